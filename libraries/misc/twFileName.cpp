@@ -1,0 +1,139 @@
+#include "misc/twFileName.h"
+
+#include "misc/twException.h"
+
+#include <limits>
+#include <sys/stat.h>
+
+namespace misc {
+
+namespace {
+
+bool IsSeparator(wchar_t c) { return c == L'/' || c == L'\\'; }
+
+void LowerIf(twstring& text, bool lowerCase) {
+    if (lowerCase)
+        ToLower(text);
+}
+
+} // namespace
+
+twFileName::twFileName(const twstring& path, bool lowerCase) : lowerCase_(lowerCase) { SetPath(path); }
+
+void twFileName::SetPath(const twstring& path) {
+    if (path.empty()) {
+        directory_.clear();
+    } else if (IsSeparator(path.back())) {
+        directory_ = path;
+    } else {
+        const auto slash = path.find_last_of(L"/\\");
+        const auto dot = path.rfind(L'.');
+        if (slash == twstring::npos) {
+            if (dot == twstring::npos) {
+                name_ = path;
+            } else {
+                name_ = path.Substring(0, dot);
+                extension_ = path.Substring(dot + 1);
+            }
+        } else {
+            directory_ = path.Substring(0, slash);
+            if (dot == twstring::npos || dot < slash) {
+                name_ = path.Substring(slash + 1);
+            } else {
+                name_ = path.Substring(slash + 1, dot - slash - 1);
+                extension_ = path.Substring(dot + 1);
+            }
+        }
+    }
+    NormalizeDirectory(directory_, lowerCase_);
+    LowerIf(name_, lowerCase_);
+    LowerIf(extension_, lowerCase_);
+}
+
+void twFileName::SetName(const twstring& name) {
+    name_ = name;
+    LowerIf(name_, lowerCase_);
+}
+
+void twFileName::SetExtension(const twstring& extension) {
+    extension_ = extension;
+    LowerIf(extension_, lowerCase_);
+    if (!extension_.empty() && extension_.front() == L'.')
+        extension_.erase(0, 1);
+}
+
+twstring twFileName::GetFileName() const {
+    return extension_.empty() ? name_ : twstring(name_ + L"." + extension_);
+}
+
+twstring twFileName::GetFullPath() const { return twstring(directory_ + GetFileName()); }
+
+std::string ToNativePath(const twstring& path) {
+    std::string native = ToUtf8(path);
+    for (char& c : native)
+        if (c == '\\')
+            c = '/';
+    return native;
+}
+
+std::int64_t GetFileSize64(const twstring& path) {
+    struct stat status {};
+    if (path.empty() || ::stat(ToNativePath(path).c_str(), &status) != 0 || S_ISDIR(status.st_mode))
+        return -1;
+    return static_cast<std::int64_t>(status.st_size);
+}
+
+std::int32_t GetFileSize(const twstring& path) {
+    const std::int64_t size = GetFileSize64(path);
+    if (size > std::numeric_limits<std::int32_t>::max()) {
+        const twmiscException cause(2157, nullptr);
+        throw twException(2157, L"File too large for a 32-bit size: " + path, &cause);
+    }
+    return static_cast<std::int32_t>(size);
+}
+
+bool FileExists(const twstring& path) { return GetFileSize64(path) != -1; }
+
+bool IsDirectory(const twstring& path) {
+    struct stat status {};
+    return !path.empty() && ::stat(ToNativePath(path).c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+std::FILE* OpenFile(const twstring& path, const char* mode) {
+    if (path.empty() || mode == nullptr)
+        return nullptr;
+    std::FILE* file = std::fopen(ToNativePath(path).c_str(), mode);
+    if (file == nullptr)
+        return nullptr;
+    struct stat status {};
+    if (::fstat(fileno(file), &status) != 0 || S_ISDIR(status.st_mode)) {
+        std::fclose(file);
+        return nullptr;
+    }
+    return file;
+}
+
+bool IsFileReadable(const twstring& path) {
+    std::FILE* file = OpenFile(path, "r");
+    if (file == nullptr)
+        return false;
+    std::fclose(file);
+    return true;
+}
+
+bool StartsWithCurrentDirectory(const twstring& path) {
+    if (path == L".")
+        return true;
+    return path.size() >= 2 && path[0] == L'.' && IsSeparator(path[1]);
+}
+
+void NormalizeDirectory(twstring& directory, bool lowerCase) {
+    LowerIf(directory, lowerCase);
+    for (wchar_t& c : directory)
+        if (c == L'\\')
+            c = L'/';
+    if (!directory.empty() && directory.back() != L'/')
+        directory += L'/';
+}
+
+} // namespace misc

@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the build, the tests and the benchmarks need.
+# Quick and silent when everything is present; only asks apt for what is missing.
+set -euo pipefail
+
+packages=(
+    build-essential
+    cmake
+    make
+    pkg-config
+    libboost-dev
+    libboost-thread-dev
+    googletest
+    libgtest-dev
+    libgmock-dev
+)
+# Extra groups, asked for by name: "bench" adds what only the benchmarks compare against.
+for group in "$@"; do
+    case "$group" in
+    bench) packages+=(libassimp-dev) ;;
+    *) echo "install-deps: unknown group '$group'" >&2; exit 2 ;;
+    esac
+done
+
+missing=()
+for p in "${packages[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+        missing+=("$p")
+    fi
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+echo "install-deps: installing ${missing[*]}"
+sudo=""
+[ "$(id -u)" -ne 0 ] && sudo="sudo"
+export DEBIAN_FRONTEND=noninteractive
+$sudo apt-get update -qq
+$sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
