@@ -15,8 +15,9 @@ int main(int argc, char** argv) {
             const std::int64_t size = misc::GetFileSize64(path);
             if (size < 0)
                 throw misc::twException(0, L"File does not exist or is inaccessible: " + path);
-            std::printf("%s: name '%s', extension '%s', %lld bytes\n", argv[i], misc::ToUtf8(name.GetName()).c_str(),
-                        misc::ToUtf8(name.GetExtension()).c_str(), static_cast<long long>(size));
+            std::printf("%s: name '%s', extension '%s', %lld bytes\n", argv[i],
+                        misc::ToUtf8(name.GetName()).c_str(), misc::ToUtf8(name.GetExtension()).c_str(),
+                        static_cast<long long>(size));
         } catch (const misc::twException& e) {
             std::fprintf(stderr, "%s\n", misc::DescribeException(e).c_str());
             ++failures;

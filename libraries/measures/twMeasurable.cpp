@@ -7,7 +7,9 @@ twmeasuresException::twmeasuresException(int code, const misc::twException* prev
     SetErrorMessage(MessageFor(code));
 }
 
-void twmeasuresException::Rethrow() const { throw *this; }
+void twmeasuresException::Rethrow() const {
+    throw *this;
+}
 
 void twmeasuresException::Duplicate(misc::twAutoPointer<misc::twException>& target) const {
     target = misc::twAutoPointer<misc::twException>(new twmeasuresException(*this));
@@ -31,7 +33,9 @@ void CheckUnits(std::int32_t units) {
         throw twmeasuresException(2141, nullptr);
 }
 
-twMeasurable::twMeasurable(std::int32_t units) : units_(units) { CheckUnits(units); }
+twMeasurable::twMeasurable(std::int32_t units) : units_(units) {
+    CheckUnits(units);
+}
 
 void twMeasurable::ChangeUnits(std::int32_t newUnits, bool keepValues) {
     if (newUnits == units_)
@@ -75,8 +79,12 @@ T Wrap(T x, T p) {
 
 } // namespace
 
-float WrapToPeriod(float x, float period) { return Wrap(x, period); }
-double WrapToPeriod(double x, double period) { return Wrap(x, period); }
+float WrapToPeriod(float x, float period) {
+    return Wrap(x, period);
+}
+double WrapToPeriod(double x, double period) {
+    return Wrap(x, period);
+}
 
 float NormalizeDegrees(float& angle) {
     angle = WrapToPeriod(angle, 360.0f);

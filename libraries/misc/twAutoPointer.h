@@ -11,7 +11,8 @@ namespace misc {
 [[noreturn]] void ThrowNullPointerException();
 
 // Lock primitives of the shared pointer, usable elsewhere. Both return the previous value.
-std::uint32_t AtomicCompareExchange(std::atomic<std::uint32_t>& word, std::uint32_t value, std::uint32_t expected);
+std::uint32_t AtomicCompareExchange(std::atomic<std::uint32_t>& word, std::uint32_t value,
+                                    std::uint32_t expected);
 std::uint32_t AtomicExchange(std::atomic<std::uint32_t>& word, std::uint32_t value);
 void YieldThread();
 

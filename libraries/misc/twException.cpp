@@ -5,9 +5,12 @@
 
 namespace misc {
 
-void ThrowNullPointerException() { throw twException(0, L"Accessing TW_NULL pointer", nullptr); }
+void ThrowNullPointerException() {
+    throw twException(0, L"Accessing TW_NULL pointer", nullptr);
+}
 
-std::uint32_t AtomicCompareExchange(std::atomic<std::uint32_t>& word, std::uint32_t value, std::uint32_t expected) {
+std::uint32_t AtomicCompareExchange(std::atomic<std::uint32_t>& word, std::uint32_t value,
+                                    std::uint32_t expected) {
     word.compare_exchange_strong(expected, value, std::memory_order_acquire, std::memory_order_relaxed);
     return expected;
 }
@@ -16,7 +19,9 @@ std::uint32_t AtomicExchange(std::atomic<std::uint32_t>& word, std::uint32_t val
     return word.exchange(value, std::memory_order_release);
 }
 
-void YieldThread() { std::this_thread::yield(); }
+void YieldThread() {
+    std::this_thread::yield();
+}
 
 twException::twException(int code, const twstring& message, const twException* previous)
     : message_(message), code_(code) {
@@ -27,9 +32,13 @@ twException::twException(int code, const twstring& message, const twException* p
     }
 }
 
-void twException::Rethrow() const { throw *this; }
+void twException::Rethrow() const {
+    throw *this;
+}
 
-twAutoPointer<twException> twException::Clone() const { return twAutoPointer<twException>(new twException(*this)); }
+twAutoPointer<twException> twException::Clone() const {
+    return twAutoPointer<twException>(new twException(*this));
+}
 
 twstring twException::GetFullMessage() const {
     twstring text = message_;
@@ -47,7 +56,9 @@ twstring twException::GetFullMessage() const {
     return text;
 }
 
-std::string DescribeException(const twException& exception) { return ToUtf8(exception.GetFullMessage()); }
+std::string DescribeException(const twException& exception) {
+    return ToUtf8(exception.GetFullMessage());
+}
 
 twParserException::twParserException(int code, const twException* previous, const twstring& keyword)
     : twException(code, L"Unknown exception !", previous) {
@@ -67,7 +78,9 @@ twstring twParserException::MessageFor(int code, const twstring& keyword) {
     }
 }
 
-void twParserException::Rethrow() const { throw *this; }
+void twParserException::Rethrow() const {
+    throw *this;
+}
 twAutoPointer<twException> twParserException::Clone() const {
     return twAutoPointer<twException>(new twParserException(*this));
 }
@@ -75,13 +88,16 @@ twAutoPointer<twException> twParserException::Clone() const {
 twBaseRangeException::twBaseRangeException(std::int32_t kind, const twstring& message)
     : twException(0, message, nullptr), kind_(kind) {}
 
-void twBaseRangeException::Rethrow() const { throw *this; }
+void twBaseRangeException::Rethrow() const {
+    throw *this;
+}
 twAutoPointer<twException> twBaseRangeException::Clone() const {
     return twAutoPointer<twException>(new twBaseRangeException(*this));
 }
 
 template <class T>
-twRangeException<T>::twRangeException(const T& minimum, const T& maximum, const T& value, unsigned short precision)
+twRangeException<T>::twRangeException(const T& minimum, const T& maximum, const T& value,
+                                      unsigned short precision)
     : twBaseRangeException(Neither, twstring()), minimum_(minimum), maximum_(maximum), value_(value) {
     const twstring v = ToString(value, precision);
     const twstring lo = ToString(minimum, precision);
@@ -110,8 +126,9 @@ twAutoPointer<twException> twRangeException<T>::Clone() const {
 template <class T>
 twIdxRangeException<T>::twIdxRangeException(const T& maximumIndex, const T& givenIndex)
     : twException(0,
-                  L"Index out of bounds. Max index accepted: " + ToString(static_cast<std::uint64_t>(maximumIndex)) +
-                      L", index given: " + ToString(static_cast<std::uint64_t>(givenIndex)) + L".",
+                  L"Index out of bounds. Max index accepted: " +
+                      ToString(static_cast<std::uint64_t>(maximumIndex)) + L", index given: " +
+                      ToString(static_cast<std::uint64_t>(givenIndex)) + L".",
                   nullptr),
       maximumIndex_(maximumIndex), givenIndex_(givenIndex) {}
 
@@ -136,7 +153,9 @@ twmiscException::twmiscException(int code, const misc::twException* previous)
     SetErrorMessage(MessageFor(code));
 }
 
-void twmiscException::Rethrow() const { throw *this; }
+void twmiscException::Rethrow() const {
+    throw *this;
+}
 
 misc::twAutoPointer<misc::twException> twmiscException::Clone() const {
     return misc::twAutoPointer<misc::twException>(new twmiscException(*this));

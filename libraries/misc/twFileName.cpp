@@ -9,7 +9,9 @@ namespace misc {
 
 namespace {
 
-bool IsSeparator(wchar_t c) { return c == L'/' || c == L'\\'; }
+bool IsSeparator(wchar_t c) {
+    return c == L'/' || c == L'\\';
+}
 
 void LowerIf(twstring& text, bool lowerCase) {
     if (lowerCase)
@@ -18,7 +20,9 @@ void LowerIf(twstring& text, bool lowerCase) {
 
 } // namespace
 
-twFileName::twFileName(const twstring& path, bool lowerCase) : lowerCase_(lowerCase) { SetPath(path); }
+twFileName::twFileName(const twstring& path, bool lowerCase) : lowerCase_(lowerCase) {
+    SetPath(path);
+}
 
 void twFileName::SetPath(const twstring& path) {
     if (path.empty()) {
@@ -66,7 +70,9 @@ twstring twFileName::GetFileName() const {
     return extension_.empty() ? name_ : twstring(name_ + L"." + extension_);
 }
 
-twstring twFileName::GetFullPath() const { return twstring(directory_ + GetFileName()); }
+twstring twFileName::GetFullPath() const {
+    return twstring(directory_ + GetFileName());
+}
 
 std::string ToNativePath(const twstring& path) {
     std::string native = ToUtf8(path);
@@ -92,7 +98,9 @@ std::int32_t GetFileSize(const twstring& path) {
     return static_cast<std::int32_t>(size);
 }
 
-bool FileExists(const twstring& path) { return GetFileSize64(path) != -1; }
+bool FileExists(const twstring& path) {
+    return GetFileSize64(path) != -1;
+}
 
 bool IsDirectory(const twstring& path) {
     struct stat status {};

@@ -105,7 +105,9 @@ locale_t UnicodeLocale() {
     return locale;
 }
 
-twstring Widen(std::string_view ascii) { return twstring(std::wstring(ascii.begin(), ascii.end())); }
+twstring Widen(std::string_view ascii) {
+    return twstring(std::wstring(ascii.begin(), ascii.end()));
+}
 
 template <class Int>
 twstring IntegerToString(Int value) {
@@ -122,7 +124,8 @@ twstring twstring::AnsiToWide(const char* text, int length) {
     twstring result;
     if (text == nullptr)
         return result;
-    const std::size_t count = length < 0 ? std::char_traits<char>::length(text) : static_cast<std::size_t>(length);
+    const std::size_t count =
+        length < 0 ? std::char_traits<char>::length(text) : static_cast<std::size_t>(length);
     result.reserve(count);
     for (std::size_t i = 0; i < count; ++i)
         result.push_back(AnsiByteToWide(static_cast<unsigned char>(text[i])));
@@ -137,19 +140,29 @@ std::string twstring::ToAnsi() const {
     return result;
 }
 
-std::string ToAnsi(const twstring& text) { return text.ToAnsi(); }
+std::string ToAnsi(const twstring& text) {
+    return text.ToAnsi();
+}
 
-twstring ToString(int value) { return IntegerToString(value); }
-twstring ToString(unsigned int value) { return IntegerToString(value); }
-twstring ToString(std::uint64_t value) { return IntegerToString(value); }
-twstring ToString(float value, unsigned short precision) { return ToString(static_cast<double>(value), precision); }
+twstring ToString(int value) {
+    return IntegerToString(value);
+}
+twstring ToString(unsigned int value) {
+    return IntegerToString(value);
+}
+twstring ToString(std::uint64_t value) {
+    return IntegerToString(value);
+}
+twstring ToString(float value, unsigned short precision) {
+    return ToString(static_cast<double>(value), precision);
+}
 
 twstring ToString(double value, unsigned short precision) {
     const int decimals = precision == 0 ? 6 : precision;
     // The widest fixed-point double has 309 integral digits.
     std::string buffer(static_cast<std::size_t>(decimals) + 330, '\0');
-    const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::fixed,
-                                      decimals);
+    const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
+                                      std::chars_format::fixed, decimals);
     if (result.ec != std::errc())
         throw twmiscException(2576, nullptr);
     buffer.resize(static_cast<std::size_t>(result.ptr - buffer.data()));
@@ -200,7 +213,8 @@ bool Utf16UnitToUtf8(std::uint16_t unit, std::string& output) {
 bool Utf16PairToUtf8(std::uint16_t first, std::uint16_t second, std::string& output) {
     output.clear();
     if (first >= 0xD800 && first <= 0xDBFF && second >= 0xDC00 && second <= 0xDFFF) {
-        AppendUtf8(0x10000 + ((static_cast<std::uint32_t>(first) - 0xD800) << 10) + (second - 0xDC00u), output);
+        AppendUtf8(0x10000 + ((static_cast<std::uint32_t>(first) - 0xD800) << 10) + (second - 0xDC00u),
+                   output);
         return true;
     }
     // Unpaired surrogates keep their own value in the three-byte form.

@@ -21,7 +21,8 @@ public:
     twstring(It first, It last) : std::wstring(first, last) {}
     // Narrow text is ANSI (Windows-1252).
     twstring(const char* text) : std::wstring(AnsiToWide(text, -1)) {}
-    twstring(const std::string& text) : std::wstring(AnsiToWide(text.data(), static_cast<int>(text.size()))) {}
+    twstring(const std::string& text)
+        : std::wstring(AnsiToWide(text.data(), static_cast<int>(text.size()))) {}
 
     twstring(const twstring& other) : std::wstring(other) {}
     twstring(twstring&& other) noexcept : std::wstring(std::move(other)) {}
@@ -49,7 +50,9 @@ public:
     // length -1: NUL-terminated. A null text gives an empty string.
     static twstring AnsiToWide(const char* text, int length);
     std::string ToAnsi() const;
-    twstring Substring(size_type position, size_type count = npos) const { return twstring(substr(position, count)); }
+    twstring Substring(size_type position, size_type count = npos) const {
+        return twstring(substr(position, count));
+    }
 
     const std::string& Narrow() const { return narrow; }
 

@@ -26,7 +26,8 @@ void DefaultSink(const std::string& line) {
 
 } // namespace
 
-std::string FormatTraceLine(std::string_view prefix, std::string_view sourceFile, int line, std::wstring_view message) {
+std::string FormatTraceLine(std::string_view prefix, std::string_view sourceFile, int line,
+                            std::wstring_view message) {
     const auto cut = sourceFile.find_last_of("/\\");
     const std::string_view file = cut == std::string_view::npos ? sourceFile : sourceFile.substr(cut + 1);
     std::string text;
@@ -64,7 +65,9 @@ twTraceCapture::twTraceCapture() : state_(std::make_shared<State>()) {
     });
 }
 
-twTraceCapture::~twTraceCapture() { SetTraceSink(std::move(previous_)); }
+twTraceCapture::~twTraceCapture() {
+    SetTraceSink(std::move(previous_));
+}
 
 std::vector<std::string> twTraceCapture::Lines() const {
     std::lock_guard lock(state_->mutex);

@@ -3,8 +3,8 @@
 #include "misc/twString.h"
 
 #include <functional>
-#include <string>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -14,7 +14,8 @@ namespace misc {
 // By default written to standard error when VORNAL_TRACE is set and dropped otherwise.
 using TraceSink = std::function<void(const std::string& line)>;
 
-std::string FormatTraceLine(std::string_view prefix, std::string_view sourceFile, int line, std::wstring_view message);
+std::string FormatTraceLine(std::string_view prefix, std::string_view sourceFile, int line,
+                            std::wstring_view message);
 void Trace(std::string_view prefix, std::string_view sourceFile, int line, std::wstring_view message);
 
 // Replaces the sink (an empty function restores the default) and returns the previous one.

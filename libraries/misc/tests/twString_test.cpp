@@ -1,0 +1,155 @@
+#include "misc/twException.h"
+#include "misc/twString.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cstdint>
+#include <limits>
+
+using misc::twstring;
+
+namespace {
+
+std::string Bytes(std::initializer_list<int> values) {
+    std::string s;
+    for (int v : values)
+        s.push_back(static_cast<char>(v));
+    return s;
+}
+
+} // namespace
+
+TEST(twstring, ConstructsFromWideAndAnsiText) {
+    EXPECT_EQ(twstring(L"abc"), L"abc");
+    EXPECT_EQ(twstring("abc"), L"abc");
+    EXPECT_EQ(twstring(std::string("a\x80z")), L"a\u20ACz");
+    EXPECT_TRUE(twstring(static_cast<const char*>(nullptr)).empty());
+    EXPECT_TRUE(twstring::AnsiToWide(nullptr, -1).empty());
+    EXPECT_TRUE(twstring(L"x").Narrow().empty());
+}
+
+TEST(twstring, AnsiRoundTripUsesWindows1252) {
+    const struct {
+        unsigned char byte;
+        wchar_t wide;
+    } cases[] = {{0x41, L'A'},   {0x80, 0x20AC}, {0x8A, 0x0160}, {0x9F, 0x0178}, {0x81, 0x0081},
+                 {0x8D, 0x008D}, {0x8F, 0x008F}, {0x90, 0x0090}, {0x9D, 0x009D}, {0xE9, 0x00E9}};
+    for (const auto& c : cases) {
+        const char text[2] = {static_cast<char>(c.byte), 0};
+        const twstring wide = twstring::AnsiToWide(text, -1);
+        ASSERT_EQ(wide.size(), 1u);
+        EXPECT_EQ(wide[0], c.wide) << int(c.byte);
+        EXPECT_EQ(wide.ToAnsi(), std::string(text)) << int(c.byte);
+    }
+    EXPECT_EQ(twstring(L"\u4E2D").ToAnsi(), "?");
+    EXPECT_EQ(misc::ToAnsi(twstring(L"")), "");
+}
+
+TEST(twstring, AnsiToWideHonoursExplicitLengthIncludingZeroBytes) {
+    const char text[] = {'a', 0, 'b'};
+    EXPECT_EQ(twstring::AnsiToWide(text, 3), std::wstring(L"a\0b", 3));
+    EXPECT_EQ(twstring::AnsiToWide(text, -1), L"a");
+}
+
+TEST(twstring, SubstringAndAssignment) {
+    twstring s(L"abcdef");
+    EXPECT_EQ(s.Substring(2, 3), L"cde");
+    s = L"new";
+    EXPECT_EQ(s, L"new");
+}
+
+TEST(ToString, FormatsNumbersIndependentOfTheLocale) {
+    const char* previous = std::setlocale(LC_ALL, nullptr);
+    const std::string saved = previous ? previous : "C";
+    // A comma-decimal locale must not change the text; fall back silently when none is installed.
+    std::setlocale(LC_ALL, "de_DE.UTF-8");
+    EXPECT_EQ(misc::ToString(2.5), L"2.500000");
+    EXPECT_EQ(misc::ToString(2.5, 3), L"2.500");
+    EXPECT_EQ(misc::ToString(2.5f, 1), L"2.5");
+    EXPECT_EQ(misc::ToString(-7), L"-7");
+    EXPECT_EQ(misc::ToString(4000000000u), L"4000000000");
+    EXPECT_EQ(misc::ToString(std::numeric_limits<std::uint64_t>::max()), L"18446744073709551615");
+    EXPECT_EQ(misc::ToString(1e300, 1).size(), 303u);
+    std::setlocale(LC_ALL, saved.c_str());
+}
+
+TEST(Utf32ToUtf16, EncodesPairsAndReplacesInvalidCodePoints) {
+    std::u16string out;
+    EXPECT_TRUE(misc::Utf32ToUtf16(U"", out));
+    EXPECT_TRUE(out.empty());
+    EXPECT_TRUE(misc::Utf32ToUtf16(std::u32string{0x41, 0x1F600, 0xD800, 0x110000}, out));
+    EXPECT_EQ(out, (std::u16string{0x41, 0xD83D, 0xDE00, 0xFFFD, 0xFFFD}));
+}
+
+TEST(Utf8ToUtf32, AcceptsWellFormedAndRejectsTheRest) {
+    const struct {
+        std::string bytes;
+        bool ok;
+        std::u32string result;
+    } cases[] = {
+        {Bytes({0xE2, 0x82, 0xAC}), true, U"\u20AC"},
+        {Bytes({0x41, 0xF0, 0x9F, 0x98, 0x80}), true, U"A\U0001F600"},
+        {Bytes({0xC3, 0x28}), false, U""},
+        {Bytes({0xE0, 0x80, 0x80}), false, U""},
+        {Bytes({0xED, 0xA0, 0x80}), false, U""},
+        {Bytes({0xC3}), false, U""},
+        {Bytes({0xF4, 0x90, 0x80, 0x80}), false, U""},
+        {Bytes({0xC0, 0x80}), false, U""},
+        {Bytes({0xF5, 0x80, 0x80, 0x80}), false, U""},
+        {Bytes({0x80}), false, U""},
+        {Bytes({0xF0, 0x9F, 0x98}), false, U""},
+        {"", true, U""},
+    };
+    for (const auto& c : cases) {
+        std::u32string out = U"junk";
+        EXPECT_EQ(
+            misc::Utf8ToUtf32(reinterpret_cast<const unsigned char*>(c.bytes.data()), c.bytes.size(), out),
+            c.ok);
+        EXPECT_EQ(out, c.result);
+    }
+}
+
+TEST(Utf16ToUtf8, UnitsPairsAndLoneSurrogates) {
+    std::string out;
+    EXPECT_TRUE(misc::Utf16UnitToUtf8(0x41, out));
+    EXPECT_EQ(out, "A");
+    EXPECT_TRUE(misc::Utf16UnitToUtf8(0x4E2D, out));
+    EXPECT_EQ(out, Bytes({0xE4, 0xB8, 0xAD}));
+    for (std::uint32_t unit : {0x8000u, 0xE000u, 0xFFFFu}) {
+        EXPECT_TRUE(misc::Utf16UnitToUtf8(static_cast<std::uint16_t>(unit), out));
+        EXPECT_EQ(out.size(), 3u) << unit;
+    }
+    EXPECT_FALSE(misc::Utf16UnitToUtf8(0xD83D, out)) << "a high surrogate waits for its partner";
+    EXPECT_TRUE(misc::Utf16UnitToUtf8(0xDE00, out)) << "a lone low surrogate keeps its own value";
+    EXPECT_EQ(out, Bytes({0xED, 0xB8, 0x80}));
+
+    EXPECT_TRUE(misc::Utf16PairToUtf8(0xD83D, 0xDE00, out));
+    EXPECT_EQ(out, Bytes({0xF0, 0x9F, 0x98, 0x80}));
+    EXPECT_TRUE(misc::Utf16PairToUtf8(0xD83D, 0x41, out));
+    EXPECT_EQ(out, Bytes({0xED, 0xA0, 0xBD, 0x41}));
+}
+
+TEST(Utf32CharToUtf8, EncodesUpToTheLastCodePoint) {
+    std::string out;
+    EXPECT_TRUE(misc::Utf32CharToUtf8(0x1F600, out));
+    EXPECT_EQ(out, Bytes({0xF0, 0x9F, 0x98, 0x80}));
+    EXPECT_TRUE(misc::Utf32CharToUtf8(0xD800, out));
+    EXPECT_EQ(out.size(), 3u);
+    EXPECT_TRUE(misc::Utf32CharToUtf8(0x7FF, out));
+    EXPECT_EQ(out, Bytes({0xDF, 0xBF}));
+    EXPECT_FALSE(misc::Utf32CharToUtf8(0x110000, out));
+    EXPECT_TRUE(out.empty());
+}
+
+TEST(Utf8, WideRoundTripAndReplacementOfBadBytes) {
+    const std::wstring text = L"D\u00FCsseldorf \u20AC \U0001F600";
+    EXPECT_EQ(misc::FromUtf8(misc::ToUtf8(text)), text);
+    EXPECT_EQ(misc::FromUtf8(Bytes({0x61, 0xFF, 0x62})), L"a\uFFFDb");
+}
+
+TEST(ToLower, FoldsUnicodeWhateverTheLocale) {
+    std::wstring text = L"D:\\Data\\\u00C4RGER.STL \u0130";
+    misc::ToLower(text);
+    EXPECT_EQ(text.substr(0, 17), L"d:\\data\\\u00E4rger.stl");
+}
