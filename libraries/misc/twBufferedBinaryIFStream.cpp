@@ -1,0 +1,296 @@
+#include "misc/twBufferedBinaryIFStream.h"
+
+#include "misc/twException.h"
+#include "misc/twFileName.h"
+
+#include <boost/thread/condition_variable.hpp>
+#include <boost/thread/lock_types.hpp>
+#include <boost/thread/mutex.hpp>
+#include <boost/thread/thread.hpp>
+
+#include <algorithm>
+#include <bit>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+namespace misc {
+
+namespace {
+
+std::uint64_t CeilDiv(std::uint64_t value, std::uint64_t divisor) {
+    return value / divisor + (value % divisor != 0 ? 1 : 0);
+}
+
+} // namespace
+
+// Shared by the reading thread and the worker. The mutex guards pages filled, pages consumed, stop
+// and the failure; the ring bytes are not locked: the worker writes only slots of pages not yet
+// counted as filled, the reader reads only pages counted as filled and not yet consumed.
+struct twBufferedBinaryIFStream::Data {
+    Data(const twstring& filePath, std::uint64_t size, std::size_t bufferSize, std::size_t page)
+        : path(filePath), fileSize(size), pageSize(page) {
+        ringPages = std::min<std::uint64_t>(CeilDiv(bufferSize, pageSize), CeilDiv(fileSize, pageSize));
+        ringSize = ringPages * pageSize;
+        // A file that fits the ring keeps page k at k * page size, below the file size, so the file
+        // size bounds the bytes actually needed.
+        const std::uint64_t allocation = std::min(ringSize, fileSize);
+        if (allocation != 0)
+            ring = std::make_unique_for_overwrite<unsigned char[]>(static_cast<std::size_t>(allocation));
+    }
+
+    ~Data() {
+        {
+            boost::lock_guard<boost::mutex> lock(mutex);
+            stop = true;
+        }
+        condition.notify_one();
+        try {
+            if (worker.joinable())
+                worker.join();
+        } catch (...) {
+            // join only fails for a thread joining itself, which the destructor's caller never is.
+        }
+    }
+
+    Data(const Data&) = delete;
+    Data& operator=(const Data&) = delete;
+
+    void Start() { worker = boost::thread(&Data::ReadAhead, this); }
+
+    std::size_t Read(unsigned char* destination, std::size_t length);
+    void ReadAhead();
+    void Fail(int code, const twstring& text);
+    [[noreturn]] void ThrowFailure() const;
+
+    const twstring path;
+    std::uint64_t ringSize = 0;
+    std::uint64_t ringPages = 0;
+    const std::uint64_t fileSize;
+    const std::size_t pageSize;
+    std::uint64_t delivered = 0;
+    std::size_t pageOffset = 0;
+    std::uint64_t ringOffset = 0;
+    std::unique_ptr<unsigned char[]> ring;
+    mutable boost::mutex mutex;
+    boost::condition_variable condition;
+    std::uint64_t pagesFilled = 0;
+    std::uint64_t pagesConsumed = 0;
+    bool stop = false;
+    int failureCode = 0;
+    twstring failureText;
+    boost::thread worker;
+};
+
+void twBufferedBinaryIFStream::Data::Fail(int code, const twstring& text) {
+    {
+        boost::lock_guard<boost::mutex> lock(mutex);
+        if (failureCode == 0) {
+            failureCode = code;
+            failureText = text;
+        }
+    }
+    condition.notify_one();
+}
+
+// Called with the failure set (under the mutex or after the worker stopped writing it).
+void twBufferedBinaryIFStream::Data::ThrowFailure() const {
+    const twmiscException cause(failureCode, nullptr);
+    throw twException(failureCode, failureText, &cause);
+}
+
+void twBufferedBinaryIFStream::Data::ReadAhead() {
+    try {
+        std::unique_ptr<std::FILE, FileCloser> file(OpenFile(path, "rb"));
+        if (!file) {
+            Fail(3601, L"Error! File does not exist or is inaccessible: " + path);
+            return;
+        }
+        const std::uint64_t totalPages = CeilDiv(fileSize, pageSize);
+        boost::unique_lock<boost::mutex> lock(mutex);
+        while (pagesFilled < totalPages) {
+            condition.wait(lock, [this] { return pagesFilled - pagesConsumed < ringPages || stop; });
+            if (stop)
+                break;
+            const std::uint64_t page = pagesFilled;
+            lock.unlock();
+            const std::uint64_t begin = page * pageSize;
+            const std::size_t want =
+                static_cast<std::size_t>(std::min<std::uint64_t>(pageSize, fileSize - begin));
+            unsigned char* slot = ring.get() + (page % ringPages) * pageSize;
+            const std::size_t got = std::fread(slot, 1, want, file.get());
+            if (got != want) {
+                // The page is not counted as filled, so none of its bytes reach the reader.
+                if (std::ferror(file.get()))
+                    Fail(10012,
+                         L"Error reading file '" + path + L"' at byte offset " + ToString(begin + got));
+                else
+                    Fail(10012, L"File '" + path + L"' ended at byte offset " + ToString(begin + got) +
+                                    L" before its size of " + ToString(fileSize) +
+                                    L" bytes; it changed while it was read");
+                return;
+            }
+            lock.lock();
+            ++pagesFilled;
+            lock.unlock();
+            condition.notify_one();
+            lock.lock();
+        }
+    } catch (const twException& e) {
+        Fail(10012, L"Error reading file '" + path + L"': " + e.GetErrorMessage());
+    } catch (...) {
+        // Nothing may leave the worker: an escaping exception would end the process.
+        Fail(10012, L"Error reading file '" + path + L"'");
+    }
+}
+
+std::size_t twBufferedBinaryIFStream::Data::Read(unsigned char* destination, std::size_t length) {
+    if (delivered == fileSize)
+        return 0;
+    std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(fileSize - delivered, length));
+    const std::size_t total = n;
+    while (n > 0) {
+        std::size_t chunk = 0;
+        if (pageOffset == 0) {
+            boost::unique_lock<boost::mutex> lock(mutex);
+            condition.wait(lock, [this] { return pagesConsumed < pagesFilled || failureCode != 0; });
+            if (pagesConsumed >= pagesFilled) {
+                // Bytes already copied are good data: hand them out now, throw on the next call.
+                if (n != total)
+                    return total - n;
+                ThrowFailure();
+            }
+            chunk = std::min(pageSize, n);
+        } else {
+            chunk = std::min(pageSize - pageOffset, n);
+        }
+        std::memcpy(destination, ring.get() + ringOffset, chunk);
+        delivered += chunk;
+        pageOffset += chunk;
+        ringOffset += chunk;
+        destination += chunk;
+        n -= chunk;
+        if (pageOffset == pageSize)
+            pageOffset = 0;
+        if (ringOffset == ringSize)
+            ringOffset = 0;
+        if (pageOffset == 0) {
+            {
+                boost::lock_guard<boost::mutex> lock(mutex);
+                ++pagesConsumed;
+            }
+            condition.notify_one();
+        }
+    }
+    return total;
+}
+
+twBufferedBinaryIFStream::twBufferedBinaryIFStream(const twstring& path, std::size_t bufferSize,
+                                                   std::size_t pageSize) {
+    if (bufferSize < pageSize)
+        throw twException(0, L"Error! Buffer page size cannot be larger than the overall buffer size");
+    if (bufferSize == 0)
+        throw twException(0, L"Error! Buffer size cannot be zero");
+    if (pageSize == 0)
+        throw twException(0, L"Error! Buffer page size cannot be zero");
+    const std::int64_t fileSize = GetFileSize64(path);
+    if (fileSize < 0)
+        throw twException(0, L"Error! File does not exist or is inaccessible: " + path);
+    data_ = std::make_unique<Data>(path, static_cast<std::uint64_t>(fileSize), bufferSize, pageSize);
+    data_->Start();
+    // Should this throw, data_ is destroyed with the half-built stream, which stops and joins the
+    // worker.
+    valid_ = static_cast<std::uint32_t>(FillLookAhead());
+    taken_ = 0;
+}
+
+twBufferedBinaryIFStream::~twBufferedBinaryIFStream() = default;
+
+std::size_t twBufferedBinaryIFStream::Read(void* buffer, std::size_t length) {
+    // The ring returns fewer bytes only at the end of the file or before a failure, which the next
+    // call throws: a short count from here always means the end of the file.
+    auto* out = static_cast<unsigned char*>(buffer);
+    std::size_t total = 0;
+    while (total < length) {
+        const std::size_t n = data_->Read(out + total, length - total);
+        if (n == 0)
+            break;
+        total += n;
+    }
+    return total;
+}
+
+std::size_t twBufferedBinaryIFStream::FillLookAhead() {
+    unsigned char bytes[8];
+    const std::size_t n = data_->Read(bytes, sizeof bytes);
+    std::uint64_t word = 0;
+    if (n == sizeof bytes && std::endian::native == std::endian::little) {
+        std::memcpy(&word, bytes, sizeof word);
+    } else {
+        for (std::size_t i = n; i-- > 0;)
+            word = (word << 8) | bytes[i];
+    }
+    lookAhead_ = word;
+    return n;
+}
+
+bool twBufferedBinaryIFStream::Resume() {
+    Refill();
+    failurePending_ = false;
+    return valid_ != 0;
+}
+
+void twBufferedBinaryIFStream::RefillAfterByte() noexcept {
+    try {
+        Refill();
+    } catch (...) {
+        // The reader side of the ring keeps the failure: the next Read throws it again.
+        valid_ = 0;
+        taken_ = 0;
+        failurePending_ = true;
+    }
+}
+
+std::size_t twBufferedBinaryIFStream::ReadBlock(void* buffer, std::size_t n) {
+    auto* out = static_cast<unsigned char*>(buffer);
+    std::size_t count = 0;
+    while (count < n && taken_ < valid_) {
+        out[count++] = static_cast<unsigned char>(lookAhead_);
+        if (++taken_ < valid_)
+            lookAhead_ >>= 8;
+    }
+    if (count < n)
+        count += Read(out + count, n - count);
+    if (taken_ == valid_)
+        RefillAfterByte();
+    return count;
+}
+
+const twstring& twBufferedBinaryIFStream::GetPath() const {
+    return data_->path;
+}
+std::uint64_t twBufferedBinaryIFStream::GetFileSize() const {
+    return data_->fileSize;
+}
+std::uint64_t twBufferedBinaryIFStream::GetRingSize() const {
+    return data_->ringSize;
+}
+std::uint64_t twBufferedBinaryIFStream::GetRingPages() const {
+    return data_->ringPages;
+}
+std::size_t twBufferedBinaryIFStream::GetPageSize() const {
+    return data_->pageSize;
+}
+
+std::uint64_t twBufferedBinaryIFStream::GetPagesFilled() const {
+    boost::lock_guard<boost::mutex> lock(data_->mutex);
+    return data_->pagesFilled;
+}
+
+std::uint64_t twBufferedBinaryIFStream::GetPagesConsumed() const {
+    boost::lock_guard<boost::mutex> lock(data_->mutex);
+    return data_->pagesConsumed;
+}
+
+} // namespace misc
