@@ -2,6 +2,7 @@
 
 #include "cadcam/twNumericConstants.h"
 #include "cadcam/twcadcamException.h"
+#include "misc/twDebugWindow.h"
 
 #include <algorithm>
 #include <cmath>
@@ -20,6 +21,15 @@ template <class T>
 constexpr T RepeatedPointDistance2() {
     return std::is_same_v<T, float> ? T(1e-12) : T(1e-24);
 }
+
+template <class T>
+misc::twDebugPoint ToDebugPoint(const twTPoint3d<T>& p) {
+    return {static_cast<float>(p.x), static_cast<float>(p.y), static_cast<float>(p.z)};
+}
+
+// Kinds of point lists the debug viewer knows.
+constexpr unsigned kDebugLine = 1;
+constexpr unsigned kDebugPolyLine = 5;
 
 } // namespace
 
@@ -41,6 +51,11 @@ template <class T>
 const tw3dBoundingBox<T>& tw3dPoint<T>::GetBoundingBox() const {
     box_.SetFromPoints(position_, position_);
     return box_;
+}
+
+template <class T>
+void tw3dPoint<T>::DebugDraw() const {
+    misc::SendPointToDebugWindow(ToDebugPoint(position_));
 }
 
 // ---- tw3dLine
@@ -69,6 +84,11 @@ const tw3dBoundingBox<T>& tw3dLine<T>::GetBoundingBox() const {
 template <class T>
 void tw3dLine<T>::Reverse() {
     std::swap(start_, end_);
+}
+
+template <class T>
+void tw3dLine<T>::DebugDraw() const {
+    misc::SendToDebugWindow({ToDebugPoint(start_), ToDebugPoint(end_)}, kDebugLine);
 }
 
 // ---- tw3dArc
@@ -319,6 +339,15 @@ T tw3dPolyLine<T>::GetLength() const {
 template <class T>
 void tw3dPolyLine<T>::Reverse() {
     std::reverse(points_.begin(), points_.end());
+}
+
+template <class T>
+void tw3dPolyLine<T>::DebugDraw() const {
+    std::vector<misc::twDebugPoint> points;
+    points.reserve(points_.size());
+    for (const Point& p : points_)
+        points.push_back(ToDebugPoint(p));
+    misc::SendToDebugWindow(std::move(points), kDebugPolyLine);
 }
 
 // ---- tw3dContour

@@ -110,6 +110,7 @@ public:
     const Point& GetEndPoint() const override { return position_; }
     bool IsContinuous(double) const override { return true; }
     T GetLength() const override { return T(0); }
+    void DebugDraw() const override;
 
 private:
     Point position_;
@@ -138,6 +139,7 @@ public:
     T GetLength() const override { return Distance(start_, end_); }
     // The point set is unchanged, so the box stays valid.
     void Reverse() override;
+    void DebugDraw() const override;
 
 private:
     Point start_;
@@ -262,6 +264,7 @@ public:
     bool IsContinuous(double) const override { return true; }
     T GetLength() const override;
     void Reverse() override;
+    void DebugDraw() const override;
 
 private:
     Points points_;
