@@ -76,6 +76,9 @@ public:
     const std::vector<std::string>& GetOutputNames() const { return outputNames_; }
     // Loaded table only: the output-symbol indices that the cell emits, in order.
     std::span<const OutputT> GetOutput(StateT state, InputT input) const;
+    // The distinct sequences of the loaded table (0 the empty one) and the one a cell uses.
+    const std::vector<OutputSequence>& GetOutputSequencePool() const { return outputSequences_; }
+    std::uint32_t GetOutputSequenceIndex(StateT state, InputT input) const;
 
     // Readers. Each replaces the whole specification and returns the number of bytes it consumed;
     // the stream and file readers leave the source positioned right after the table.
