@@ -34,7 +34,9 @@ ByteSet ByteSet::Range(unsigned char first, unsigned char last) {
     return s;
 }
 
-ByteSet ByteSet::All() { return ~ByteSet(); }
+ByteSet ByteSet::All() {
+    return ~ByteSet();
+}
 
 ByteSet ByteSet::operator|(const ByteSet& other) const {
     ByteSet s;
@@ -73,13 +75,17 @@ struct ExprNode {
 
 namespace {
 
-Expr Make(ExprNode node) { return Expr(std::make_shared<const ExprNode>(std::move(node))); }
+Expr Make(ExprNode node) {
+    return Expr(std::make_shared<const ExprNode>(std::move(node)));
+}
 
 } // namespace
 
 Expr::Expr() : node_(std::make_shared<const ExprNode>()) {}
 
-Expr Empty() { return Expr(); }
+Expr Empty() {
+    return Expr();
+}
 
 Expr Bytes(const ByteSet& set, Actions actions) {
     if (set.Empty())
@@ -91,7 +97,9 @@ Expr Bytes(const ByteSet& set, Actions actions) {
     return Make(std::move(n));
 }
 
-Expr Byte(unsigned char byte, Actions actions) { return Bytes(ByteSet::Single(byte), std::move(actions)); }
+Expr Byte(unsigned char byte, Actions actions) {
+    return Bytes(ByteSet::Single(byte), std::move(actions));
+}
 
 Expr Lit(std::string_view text, Actions atLastByte) {
     if (text.empty())
@@ -110,7 +118,9 @@ Expr Seq(const std::vector<Expr>& parts) {
     return Make(std::move(n));
 }
 
-Expr Seq(std::initializer_list<Expr> parts) { return Seq(std::vector<Expr>(parts)); }
+Expr Seq(std::initializer_list<Expr> parts) {
+    return Seq(std::vector<Expr>(parts));
+}
 
 Expr Alt(const std::vector<Expr>& choices) {
     if (choices.empty())
@@ -121,7 +131,9 @@ Expr Alt(const std::vector<Expr>& choices) {
     return Make(std::move(n));
 }
 
-Expr Alt(std::initializer_list<Expr> choices) { return Alt(std::vector<Expr>(choices)); }
+Expr Alt(std::initializer_list<Expr> choices) {
+    return Alt(std::vector<Expr>(choices));
+}
 
 Expr Star(const Expr& e) {
     ExprNode n;
@@ -130,11 +142,17 @@ Expr Star(const Expr& e) {
     return Make(std::move(n));
 }
 
-Expr Plus(const Expr& e) { return Seq({e, Star(e)}); }
+Expr Plus(const Expr& e) {
+    return Seq({e, Star(e)});
+}
 
-Expr Opt(const Expr& e) { return Alt({e, Empty()}); }
+Expr Opt(const Expr& e) {
+    return Alt({e, Empty()});
+}
 
-Expr Repeat(const Expr& e, std::size_t count) { return Seq(std::vector<Expr>(count, e)); }
+Expr Repeat(const Expr& e, std::size_t count) {
+    return Seq(std::vector<Expr>(count, e));
+}
 
 Expr Label(std::string_view name, const Expr& e) {
     ExprNode n;
@@ -266,7 +284,8 @@ private:
         return static_cast<int>(states_.size() - 1);
     }
 
-    static std::string LiteralName(const std::string& context, const std::string& text, std::size_t position) {
+    static std::string LiteralName(const std::string& context, const std::string& text,
+                                   std::size_t position) {
         std::string name = text.substr(0, position) + "^" + text.substr(position);
         return context.empty() ? name : context + " > " + name;
     }
@@ -429,7 +448,8 @@ Dfa Minimize(const Dfa& dfa) {
                 sig.push_back(t < 0 ? -1 : cls[t]);
                 sig.push_back(t < 0 ? 0 : dfa.sequence[s][b]);
             }
-            refined[s] = signatures.try_emplace(std::move(sig), static_cast<int>(signatures.size())).first->second;
+            refined[s] =
+                signatures.try_emplace(std::move(sig), static_cast<int>(signatures.size())).first->second;
         }
         cls = std::move(refined);
         if (signatures.size() == classCount)
@@ -509,8 +529,8 @@ void PutU32(std::vector<std::uint8_t>& out, std::uint32_t value) {
 }
 
 struct CompactParts {
-    std::vector<ByteSet> classes;                       // 256 + j
-    std::vector<std::array<unsigned, 3>> transitions;   // state, class, next
+    std::vector<ByteSet> classes;                                      // 256 + j
+    std::vector<std::array<unsigned, 3>> transitions;                  // state, class, next
     std::vector<std::pair<std::array<unsigned, 2>, unsigned>> outputs; // (state, class), sequence
 };
 
@@ -573,7 +593,8 @@ Automaton Grammar::Build(const Expr& program) const {
     // Number the states in breadth-first order from the start; the error and the reserved state last.
     const std::size_t n = dfa.next.size();
     if (n + 2 > 65536)
-        throw GrammarError("the automaton needs " + std::to_string(n + 2) + " states; at most 65536 are possible");
+        throw GrammarError("the automaton needs " + std::to_string(n + 2) +
+                           " states; at most 65536 are possible");
     std::vector<int> number(n, -1);
     std::vector<int> order;
     number[dfa.start] = 0;

@@ -14,41 +14,159 @@ namespace {
 using namespace grammar;
 
 // The action names in table order; the translator binds each one.
-const std::vector<std::string> NCActions = {
-    "CreateCubeStock", "CreateCylinderStock", "CreateProfileStock", "CreateFileStock", "CreateTool",
-    "CreateCylinderLatheTool", "CreateDiamondLatheTool", "CreateDrillLatheTool", "CreateTrapezLatheTool",
-    "CreateGenericLatheTool", "CreateGenericTool", "CreateWireTool", "CreateLaserTool", "CreateTurningRotaryAxis",
-    "CreateTargetFile", "CreateStockCombineFile", "CreateStockSubstractFile", "CreateCollisionFile",
-    "CreateEngagementOutput", "CreateEngagementPrecision", "CreateClockwiseCircularCut",
-    "CreateCounterClockwiseCircularCut", "CreateLinearCut", "CreateToolMove", "CreateRapidMove", "CreateTurnMove",
-    "CreateThreadMove", "CreateWireCut", "CreateWireMove", "CreateMoveCollisionMesh", "CreateArcMove",
-    "CreateTurningSpindleMode", "CreateMaxMoveLength", "CreateAddCollisionMesh", "CreateCollisionMeshSafety",
-    "CreateWirePlanes", "CreateEccentricToolSpindleMode", "CreateAdditiveBox", "PushCurrentSymbol", "GetSingleFP",
-    "GetDoubleFP", "GetFileName", "OutputInstruction", "SetFilename", "SetBottomLeftX", "SetBottomLeftY",
-    "SetBottomLeftZ", "SetUpperRightX", "SetUpperRightY", "SetUpperRightZ", "SetHeight", "SetRadius",
-    "SetPositionX", "SetPositionY", "SetPositionZ", "SetAxisX", "SetAxisY", "SetAxisZ", "SetTurningRotaryAxisX",
-    "SetTurningRotaryAxisY", "SetTurningRotaryAxisZ", "SetDiameter", "SetCornerRadius", "SetShoulderHeight",
-    "SetDiameterTop", "SetExtrusionVectorX", "SetExtrusionVectorY", "SetExtrusionVectorZ", "SetNoseRadius",
-    "SetInternalCircumscribedDiameter", "SetNoseAngle", "SetMountAngle", "SetLength", "SetAngle",
-    "SetHorizontalLength", "SetVerticalHeight", "SetSideAngle1", "SetSideAngle2", "SetOffsetX", "SetOffsetY",
-    "SetInlineCuttingToolPart", "SetInlineHolderToolPart", "SetFileCuttingToolPart", "SetFileHolderToolPart",
-    "SetInlineArborToolPart", "SetInlineNoncuttingToolPart", "SetInlineShaftToolPart", "SetFileArborToolPart",
-    "SetFileNoncuttingToolPart", "SetFileShaftToolPart", "SetToolAddingMode", "AddArc", "AddStraightLine",
-    "SetDoublePointX", "SetDoublePointY", "SetStartPoint", "SetCenterPoint", "SetEndPoint", "SetStartAngle",
-    "SetSweepAngle", "SetGougeThreshold", "SetExcessThreshold", "SetRedColorComponent", "SetGreenColorComponent",
-    "SetBlueColorComponent", "SetAlphaColorComponent", "SetEngagementPrecision", "SetArcCenterX", "SetArcCenterY",
-    "SetArcCenterZ", "SetArcNormalX", "SetArcNormalY", "SetArcNormalZ", "SetToolTipPosX", "SetToolTipPosY",
-    "SetToolTipPosZ", "SetToolOrientationX", "SetToolOrientationY", "SetToolOrientationZ", "SetWireUpperPosX",
-    "SetWireUpperPosY", "SetRollAngle", "SetThreadPitch", "SetThreadOffset", "SetSpindle", "SetMoveToRapid",
-    "SetHeightChange", "SetRadiusChange", "SetClockwise", "SetTurningSpindleModeToMilling",
-    "SetTurningSpindleModeToTurning", "SetTurningSpindleModeToAuto", "SetMaxMoveLength", "SetCollisionMeshSafety",
-    "SetWirePlanesNormalX", "SetWirePlanesNormalY", "SetWirePlanesNormalZ", "SetWirePlanesPosition1",
-    "SetWirePlanesPosition2", "SetEccentricToolSpindleModeToOn", "SetEccentricToolSpindleModeToOff",
-    "SetEccentricToolSpindleAxisPositionX", "SetEccentricToolSpindleAxisPositionY",
-    "SetEccentricToolSpindleAxisPositionZ", "SetEccentricToolSpindleAxisDirectionX",
-    "SetEccentricToolSpindleAxisDirectionY", "SetEccentricToolSpindleAxisDirectionZ", "SetAdditiveBottomLeftX",
-    "SetAdditiveBottomLeftY", "SetAdditiveBottomLeftZ", "SetAdditiveUpperRightX", "SetAdditiveUpperRightY",
-    "SetAdditiveUpperRightZ"};
+const std::vector<std::string> NCActions = {"CreateCubeStock",
+                                            "CreateCylinderStock",
+                                            "CreateProfileStock",
+                                            "CreateFileStock",
+                                            "CreateTool",
+                                            "CreateCylinderLatheTool",
+                                            "CreateDiamondLatheTool",
+                                            "CreateDrillLatheTool",
+                                            "CreateTrapezLatheTool",
+                                            "CreateGenericLatheTool",
+                                            "CreateGenericTool",
+                                            "CreateWireTool",
+                                            "CreateLaserTool",
+                                            "CreateTurningRotaryAxis",
+                                            "CreateTargetFile",
+                                            "CreateStockCombineFile",
+                                            "CreateStockSubstractFile",
+                                            "CreateCollisionFile",
+                                            "CreateEngagementOutput",
+                                            "CreateEngagementPrecision",
+                                            "CreateClockwiseCircularCut",
+                                            "CreateCounterClockwiseCircularCut",
+                                            "CreateLinearCut",
+                                            "CreateToolMove",
+                                            "CreateRapidMove",
+                                            "CreateTurnMove",
+                                            "CreateThreadMove",
+                                            "CreateWireCut",
+                                            "CreateWireMove",
+                                            "CreateMoveCollisionMesh",
+                                            "CreateArcMove",
+                                            "CreateTurningSpindleMode",
+                                            "CreateMaxMoveLength",
+                                            "CreateAddCollisionMesh",
+                                            "CreateCollisionMeshSafety",
+                                            "CreateWirePlanes",
+                                            "CreateEccentricToolSpindleMode",
+                                            "CreateAdditiveBox",
+                                            "PushCurrentSymbol",
+                                            "GetSingleFP",
+                                            "GetDoubleFP",
+                                            "GetFileName",
+                                            "OutputInstruction",
+                                            "SetFilename",
+                                            "SetBottomLeftX",
+                                            "SetBottomLeftY",
+                                            "SetBottomLeftZ",
+                                            "SetUpperRightX",
+                                            "SetUpperRightY",
+                                            "SetUpperRightZ",
+                                            "SetHeight",
+                                            "SetRadius",
+                                            "SetPositionX",
+                                            "SetPositionY",
+                                            "SetPositionZ",
+                                            "SetAxisX",
+                                            "SetAxisY",
+                                            "SetAxisZ",
+                                            "SetTurningRotaryAxisX",
+                                            "SetTurningRotaryAxisY",
+                                            "SetTurningRotaryAxisZ",
+                                            "SetDiameter",
+                                            "SetCornerRadius",
+                                            "SetShoulderHeight",
+                                            "SetDiameterTop",
+                                            "SetExtrusionVectorX",
+                                            "SetExtrusionVectorY",
+                                            "SetExtrusionVectorZ",
+                                            "SetNoseRadius",
+                                            "SetInternalCircumscribedDiameter",
+                                            "SetNoseAngle",
+                                            "SetMountAngle",
+                                            "SetLength",
+                                            "SetAngle",
+                                            "SetHorizontalLength",
+                                            "SetVerticalHeight",
+                                            "SetSideAngle1",
+                                            "SetSideAngle2",
+                                            "SetOffsetX",
+                                            "SetOffsetY",
+                                            "SetInlineCuttingToolPart",
+                                            "SetInlineHolderToolPart",
+                                            "SetFileCuttingToolPart",
+                                            "SetFileHolderToolPart",
+                                            "SetInlineArborToolPart",
+                                            "SetInlineNoncuttingToolPart",
+                                            "SetInlineShaftToolPart",
+                                            "SetFileArborToolPart",
+                                            "SetFileNoncuttingToolPart",
+                                            "SetFileShaftToolPart",
+                                            "SetToolAddingMode",
+                                            "AddArc",
+                                            "AddStraightLine",
+                                            "SetDoublePointX",
+                                            "SetDoublePointY",
+                                            "SetStartPoint",
+                                            "SetCenterPoint",
+                                            "SetEndPoint",
+                                            "SetStartAngle",
+                                            "SetSweepAngle",
+                                            "SetGougeThreshold",
+                                            "SetExcessThreshold",
+                                            "SetRedColorComponent",
+                                            "SetGreenColorComponent",
+                                            "SetBlueColorComponent",
+                                            "SetAlphaColorComponent",
+                                            "SetEngagementPrecision",
+                                            "SetArcCenterX",
+                                            "SetArcCenterY",
+                                            "SetArcCenterZ",
+                                            "SetArcNormalX",
+                                            "SetArcNormalY",
+                                            "SetArcNormalZ",
+                                            "SetToolTipPosX",
+                                            "SetToolTipPosY",
+                                            "SetToolTipPosZ",
+                                            "SetToolOrientationX",
+                                            "SetToolOrientationY",
+                                            "SetToolOrientationZ",
+                                            "SetWireUpperPosX",
+                                            "SetWireUpperPosY",
+                                            "SetRollAngle",
+                                            "SetThreadPitch",
+                                            "SetThreadOffset",
+                                            "SetSpindle",
+                                            "SetMoveToRapid",
+                                            "SetHeightChange",
+                                            "SetRadiusChange",
+                                            "SetClockwise",
+                                            "SetTurningSpindleModeToMilling",
+                                            "SetTurningSpindleModeToTurning",
+                                            "SetTurningSpindleModeToAuto",
+                                            "SetMaxMoveLength",
+                                            "SetCollisionMeshSafety",
+                                            "SetWirePlanesNormalX",
+                                            "SetWirePlanesNormalY",
+                                            "SetWirePlanesNormalZ",
+                                            "SetWirePlanesPosition1",
+                                            "SetWirePlanesPosition2",
+                                            "SetEccentricToolSpindleModeToOn",
+                                            "SetEccentricToolSpindleModeToOff",
+                                            "SetEccentricToolSpindleAxisPositionX",
+                                            "SetEccentricToolSpindleAxisPositionY",
+                                            "SetEccentricToolSpindleAxisPositionZ",
+                                            "SetEccentricToolSpindleAxisDirectionX",
+                                            "SetEccentricToolSpindleAxisDirectionY",
+                                            "SetEccentricToolSpindleAxisDirectionZ",
+                                            "SetAdditiveBottomLeftX",
+                                            "SetAdditiveBottomLeftY",
+                                            "SetAdditiveBottomLeftZ",
+                                            "SetAdditiveUpperRightX",
+                                            "SetAdditiveUpperRightY",
+                                            "SetAdditiveUpperRightZ"};
 
 const ByteSet Whitespace = ByteSet::Of(" \t\r\n");
 const ByteSet LineEnd = ByteSet::Of("\r\n");
@@ -59,13 +177,19 @@ const ByteSet QuotedNameByte = ByteSet::Range(0x20, 0xFF) - ByteSet::Of("'\x7F")
 const ByteSet NumberByte = ByteSet::Of("+-.0123456789Ee");
 
 // Every token ends at a whitespace byte, which fires the token's closing actions; more may follow.
-Expr TokenEnd(Actions atEnd = {}) { return Seq({Bytes(Whitespace, std::move(atEnd)), Star(Bytes(Whitespace))}); }
+Expr TokenEnd(Actions atEnd = {}) {
+    return Seq({Bytes(Whitespace, std::move(atEnd)), Star(Bytes(Whitespace))});
+}
 
 // A keyword whose action fires at its last letter.
-Expr Word(std::string_view text, Actions actions = {}) { return Seq({Lit(text, std::move(actions)), TokenEnd()}); }
+Expr Word(std::string_view text, Actions actions = {}) {
+    return Seq({Lit(text, std::move(actions)), TokenEnd()});
+}
 
 // A keyword that is the prefix of a longer one: its action fires at the whitespace after it.
-Expr PrefixWord(std::string_view text, Actions actions) { return Seq({Lit(text), TokenEnd(std::move(actions))}); }
+Expr PrefixWord(std::string_view text, Actions actions) {
+    return Seq({Lit(text), TokenEnd(std::move(actions))});
+}
 
 // A number: its bytes are collected, its end converts it and fires the setters.
 Expr Number(const char* conversion, Actions setters) {
@@ -73,43 +197,54 @@ Expr Number(const char* conversion, Actions setters) {
     atEnd.insert(atEnd.end(), setters.begin(), setters.end());
     return Label("number", Seq({Plus(Bytes(NumberByte, {"PushCurrentSymbol"})), TokenEnd(std::move(atEnd))}));
 }
-Expr N(Actions setters) { return Number("GetSingleFP", std::move(setters)); }
-Expr D(Actions setters) { return Number("GetDoubleFP", std::move(setters)); }
+Expr N(Actions setters) {
+    return Number("GetSingleFP", std::move(setters));
+}
+Expr D(Actions setters) {
+    return Number("GetDoubleFP", std::move(setters));
+}
 
 Expr FileName() {
-    const Expr unquoted = Seq({Bytes(NameStart, {"PushCurrentSymbol"}), Star(Bytes(NameByte, {"PushCurrentSymbol"})),
-                               TokenEnd({"GetFileName", "SetFilename"})});
+    const Expr unquoted =
+        Seq({Bytes(NameStart, {"PushCurrentSymbol"}), Star(Bytes(NameByte, {"PushCurrentSymbol"})),
+             TokenEnd({"GetFileName", "SetFilename"})});
     const Expr quoted = Seq({Byte('\''), Plus(Bytes(QuotedNameByte, {"PushCurrentSymbol"})),
                              Byte('\'', {"GetFileName", "SetFilename"}), TokenEnd()});
     return Label("file name", Alt({unquoted, quoted}));
 }
 
 // A word in the three accepted spellings of the profile elements.
-Expr ElementWord(std::string_view upper, std::string_view capitalised, std::string_view lower, Actions actions) {
+Expr ElementWord(std::string_view upper, std::string_view capitalised, std::string_view lower,
+                 Actions actions) {
     return Seq({Alt({Lit(upper, actions), Lit(capitalised, actions), Lit(lower, actions)}), TokenEnd()});
 }
 
 Expr ArcParameter() {
-    return Label("arc parameter",
-                 Alt({Seq({Alt({Word("pc"), Word("pm")}), D({"SetDoublePointX"}),
-                           D({"SetDoublePointY", "SetCenterPoint"})}),
-                      Seq({Alt({Word("pa"), Word("pe")}), D({"SetDoublePointX"}), D({"SetDoublePointY"})}),
-                      Seq({Alt({Word("ra"), Word("radius")}), D({"SetRadius"})}),
-                      Seq({Word("astart"), D({"SetStartAngle"})}), Seq({Word("asweep"), D({"SetSweepAngle"})})}));
+    return Label(
+        "arc parameter",
+        Alt({Seq({Alt({Word("pc"), Word("pm")}), D({"SetDoublePointX"}),
+                  D({"SetDoublePointY", "SetCenterPoint"})}),
+             Seq({Alt({Word("pa"), Word("pe")}), D({"SetDoublePointX"}), D({"SetDoublePointY"})}),
+             Seq({Alt({Word("ra"), Word("radius")}), D({"SetRadius"})}),
+             Seq({Word("astart"), D({"SetStartAngle"})}), Seq({Word("asweep"), D({"SetSweepAngle"})})}));
 }
 
 Expr ProfileElement() {
     const Expr arc = Label("ARC", Seq({ElementWord("ARC", "Arc", "arc", {"AddArc"}), ArcParameter()}));
-    const Expr line = Label("LINE", Seq({ElementWord("LINE", "Line", "line", {"AddStraightLine"}),
-                                         Alt({Word("pa"), Word("ps")}), D({"SetDoublePointX"}),
-                                         D({"SetDoublePointY", "SetStartPoint"}), Word("pe"), D({"SetDoublePointX"}),
-                                         D({"SetDoublePointY", "SetEndPoint"})}));
+    const Expr line = Label(
+        "LINE", Seq({ElementWord("LINE", "Line", "line", {"AddStraightLine"}), Alt({Word("pa"), Word("ps")}),
+                     D({"SetDoublePointX"}), D({"SetDoublePointY", "SetStartPoint"}), Word("pe"),
+                     D({"SetDoublePointX"}), D({"SetDoublePointY", "SetEndPoint"})}));
     return Alt({arc, line, ArcParameter()});
 }
 
-Expr ProfileElements() { return Label("profile elements", Star(ProfileElement())); }
+Expr ProfileElements() {
+    return Label("profile elements", Star(ProfileElement()));
+}
 
-Expr ToolPartFile(std::string_view word, const char* action) { return Seq({Word(word, {action}), FileName()}); }
+Expr ToolPartFile(std::string_view word, const char* action) {
+    return Seq({Word(word, {action}), FileName()});
+}
 
 Expr LatheTail() {
     return Label("lathe tail",
@@ -184,8 +319,8 @@ Expr ArcCutWords() {
     const struct {
         const char* word;
         const char* action;
-    } valued[] = {{"CX", "SetArcCenterX"}, {"CY", "SetArcCenterY"},  {"CZ", "SetArcCenterZ"},
-                  {"NX", "SetArcNormalX"}, {"NY", "SetArcNormalY"},  {"NZ", "SetArcNormalZ"},
+    } valued[] = {{"CX", "SetArcCenterX"},    {"CY", "SetArcCenterY"},        {"CZ", "SetArcCenterZ"},
+                  {"NX", "SetArcNormalX"},    {"NY", "SetArcNormalY"},        {"NZ", "SetArcNormalZ"},
                   {"SWEEP", "SetSweepAngle"}, {"HCHANGE", "SetHeightChange"}, {"RCHANGE", "SetRadiusChange"}};
     for (const auto& w : valued)
         words.push_back(Seq({Word(w.word), N({w.action})}));
@@ -204,36 +339,42 @@ Expr Statement() {
                                "SetUpperRightY", "SetUpperRightZ"},
                               true);
     std::vector<Expr> all = {
-        statement("STOCKCUBE", {Alt({Word("STOCKCUBE", {"CreateCubeStock"}), PrefixWord("STOCK", {"CreateCubeStock"})}),
-                                cube, ProfileElements()}),
+        statement("STOCKCUBE",
+                  {Alt({Word("STOCKCUBE", {"CreateCubeStock"}), PrefixWord("STOCK", {"CreateCubeStock"})}),
+                   cube, ProfileElements()}),
         statement("STOCKCYLINDER", {Word("STOCKCYLINDER", {"CreateCylinderStock"}),
-                                    Numbers({"SetHeight", "SetRadius", "SetPositionX", "SetPositionY", "SetPositionZ",
-                                             "SetAxisX", "SetAxisY", "SetAxisZ"},
+                                    Numbers({"SetHeight", "SetRadius", "SetPositionX", "SetPositionY",
+                                             "SetPositionZ", "SetAxisX", "SetAxisY", "SetAxisZ"},
                                             true),
                                     ProfileElements()}),
         statement("STOCKPROFILE", {Word("STOCKPROFILE", {"CreateProfileStock"}), Axis("SetTurningRotaryAxis"),
                                    ProfileElements()}),
         statement("STOCKFILE", {Word("STOCKFILE", {"CreateFileStock"}), FileName(), ProfileElements()}),
-        statement("TOOL", {Word("TOOL", {"CreateTool"}), Numbers({"SetDiameter", "SetCornerRadius", "SetHeight"}, true),
+        statement("TOOL", {Word("TOOL", {"CreateTool"}),
+                           Numbers({"SetDiameter", "SetCornerRadius", "SetHeight"}, true),
                            Opt(Numbers({"SetShoulderHeight", "SetDiameterTop"}, true))}),
         statement(
             "LATHETOOL",
             {Word("LATHETOOL"),
-             Alt({Seq({Word("CYLINDER", {"CreateCylinderLatheTool"}), N({"SetDiameter"}), ExtrusionVector(), LatheTail()}),
+             Alt({Seq({Word("CYLINDER", {"CreateCylinderLatheTool"}), N({"SetDiameter"}), ExtrusionVector(),
+                       LatheTail()}),
                   Seq({Word("DIAMOND", {"CreateDiamondLatheTool"}),
-                       Numbers({"SetNoseRadius", "SetInternalCircumscribedDiameter", "SetNoseAngle", "SetMountAngle"},
+                       Numbers({"SetNoseRadius", "SetInternalCircumscribedDiameter", "SetNoseAngle",
+                                "SetMountAngle"},
                                false),
                        ExtrusionVector(), LatheTail()}),
-                  Seq({Word("DRILL", {"CreateDrillLatheTool"}), Numbers({"SetRadius", "SetLength", "SetAngle"}, false),
-                       ExtrusionVector(), LatheTail()}),
+                  Seq({Word("DRILL", {"CreateDrillLatheTool"}),
+                       Numbers({"SetRadius", "SetLength", "SetAngle"}, false), ExtrusionVector(),
+                       LatheTail()}),
                   Seq({Word("TRAPEZ", {"CreateTrapezLatheTool"}),
                        Numbers({"SetHorizontalLength", "SetVerticalHeight", "SetSideAngle1", "SetSideAngle2",
                                 "SetCornerRadius", "SetMountAngle", "SetOffsetX", "SetOffsetY"},
                                false),
                        ExtrusionVector(), LatheTail()}),
-                  Seq({Word("GENERIC", {"CreateGenericLatheTool", "SetInlineCuttingToolPart"}), LatheTail()})})}),
-        statement("GENERICTOOL",
-                  {Word("GENERICTOOL", {"CreateGenericTool", "SetInlineCuttingToolPart"}), GenericToolTail()}),
+                  Seq({Word("GENERIC", {"CreateGenericLatheTool", "SetInlineCuttingToolPart"}),
+                       LatheTail()})})}),
+        statement("GENERICTOOL", {Word("GENERICTOOL", {"CreateGenericTool", "SetInlineCuttingToolPart"}),
+                                  GenericToolTail()}),
         statement("WTOOL", {Word("WTOOL", {"CreateWireTool"}), Numbers({"SetDiameter", "SetLength"}, true)}),
         statement("LTOOL", {Word("LTOOL", {"CreateLaserTool"}), Numbers({"SetDiameter", "SetLength"}, true)}),
         statement("SETTURNINGROTARYAXIS",
@@ -249,28 +390,30 @@ Expr Statement() {
         statement("SUBTRACTFILE", {Word("SUBTRACTFILE", {"CreateStockSubstractFile"}), FileName()}),
         statement("COLLISIONFILE", {Word("COLLISIONFILE", {"CreateCollisionFile"}), FileName()}),
         statement("ENGAGEMENTOUTPUT", {Word("ENGAGEMENTOUTPUT", {"CreateEngagementOutput"}), FileName()}),
-        statement("ENGAGEMENTPRECISION",
-                  {Word("ENGAGEMENTPRECISION", {"CreateEngagementPrecision"}), N({"SetEngagementPrecision"})}),
+        statement("ENGAGEMENTPRECISION", {Word("ENGAGEMENTPRECISION", {"CreateEngagementPrecision"}),
+                                          N({"SetEngagementPrecision"})}),
         statement("move", {Alt({Word("ARCCL", {"CreateClockwiseCircularCut"}),
-                                Word("ARCCC", {"CreateCounterClockwiseCircularCut"}), Word("CUT", {"CreateLinearCut"}),
-                                PrefixWord("MOVE", {"CreateToolMove"}), Word("RAPID", {"CreateRapidMove"}),
-                                Word("TURN", {"CreateTurnMove"}), Word("THREAD", {"CreateThreadMove"}),
-                                Word("WCUT", {"CreateWireCut"}), Word("WMOVE", {"CreateWireMove"}),
+                                Word("ARCCC", {"CreateCounterClockwiseCircularCut"}),
+                                Word("CUT", {"CreateLinearCut"}), PrefixWord("MOVE", {"CreateToolMove"}),
+                                Word("RAPID", {"CreateRapidMove"}), Word("TURN", {"CreateTurnMove"}),
+                                Word("THREAD", {"CreateThreadMove"}), Word("WCUT", {"CreateWireCut"}),
+                                Word("WMOVE", {"CreateWireMove"}),
                                 Word("MOVECOLLISIONMESH", {"CreateMoveCollisionMesh"})}),
                            MoveWords()}),
         statement("ARCCUT", {Word("ARCCUT", {"CreateArcMove"}), ArcCutWords()}),
-        statement("SETTURNINGSPINDLEMODE",
-                  {Word("SETTURNINGSPINDLEMODE", {"CreateTurningSpindleMode"}),
-                   Alt({Word("0", {"SetTurningSpindleModeToMilling"}), Word("1", {"SetTurningSpindleModeToTurning"}),
-                        Word("2", {"SetTurningSpindleModeToAuto"})})}),
+        statement("SETTURNINGSPINDLEMODE", {Word("SETTURNINGSPINDLEMODE", {"CreateTurningSpindleMode"}),
+                                            Alt({Word("0", {"SetTurningSpindleModeToMilling"}),
+                                                 Word("1", {"SetTurningSpindleModeToTurning"}),
+                                                 Word("2", {"SetTurningSpindleModeToAuto"})})}),
         statement("MAXMOVELENGTH", {Word("MAXMOVELENGTH", {"CreateMaxMoveLength"}), N({"SetMaxMoveLength"})}),
         statement("ADDCOLLISIONMESH", {Word("ADDCOLLISIONMESH", {"CreateAddCollisionMesh"}), FileName()}),
-        statement("COLLISIONMESHSAFETY",
-                  {Word("COLLISIONMESHSAFETY", {"CreateCollisionMeshSafety"}), N({"SetCollisionMeshSafety"})}),
-        statement("WIREPLANES", {Word("WIREPLANES", {"CreateWirePlanes"}),
-                                 Numbers({"SetWirePlanesNormalX", "SetWirePlanesNormalY", "SetWirePlanesNormalZ",
-                                          "SetWirePlanesPosition1", "SetWirePlanesPosition2"},
-                                         true)}),
+        statement("COLLISIONMESHSAFETY", {Word("COLLISIONMESHSAFETY", {"CreateCollisionMeshSafety"}),
+                                          N({"SetCollisionMeshSafety"})}),
+        statement("WIREPLANES",
+                  {Word("WIREPLANES", {"CreateWirePlanes"}),
+                   Numbers({"SetWirePlanesNormalX", "SetWirePlanesNormalY", "SetWirePlanesNormalZ",
+                            "SetWirePlanesPosition1", "SetWirePlanesPosition2"},
+                           true)}),
         // "OFF" is the one word that ";" may follow directly.
         statement("ECCENTRICTOOLSPINDLE",
                   {Word("ECCENTRICTOOLSPINDLE", {"CreateEccentricToolSpindleMode"}),
@@ -282,10 +425,11 @@ Expr Statement() {
                              N({"SetEccentricToolSpindleAxisDirectionX"}), Word("NY"),
                              N({"SetEccentricToolSpindleAxisDirectionY"}), Word("NZ"),
                              N({"SetEccentricToolSpindleAxisDirectionZ"})})})}),
-        statement("ADDITIVEBOX", {Word("ADDITIVEBOX", {"CreateAdditiveBox"}),
-                                  Numbers({"SetAdditiveBottomLeftX", "SetAdditiveBottomLeftY", "SetAdditiveBottomLeftZ",
-                                           "SetAdditiveUpperRightX", "SetAdditiveUpperRightY", "SetAdditiveUpperRightZ"},
-                                          true)}),
+        statement("ADDITIVEBOX",
+                  {Word("ADDITIVEBOX", {"CreateAdditiveBox"}),
+                   Numbers({"SetAdditiveBottomLeftX", "SetAdditiveBottomLeftY", "SetAdditiveBottomLeftZ",
+                            "SetAdditiveUpperRightX", "SetAdditiveUpperRightY", "SetAdditiveUpperRightZ"},
+                           true)}),
     };
     return Alt(all);
 }
