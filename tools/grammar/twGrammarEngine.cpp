@@ -331,9 +331,8 @@ std::string InputName(unsigned b) {
     }
     if (b > 0x20 && b < 0x7F)
         return std::string("'") + static_cast<char>(b) + "'";
-    char text[8];
-    std::snprintf(text, sizeof text, "0x%02X", b);
-    return text;
+    static const char digits[] = "0123456789ABCDEF";
+    return std::string("0x") + digits[(b >> 4) & 15] + digits[b & 15];
 }
 
 std::string JoinNames(const std::vector<std::string>& names) {
