@@ -23,7 +23,8 @@ double GetArcStepAngle(double tolerance, double radius) {
 }
 
 std::int32_t GetArcStepCount(double tolerance, double radius, double sweepDegrees) {
-    const double steps = std::abs(std::ceil(sweepDegrees * kDegreeToRadian / GetArcStepAngle(tolerance, radius)));
+    const double steps =
+        std::abs(std::ceil(sweepDegrees * kDegreeToRadian / GetArcStepAngle(tolerance, radius)));
     // Written to refuse a NaN as well.
     if (!(steps <= kMaxArcStepCount))
         throw misc::twException(0, L"Arc step count out of range: the tolerance is too small for the radius");
