@@ -207,13 +207,40 @@ twBufferedBinaryIFStream::twBufferedBinaryIFStream(const twstring& path, std::si
 
 twBufferedBinaryIFStream::~twBufferedBinaryIFStream() = default;
 
+std::size_t twBufferedBinaryIFStream::Take(unsigned char* destination, std::size_t n) {
+    const std::size_t fromWindow = std::min(n, static_cast<std::size_t>(windowEnd_ - window_));
+    if (fromWindow != 0) {
+        std::memcpy(destination, window_, fromWindow);
+        window_ += fromWindow;
+    }
+    if (fromWindow == n)
+        return n;
+    return fromWindow + data_->Read(destination + fromWindow, n - fromWindow);
+}
+
+void twBufferedBinaryIFStream::OpenWindow() {
+    Data& data = *data_;
+    if (window_ != windowEnd_ || data.pageOffset == 0)
+        return;
+    const std::uint64_t leftInFile = data.fileSize - data.delivered;
+    const std::size_t leftInPage = data.pageSize - data.pageOffset;
+    // A page that the file fills to its end is finished by the ring when its last byte is read.
+    const std::size_t length =
+        leftInFile < leftInPage ? static_cast<std::size_t>(leftInFile) : leftInPage - 1;
+    window_ = data.ring.get() + data.ringOffset;
+    windowEnd_ = window_ + length;
+    data.pageOffset += length;
+    data.ringOffset += length;
+    data.delivered += length;
+}
+
 std::size_t twBufferedBinaryIFStream::Read(void* buffer, std::size_t length) {
-    // The ring returns fewer bytes only at the end of the file or before a failure, which the next
-    // call throws: a short count from here always means the end of the file.
+    // A short count from Take means the end of the file or a failure, which the next call throws;
+    // so a short count from here always means the end of the file.
     auto* out = static_cast<unsigned char*>(buffer);
     std::size_t total = 0;
     while (total < length) {
-        const std::size_t n = data_->Read(out + total, length - total);
+        const std::size_t n = Take(out + total, length - total);
         if (n == 0)
             break;
         total += n;
@@ -222,48 +249,51 @@ std::size_t twBufferedBinaryIFStream::Read(void* buffer, std::size_t length) {
 }
 
 std::size_t twBufferedBinaryIFStream::FillLookAhead() {
-    unsigned char bytes[8];
-    const std::size_t n = data_->Read(bytes, sizeof bytes);
-    std::uint64_t word = 0;
-    if (n == sizeof bytes && std::endian::native == std::endian::little) {
-        std::memcpy(&word, bytes, sizeof word);
-    } else {
+    if (windowEnd_ - window_ < 8) {
+        unsigned char bytes[8];
+        const std::size_t n = Take(bytes, sizeof bytes);
+        std::uint64_t word = 0;
         for (std::size_t i = n; i-- > 0;)
             word = (word << 8) | bytes[i];
+        lookAhead_ = word;
+        OpenWindow();
+        return n;
     }
-    lookAhead_ = word;
-    return n;
+    lookAhead_ = LoadWord(window_);
+    window_ += 8;
+    return 8;
 }
 
 bool twBufferedBinaryIFStream::Resume() {
     Refill();
-    failurePending_ = false;
     return valid_ != 0;
 }
 
-void twBufferedBinaryIFStream::RefillAfterByte() noexcept {
+void twBufferedBinaryIFStream::RefillAfterBlock() noexcept {
     try {
         Refill();
     } catch (...) {
-        // The reader side of the ring keeps the failure: the next Read throws it again.
+        // The ring keeps the failure: the next pull asks again and throws it.
         valid_ = 0;
         taken_ = 0;
-        failurePending_ = true;
     }
+}
+
+bool twBufferedBinaryIFStream::AtEnd() const {
+    return taken_ == valid_ && window_ == windowEnd_ && data_->delivered == data_->fileSize;
 }
 
 std::size_t twBufferedBinaryIFStream::ReadBlock(void* buffer, std::size_t n) {
     auto* out = static_cast<unsigned char*>(buffer);
     std::size_t count = 0;
     while (count < n && taken_ < valid_) {
-        out[count++] = static_cast<unsigned char>(lookAhead_);
-        if (++taken_ < valid_)
-            lookAhead_ >>= 8;
+        out[count++] = static_cast<unsigned char>(lookAhead_ >> (8 * taken_));
+        ++taken_;
     }
     if (count < n)
         count += Read(out + count, n - count);
     if (taken_ == valid_)
-        RefillAfterByte();
+        RefillAfterBlock();
     return count;
 }
 

@@ -2,8 +2,10 @@
 
 #include "misc/twString.h"
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 
 namespace misc {
@@ -30,8 +32,8 @@ public:
     twBufferedBinaryIFStream(const twBufferedBinaryIFStream&) = delete;
     twBufferedBinaryIFStream& operator=(const twBufferedBinaryIFStream&) = delete;
 
-    // Up to length bytes straight from the ring, bypassing the look-ahead word (bytes still in the
-    // word are not among them; use ReadBlock when mixing with GetByte). 0 at the end of the file.
+    // Up to length bytes that follow the look-ahead word, bypassing it (bytes still in the word are
+    // not among them; use ReadBlock when mixing with GetByte). 0 at the end of the file.
     std::size_t Read(void* buffer, std::size_t length);
 
     // Reads up to 8 bytes into the look-ahead word and returns how many.
@@ -39,15 +41,24 @@ public:
 
     // The next byte of the file; false at the end of the file.
     bool GetByte(unsigned char& byte) {
-        if (taken_ == valid_) [[unlikely]] {
-            if (!Resume())
-                return false;
+        std::uint32_t taken = taken_;
+        if (taken == valid_) [[unlikely]] {
+            // The word is used up: refill it from the window without a call when it can be.
+            if (windowEnd_ - window_ >= 8) [[likely]] {
+                lookAhead_ = LoadWord(window_);
+                window_ += 8;
+                valid_ = 8;
+                taken = 0;
+            } else {
+                if (!Resume())
+                    return false;
+                taken = taken_;
+            }
         }
-        byte = static_cast<unsigned char>(lookAhead_);
-        if (++taken_ == valid_)
-            RefillAfterByte();
-        else
-            lookAhead_ >>= 8;
+        // The word is indexed rather than shifted: only the count changes per byte, so the hot
+        // loop has no dependency through the word in memory.
+        byte = static_cast<unsigned char>(lookAhead_ >> (8 * taken));
+        taken_ = taken + 1;
         return true;
     }
     bool GetByte(char& byte) {
@@ -63,7 +74,7 @@ public:
     std::size_t ReadBlock(void* buffer, std::size_t n);
 
     // True when every byte has been handed out (false while a read failure waits to be thrown).
-    bool AtEnd() const { return taken_ == valid_ && !failurePending_; }
+    bool AtEnd() const;
 
     const twstring& GetPath() const;
     std::uint64_t GetFileSize() const;
@@ -77,21 +88,44 @@ public:
     struct Data;
 
 private:
-    // At the end of the word: asks the ring again, so that a failure which ended the previous
-    // refill is thrown again instead of looking like the end of the file.
+    // Refills the used-up word from the ring when the window cannot; false at the end of the file.
+    // A failure of the worker is thrown here, on every pull, never taken for the end of the file.
     bool Resume();
-    // Refills once a byte or block has been handed out. A failure must not take that data with it:
-    // it is kept in the ring's state and thrown by the next pull.
-    void RefillAfterByte() noexcept;
+    // Refills after a block has been handed out. A failure must not take that block with it: it
+    // stays in the ring's state and is thrown by the next pull.
+    void RefillAfterBlock() noexcept;
     void Refill() {
         valid_ = static_cast<std::uint32_t>(FillLookAhead());
         taken_ = 0;
     }
 
+    static std::uint64_t LoadWord(const unsigned char* bytes) {
+        std::uint64_t word = 0;
+        if constexpr (std::endian::native == std::endian::little) {
+            std::memcpy(&word, bytes, sizeof word);
+        } else {
+            for (int i = 7; i >= 0; --i)
+                word = (word << 8) | bytes[i];
+        }
+        return word;
+    }
+
+    // Bytes from the window first, then from the ring; fewer than n only at the end of the file or
+    // before a failure that the next call throws.
+    std::size_t Take(unsigned char* destination, std::size_t n);
+    // Hands the rest of the reader's current page, short of its last byte, over to the window.
+    void OpenWindow();
+
+    // Up to 8 bytes of the file in file order, the first in the lowest 8 bits; byte i of the word
+    // is handed out when taken is i.
     std::uint64_t lookAhead_ = 0;
     std::uint32_t valid_ = 0;
     std::uint32_t taken_ = 0;
-    bool failurePending_ = false;
+    // The bytes that follow the word: part of a page the worker has filled and the reader has not
+    // finished, already counted as delivered by the ring. The window stops short of the page's last
+    // byte, so only the ring finishes pages, and refilling the word from it needs no call and no lock.
+    const unsigned char* window_ = nullptr;
+    const unsigned char* windowEnd_ = nullptr;
     std::unique_ptr<Data> data_;
 };
 

@@ -278,6 +278,7 @@ TEST_F(BufferedStream, FileThatShrinksWhileReadThrowsWithThePath) {
         ASSERT_EQ(got.size(), 2 * page);
         EXPECT_TRUE(std::equal(got.begin(), got.end(), bytes.begin()));
         // The failure stays: a later pull throws again rather than reporting a clean end.
+        EXPECT_FALSE(stream.AtEnd());
         unsigned char b = 0;
         EXPECT_THROW(stream.GetByte(b), misc::twException);
         char block[8];
