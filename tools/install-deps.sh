@@ -13,6 +13,7 @@ packages=(
     googletest
     libgtest-dev
     libgmock-dev
+    locales
 )
 # Extra groups, asked for by name: "bench" adds what only the benchmarks compare against.
 for group in "$@"; do

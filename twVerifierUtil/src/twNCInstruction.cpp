@@ -15,6 +15,39 @@ bool NoneUnset(std::initializer_list<float> values) {
 
 } // namespace
 
+std::string_view GetInstructionTypeName(twNCInstructionType type) {
+    static constexpr std::string_view names[twNCInstructionTypeCount] = {"cube stock",
+                                                                         "cylinder stock",
+                                                                         "profile stock",
+                                                                         "file stock",
+                                                                         "basic tool",
+                                                                         "cylinder lathe tool",
+                                                                         "diamond lathe tool",
+                                                                         "drill lathe tool",
+                                                                         "trapezoid lathe tool",
+                                                                         "generic lathe tool",
+                                                                         "generic tool",
+                                                                         "wire tool",
+                                                                         "turning rotary axis",
+                                                                         "target file",
+                                                                         "combine file",
+                                                                         "subtract file",
+                                                                         "collision file",
+                                                                         "engagement output file",
+                                                                         "engagement precision",
+                                                                         "move",
+                                                                         "arc move",
+                                                                         "turning spindle mode",
+                                                                         "maximum move length",
+                                                                         "add collision mesh",
+                                                                         "collision mesh safety",
+                                                                         "wire planes",
+                                                                         "eccentric tool spindle mode",
+                                                                         "additive box"};
+    const auto index = static_cast<std::size_t>(type);
+    return index < twNCInstructionTypeCount ? names[index] : std::string_view("unknown instruction");
+}
+
 bool twCubeStockDefInstruction::IsValid() const {
     return NoneUnset({bottomLeftX, bottomLeftY, bottomLeftZ, upperRightX, upperRightY, upperRightZ});
 }

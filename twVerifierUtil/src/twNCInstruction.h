@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace VerifierUtil {
@@ -44,6 +45,9 @@ enum class twNCInstructionType : std::int32_t {
     AdditiveBox = 27,
 };
 inline constexpr std::size_t twNCInstructionTypeCount = 28;
+
+// A readable name of the type, for messages ("MOVE" style keywords are not unique per type).
+std::string_view GetInstructionTypeName(twNCInstructionType type);
 
 enum class twNCInstructionCategory : std::int32_t {
     Stock = 0,
