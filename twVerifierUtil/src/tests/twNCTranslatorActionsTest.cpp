@@ -11,8 +11,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <langinfo.h>
-#include <locale.h>
 #include <limits>
+#include <locale.h>
 #include <set>
 #include <string>
 #include <string_view>
@@ -134,8 +134,8 @@ TEST_F(twNCTranslatorActionsTest, EachCreationReachesItsHandlerSlot) {
 }
 
 TEST_F(twNCTranslatorActionsTest, OutputKeepsTheInstructionAndCanRepeat) {
-    Script(actions,
-        {"CreateToolMove", "=2", "GetSingleFP", "SetToolTipPosX", "OutputInstruction", "OutputInstruction"});
+    Script(actions, {"CreateToolMove", "=2", "GetSingleFP", "SetToolTipPosX", "OutputInstruction",
+                     "OutputInstruction"});
     ASSERT_EQ(sink.records.size(), 2u);
     EXPECT_EQ(sink.Get<twMoveInstruction>(1).GetToolTipPosX(), 2.0f);
     EXPECT_EQ(actions.GetCurrentType(), twNCInstructionType::Move);
@@ -222,40 +222,40 @@ TEST_F(twNCTranslatorActionsTest, TranslatorErrorIsNotAFoundationException) {
 
 TEST_F(twNCTranslatorActionsTest, ProfileStockElements) {
     Script(actions, {"CreateProfileStock",
-                  "SetTurningRotaryAxisZ",
-                  "AddStraightLine", //
-                  "=0",
-                  "GetDoubleFP",
-                  "SetDoublePointX",
-                  "=0",
-                  "GetDoubleFP",
-                  "SetDoublePointY",
-                  "SetStartPoint",
-                  "=10",
-                  "GetDoubleFP",
-                  "SetDoublePointX",
-                  "=0",
-                  "GetDoubleFP",
-                  "SetDoublePointY",
-                  "SetEndPoint", //
-                  "AddArc",
-                  "=10",
-                  "GetDoubleFP",
-                  "SetDoublePointX",
-                  "=5",
-                  "GetDoubleFP",
-                  "SetDoublePointY",
-                  "SetCenterPoint",
-                  "=5",
-                  "GetDoubleFP",
-                  "SetRadius",
-                  "=270",
-                  "GetDoubleFP",
-                  "SetStartAngle",
-                  "=180",
-                  "GetDoubleFP",
-                  "SetSweepAngle",
-                  "OutputInstruction"});
+                     "SetTurningRotaryAxisZ",
+                     "AddStraightLine", //
+                     "=0",
+                     "GetDoubleFP",
+                     "SetDoublePointX",
+                     "=0",
+                     "GetDoubleFP",
+                     "SetDoublePointY",
+                     "SetStartPoint",
+                     "=10",
+                     "GetDoubleFP",
+                     "SetDoublePointX",
+                     "=0",
+                     "GetDoubleFP",
+                     "SetDoublePointY",
+                     "SetEndPoint", //
+                     "AddArc",
+                     "=10",
+                     "GetDoubleFP",
+                     "SetDoublePointX",
+                     "=5",
+                     "GetDoubleFP",
+                     "SetDoublePointY",
+                     "SetCenterPoint",
+                     "=5",
+                     "GetDoubleFP",
+                     "SetRadius",
+                     "=270",
+                     "GetDoubleFP",
+                     "SetStartAngle",
+                     "=180",
+                     "GetDoubleFP",
+                     "SetSweepAngle",
+                     "OutputInstruction"});
     const auto& stock = sink.Get<twProfileStockDefInstruction>();
     EXPECT_EQ(stock.GetRotationAxis(), twNCAxis::Z);
     ASSERT_EQ(stock.GetElements().size(), 2u);
@@ -283,15 +283,15 @@ TEST_F(twNCTranslatorActionsTest, ParameterBeforeAnyElementIsIgnored) {
     Script(actions, {"CreateProfileStock", "AddArc", "=1", "GetDoubleFP", "SetRadius", "OutputInstruction"});
     // A new statement: its parameter words before its first element have no element to change.
     Script(actions,
-        {"CreateProfileStock", "=9", "GetDoubleFP", "SetRadius", "SetStartAngle", "SetSweepAngle",
-         "SetDoublePointX", "SetDoublePointY", "SetCenterPoint", "SetEndPoint", "OutputInstruction"});
+           {"CreateProfileStock", "=9", "GetDoubleFP", "SetRadius", "SetStartAngle", "SetSweepAngle",
+            "SetDoublePointX", "SetDoublePointY", "SetCenterPoint", "SetEndPoint", "OutputInstruction"});
     ASSERT_EQ(sink.records.size(), 2u);
     EXPECT_EQ(sink.Get<twProfileStockDefInstruction>(0).GetElements()[0].values,
               (std::array<double, 5>{0, 0, 1, 0, 0}));
     EXPECT_TRUE(sink.Get<twProfileStockDefInstruction>(1).GetElements().empty());
 
     Script(actions, {"CreateGenericTool", "SetInlineCuttingToolPart", "=9", "GetDoubleFP", "SetRadius",
-                  "SetEndPoint", "OutputInstruction"});
+                     "SetEndPoint", "OutputInstruction"});
     EXPECT_TRUE(sink.Get<twGenericToolDefInstruction>(2).GetCuttingPart().elements.empty());
 }
 
@@ -303,8 +303,8 @@ std::vector<std::uint32_t> Order(const twGenericToolDefInstruction& tool) {
 
 TEST_F(twNCTranslatorActionsTest, GenericToolPartWordFirst) {
     Script(actions,
-        {"CreateGenericTool", "SetInlineCuttingToolPart", "SetInlineHolderToolPart", "AddStraightLine", "=3",
-         "GetDoubleFP", "SetDoublePointX", "SetDoublePointY", "SetEndPoint", "OutputInstruction"});
+           {"CreateGenericTool", "SetInlineCuttingToolPart", "SetInlineHolderToolPart", "AddStraightLine",
+            "=3", "GetDoubleFP", "SetDoublePointX", "SetDoublePointY", "SetEndPoint", "OutputInstruction"});
     const auto& tool = sink.Get<twGenericToolDefInstruction>();
     EXPECT_EQ(Order(tool), (std::vector<std::uint32_t>{3}));
     ASSERT_EQ(tool.GetHolderPart().elements.size(), 1u);
@@ -314,8 +314,8 @@ TEST_F(twNCTranslatorActionsTest, GenericToolPartWordFirst) {
 
 TEST_F(twNCTranslatorActionsTest, GenericToolPartWordTwice) {
     Script(actions, {"CreateGenericTool", "SetInlineCuttingToolPart", "SetInlineHolderToolPart", "AddArc",
-                  "AddArc", "SetInlineHolderToolPart", "AddStraightLine", "=2", "GetDoubleFP", "SetRadius",
-                  "OutputInstruction"});
+                     "AddArc", "SetInlineHolderToolPart", "AddStraightLine", "=2", "GetDoubleFP", "SetRadius",
+                     "OutputInstruction"});
     const auto& tool = sink.Get<twGenericToolDefInstruction>();
     EXPECT_EQ(Order(tool), (std::vector<std::uint32_t>{3}));
     ASSERT_EQ(tool.GetHolderPart().elements.size(), 1u) << "the second HOLDER replaces the first";
@@ -325,10 +325,10 @@ TEST_F(twNCTranslatorActionsTest, GenericToolPartWordTwice) {
 
 TEST_F(twNCTranslatorActionsTest, GenericToolPartWordAfterALine) {
     Script(actions,
-        {"CreateGenericTool", "SetInlineCuttingToolPart", "AddStraightLine", "SetInlineHolderToolPart",
-         // Still the cutting line: the holder has no element yet.
-         "=4", "GetDoubleFP", "SetRadius", "AddArc", "=6", "GetDoubleFP", "SetRadius", "SetToolAddingMode",
-         "OutputInstruction"});
+           {"CreateGenericTool", "SetInlineCuttingToolPart", "AddStraightLine", "SetInlineHolderToolPart",
+            // Still the cutting line: the holder has no element yet.
+            "=4", "GetDoubleFP", "SetRadius", "AddArc", "=6", "GetDoubleFP", "SetRadius", "SetToolAddingMode",
+            "OutputInstruction"});
     const auto& tool = sink.Get<twGenericToolDefInstruction>();
     EXPECT_EQ(Order(tool), (std::vector<std::uint32_t>{1, 3}));
     ASSERT_EQ(tool.GetCuttingPart().elements.size(), 1u);
@@ -342,14 +342,14 @@ TEST_F(twNCTranslatorActionsTest, RedeclaredPartDropsTheElementPosition) {
     // After CUTTING is declared again its former elements are gone; a parameter then has nothing to
     // change instead of writing through a stale position.
     Script(actions, {"CreateGenericTool", "SetInlineCuttingToolPart", "AddStraightLine", "AddStraightLine",
-                  "SetInlineCuttingToolPart", "=4", "GetDoubleFP", "SetRadius", "OutputInstruction"});
+                     "SetInlineCuttingToolPart", "=4", "GetDoubleFP", "SetRadius", "OutputInstruction"});
     EXPECT_TRUE(sink.Get<twGenericToolDefInstruction>().GetCuttingPart().elements.empty());
 }
 
 TEST_F(twNCTranslatorActionsTest, FilePartsGetTheirNames) {
     Script(actions, {"CreateGenericTool", "SetInlineCuttingToolPart", "SetFileShaftToolPart", "=shaft.stl",
-                  "GetFileName", "SetFilename", "SetFileArborToolPart", "=arbor.stl", "GetFileName",
-                  "SetFilename", "OutputInstruction"});
+                     "GetFileName", "SetFilename", "SetFileArborToolPart", "=arbor.stl", "GetFileName",
+                     "SetFilename", "OutputInstruction"});
     const auto& tool = sink.Get<twGenericToolDefInstruction>();
     EXPECT_EQ(Order(tool), (std::vector<std::uint32_t>{4, 0}));
     EXPECT_EQ(tool.GetShaftPart().source, twNCToolPart::File);
@@ -357,7 +357,7 @@ TEST_F(twNCTranslatorActionsTest, FilePartsGetTheirNames) {
     EXPECT_EQ(tool.GetArborPart().fileName, U"arbor.stl");
 
     Script(actions, {"CreateGenericLatheTool", "SetInlineCuttingToolPart", "AddArc", "SetFileHolderToolPart",
-                  "=h\xC3\xBClle.stl", "GetFileName", "SetFilename", "OutputInstruction"});
+                     "=h\xC3\xBClle.stl", "GetFileName", "SetFilename", "OutputInstruction"});
     const auto& lathe = sink.Get<twGenericLatheToolDefInstruction>(1);
     EXPECT_EQ(lathe.GetCuttingPart().elements.size(), 1u);
     EXPECT_EQ(lathe.GetHolderPart().source, twNCToolPart::File);
@@ -375,7 +375,7 @@ TEST_F(twNCTranslatorActionsTest, ToolPartIsClearedByOutput) {
 
 TEST_F(twNCTranslatorActionsTest, FileNamesAreReadAsUtf8) {
     Script(actions, {"CreateFileStock", "=a b\xE2\x82\xAC\xF0\x9F\x98\x80.stl", "GetFileName", "SetFilename",
-                  "OutputInstruction"});
+                     "OutputInstruction"});
     EXPECT_EQ(sink.Get<twFileStockDefInstruction>().GetFilename(), U"a b\u20AC\U0001F600.stl");
 }
 
@@ -471,13 +471,35 @@ TEST_F(twNCTranslatorActionsTest, SingleAndDoubleConversions) {
     Script(actions, {"=2", "GetSingleFP", "GetSingleFP"});
     EXPECT_EQ(actions.GetSingleNumber(), 0.0f);
     // Single values reach float fields, double values double fields.
-    Script(actions, {"CreateDrillLatheTool", "=0.1", "GetDoubleFP", "SetRadius", "CreateCylinderStock", "=0.1",
-                  "GetSingleFP", "SetRadius"});
+    Script(actions, {"CreateDrillLatheTool", "=0.1", "GetDoubleFP", "SetRadius", "CreateCylinderStock",
+                     "=0.1", "GetSingleFP", "SetRadius"});
     EXPECT_EQ(static_cast<const twCylinderStockDefInstruction&>(actions.GetCurrentInstruction()).GetRadius(),
               0.1f);
 }
 
+// The leak checker of the sanitizer build, when it is linked in.
+extern "C" {
+void __lsan_disable() __attribute__((weak));
+void __lsan_enable() __attribute__((weak));
+}
+
 namespace {
+
+// The C library keeps a copy of LOCPATH for every locale it loads from there and never frees it;
+// that is not ours to report.
+class LibraryLeakPause {
+public:
+    LibraryLeakPause() {
+        if (__lsan_disable)
+            __lsan_disable();
+    }
+    ~LibraryLeakPause() {
+        if (__lsan_enable)
+            __lsan_enable();
+    }
+    LibraryLeakPause(const LibraryLeakPause&) = delete;
+    LibraryLeakPause& operator=(const LibraryLeakPause&) = delete;
+};
 
 // A process locale whose decimal separator is a comma, as a GUI toolkit may install. Uses an installed
 // one when there is one, otherwise compiles one from the locale sources into a temporary folder.
@@ -498,6 +520,7 @@ public:
 
 private:
     bool Try(const char* candidate) {
+        const LibraryLeakPause pause;
         locale_t probe = newlocale(LC_ALL_MASK, candidate, static_cast<locale_t>(nullptr));
         if (!probe)
             return false;
@@ -526,20 +549,31 @@ private:
     std::string folder;
 };
 
-// Installs the comma locale as the process locale for the test's duration.
-class ProcessLocale {
+// Installs the comma locale for the calling thread for the test's duration: what atof and strtod read,
+// as a process locale set by a GUI toolkit would be.
+class ThreadLocale {
 public:
-    explicit ProcessLocale(const std::string& name) {
-        if (const char* current = std::setlocale(LC_ALL, nullptr))
-            previous = current;
-        active = std::setlocale(LC_ALL, name.c_str()) != nullptr;
+    explicit ThreadLocale(const std::string& name) {
+        {
+            const LibraryLeakPause pause;
+            locale = newlocale(LC_ALL_MASK, name.c_str(), static_cast<locale_t>(nullptr));
+        }
+        if (locale)
+            previous = uselocale(locale);
     }
-    ~ProcessLocale() { std::setlocale(LC_ALL, previous.c_str()); }
-    bool Active() const { return active; }
+    ~ThreadLocale() {
+        if (locale) {
+            uselocale(previous);
+            freelocale(locale);
+        }
+    }
+    ThreadLocale(const ThreadLocale&) = delete;
+    ThreadLocale& operator=(const ThreadLocale&) = delete;
+    bool Active() const { return locale != nullptr; }
 
 private:
-    std::string previous = "C";
-    bool active = false;
+    locale_t locale = nullptr;
+    locale_t previous = LC_GLOBAL_LOCALE;
 };
 
 } // namespace
@@ -549,7 +583,7 @@ TEST_F(twNCTranslatorActionsTest, CommaDecimalProcessLocaleGivesTheSameValues) {
     if (comma.Name().empty())
         GTEST_SKIP() << "no locale with a decimal comma is installed and none could be generated "
                         "(install the 'locales' package for its sources)";
-    ProcessLocale locale(comma.Name());
+    ThreadLocale locale(comma.Name());
     ASSERT_TRUE(locale.Active());
     ASSERT_EQ(std::atof("1.5"), 1.0) << "the locale does not read a decimal point, the test shows nothing";
 
