@@ -335,13 +335,30 @@ std::string InputName(unsigned b) {
     return std::string("0x") + digits[(b >> 4) & 15] + digits[b & 15];
 }
 
-std::string JoinNames(const std::vector<std::string>& names) {
+// Names that differ only in their outermost label are shown once, with the labels joined by '/':
+// "STOCKCUBE/STOCKFILE > profile elements > LINE > p^s".
+std::string JoinNames(const std::set<std::string>& names) {
     constexpr std::size_t Limit = 240;
-    std::string joined;
+    std::map<std::string, std::vector<std::string>> outerByRest;
+    std::vector<std::string> order;
     for (const std::string& n : names) {
+        const std::size_t split = n.find(" > ");
+        const std::string outer = split == std::string::npos ? "" : n.substr(0, split);
+        const std::string rest = split == std::string::npos ? n : n.substr(split + 3);
+        auto& outers = outerByRest[rest];
+        if (outers.empty())
+            order.push_back(rest);
+        if (!outer.empty())
+            outers.push_back(outer);
+    }
+    std::string joined;
+    for (const std::string& rest : order) {
         if (!joined.empty())
             joined += " | ";
-        joined += n;
+        std::string outers;
+        for (const std::string& o : outerByRest[rest])
+            outers += (outers.empty() ? "" : "/") + o;
+        joined += outers.empty() ? rest : outers + " > " + rest;
         if (joined.size() > Limit) {
             joined.resize(Limit);
             joined += "...";
@@ -356,7 +373,7 @@ struct Dfa {
     std::vector<std::array<int, 256>> next;
     std::vector<std::array<int, 256>> sequence; // NFA sequence index per cell
     std::vector<bool> accepting;
-    std::vector<std::string> names;
+    std::vector<std::set<std::string>> names; // the labels of the states it stands for
     int start = 0;
 };
 
@@ -379,13 +396,12 @@ Dfa Determinize(const Nfa& nfa, int entry, int exit) {
         if (inserted) {
             subsets.push_back(important);
             dfa.accepting.push_back(accepting);
-            std::set<std::string> unique;
+            std::set<std::string> names;
             for (int s : important)
-                unique.insert(states[s].name);
-            std::vector<std::string> names(unique.begin(), unique.end());
+                names.insert(states[s].name);
             if (accepting)
-                names.insert(names.begin(), "end of program");
-            dfa.names.push_back(JoinNames(names));
+                names.insert("(end of program)");
+            dfa.names.push_back(std::move(names));
         }
         return it->second;
     };
@@ -406,8 +422,9 @@ Dfa Determinize(const Nfa& nfa, int entry, int exit) {
                         source[b] = s;
                     } else if (sequence[b] != edge.sequence) {
                         throw GrammarError("two output sequences for byte " + InputName(b) + " in state [" +
-                                           dfa.names[d] + "]: one from [" + states[source[b]].name +
-                                           "], another from [" + states[s].name + "]");
+                                           JoinNames(dfa.names[d]) + "]: one from [" +
+                                           states[source[b]].name + "], another from [" + states[s].name +
+                                           "]");
                     }
                     targets[b].push_back(edge.target);
                 }
@@ -459,11 +476,11 @@ Dfa Minimize(const Dfa& dfa) {
     result.next.resize(classCount);
     result.sequence.resize(classCount);
     result.accepting.resize(classCount);
-    std::vector<std::vector<std::string>> memberNames(classCount);
+    result.names.resize(classCount);
     std::vector<bool> filled(classCount, false);
     for (std::size_t s = 0; s < n; ++s) {
         const int c = cls[s];
-        memberNames[c].push_back(dfa.names[s]);
+        result.names[c].insert(dfa.names[s].begin(), dfa.names[s].end());
         if (filled[c])
             continue;
         filled[c] = true;
@@ -474,8 +491,6 @@ Dfa Minimize(const Dfa& dfa) {
             result.sequence[c][b] = t < 0 ? 0 : dfa.sequence[s][b];
         }
     }
-    for (std::size_t c = 0; c < classCount; ++c)
-        result.names.push_back(JoinNames(memberNames[c]));
     result.start = cls[dfa.start];
     return result;
 }
@@ -508,7 +523,7 @@ void CheckNoDeadStates(const Dfa& dfa) {
     for (std::size_t s = 0; s < n; ++s)
         if (!live[s]) {
             if (++deadCount <= 5)
-                dead += "\n  [" + dfa.names[s] + "]";
+                dead += "\n  [" + JoinNames(dfa.names[s]) + "]";
         }
     if (deadCount > 0)
         throw GrammarError(std::to_string(deadCount) +
@@ -620,7 +635,7 @@ Automaton Grammar::Build(const Expr& program) const {
     const auto& nfaSequences = nfa.Sequences();
     for (std::size_t i = 0; i < working; ++i) {
         const int d = order[i];
-        a.stateNames.push_back(dfa.names[d]);
+        a.stateNames.push_back(JoinNames(dfa.names[d]));
         a.accepting.push_back(dfa.accepting[d]);
         for (unsigned b = 0; b < 256; ++b) {
             const int t = dfa.next[d][b];
