@@ -2,10 +2,13 @@
 
 #include "cadcam/tw2dGeometryCopy.h"
 #include "cadcam/twcadcamException.h"
+#include "misc/twDebugWindow.h"
 #include "misc/twException.h"
 
 #include <algorithm>
 #include <iterator>
+#include <utility>
+#include <vector>
 
 namespace cadcam {
 
@@ -152,8 +155,11 @@ void tw2dPolyLine<T>::Reverse() {
 
 template <class T>
 void tw2dPolyLine<T>::DebugDraw() const {
-    // The debug viewer channel is not part of this build.
-    tw2dGeometry<T>::DebugDraw();
+    std::vector<misc::twDebugPoint> points;
+    points.reserve(points_.size());
+    for (const auto& p : points_)
+        points.push_back({static_cast<float>(p.x), static_cast<float>(p.y), 0.0f});
+    misc::SendToDebugWindow(std::move(points), 5);
 }
 
 template <class T>

@@ -2,6 +2,7 @@
 
 #include "cadcam/twNumericConstants.h"
 #include "measures/twMeasurable.h"
+#include "misc/twDebugWindow.h"
 #include "misc/twException.h"
 
 #include <algorithm>
@@ -71,8 +72,7 @@ const tw2dBoundingBox<T>& tw2dPoint<T>::GetBoundingBox() const {
 
 template <class T>
 void tw2dPoint<T>::DebugDraw() const {
-    // The debug viewer channel is not part of this build; drawing a point is not available.
-    tw2dGeometry<T>::DebugDraw();
+    misc::SendPointToDebugWindow({static_cast<float>(position_.x), static_cast<float>(position_.y), 0.0f});
 }
 
 template <class T>

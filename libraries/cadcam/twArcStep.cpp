@@ -23,8 +23,9 @@ double GetArcStepAngle(double tolerance, double radius) {
 }
 
 std::int32_t GetArcStepCount(double tolerance, double radius, double sweepDegrees) {
+    // Rounded up on the magnitude: rounding a negative sweep towards zero would leave one chord short.
     const double steps =
-        std::abs(std::ceil(sweepDegrees * kDegreeToRadian / GetArcStepAngle(tolerance, radius)));
+        std::ceil(std::abs(sweepDegrees) * kDegreeToRadian / GetArcStepAngle(tolerance, radius));
     // Written to refuse a NaN as well.
     if (!(steps <= kMaxArcStepCount))
         throw misc::twException(0, L"Arc step count out of range: the tolerance is too small for the radius");

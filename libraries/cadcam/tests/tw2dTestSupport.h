@@ -1,6 +1,8 @@
 #pragma once
 
 #include "cadcam/tw2dContour.h"
+#include "cadcam/tw2dGeometryCopy.h"
+#include "cadcam/twNumericConstants.h"
 #include "misc/twException.h"
 
 #include <gtest/gtest.h>
