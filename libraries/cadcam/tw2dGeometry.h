@@ -2,7 +2,7 @@
 
 #include "cadcam/twPoint.h"
 
-#include <limits>
+#include <utility>
 
 namespace cadcam {
 
