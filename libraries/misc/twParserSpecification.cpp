@@ -53,8 +53,10 @@ public:
         if (!stream_.good())
             return UnknownSize;
         const auto position = stream_.tellg();
-        if (position < 0)
+        if (position < 0) {
+            stream_.clear();
             return UnknownSize;
+        }
         stream_.seekg(0, std::ios::end);
         const auto end = stream_.tellg();
         stream_.clear();
@@ -145,7 +147,7 @@ public:
             std::min<std::uint64_t>(count, remaining_ / std::max<std::uint64_t>(1, recordSize)));
     }
     std::string Bytes(std::uint32_t length, const char* what) {
-        CheckCount(length, 1, what);
+        CheckCount(length, 1, (std::string(what) + " length").c_str());
         std::string text;
         // Chunked, so that a length the source cannot back is found before it sizes the string.
         unsigned char chunk[4096];
@@ -582,6 +584,15 @@ std::uint64_t twOutputFSMSpecification<InputT, OutputT, StateT>::ReadIndexed(std
                                                                              const twstring& sourceName) {
     StreamSource source(stream);
     Reader<StreamSource> reader(source, sourceName, L"grammar table");
+    return ReadIndexedFrom(reader);
+}
+
+template <class InputT, class OutputT, class StateT>
+std::uint64_t
+twOutputFSMSpecification<InputT, OutputT, StateT>::ReadIndexed(std::span<const unsigned char> bytes,
+                                                               const twstring& sourceName) {
+    SpanSource source(bytes);
+    Reader<SpanSource> reader(source, sourceName, L"grammar table");
     return ReadIndexedFrom(reader);
 }
 

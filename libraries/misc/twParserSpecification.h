@@ -87,6 +87,7 @@ public:
     std::uint64_t ReadCompact(std::span<const unsigned char> bytes, const twstring& sourceName = L"memory");
     std::uint64_t ReadIndexed(std::FILE* file, const twstring& sourceName);
     std::uint64_t ReadIndexed(std::istream& stream, const twstring& sourceName = L"memory");
+    std::uint64_t ReadIndexed(std::span<const unsigned char> bytes, const twstring& sourceName = L"memory");
 
     // Loaders by path: a file that cannot be opened leaves the specification empty and returns 0;
     // otherwise the file is read (bytes after the table are an error) and closed, and the close

@@ -1,0 +1,247 @@
+#include "misc/twException.h"
+#include "misc/twSyntaxChecker.h"
+#include "twParserTestTables.h"
+
+#include <gtest/gtest.h>
+
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using namespace misc;
+using namespace parsertest;
+
+namespace {
+
+// Logs every hook call in order.
+class HookLog : public twSyntaxChecker {
+public:
+    explicit HookLog(std::istream&& table, const twstring& names = L"") : twSyntaxChecker(table, names) {}
+    std::vector<std::string> log;
+
+protected:
+    void OnInputSymbol(unsigned char input) override {
+        log.push_back(std::string("in ") + static_cast<char>(input));
+        twSyntaxChecker::OnInputSymbol(input);
+    }
+    void OnOutputSymbol(unsigned char symbol) override {
+        log.push_back("out " + GetOutputNames().at(symbol));
+    }
+    void OnTransition(unsigned short from, unsigned char input, unsigned short to) override {
+        log.push_back("move " + std::to_string(from) + " " + static_cast<char>(input) + " " +
+                      std::to_string(to));
+        twSyntaxChecker::OnTransition(from, input, to);
+    }
+    void OnSyntaxError(unsigned short, unsigned char, unsigned short) override {
+        log.push_back("error at " + std::to_string(GetLine()) + ":" + std::to_string(GetColumn()));
+    }
+};
+
+std::istringstream Sample() {
+    return std::istringstream(SampleTable().Bytes());
+}
+
+// Captures standard output while it lives.
+class CoutCapture {
+public:
+    CoutCapture() : old_(std::cout.rdbuf(buffer_.rdbuf())) {}
+    ~CoutCapture() { std::cout.rdbuf(old_); }
+    std::string Text() const { return buffer_.str(); }
+
+private:
+    std::ostringstream buffer_;
+    std::streambuf* old_;
+};
+
+TEST(AsciiFSM, StartsInTheStartStateAndStepsThroughUniformRowsAndBlocks) {
+    HookLog fsm(Sample());
+    EXPECT_EQ(fsm.GetCurrentState(), 0);
+    EXPECT_EQ(fsm.GetPreviousState(), 2); // the error state before the first byte
+    EXPECT_EQ(fsm.GetCurrentSymbol(), 0);
+    // 'a' lies in a group with a block, 'b' in state 0 too; '!' in a uniform group.
+    EXPECT_EQ(fsm.ProcessCharacter('a'), 1);
+    EXPECT_EQ(fsm.ProcessCharacter('b'), 0);
+    EXPECT_EQ(fsm.ProcessCharacter('x'), 0);
+    EXPECT_EQ(fsm.GetCurrentOutputId(), 1u);
+    EXPECT_EQ(fsm.ProcessCharacter('!'), 2);
+    EXPECT_EQ(fsm.GetCurrentSymbol(), '!');
+    EXPECT_EQ(fsm.GetPreviousState(), 0);
+    // The error state only leads back to itself.
+    EXPECT_EQ(fsm.ProcessCharacter('a'), 2);
+}
+
+TEST(AsciiFSM, HooksRunInputThenOutputsInOrderThenTransition) {
+    HookLog fsm(Sample());
+    fsm.ProcessCharacter('a');
+    fsm.ProcessCharacter('b');
+    EXPECT_EQ(fsm.log, (std::vector<std::string>{"in a", "move 0 a 1", "in b", "out {Push}", "out {Done}",
+                                                 "move 1 b 0"}));
+}
+
+TEST(AsciiFSM, EmptyTableFailsCleanlyOnTheFirstStep) {
+    twAsciiFSM fsm(L"/nonexistent/parserSpec.bin", true);
+    EXPECT_TRUE(fsm.IsEmpty());
+    EXPECT_THROW(fsm.ProcessCharacter('a'), twException);
+    twSyntaxChecker checker(L"/nonexistent/parserSpec.bin", L"");
+    EXPECT_THROW(checker.ProcessCharacter('a'), twException);
+}
+
+TEST(AsciiFSM, ReadsTheIndexedLayout) {
+    std::istringstream table(SampleIndexedTable());
+    twAsciiFSM fsm(table, false);
+    EXPECT_EQ(fsm.ProcessCharacter('a'), 1);
+    EXPECT_EQ(fsm.GetStateName(1), "after a");
+}
+
+TEST(AsciiFSM, MalformedTableStreamThrowsNamingMemory) {
+    std::istringstream table(SampleTable().Bytes().substr(0, 23));
+    try {
+        twSyntaxChecker checker(table, L"");
+        FAIL() << "no exception";
+    } catch (const twException& e) {
+        EXPECT_NE(DescribeException(e).find("'memory' at byte 21"), std::string::npos)
+            << DescribeException(e);
+    }
+}
+
+// ---- Functions -------------------------------------------------------------------------------
+
+struct Counting : twSyntaxChecker {
+    explicit Counting(std::istream&& table) : twSyntaxChecker(table, L"") {}
+    std::string calls;
+};
+
+TEST(FunctionalAsciiFSM, RegisteredFunctionsRunPerOutputSymbol) {
+    Counting fsm(Sample());
+    EXPECT_TRUE(fsm.RegisterFunction("Push", [](twFunctionalAsciiFSM& f) {
+        static_cast<Counting&>(f).calls += static_cast<char>(f.GetCurrentSymbol());
+    }));
+    EXPECT_TRUE(fsm.RegisterFunction(
+        "Done", [](twFunctionalAsciiFSM& f) { static_cast<Counting&>(f).calls += '.'; }));
+    for (char c : std::string("xyab"))
+        fsm.ProcessCharacter(static_cast<unsigned char>(c));
+    EXPECT_EQ(fsm.calls, "xyb.");
+}
+
+TEST(FunctionalAsciiFSM, UnknownNameIsRefusedAndMissingFunctionThrows) {
+    Counting fsm(Sample());
+    EXPECT_FALSE(fsm.RegisterFunction("Nothing", [](twFunctionalAsciiFSM&) {}));
+    EXPECT_FALSE(fsm.RegisterFunction("{Push}", [](twFunctionalAsciiFSM&) {})); // braces are added, not given
+    EXPECT_TRUE(fsm.RegisterFunction("Push", [](twFunctionalAsciiFSM&) {}));
+    fsm.ProcessCharacter('a');
+    try {
+        fsm.ProcessCharacter('b');
+        FAIL() << "no exception";
+    } catch (const twException& e) {
+        EXPECT_EQ(e.GetErrorCode(), 0);
+        EXPECT_EQ(DescribeException(e), "Function {Done} is not defined");
+    }
+    // The step had already moved on.
+    EXPECT_EQ(fsm.GetCurrentState(), 0);
+}
+
+// ---- Syntax checker --------------------------------------------------------------------------
+
+TEST(SyntaxChecker, TracksLinesAndColumns) {
+    // Every byte but the listed ones is an error; use a table that accepts everything in state 0.
+    CompactTable all = SampleTable();
+    all.classes = {std::string()};
+    for (unsigned b = 0; b < 256; ++b)
+        all.classes[0] += static_cast<char>(b);
+    all.transitions = {{0, 256, 0}};
+    HookLog fsm(std::istringstream(all.Bytes()));
+    for (char c : std::string("ab\r\ncd\nef"))
+        fsm.ProcessCharacter(static_cast<unsigned char>(c));
+    EXPECT_EQ(fsm.GetLine(), 2u);
+    EXPECT_EQ(fsm.GetColumn(), 2u);
+    EXPECT_EQ(fsm.GetCurrentLine(), "ef");
+    EXPECT_EQ(fsm.GetPreviousLine(), "cd");
+    fsm.ProcessCharacter('\n');
+    EXPECT_EQ(fsm.GetPreviousLine(), "ef");
+    EXPECT_EQ(fsm.GetCurrentLine(), "");
+    EXPECT_EQ(fsm.GetColumn(), 0u);
+}
+
+TEST(SyntaxChecker, ErrorPositionPointsAtTheOffendingByte) {
+    const struct {
+        const char* input;
+        const char* expected;
+    } cases[] = {
+        {"ab!", "error at 0:3"},
+        {"ab\n", "error at 1:0"}, // a line feed as the offending byte: column 0, empty line
+        {"ab", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.input);
+        HookLog fsm(Sample());
+        for (const char* p = c.input; *p; ++p)
+            fsm.ProcessCharacter(static_cast<unsigned char>(*p));
+        const std::string last = fsm.log.back();
+        if (*c.expected)
+            EXPECT_EQ(last, c.expected);
+        else
+            EXPECT_EQ(last.rfind("move", 0), 0u) << last;
+    }
+}
+
+struct DefaultReport : twSyntaxChecker {
+    DefaultReport(std::istream&& table, const twstring& names) : twSyntaxChecker(table, names) {
+        RegisterFunction("Push", [](twFunctionalAsciiFSM&) {});
+        RegisterFunction("Done", [](twFunctionalAsciiFSM&) {});
+    }
+};
+
+TEST(SyntaxChecker, DefaultReportNamesStatesAndBytesWithoutReadingOutsideTheLists) {
+    TempFile shortNames("short-names.bin", NamesFile({"start", "after a"}));
+    TempFile badNames("bad-names.bin", "not a names file");
+    const struct {
+        const char* name;
+        twstring path;
+        const char* namesLine;
+    } cases[] = {
+        // The error state 2 has no name in a file of two names: its number stands in.
+        {"short names file", shortNames.WidePath(), "after a -> byte 10 -> state 2\n"},
+        {"no names file", L"/nonexistent/names.bin", "state 1 -> byte 10 -> state 2\n"},
+        {"malformed names file", badNames.WidePath(), "state 1 -> byte 10 -> state 2\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DefaultReport fsm(Sample(), c.path);
+        CoutCapture capture;
+        for (char ch : std::string("xa\n"))
+            fsm.ProcessCharacter(static_cast<unsigned char>(ch));
+        const std::string expected = std::string("\tUnexpected symbol at: 1:0\n") + " Previous line: 'xa'\n" +
+                                     " Current line: \"\"\n" + c.namesLine;
+        EXPECT_EQ(capture.Text(), expected);
+    }
+}
+
+// ---- Byte-order mark -------------------------------------------------------------------------
+
+TEST(DetectByteOrderMark, RecognisesMarksAndZeroPatterns) {
+    using E = twByteOrderMark;
+    const struct {
+        unsigned char b[4];
+        std::uint32_t encoding;
+        bool present;
+        std::uint32_t length;
+    } cases[] = {
+        {{0xEF, 0xBB, 0xBF, 0x41}, E::Utf8, true, 3},     {{0xFF, 0xFE, 0x41, 0x00}, E::Utf16LE, true, 2},
+        {{0xFE, 0xFF, 0x00, 0x41}, E::Utf16BE, true, 2},  {{0xFF, 0xFE, 0x00, 0x00}, E::Utf32LE, true, 4},
+        {{0x00, 0x00, 0xFE, 0xFF}, E::Utf32BE, true, 4},  {{0x41, 0x00, 0x42, 0x00}, E::Utf16LE, false, 0},
+        {{0x00, 0x41, 0x00, 0x42}, E::Utf16BE, false, 0}, {{0x41, 0x00, 0x00, 0x00}, E::Utf32LE, false, 0},
+        {{0x00, 0x00, 0x00, 0x41}, E::Utf32BE, false, 0}, {{0x41, 0x42, 0x43, 0x44}, E::Utf8, false, 0},
+        {{0x00, 0x00, 0x00, 0x00}, E::Utf8, false, 0},    {{0xEF, 0xBB, 0x41, 0x42}, E::Utf8, false, 0},
+    };
+    for (const auto& c : cases) {
+        const twByteOrderMark m = DetectByteOrderMark(c.b[0], c.b[1], c.b[2], c.b[3]);
+        SCOPED_TRACE(std::to_string(c.b[0]) + " " + std::to_string(c.b[1]) + " " + std::to_string(c.b[2]) +
+                     " " + std::to_string(c.b[3]));
+        EXPECT_EQ(m.encoding, c.encoding);
+        EXPECT_EQ(m.present, c.present);
+        EXPECT_EQ(m.length, c.length);
+    }
+}
+
+} // namespace
