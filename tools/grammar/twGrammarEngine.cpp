@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <ostream>
 #include <set>
@@ -495,36 +496,12 @@ Dfa Minimize(const Dfa& dfa) {
     return result;
 }
 
-void CheckNoDeadStates(const Dfa& dfa) {
-    const std::size_t n = dfa.next.size();
-    std::vector<std::vector<int>> reverse(n);
-    for (std::size_t s = 0; s < n; ++s)
-        for (unsigned b = 0; b < 256; ++b)
-            if (dfa.next[s][b] >= 0)
-                reverse[dfa.next[s][b]].push_back(static_cast<int>(s));
-    std::vector<bool> live(n, false);
-    std::vector<int> stack;
-    for (std::size_t s = 0; s < n; ++s)
-        if (dfa.accepting[s]) {
-            live[s] = true;
-            stack.push_back(static_cast<int>(s));
-        }
-    while (!stack.empty()) {
-        const int s = stack.back();
-        stack.pop_back();
-        for (int p : reverse[s])
-            if (!live[p]) {
-                live[p] = true;
-                stack.push_back(p);
-            }
-    }
+void ReportDeadStates(const std::vector<bool>& live, const std::function<std::string(std::size_t)>& nameOf) {
     std::string dead;
     std::size_t deadCount = 0;
-    for (std::size_t s = 0; s < n; ++s)
-        if (!live[s]) {
-            if (++deadCount <= 5)
-                dead += "\n  [" + JoinNames(dfa.names[s]) + "]";
-        }
+    for (std::size_t s = 0; s < live.size(); ++s)
+        if (!live[s] && ++deadCount <= 5)
+            dead += "\n  [" + nameOf(s) + "]";
     if (deadCount > 0)
         throw GrammarError(std::to_string(deadCount) +
                            " dead states: no input leads from them to the end of a program, so errors would "
@@ -602,7 +579,6 @@ Automaton Grammar::Build(const Expr& program) const {
     Nfa nfa(actions_);
     const auto [entry, exit] = nfa.Compile(program.Node(), "");
     const Dfa dfa = Minimize(Determinize(nfa, entry, exit));
-    CheckNoDeadStates(dfa);
 
     // Number the states in breadth-first order from the start; the error and the reserved state last.
     const std::size_t n = dfa.next.size();
@@ -668,6 +644,7 @@ Automaton Grammar::Build(const Expr& program) const {
         a.outputNames.push_back("{" + actions_[i] + "}");
     }
 
+    a.CheckNoDeadStates();
     const CompactParts parts = SplitIntoClasses(a);
     a.transitionCount = parts.transitions.size();
     a.classCount = parts.classes.size();
@@ -676,6 +653,35 @@ Automaton Grammar::Build(const Expr& program) const {
 }
 
 // ---- Automaton output ------------------------------------------------------------------------
+
+void Automaton::CheckNoDeadStates() const {
+    // Working states are those below the error state; the error and the reserved state are not.
+    const std::size_t working = errorState;
+    std::vector<std::vector<std::size_t>> reverse(working);
+    for (std::size_t s = 0; s < working; ++s)
+        for (unsigned b = 0; b < 256; ++b) {
+            const std::size_t t = next[s * 256 + b];
+            if (t < working)
+                reverse[t].push_back(s);
+        }
+    std::vector<bool> live(working, false);
+    std::vector<std::size_t> stack;
+    for (std::size_t s = 0; s < working; ++s)
+        if (accepting[s]) {
+            live[s] = true;
+            stack.push_back(s);
+        }
+    while (!stack.empty()) {
+        const std::size_t s = stack.back();
+        stack.pop_back();
+        for (std::size_t p : reverse[s])
+            if (!live[p]) {
+                live[p] = true;
+                stack.push_back(p);
+            }
+    }
+    ReportDeadStates(live, [this](std::size_t s) { return stateNames[s]; });
+}
 
 std::vector<std::uint8_t> Automaton::Compact() const {
     const CompactParts parts = SplitIntoClasses(*this);

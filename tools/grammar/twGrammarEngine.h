@@ -143,6 +143,10 @@ struct Automaton {
 
     // States, transitions, classes, output entries and output sequences, one line.
     void PrintSummary(std::ostream& out, std::string_view title) const;
+
+    // Throws GrammarError when a working state cannot reach an accepting one (Build runs it; an
+    // expression of this engine always matches something, so it guards the construction itself).
+    void CheckNoDeadStates() const;
 };
 
 class Grammar {
