@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <memory>
 
 namespace misc {
@@ -32,6 +33,8 @@ struct twBufferedBinaryIFStream::Data {
     Data(const twstring& filePath, std::uint64_t size, std::size_t bufferSize, std::size_t page)
         : path(filePath), fileSize(size), pageSize(page) {
         ringPages = std::min<std::uint64_t>(CeilDiv(bufferSize, pageSize), CeilDiv(fileSize, pageSize));
+        if (ringPages > std::numeric_limits<std::uint64_t>::max() / pageSize)
+            throw twException(0, L"Error! Buffer size too large");
         ringSize = ringPages * pageSize;
         // A file that fits the ring keeps page k at k * page size, below the file size, so the file
         // size bounds the bytes actually needed.

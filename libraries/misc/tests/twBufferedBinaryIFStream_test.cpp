@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -94,6 +95,19 @@ TEST_F(BufferedStream, ConstructorRejectsBadSizesAndMissingFiles) {
             EXPECT_EQ(e.GetErrorCode(), 0);
             EXPECT_EQ(std::wstring(e.GetErrorMessage()), c.message);
         }
+    }
+}
+
+// Buffer and page sizes come from the caller; the file, not the buffer, bounds what is allocated.
+TEST_F(BufferedStream, HugeBufferIsBoundedByTheFile) {
+    const std::size_t huge = std::numeric_limits<std::size_t>::max();
+    const auto expected = Pattern(1000);
+    const twstring path = Write("f.bin", expected);
+    for (const std::size_t page : {std::size_t{64}, huge / 2 + 1}) {
+        SCOPED_TRACE(page);
+        twBufferedBinaryIFStream stream(path, huge, page);
+        EXPECT_EQ(stream.GetRingPages(), page == 64 ? 16u : 1u);
+        EXPECT_EQ(ReadAllBytes(stream), expected);
     }
 }
 
