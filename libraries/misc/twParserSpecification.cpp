@@ -356,17 +356,22 @@ std::uint64_t twOutputFSMSpecification<InputT, OutputT, StateT>::ReadCompactFrom
     if (classCount > 0xFFFFu - Inputs + 1)
         reader.FailAt(classCountOffset,
                       "class count " + std::to_string(classCount) + " exceeds 16-bit class numbers");
-    std::vector<std::bitset<Inputs>> classes(Inputs);
+    // Each class as the list of its distinct bytes, so that applying a record touches only those.
+    std::vector<std::vector<unsigned char>> classes(Inputs);
     for (std::size_t b = 0; b < Inputs; ++b)
-        classes[b].set(b);
+        classes[b].push_back(static_cast<unsigned char>(b));
     classes.reserve(Inputs + reader.SafeReserve(classCount, 4));
     for (std::uint32_t c = 0; c < classCount; ++c) {
         const std::uint32_t length = reader.U32("a class length");
         const std::string members = reader.Bytes(length, "a class");
         std::bitset<Inputs> set;
+        std::vector<unsigned char> bytes;
         for (char m : members)
-            set.set(static_cast<unsigned char>(m));
-        classes.push_back(set);
+            if (!set.test(static_cast<unsigned char>(m))) {
+                set.set(static_cast<unsigned char>(m));
+                bytes.push_back(static_cast<unsigned char>(m));
+            }
+        classes.push_back(std::move(bytes));
     }
     const auto checkRecord = [&](std::uint64_t offset, std::uint32_t state, std::uint32_t cls) {
         if (state >= header.stateCount)
@@ -391,12 +396,10 @@ std::uint64_t twOutputFSMSpecification<InputT, OutputT, StateT>::ReadCompactFrom
         if (next >= header.stateCount)
             reader.FailAt(offset + 4, "next state " + std::to_string(next) + " is outside the " +
                                           std::to_string(header.stateCount) + " states");
-        const auto& set = classes[cls];
-        for (std::size_t b = 0; b < Inputs; ++b)
-            if (set.test(b))
-                nextStates[static_cast<std::size_t>(state) * Inputs + b] = next;
+        for (unsigned char b : classes[cls])
+            nextStates[static_cast<std::size_t>(state) * Inputs + b] = next;
         if (next != header.error)
-            cellCount += set.count();
+            cellCount += classes[cls].size();
     }
 
     // Output entries; symbol indices are checked once the names are known.
@@ -424,11 +427,9 @@ std::uint64_t twOutputFSMSpecification<InputT, OutputT, StateT>::ReadCompactFrom
                 highestSymbolOffset = symbolsOffset + i;
             }
         const std::uint32_t index = pool.Intern(sequence);
-        const auto& set = classes[cls];
-        for (std::size_t b = 0; b < Inputs; ++b)
-            if (set.test(b))
-                cellOutputs[static_cast<std::size_t>(state) * Inputs + b] = index;
-        outputCellCount += set.count();
+        for (unsigned char b : classes[cls])
+            cellOutputs[static_cast<std::size_t>(state) * Inputs + b] = index;
+        outputCellCount += classes[cls].size();
     }
     CheckSequenceCount(reader, cellOutputs, pool.Sequences().size());
 
