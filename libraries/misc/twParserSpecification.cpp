@@ -227,7 +227,13 @@ public:
     std::uint32_t Intern(const std::vector<OutputT>& sequence) {
         if (sequence.empty())
             return 0;
-        auto [it, inserted] = index_.try_emplace(sequence, static_cast<std::uint32_t>(sequences_.size()));
+        // Keyed by the bytes as a string: ordered maps over byte vectors trip a false
+        // out-of-bounds warning of the optimiser.
+        std::string key(sequence.size(), '\0');
+        for (std::size_t i = 0; i < sequence.size(); ++i)
+            key[i] = static_cast<char>(sequence[i]);
+        auto [it, inserted] =
+            index_.try_emplace(std::move(key), static_cast<std::uint32_t>(sequences_.size()));
         if (inserted)
             sequences_.push_back(sequence);
         return it->second;
@@ -236,7 +242,7 @@ public:
 
 private:
     std::vector<std::vector<OutputT>> sequences_;
-    std::map<std::vector<OutputT>, std::uint32_t> index_;
+    std::map<std::string, std::uint32_t> index_;
 };
 
 // Sequences of the run-time form get 8-bit ids; count the distinct sequences actually left in cells.

@@ -303,7 +303,10 @@ private:
                 throw GrammarError("action '" + a + "' has an index above 255");
             sequence.push_back(static_cast<std::uint8_t>(it->second));
         }
-        const auto [it, inserted] = sequenceIndex_.try_emplace(sequence, static_cast<int>(sequences_.size()));
+        // Keyed by the bytes as a string: ordered maps over byte vectors trip a false
+        // out-of-bounds warning of the optimiser.
+        const auto [it, inserted] = sequenceIndex_.try_emplace(std::string(sequence.begin(), sequence.end()),
+                                                               static_cast<int>(sequences_.size()));
         if (inserted)
             sequences_.push_back(sequence);
         return it->second;
@@ -312,7 +315,7 @@ private:
     std::vector<NfaState> states_;
     std::map<std::string, int> actionIndex_;
     std::vector<std::vector<std::uint8_t>> sequences_;
-    std::map<std::vector<std::uint8_t>, int> sequenceIndex_;
+    std::map<std::string, int> sequenceIndex_;
 };
 
 std::string InputName(unsigned b) {
