@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -195,4 +197,46 @@ TEST_F(DebugWindow, SenderWaitsWhileTheViewerIsBusy) {
     EXPECT_EQ(waits, 5);
     EXPECT_EQ(ReadWord(data_->Data(), 0), 0xEEEEEEEEu);
     EXPECT_EQ(StatusWord(*status_).load(), 2u);
+}
+
+// The viewer as its own thread: the sender polls the status word until the viewer has taken each
+// block, and every block it takes is whole.
+TEST_F(DebugWindow, ViewerOnAnotherThread) {
+    misc::twDebugWindowChannel channel;
+    channel.dataName = UniqueName("data");
+    channel.statusName = UniqueName("status");
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    channel.onWait = [deadline] {
+        if (std::chrono::steady_clock::now() > deadline)
+            throw misc::twException(0, L"viewer did not answer");
+    };
+    misc::SetDebugWindowChannel(channel);
+
+    std::atomic<bool> done{false};
+    std::vector<std::uint32_t> counts;
+    std::size_t pointsSeen = 0;
+    bool inOrder = true;
+    std::thread viewer([&] {
+        auto block = std::make_unique<twDebugWindowBlock>();
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (StatusWord(*status_).load(std::memory_order_acquire) == 2) {
+                std::memcpy(block.get(), data_->Data(), sizeof *block);
+                counts.push_back(block->count);
+                for (std::size_t k = 0; k < block->count; ++k, ++pointsSeen)
+                    inOrder = inOrder && block->points[k][0] == static_cast<float>(pointsSeen);
+                StatusWord(*status_).store(1, std::memory_order_release);
+                if (block->state == twDebugWindowBlock::EndOfList)
+                    break;
+            } else if (done.load() && StatusWord(*status_).load(std::memory_order_acquire) != 2) {
+                break; // the sender gave up; nothing is left to take
+            }
+            std::this_thread::yield();
+        }
+    });
+    misc::SendToDebugWindow(Points(25000), 1);
+    done.store(true);
+    viewer.join();
+    EXPECT_EQ(counts, (std::vector<std::uint32_t>{9999, 9999, 5002, 0}));
+    EXPECT_EQ(pointsSeen, 25000u);
+    EXPECT_TRUE(inOrder);
 }
