@@ -705,6 +705,55 @@ TEST(NCGrammarTable, FileEmbeddedArrayAndReaderAgreeCellByCell) {
     EXPECT_LE(optimized.GetOutputSequences().size(), 256u);
 }
 
+// Errors surface at the earliest byte only if every state the table can be in still leads to the end
+// of a statement. Between statements a NUL is accepted, so: from every working state some input
+// reaches a state that accepts NUL, except the state after the NUL itself, which accepts nothing.
+TEST(NCGrammarTable, EveryStateCanStillCompleteAProgram) {
+    misc::twByteOutputFSMSpecification spec;
+    spec.ReadCompact(
+        std::span<const unsigned char>(VerifierUtil::GetNCGrammarData(), VerifierUtil::GetNCGrammarSize()));
+    const unsigned short error = spec.GetErrorState();
+    const std::size_t states = spec.GetStateCount();
+    std::vector<std::vector<std::size_t>> predecessors(states);
+    std::vector<bool> live(states, false);
+    std::vector<std::size_t> stack;
+    std::size_t endStates = 0;
+    for (std::size_t s = 0; s < states; ++s) {
+        if (s == error || s == spec.GetReservedState())
+            continue;
+        bool any = false;
+        for (unsigned b = 0; b < 256; ++b) {
+            const auto next =
+                spec.GetNextState(static_cast<unsigned short>(s), static_cast<unsigned char>(b));
+            if (next != error) {
+                predecessors[next].push_back(s);
+                any = true;
+            }
+        }
+        const bool acceptsNul = spec.GetNextState(static_cast<unsigned short>(s), 0) != error;
+        if (acceptsNul || !any) {
+            live[s] = true;
+            stack.push_back(s);
+        }
+        endStates += any ? 0 : 1;
+    }
+    EXPECT_EQ(endStates, 1u); // the state after a NUL
+    while (!stack.empty()) {
+        const std::size_t s = stack.back();
+        stack.pop_back();
+        for (std::size_t p : predecessors[s])
+            if (!live[p]) {
+                live[p] = true;
+                stack.push_back(p);
+            }
+    }
+    for (std::size_t s = 0; s < states; ++s) {
+        if (s != error && s != spec.GetReservedState()) {
+            EXPECT_TRUE(live[s]) << "state " << s << " cannot complete a program";
+        }
+    }
+}
+
 TEST(NCGrammarTable, NamesFileNamesEveryStateAndByte) {
     const std::filesystem::path namesPath = ExecutableDirectory() / "parserDebugSymbols.bin";
     ASSERT_TRUE(std::filesystem::exists(namesPath)) << namesPath;
