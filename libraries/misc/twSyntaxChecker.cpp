@@ -107,12 +107,12 @@ std::string twSyntaxChecker::DescribeInput(unsigned char input) const {
 
 void twSyntaxChecker::OnInputSymbol(unsigned char input) {
     if (input == '\n') {
-        std::swap(currentLine_, previousLine_);
-        currentLine_->clear();
+        currentLine_ = 1 - currentLine_;
+        lineBuffers_[currentLine_].clear();
         ++line_;
         column_ = 0;
     } else {
-        currentLine_->push_back(static_cast<char>(input));
+        lineBuffers_[currentLine_].push_back(static_cast<char>(input));
         ++column_;
     }
 }
@@ -126,8 +126,8 @@ void twSyntaxChecker::OnTransition(unsigned short previousState, unsigned char i
 void twSyntaxChecker::OnSyntaxError(unsigned short previousState, unsigned char input,
                                     unsigned short newState) {
     std::cout << "\tUnexpected symbol at: " << line_ << ":" << column_ << std::endl;
-    std::cout << " Previous line: '" << *previousLine_ << "'" << std::endl;
-    std::cout << " Current line: \"" << *currentLine_ << "\"" << std::endl;
+    std::cout << " Previous line: '" << GetPreviousLine() << "'" << std::endl;
+    std::cout << " Current line: \"" << GetCurrentLine() << "\"" << std::endl;
     // The report is a diagnostic: a names file that cannot be used leaves the numbers in place of
     // the names rather than replacing the syntax error with another failure.
     try {

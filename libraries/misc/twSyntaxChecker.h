@@ -75,8 +75,8 @@ public:
     twSyntaxChecker(std::istream& source, const twstring& debugSymbolsPath);
     twSyntaxChecker(const twstring& path, const twstring& debugSymbolsPath);
 
-    std::string GetCurrentLine() const { return *currentLine_; }
-    std::string GetPreviousLine() const { return *previousLine_; }
+    std::string GetCurrentLine() const { return lineBuffers_[currentLine_]; }
+    std::string GetPreviousLine() const { return lineBuffers_[1 - currentLine_]; }
     // Line feeds seen so far, and bytes since the last one.
     std::uint64_t GetLine() const { return line_; }
     std::uint64_t GetColumn() const { return column_; }
@@ -96,9 +96,10 @@ protected:
     virtual void OnSyntaxError(unsigned short previousState, unsigned char input, unsigned short newState);
 
 private:
+    // The two line buffers swap roles at each line feed; an index rather than pointers keeps a copied
+    // checker pointing at its own buffers.
     std::string lineBuffers_[2];
-    std::string* currentLine_ = &lineBuffers_[0];
-    std::string* previousLine_ = &lineBuffers_[1];
+    int currentLine_ = 0;
     std::uint64_t line_ = 0;
     std::uint64_t column_ = 0;
     twstring debugSymbolsPath_;

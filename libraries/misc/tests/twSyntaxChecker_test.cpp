@@ -157,7 +157,12 @@ TEST(SyntaxChecker, TracksLinesAndColumns) {
     EXPECT_EQ(fsm.GetColumn(), 2u);
     EXPECT_EQ(fsm.GetCurrentLine(), "ef");
     EXPECT_EQ(fsm.GetPreviousLine(), "cd");
+    // A copy tracks its own lines.
+    HookLog copy = fsm;
+    copy.ProcessCharacter('g');
     fsm.ProcessCharacter('\n');
+    EXPECT_EQ(copy.GetCurrentLine(), "efg");
+    EXPECT_EQ(copy.GetPreviousLine(), "cd");
     EXPECT_EQ(fsm.GetPreviousLine(), "ef");
     EXPECT_EQ(fsm.GetCurrentLine(), "");
     EXPECT_EQ(fsm.GetColumn(), 0u);
