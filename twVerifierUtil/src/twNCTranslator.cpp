@@ -1,0 +1,74 @@
+#include "twNCTranslator.h"
+
+#include "misc/twException.h"
+#include "misc/twFileName.h"
+
+#include <utility>
+
+namespace VerifierUtil {
+
+namespace {
+
+// The automaton calls plain functions with itself; each action gets its own instantiation, which
+// finds its routine in the action table.
+template <std::size_t Index>
+void FireAction(misc::twFunctionalAsciiFSM& automaton) {
+    auto& translator = static_cast<twNCBinaryTranslator&>(automaton);
+    (translator.*twNCTranslatorActionTable[Index].routine)();
+}
+
+void FirePushCurrentSymbol(misc::twFunctionalAsciiFSM& automaton) {
+    auto& translator = static_cast<twNCBinaryTranslator&>(automaton);
+    translator.PushCurrentSymbol(translator.GetCurrentSymbol());
+}
+
+template <std::size_t... Index>
+constexpr std::array<misc::twFunctionalAsciiFSM::Function, sizeof...(Index)>
+MakeActionFunctions(std::index_sequence<Index...>) {
+    return {&FireAction<Index>...};
+}
+
+constexpr auto actionFunctions = MakeActionFunctions(std::make_index_sequence<twNCTranslatorActionCount>());
+
+} // namespace
+
+twNCBinaryTranslator::twNCBinaryTranslator(std::istream& grammarTable, const misc::twstring& debugSymbolsPath,
+                                           twNCInterpreter& sink)
+    : misc::twSyntaxChecker(grammarTable, debugSymbolsPath), twNCTranslatorActions(sink) {
+    RegisterActions();
+}
+
+twNCBinaryTranslator::twNCBinaryTranslator(const misc::twstring& grammarTablePath,
+                                           const misc::twstring& debugSymbolsPath, twNCInterpreter& sink)
+    : misc::twSyntaxChecker(grammarTablePath, debugSymbolsPath), twNCTranslatorActions(sink) {
+    RegisterActions();
+}
+
+void twNCBinaryTranslator::RegisterActions() {
+    // A table without one of the names simply never fires that action; a name without a routine is
+    // reported by the automaton when it fires.
+    RegisterFunction("PushCurrentSymbol", &FirePushCurrentSymbol);
+    for (std::size_t i = 0; i < twNCTranslatorActionCount; ++i)
+        RegisterFunction(twNCTranslatorActionTable[i].name, actionFunctions[i]);
+}
+
+std::string twNCBinaryTranslator::ComposeSyntaxErrorText(unsigned short previousState, unsigned char input,
+                                                         unsigned short newState) {
+    std::string text =
+        "\tUnexpected symbol at: " + std::to_string(GetLine()) + ":" + std::to_string(GetColumn()) + "\n";
+    text += " Previous line: '" + GetPreviousLine() + "'\n";
+    text += " Current line: \"" + GetCurrentLine() + "\"\n";
+    const misc::twstring& namesPath = GetDebugSymbolsPath();
+    if (!namesPath.empty() && misc::IsFileReadable(namesPath)) {
+        try {
+            LoadDebugSymbols(namesPath);
+            text += "Debug information: " + DescribeState(previousState) + " -> " + DescribeInput(input) +
+                    " -> " + DescribeState(newState) + "\n";
+        } catch (const misc::twException&) {
+            // A damaged names file must not hide the syntax error itself; the report goes without names.
+        }
+    }
+    return text;
+}
+
+} // namespace VerifierUtil
