@@ -176,53 +176,52 @@ void twContainerMesh<T, P, N>::Merge(const twContainerMesh& other) {
     CheckCorners(bTriangles, b.size());
     CheckPointCapacity(points_->size() + b.size());
 
+    // The walk only numbers the points; the arrays are then written once at their exact sizes.
     const PointArray& a = *points_;
-    PointArray merged;
-    merged.reserve(a.size() + b.size() + 2);
     std::vector<std::uint32_t> mapA(a.size());
     std::vector<std::uint32_t> mapB(b.size());
     const T e = precision_;
+    std::uint32_t next = 0;
     std::size_t i = 0;
     std::size_t j = 0;
     while (i < a.size() && j < b.size()) {
-        const auto next = static_cast<std::uint32_t>(merged.size());
         if (LessWithinPrecision(a[i], b[j], e)) {
-            merged.push_back(a[i]);
-            mapA[i++] = next;
+            mapA[i++] = next++;
         } else if (LessWithinPrecision(b[j], a[i], e)) {
-            merged.push_back(b[j]);
-            mapB[j++] = next;
+            mapB[j++] = next++;
         } else {
-            merged.push_back(a[i]);
             mapA[i++] = next;
-            mapB[j++] = next;
+            mapB[j++] = next++;
         }
     }
-    for (; i < a.size(); ++i) {
-        mapA[i] = static_cast<std::uint32_t>(merged.size());
-        merged.push_back(a[i]);
-    }
-    for (; j < b.size(); ++j) {
-        mapB[j] = static_cast<std::uint32_t>(merged.size());
-        merged.push_back(b[j]);
-    }
+    for (; i < a.size(); ++i)
+        mapA[i] = next++;
+    for (; j < b.size(); ++j)
+        mapB[j] = next++;
 
-    TriangleArray triangles;
-    triangles.reserve(triangles_->size() + bTriangles.size() + 2);
+    // New arrays: nobody who shared the old ones sees the change. Where two points became one, this
+    // mesh's coordinates are written last and win.
+    SharedPoints merged(new PointArray(next));
+    for (std::size_t k = 0; k < b.size(); ++k)
+        (*merged)[mapB[k]] = b[k];
+    for (std::size_t k = 0; k < a.size(); ++k)
+        (*merged)[mapA[k]] = a[k];
+
+    SharedTriangles triangles(new TriangleArray);
+    triangles->reserve(triangles_->size() + bTriangles.size());
     for (Triangle t : *triangles_) {
         for (std::uint32_t& index : t.indices)
             index = mapA[index];
-        triangles.push_back(t);
+        triangles->push_back(t);
     }
     for (Triangle t : bTriangles) {
         for (std::uint32_t& index : t.indices)
             index = mapB[index];
-        triangles.push_back(t);
+        triangles->push_back(t);
     }
 
-    // New exact-size arrays: nobody who shared the old ones sees the change.
-    points_ = SharedPoints(new PointArray(merged.begin(), merged.end()));
-    triangles_ = SharedTriangles(new TriangleArray(triangles.begin(), triangles.end()));
+    points_ = std::move(merged);
+    triangles_ = std::move(triangles);
 }
 
 template <class T, class P, class N>
