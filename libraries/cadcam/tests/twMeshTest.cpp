@@ -405,3 +405,31 @@ TEST(Copy, CopiesAreIndependent) {
 }
 
 } // namespace
+
+namespace {
+
+// Precisions count as equal within 1e-6 for float meshes and 1e-12 for double meshes.
+template <class T>
+struct PrecisionCase {
+    T mine;
+    T other;
+    bool accepted;
+};
+
+template <class T>
+void CheckPrecisionCases(const std::vector<PrecisionCase<T>>& cases) {
+    for (const auto& c : cases) {
+        auto mesh = MakeMesh<T>({{0, 0, 0}}, {});
+        mesh.SetPrecision(c.mine);
+        auto other = MakeMesh<T>({{1, 0, 0}}, {});
+        other.SetPrecision(c.other);
+        EXPECT_EQ(CodeOf([&] { mesh.Merge(other); }), c.accepted ? -1 : 3515) << c.mine << " " << c.other;
+    }
+}
+
+TEST(Merge, PrecisionToleranceDiffersBetweenFloatAndDouble) {
+    CheckPrecisionCases<float>({{1e-6f, 1.5e-6f, true}, {1e-6f, 1e-5f, false}, {0.0f, 9e-7f, true}});
+    CheckPrecisionCases<double>({{1e-12, 1.5e-12, true}, {1e-12, 1e-11, false}, {1e-6, 1.5e-6, false}});
+}
+
+} // namespace
