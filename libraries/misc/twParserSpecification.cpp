@@ -10,6 +10,7 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <string>
 #include <sys/stat.h>
 
 namespace misc {
@@ -189,7 +190,6 @@ private:
     std::uint64_t remaining_;
 };
 
-template <class Source>
 struct Header {
     std::uint32_t stateCount;
     std::uint16_t start;
@@ -198,8 +198,8 @@ struct Header {
 };
 
 template <class Source>
-Header<Source> ReadHeader(Reader<Source>& reader) {
-    Header<Source> h{};
+Header ReadHeader(Reader<Source>& reader) {
+    Header h{};
     h.stateCount = reader.U32("the header");
     if (h.stateCount == 0 || h.stateCount > MaxStates)
         reader.FailAt(0, "state count " + std::to_string(h.stateCount) + " is not between 1 and 65536");

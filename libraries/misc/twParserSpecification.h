@@ -81,7 +81,8 @@ public:
     std::uint32_t GetOutputSequenceIndex(StateT state, InputT input) const;
 
     // Readers. Each replaces the whole specification and returns the number of bytes it consumed;
-    // the stream and file readers leave the source positioned right after the table.
+    // the stream and file readers leave the source positioned right after the table. A malformed
+    // table throws and leaves the specification as it was.
     std::uint64_t ReadCompact(std::FILE* file, const twstring& sourceName);
     std::uint64_t ReadCompact(std::istream& stream, const twstring& sourceName = L"memory");
     std::uint64_t ReadCompact(std::span<const unsigned char> bytes, const twstring& sourceName = L"memory");
@@ -110,8 +111,8 @@ private:
     std::uint64_t ReadCompactFrom(Source& source);
     template <class Source>
     std::uint64_t ReadIndexedFrom(Source& source);
-    template <class Reader>
-    int LoadByPath(const twstring& path, Reader read);
+    template <class ReadFn>
+    int LoadByPath(const twstring& path, ReadFn read);
 };
 
 // The run-time form: one row per (state, high nibble of the byte); a row whose 16 cells agree holds

@@ -151,6 +151,7 @@ TEST(MalformedTable, EveryTruncationIsAnErrorNamingTheSourceAndOffset) {
             SCOPED_TRACE(std::string(t.name) + " cut at " + std::to_string(length));
             const std::string cut = t.bytes.substr(0, length);
             twByteOutputFSMSpecification spec;
+            spec.ReadCompact(AsSpan(SampleTable().Bytes()));
             const std::string message = MessageOf([&] {
                 std::istringstream stream(cut);
                 if (t.compact)
@@ -159,7 +160,9 @@ TEST(MalformedTable, EveryTruncationIsAnErrorNamingTheSourceAndOffset) {
                     spec.ReadIndexed(stream);
             });
             EXPECT_NE(message.find("'memory' at byte "), std::string::npos) << message;
-            EXPECT_TRUE(spec.IsEmpty()); // nothing half-read is kept
+            // Nothing half-read is kept: the table read before is still there.
+            EXPECT_EQ(spec.GetStateCount(), 4u);
+            EXPECT_EQ(spec.GetNextState(0, 'a'), 1);
         }
     // Through a file, the message names the path.
     TempFile file("truncated.bin", SampleTable().Bytes().substr(0, 30));
