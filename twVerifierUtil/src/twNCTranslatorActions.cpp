@@ -8,6 +8,7 @@
 #include <limits>
 #include <locale.h>
 #include <string>
+#include <type_traits>
 
 namespace VerifierUtil {
 
