@@ -90,6 +90,37 @@ TEST(twRevolvedSolidDefinition, ProfileFromPolylineMatchesProfileFromContour) {
     ExpectPointsNear(PolygonizedProfile(fromPolyline), PolygonizedProfile(fromContour));
 }
 
+// A ball nose: a quarter circle from the tip on the axis up to the side, then the side and the top.
+tw2dContour<double> BallNose(bool reversed) {
+    tw2dContour<double> contour;
+    contour.AddGeometry(misc::twAutoPointer<tw2dGeometry<double>>(new tw2dArc<double>(P{0, 5}, 5, 270, 90)));
+    contour.AddGeometry(misc::twAutoPointer<tw2dGeometry<double>>(new tw2dLine<double>(P{5, 5}, P{5, 20})));
+    contour.AddGeometry(misc::twAutoPointer<tw2dGeometry<double>>(new tw2dLine<double>(P{5, 20}, P{0, 20})));
+    if (reversed)
+        contour.Reverse();
+    return contour;
+}
+
+TEST(twRevolvedSolidDefinition, ArcProfilesRunCounterClockwiseInEitherGivenDirection) {
+    for (bool reversed : {false, true}) {
+        const tw2dContour<double> given = BallNose(reversed);
+        const twRevolvedSolidDefinition<double> solid(given, measures::Metric);
+        const Points stored = PolygonizedProfile(solid);
+        ASSERT_GT(stored.size(), 4u);
+        ExpectPointsNear({stored.front(), stored.back()}, {{0, 0}, {0, 20}}, 1e-12);
+        EXPECT_GE(SignedAreaClosedAlongAxis(stored), 0.0);
+        EXPECT_NEAR(solid.GetMaxRadius(), 5, 1e-12);
+        EXPECT_NEAR(solid.GetHeight(), 20, 1e-12);
+        EXPECT_NEAR(solid.GetMinY(), 0, 1e-12);
+        EXPECT_EQ(given.GetStartPoint(), reversed ? (P{0, 20}) : (P{0, 0}));
+
+        twRevolvedSolidDefinition<double> scaled(solid);
+        scaled.Scale(measures::Metric, 2);
+        EXPECT_NEAR(scaled.GetMaxRadius(), 10, 1e-12);
+        EXPECT_NEAR(scaled.GetHeight(), 40, 1e-12);
+    }
+}
+
 TEST(twRevolvedSolidDefinition, QueriesFollowThePolygonizedProfile) {
     const auto solid = Revolved({{0, 5}, {4, 5}, {4, 20}, {0, 20}});
     EXPECT_DOUBLE_EQ(solid.GetHeight(), 15);
