@@ -1,5 +1,7 @@
 #include "twNCFileName.h"
 
+#include "cadcam/twMesh.h"
+#include "cadcam/twSTLReader.h"
 #include "misc/twFileName.h"
 
 namespace VerifierUtil {
@@ -32,6 +34,24 @@ misc::twstring ResolveFileName(const std::u32string& name, const misc::twstring&
     if (nameDirectory.empty() || misc::StartsWithCurrentDirectory(nameDirectory))
         return misc::twstring(directory + converted);
     return converted;
+}
+
+namespace {
+
+template <class T>
+void LoadMesh(const misc::twstring& path, misc::twAutoPointer<cadcam::twTMesh<T>>& target) {
+    target = misc::twAutoPointer<cadcam::twTMesh<T>>(new cadcam::twTMesh<T>(1));
+    cadcam::ReadSTLFile<T>(path, *target, false, false);
+}
+
+} // namespace
+
+void LoadSTLMesh(const misc::twstring& path, misc::twAutoPointer<cadcam::twTMesh<float>>& target) {
+    LoadMesh(path, target);
+}
+
+void LoadSTLMesh(const misc::twstring& path, misc::twAutoPointer<cadcam::twTMesh<double>>& target) {
+    LoadMesh(path, target);
 }
 
 } // namespace VerifierUtil

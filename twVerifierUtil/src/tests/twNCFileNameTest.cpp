@@ -1,10 +1,12 @@
 #include "twNCFileName.h"
 
+#include "cadcam/twMesh.h"
 #include "misc/twException.h"
 
 #include <gtest/gtest.h>
 
 using VerifierUtil::ConvertFileName;
+using VerifierUtil::LoadSTLMesh;
 using VerifierUtil::ResolveFileName;
 
 TEST(NCFileName, ConvertKeepsTheNameAndReplacesInvalidCodePoints) {
@@ -33,4 +35,24 @@ TEST(NCFileName, ResolveAgainstTheProgramDirectory) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(ResolveFileName(c.name, directory), misc::twstring(c.expected)) << misc::ToUtf8(c.expected);
+}
+
+TEST(NCFileName, MissingMeshFileLeavesANewEmptyMesh) {
+    misc::twAutoPointer<cadcam::twTMesh<float>> mesh;
+    try {
+        LoadSTLMesh(L"data/does-not-exist.stl", mesh);
+        ADD_FAILURE();
+    } catch (const misc::twException& e) {
+        EXPECT_EQ(e.GetErrorCode(), 2255);
+    }
+    ASSERT_FALSE(mesh.IsNull());
+    EXPECT_EQ(mesh->GetTriangleCount(), 0u);
+    EXPECT_EQ(mesh->GetUnits(), 1);
+}
+
+TEST(NCFileName, LoadsAnAsciiMesh) {
+    misc::twAutoPointer<cadcam::twTMesh<double>> mesh;
+    LoadSTLMesh(L"data/cube.stl", mesh);
+    ASSERT_FALSE(mesh.IsNull());
+    EXPECT_EQ(mesh->GetTriangleCount(), 12u);
 }
