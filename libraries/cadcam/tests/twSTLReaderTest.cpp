@@ -386,3 +386,23 @@ TEST(STLReader, AsciiTruncatedAndDegenerateFacets) {
     EXPECT_LT(cut.GetTriangleCount(), whole.GetTriangleCount());
     EXPECT_GT(cut.GetTriangleCount(), 0u);
 }
+
+// Records are taken in batches and the stream reads in pages: a file of many records, whose records
+// straddle both kinds of boundary, gives every triangle in file order.
+TEST(STLReader, ManyRecordsAcrossBatchesAndPages) {
+    std::vector<Facet> facets;
+    for (int i = 0; i < 9000; ++i) {
+        const float x = static_cast<float>(i);
+        facets.push_back({{0, 0, 1}, {x, 0, 0}, {x + 1, 0, 0}, {x, 1, static_cast<float>(i % 7)}});
+    }
+    TempDir dir;
+    const auto mesh = Read<float>(dir.Write("many.stl", Binary(facets)));
+    ASSERT_EQ(mesh.GetTriangleCount(), facets.size());
+    for (std::size_t t = 0; t < facets.size(); ++t) {
+        ASSERT_EQ(mesh.GetTrianglePoint(t, 0), facets[t].a) << t;
+        ASSERT_EQ(mesh.GetTrianglePoint(t, 2), facets[t].c) << t;
+    }
+    // Merged, neighbouring triangles share their corners on the x axis.
+    const auto merged = Read<float>(dir.Write("many.stl", Binary(facets)), true);
+    EXPECT_EQ(merged.GetPoints().size(), 9001u + 9000u);
+}
