@@ -42,7 +42,8 @@ protected:
 
 // Double dispatch over every tool class of the wider tool library. Each Visit of this base calls
 // Default, which throws 2020. The overload taking twTool itself receives tools whose dynamic class is
-// abstract.
+// abstract. A visitor that overrides only some overloads brings the others in with
+// `using twToolVisitor::Visit;`.
 class twToolVisitor {
 public:
     virtual ~twToolVisitor() = default;

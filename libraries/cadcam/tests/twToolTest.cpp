@@ -209,6 +209,14 @@ TEST(twGenericExtrudedTool, OverallLengthFromHolderOrInsert) {
     EXPECT_EQ(nothing.GetOverallLength(), 0);
 }
 
+TEST(twRevolvedTool, OnlyRevolvedArborsAndHoldersAreValidated) {
+    // An extruded holder has no revolved profile to check; it is taken as it is.
+    const twEndMill mill(10, twHolderDefinition<double>(Plate(60, 10)), 30, 20, StdArbor(), 1);
+    EXPECT_EQ(mill.GetHolder().GetSolid()->GetHeight(), 10);
+    EXPECT_EQ(Catch([] { twEndMill(10, StdHolder(), 30, 20, Arbor(kFirstTowardAxis), 1); }).codes,
+              (std::vector<int>{2106, 2243, 2319}));
+}
+
 // ---------------------------------------------------------------------------------------------------
 // Units
 
