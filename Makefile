@@ -19,7 +19,7 @@ build-asan: deps
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 
 run: build
-	$(BUILD)/bin/vornal-demo $(wildcard examples/*)
+	$(BUILD)/bin/vornal-demo $(wildcard examples/*.nc)
 
 test-normal: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
