@@ -1,7 +1,9 @@
 #include "twNCFileInterpreter.h"
 #include "twNCGrammarResource.h"
 
+#include "cadcam/twSolidDefinition.h"
 #include "cadcam/twTool.h"
+#include "cadcam/twToolPartDefinition.h"
 #include "misc/twException.h"
 #include "misc/twTrace.h"
 
@@ -600,6 +602,66 @@ TEST(NCChunkedSequence, AppendsAcrossChunksAndKeepsRecordsInPlace) {
     EXPECT_EQ(copy.back().fileName, record.fileName);
     records = copy;
     EXPECT_EQ(records.size(), count);
+}
+
+} // namespace
+
+namespace {
+
+TEST(NCFileInterpreterFiles, CollisionMeshesAndMachineSettings) {
+    Interpreted run;
+    run.directory.Copy("data/cube.stl", "cube.stl");
+    run.directory.Copy("data/cube.stl", "parts/other.stl");
+    run.Run("COLLISIONFILE cube.stl ;\n"
+            "COLLISIONFILE ./cube.stl ;\n"
+            "ADDCOLLISIONMESH cube.stl ;\n"
+            "COLLISIONMESHSAFETY 1.5 ;\n"
+            "WIREPLANES 0 0 1 -5 25 ;\n"
+            "ECCENTRICTOOLSPINDLE ON X 1 Y 2 Z 3 NX 0 NY 1 NZ 0 ;\n"
+            "ECCENTRICTOOLSPINDLE OFF;\n");
+    EXPECT_EQ(run.nc.collisionMeshes.size(), 2u);
+    ASSERT_FALSE(run.nc.collisionMesh.IsNull());
+    EXPECT_EQ(run.nc.collisionMesh->GetTriangleCount(), 12u);
+    EXPECT_FLOAT_EQ(run.nc.collisionMeshSafety, 1.5f);
+    ExpectPoint(run.nc.wirePlanesNormal, 0, 0, 1);
+    EXPECT_FLOAT_EQ(run.nc.wirePlanePosition1, -5.0f);
+    EXPECT_FLOAT_EQ(run.nc.wirePlanePosition2, 25.0f);
+    // OFF clears the flag and copies the axis as the instruction holds it (its defaults).
+    EXPECT_FALSE(run.nc.eccentricSpindleOn);
+    ExpectPoint(run.nc.eccentricAxisPosition, 0, 0, 0);
+
+    // A collision file that does not exist fails with the reader's own error.
+    Interpreted missing;
+    try {
+        missing.Run("COLLISIONFILE nowhere.stl ;\n");
+        ADD_FAILURE();
+    } catch (const misc::twException& e) {
+        EXPECT_EQ(e.GetErrorCode(), 2255);
+    }
+}
+
+TEST(NCFileInterpreterFiles, LatheToolWithACuttingPartFile) {
+    Interpreted run;
+    run.directory.Copy("data/cube.stl", "insert.stl");
+    run.Run("LATHETOOL GENERIC CUTTINGFILE insert.stl ;\n");
+    ASSERT_EQ(run.nc.tools.size(), 1u);
+    const auto* tool = dynamic_cast<const cadcam::twGenericExtrudedTool*>(run.nc.tools[0].Get());
+    ASSERT_NE(tool, nullptr);
+    // Whatever the file's size, the holder is the fixed rectangle behind the insert.
+    const auto box = tool->GetHolder().GetSolid()->GetPlanarBoundingBox();
+    EXPECT_NEAR(box.minX, 0.25, 1e-12);
+    EXPECT_NEAR(box.maxX, 1.0, 1e-12);
+    EXPECT_NEAR(box.minY, 0.15, 1e-12);
+    EXPECT_NEAR(box.maxY, 1.5, 1e-12);
+
+    Interpreted missing;
+    try {
+        missing.Run("LATHETOOL GENERIC CUTTINGFILE gone.stl ;\n");
+        ADD_FAILURE();
+    } catch (const misc::twException& e) {
+        EXPECT_EQ(e.GetErrorCode(), 2255);
+    }
+    EXPECT_TRUE(missing.nc.tools.empty());
 }
 
 } // namespace
