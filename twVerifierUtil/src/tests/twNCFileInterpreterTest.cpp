@@ -665,3 +665,27 @@ TEST(NCFileInterpreterFiles, LatheToolWithACuttingPartFile) {
 }
 
 } // namespace
+
+namespace {
+
+// The example programs a new user opens first must keep working.
+TEST(NCFileInterpreterExamples, EveryExampleProgramInterprets) {
+    const fs::path examples = fs::path("..") / ".." / ".." / "examples";
+    if (!fs::is_directory(examples))
+        GTEST_SKIP() << "no examples folder";
+    std::size_t programs = 0;
+    for (const auto& entry : fs::directory_iterator(examples)) {
+        if (entry.path().extension() != ".nc")
+            continue;
+        ++programs;
+        TestInterpreter nc;
+        SCOPED_TRACE(entry.path().string());
+        EXPECT_NO_THROW(nc.Interpret(Wide(entry.path()), -0.1f, 0.1f, false));
+        EXPECT_NE(nc.stockKind, 0u);
+        EXPECT_FALSE(nc.tools.empty());
+        EXPECT_FALSE(nc.moveRecords.empty());
+    }
+    EXPECT_GE(programs, 5u);
+}
+
+} // namespace
