@@ -3,7 +3,7 @@
 // full next-state table of the same grammar (one read per byte, no actions) and a byte sum.
 // The table is the parserSpec.bin generated beside the executables.
 #include "misc/twException.h"
-#include "misc/twParserSpecification.h"
+#include "misc/twParserTables.h"
 #include "misc/twString.h"
 #include "misc/twSyntaxChecker.h"
 

@@ -6,7 +6,7 @@
 // state. Parsers derive from twSyntaxChecker, register their actions by name and override
 // OnSyntaxError.
 
-#include "misc/twParserSpecification.h"
+#include "misc/twParserTables.h"
 #include "misc/twString.h"
 
 #include <cstdint>

@@ -2,7 +2,7 @@
 
 #include "grammar/twGrammarEngine.h"
 
-#include "misc/twParserSpecification.h"
+#include "misc/twParserTables.h"
 #include "misc/twSyntaxChecker.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "misc/twException.h"
 #include "misc/twFileName.h"
-#include "misc/twParserSpecification.h"
+#include "misc/twParserTables.h"
 #include "twParserTestTables.h"
 
 #include <gtest/gtest.h>

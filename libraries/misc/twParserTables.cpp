@@ -1,4 +1,4 @@
-#include "misc/twParserSpecification.h"
+#include "misc/twParserTables.h"
 
 #include "misc/twException.h"
 #include "misc/twFileName.h"
