@@ -1,6 +1,6 @@
 #include "cadcam/tw3dGeometry.h"
 #include "misc/twDebugWindow.h"
-#include "platform/twSharedMemory.h"
+#include "twDebugViewerFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -16,46 +16,7 @@ namespace {
 using P3d = cadcam::twTPoint3d<double>;
 using P3f = cadcam::twTPoint3d<float>;
 
-// Plays the viewer on private shared-memory names: every block the sender writes is recorded.
-class DebugViewer : public ::testing::Test {
-protected:
-    void SetUp() override {
-        const std::string suffix = std::to_string(::getpid());
-        data_ = std::make_unique<platform::SharedMemoryObject>("/geom3dDebugData" + suffix, 0x20000);
-        status_ = std::make_unique<platform::SharedMemoryObject>("/geom3dDebugFlag" + suffix, 8);
-        SetStatus(1);
-        misc::twDebugWindowChannel channel;
-        channel.dataName = data_->Name();
-        channel.statusName = status_->Name();
-        channel.onWait = [this] { Take(); };
-        previous_ = misc::SetDebugWindowChannel(channel);
-    }
-    void TearDown() override { misc::SetDebugWindowChannel(previous_); }
-
-    // The blocks sent, the last one included.
-    const std::vector<misc::twDebugWindowBlock>& Blocks() {
-        Take();
-        return blocks_;
-    }
-
-private:
-    void SetStatus(std::uint32_t value) { std::memcpy(status_->Data(), &value, sizeof value); }
-    void Take() {
-        std::uint32_t status = 0;
-        std::memcpy(&status, status_->Data(), sizeof status);
-        if (status != 2)
-            return;
-        auto block = std::make_unique<misc::twDebugWindowBlock>();
-        std::memcpy(block.get(), data_->Data(), sizeof(misc::twDebugWindowBlock));
-        blocks_.push_back(*block);
-        SetStatus(1);
-    }
-
-    std::unique_ptr<platform::SharedMemoryObject> data_;
-    std::unique_ptr<platform::SharedMemoryObject> status_;
-    misc::twDebugWindowChannel previous_;
-    std::vector<misc::twDebugWindowBlock> blocks_;
-};
+using DebugViewer = twDebugViewerFixture;
 
 TEST_F(DebugViewer, PointIsSentAsOneSinglePointBlock) {
     cadcam::tw3dPoint<double>(P3d(1, 2, 3)).DebugDraw();
