@@ -90,7 +90,7 @@ TEST(tw2dPolyLine, Close) {
             polyline.AppendPoints(one);
         }
         if (c.closed.empty()) {
-            EXPECT_EQ(ThrownCode([&] { polyline.Close(); }), 2216);
+            EXPECT_EQ(CodeOf([&] { polyline.Close(); }), 2216);
         } else {
             polyline.Close();
             EXPECT_EQ(PointsOf(polyline), c.closed);
@@ -106,13 +106,13 @@ TEST(tw2dPolyLine, SignedArea) {
     clockwise.Reverse();
     EXPECT_DOUBLE_EQ(clockwise.GetSignedArea(), -1);
     EXPECT_EQ(PolyLine({{3, 4}}).GetSignedArea(), 0);
-    EXPECT_EQ(ThrownCode([] { PolyLine({{0, 0}, {1, 0}, {1, 1}}).GetSignedArea(); }), 2192);
-    EXPECT_EQ(ThrownCode([] { tw2dPolyLine<double>().GetSignedArea(); }), 2190);
+    EXPECT_EQ(CodeOf([] { PolyLine({{0, 0}, {1, 0}, {1, 1}}).GetSignedArea(); }), 2192);
+    EXPECT_EQ(CodeOf([] { tw2dPolyLine<double>().GetSignedArea(); }), 2190);
 }
 
 TEST(tw2dPolyLine, EmptyPolyLine) {
     const tw2dPolyLine<double> empty;
-    EXPECT_EQ(ThrownCode([&] { empty.GetStartPoint(); }), 2230);
+    EXPECT_EQ(CodeOf([&] { empty.GetStartPoint(); }), 2230);
     EXPECT_EQ(ThrownMessage([&] { empty.GetEndPoint(); }), "Unknown error.");
     EXPECT_EQ(ThrownMessage([&] { empty.IsClosed(); }), "Empty contour can't be checked for closeness");
     EXPECT_EQ(empty.GetLength(), 0);
@@ -163,10 +163,10 @@ TEST(tw2dContour, EmptyContour) {
     EXPECT_FALSE(contour.IsContinuous(1));
     EXPECT_EQ(contour.GetLength(), 0);
     EXPECT_FALSE(contour.GetBoundingBox().IsInitialized());
-    EXPECT_EQ(ThrownCode([&] { contour.IsClosed(); }), 2190);
+    EXPECT_EQ(CodeOf([&] { contour.IsClosed(); }), 2190);
     EXPECT_EQ(ThrownMessage([&] { contour.GetStartPoint(); }), "Empty contour doesn't have start/end points");
-    EXPECT_EQ(ThrownCode([&] { contour.GetEndPoint(); }), 2229);
-    EXPECT_EQ(ThrownCode([&] { contour.Close(); }), 2229);
+    EXPECT_EQ(CodeOf([&] { contour.GetEndPoint(); }), 2229);
+    EXPECT_EQ(CodeOf([&] { contour.Close(); }), 2229);
     EXPECT_NO_THROW(contour.Reverse());
 }
 

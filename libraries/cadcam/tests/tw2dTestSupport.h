@@ -4,6 +4,7 @@
 #include "cadcam/tw2dGeometryCopy.h"
 #include "cadcam/twNumericConstants.h"
 #include "misc/twException.h"
+#include "twThrownProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -24,16 +25,6 @@ std::string ThrownMessage(F&& f) {
         return misc::DescribeException(e);
     }
     return "<nothing thrown>";
-}
-
-template <class F>
-int ThrownCode(F&& f) {
-    try {
-        f();
-    } catch (const misc::twException& e) {
-        return e.GetErrorCode();
-    }
-    return -1;
 }
 
 inline void ExpectPointNear(const P& actual, const P& expected, double tolerance = 1e-12) {

@@ -215,7 +215,7 @@ TEST(tw2dOrientation, DegenerateAndOpenContours) {
     tw2dContour<double> open = LinesThrough({{0, 0}, {1, 0}, {1, 1}, {1e-13, 0}});
     EXPECT_EQ(ThrownMessage([&] { cadcam::OrientContour(open, true); }), "Can't orient open contour.");
     tw2dContour<double> empty;
-    EXPECT_EQ(ThrownCode([&] { cadcam::OrientContour(empty, true); }), 2190);
+    EXPECT_EQ(CodeOf([&] { cadcam::OrientContour(empty, true); }), 2190);
     // A contour holding a point cannot be reversed, and stays as it was.
     tw2dContour<double> withPoint = LinesThrough({{0, 0}, {0, 1}, {1, 1}});
     withPoint.AddGeometry(Element(new cadcam::tw2dPoint<double>(P{1, 1})));

@@ -1,6 +1,7 @@
 #include "cadcam/tw3dGeometry.h"
 #include "cadcam/twNumericConstants.h"
 #include "cadcam/twcadcamException.h"
+#include "twThrownProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -21,26 +22,6 @@ using P3f = cadcam::twTPoint3d<float>;
 using Element = misc::twAutoPointer<tw3dGeometry<double>>;
 
 constexpr double kPi = cadcam::kPi;
-
-template <class F>
-int CodeOf(F&& f) {
-    try {
-        f();
-    } catch (const misc::twException& e) {
-        return e.GetErrorCode();
-    }
-    return -1;
-}
-
-template <class F>
-std::wstring MessageOf(F&& f) {
-    try {
-        f();
-    } catch (const misc::twException& e) {
-        return e.GetErrorMessage();
-    }
-    return L"<no exception>";
-}
 
 void ExpectBox(const tw3dBoundingBox<double>& box, const P3d& lo, const P3d& hi, double tolerance = 1e-12) {
     EXPECT_NEAR(box.minX, lo.x, tolerance);

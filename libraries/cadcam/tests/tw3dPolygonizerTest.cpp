@@ -2,6 +2,7 @@
 #include "cadcam/tw3dTransform.h"
 #include "cadcam/twNumericConstants.h"
 #include "cadcam/twcadcamException.h"
+#include "twThrownProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -20,16 +21,6 @@ using P3d = cadcam::twTPoint3d<double>;
 using Element = misc::twAutoPointer<tw3dGeometry<double>>;
 
 constexpr double kPi = cadcam::kPi;
-
-template <class F>
-std::wstring MessageOf(F&& f) {
-    try {
-        f();
-    } catch (const misc::twException& e) {
-        return e.GetErrorMessage();
-    }
-    return L"<no exception>";
-}
 
 void ExpectNear(const P3d& a, const P3d& b, double tolerance = 1e-12) {
     EXPECT_NEAR(a.x, b.x, tolerance);

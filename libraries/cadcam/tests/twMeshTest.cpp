@@ -1,4 +1,5 @@
 #include "cadcam/twMesh.h"
+#include "twThrownProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -15,16 +16,6 @@ using Idx = std::array<std::uint32_t, 3>;
 
 template <class T>
 using Points = std::vector<cadcam::twTPoint3d<T>>;
-
-template <class F>
-int CodeOf(F&& f) {
-    try {
-        f();
-    } catch (const misc::twException& e) {
-        return e.GetErrorCode();
-    }
-    return -1;
-}
 
 template <class T>
 twTMesh<T> MakeMesh(const Points<T>& points, const std::vector<Idx>& triangles, std::int32_t units = 1) {
