@@ -8,12 +8,12 @@
 #include "cadcam/twQuaternion.h"
 #include "cadcam/twTool.h"
 #include "misc/twBufferedBinaryIFStream.h"
+#include "misc/twStopwatch.h"
 #include "misc/twSyntaxChecker.h"
 #include "misc/twTrace.h"
 
 #include <algorithm>
 #include <cctype>
-#include <chrono>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -306,7 +306,8 @@ void twNCFileInterpreter::FeedFile(Parser& parser, misc::twBufferedBinaryIFStrea
         detected += L" with Byte Order Mark ";
     TraceLine(__LINE__, detected + L" encoding detected");
 
-    const auto started = std::chrono::steady_clock::now();
+    misc::twStopwatch stopwatch;
+    stopwatch.Start();
     ByteFeeder feeder(parser, autoCorrect);
     const std::uint32_t markLength = std::min<std::uint32_t>(mark.length, 4);
 
@@ -370,7 +371,7 @@ void twNCFileInterpreter::FeedFile(Parser& parser, misc::twBufferedBinaryIFStrea
         break;
     }
 
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    const double seconds = stopwatch.Stop();
     TraceLine(__LINE__, L"Parsing of the NC file in: " + FormatSeconds(seconds) + L"s.");
 }
 

@@ -689,3 +689,24 @@ TEST(NCFileInterpreterExamples, EveryExampleProgramInterprets) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(NCFileInterpreterEncodings, TraceNamesTheStepsOfAnInterpretation) {
+    Interpreted run;
+    misc::twTraceCapture trace;
+    run.Run(Encode(Decode("CUT X 1 ;\nCUT X 2 ;\n"), 1, true));
+    const std::vector<std::string> lines = trace.Lines();
+    const auto has = [&](const std::string& text) {
+        for (const std::string& line : lines)
+            if (line.rfind("TWVUtil: ", 0) == 0 && line.find(text) != std::string::npos)
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(has(":\t Parsing " + (run.directory.Path() / "program.nc").string()));
+    EXPECT_TRUE(has(":\t UTF16LE with Byte Order Mark  encoding detected"));
+    EXPECT_TRUE(has(":\t Parsing of the NC file in: "));
+    EXPECT_TRUE(has(":\t File has 2 moves"));
+}
+
+} // namespace
