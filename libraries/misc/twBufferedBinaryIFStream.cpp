@@ -259,11 +259,17 @@ std::size_t twBufferedBinaryIFStream::FillLookAhead() {
         for (std::size_t i = n; i-- > 0;)
             word = (word << 8) | bytes[i];
         lookAhead_ = word;
+        // The new word starts fresh, also when called from outside: bytes left in the old one are
+        // dropped, and none beyond the n read may be handed out.
+        valid_ = static_cast<std::uint32_t>(n);
+        taken_ = 0;
         OpenWindow();
         return n;
     }
     lookAhead_ = LoadWord(window_);
     window_ += 8;
+    valid_ = 8;
+    taken_ = 0;
     return 8;
 }
 

@@ -36,7 +36,7 @@ public:
     // not among them; use ReadBlock when mixing with GetByte). 0 at the end of the file.
     std::size_t Read(void* buffer, std::size_t length);
 
-    // Reads up to 8 bytes into the look-ahead word and returns how many.
+    // Reads up to 8 bytes into the look-ahead word, dropping what it still held, and returns how many.
     std::size_t FillLookAhead();
 
     // The next byte of the file; false at the end of the file.

@@ -234,6 +234,36 @@ TEST_F(BufferedStream, ReadBypassesTheLookAheadWord) {
     EXPECT_EQ(stream.Read(buffer, sizeof buffer), 0u);
 }
 
+// FillLookAhead called from outside replaces the word: the bytes after it are exactly the ones it
+// read, with nothing skipped and nothing left over from the old word.
+TEST_F(BufferedStream, FillLookAheadStartsAFreshWord) {
+    const struct {
+        const char* name;
+        std::size_t fileSize;
+        std::size_t readBefore;  // Read behind the constructor's word
+        std::size_t bytesBefore; // GetByte calls
+        std::size_t filled;
+    } cases[] = {{"after a read and a byte", 72, 16, 1, 8},
+                 {"short last word", 11, 0, 1, 3},
+                 {"at the end of the file", 8, 0, 0, 0},
+                 {"window refill", 300, 40, 3, 8}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto file = Pattern(c.fileSize);
+        twBufferedBinaryIFStream stream(Write("f.bin", file), 16, 8);
+        std::vector<unsigned char> skipped(c.readBefore);
+        ASSERT_EQ(stream.Read(skipped.data(), c.readBefore), c.readBefore);
+        unsigned char b = 0;
+        for (std::size_t i = 0; i < c.bytesBefore; ++i)
+            ASSERT_TRUE(stream.GetByte(b));
+        const std::size_t next = 8 + c.readBefore;
+        EXPECT_EQ(stream.FillLookAhead(), c.filled);
+        EXPECT_EQ(ReadAllBytes(stream),
+                  std::vector<unsigned char>(file.begin() + static_cast<std::ptrdiff_t>(next), file.end()));
+        EXPECT_TRUE(stream.AtEnd());
+    }
+}
+
 TEST_F(BufferedStream, WorkerWaitsForTheReaderWhenTheRingIsFull) {
     const std::size_t page = 0x20000;
     twBufferedBinaryIFStream stream(Write("big.bin", Pattern(10 << 20)), 0x100000, page);
