@@ -613,9 +613,13 @@ int twOutputFSMSpecification<InputT, OutputT, StateT>::LoadByPath(const twstring
     }
     FileSource source(file.get());
     Reader<FileSource> reader(source, path, L"grammar table");
-    (this->*read)(reader);
+    // Read aside: bytes after the table refuse the file, and a refused file must leave the table
+    // read before in place.
+    twOutputFSMSpecification table;
+    (table.*read)(reader);
     if (!reader.AtEnd())
         reader.Fail("unexpected bytes after the end of the table");
+    *this = std::move(table);
     return std::fclose(file.release());
 }
 

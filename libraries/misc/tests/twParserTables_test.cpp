@@ -96,6 +96,30 @@ TEST(CompactTable, LoaderByPathReadsTheWholeFileOnly) {
     EXPECT_NE(message.find("at byte " + std::to_string(bytes.size())), std::string::npos) << message;
 }
 
+// Bytes after the table refuse the whole file, so the table read before must stay in place.
+TEST(LoadByPath, AFileWithBytesAfterTheTableKeepsTheTableReadBefore) {
+    CompactTable six = SampleTable();
+    six.stateCount = 6;
+    const struct {
+        const char* name;
+        std::string bytes;
+        int (twByteOutputFSMSpecification::*load)(const twstring&);
+    } cases[] = {{"compact", SampleTable().Bytes(), &twByteOutputFSMSpecification::LoadCompact},
+                 {"indexed", SampleIndexedTable(), &twByteOutputFSMSpecification::LoadIndexed}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        twByteOutputFSMSpecification spec;
+        spec.ReadCompact(AsSpan(six.Bytes()));
+        TempFile longer("longer.bin", c.bytes + "x");
+        const std::string message = MessageOf([&] { (spec.*c.load)(longer.WidePath()); });
+        EXPECT_NE(message.find("at byte " + std::to_string(c.bytes.size())), std::string::npos) << message;
+        EXPECT_EQ(spec.GetStateCount(), 6u);
+        EXPECT_EQ(spec.GetNextState(0, 'a'), 1);
+        EXPECT_EQ(spec.GetStateNameCount(), 0u);
+        EXPECT_EQ(spec.GetOutputNameCount(), 2u);
+    }
+}
+
 TEST(CompactTable, MissingFileGivesAnEmptySpecification) {
     twByteOutputFSMSpecification spec;
     spec.ReadCompact(AsSpan(SampleTable().Bytes()));
