@@ -135,10 +135,11 @@ public:
         translator_.FinishMesh(mesh, mergeVertices);
     }
 
+    // Public, as the ASCII reader names it in its base list, where clang checks access from outside.
+    using Value = std::remove_cvref_t<decltype(std::declval<Translator&>().corner1.x)>;
+
 protected:
     ParseSTLStream() = default;
-
-    using Value = std::remove_cvref_t<decltype(std::declval<Translator&>().corner1.x)>;
 
     static std::uint32_t LittleEndian32(const unsigned char* bytes) {
         return std::uint32_t{bytes[0]} | std::uint32_t{bytes[1]} << 8 | std::uint32_t{bytes[2]} << 16 |
