@@ -2,10 +2,12 @@
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
 BENCH_BUILD ?= build-bench
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 60
 JOBS       ?= $(shell nproc)
 CMAKE_ARGS ?=
 
-.PHONY: run test deps build build-asan test-normal test-asan bench clean format
+.PHONY: run test deps build build-asan test-normal test-asan bench fuzz clean format
 
 deps:
 	@tools/install-deps.sh
@@ -36,8 +38,31 @@ bench: deps
 	cmake --build $(BENCH_BUILD) -j $(JOBS)
 	@for b in $(BENCH_BUILD)/bin/bench_*; do echo "== $$b"; $$b || exit 1; done
 
+# Opt-in: builds the libFuzzer targets of fuzz/ with clang and runs each for FUZZ_SECONDS on a corpus
+# kept in $(FUZZ_BUILD)/corpus, seeded from fuzz/seeds and the generated seeds. Inputs that crash
+# land in $(FUZZ_BUILD)/artifacts and fail the target.
+fuzz: deps
+	@tools/install-deps.sh fuzz
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORNAL_FUZZ=ON \
+	    -DVORNAL_TESTS=OFF $(CMAKE_ARGS) >/dev/null
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_targets
+	rm -rf $(FUZZ_BUILD)/seeds && $(FUZZ_BUILD)/bin/fuzz_make_seeds $(FUZZ_BUILD)/seeds $(FUZZ_BUILD)/bin/parserDebugSymbols.bin
+	@mkdir -p $(FUZZ_BUILD)/artifacts
+	@set -e; for f in $(FUZZ_BUILD)/bin/fuzz_*; do \
+	    t=$$(basename $$f); [ "$$t" = fuzz_make_seeds ] && continue; \
+	    mkdir -p $(FUZZ_BUILD)/corpus/$$t $(FUZZ_BUILD)/seeds/$$t; \
+	    dict=""; [ -f fuzz/$$t.dict ] && dict="-dict=fuzz/$$t.dict"; \
+	    text=""; case $$t in fuzz_nc_translator) text=fuzz/seeds/nc ;; fuzz_stl) text=fuzz/seeds/stl ;; esac; \
+	    echo "== $$t ($(FUZZ_SECONDS) s)"; \
+	    $$f -max_total_time=$(FUZZ_SECONDS) -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+	        -artifact_prefix=$(FUZZ_BUILD)/artifacts/$$t- $$dict \
+	        $(FUZZ_BUILD)/corpus/$$t $(FUZZ_BUILD)/seeds/$$t $$text 2>$(FUZZ_BUILD)/$$t.log \
+	        || { tail -n 40 $(FUZZ_BUILD)/$$t.log; exit 1; }; \
+	    grep -E '^stat::number_of_executed_units|^Done' $(FUZZ_BUILD)/$$t.log || true; \
+	done
+
 format:
 	clang-format -i $$(git ls-files '*.h' '*.cpp')
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(BENCH_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(BENCH_BUILD) $(FUZZ_BUILD)

@@ -15,10 +15,12 @@ packages=(
     libgmock-dev
     locales
 )
-# Extra groups, asked for by name: "bench" adds what only the benchmarks compare against.
+# Extra groups, asked for by name: "bench" adds what only the benchmarks compare against, "fuzz"
+# the compiler and runtime of the fuzz targets.
 for group in "$@"; do
     case "$group" in
     bench) packages+=(libassimp-dev) ;;
+    fuzz) packages+=(clang libclang-rt-dev) ;;
     *) echo "install-deps: unknown group '$group'" >&2; exit 2 ;;
     esac
 done
