@@ -5,7 +5,7 @@
 #include "twFuzzSupport.h"
 
 #include "misc/twException.h"
-#include "misc/twParserSpecification.h"
+#include "misc/twParserTables.h"
 
 #include <cstddef>
 #include <cstdint>

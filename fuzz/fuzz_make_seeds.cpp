@@ -2,7 +2,7 @@
 // built-in grammar tables in both layouts and through every source, the names file, small binary
 // STL files and stream scripts. The text seeds (NC programs, ASCII STL) live in fuzz/seeds/.
 #include "cadcam/twSTLAsciiParser.h"
-#include "misc/twParserSpecification.h"
+#include "misc/twParserTables.h"
 #include "twNCGrammarResource.h"
 
 #include <cstdint>
