@@ -220,7 +220,15 @@ bool twNCFileInterpreter::Interpret(const misc::twstring& path, float defaultGou
         throw misc::twException(0, L"NC file '" + path + L"' does not exist or is inaccessible");
 
     misc::twBufferedBinaryIFStream stream(path, 0x100000, 0x20000);
-    FeedFile(*parser, stream, autoCorrect);
+    try {
+        FeedFile(*parser, stream, autoCorrect);
+    } catch (const twNCTranslatorError& error) {
+        // The translator's own error knows no file and no position; the reader of the file does.
+        throw SyntaxErrorException(misc::twstring(std::string(error.what())) + L" in NC file '" + path +
+                                       L"' at " + misc::ToString(parser->GetLine()) + L":" +
+                                       misc::ToString(parser->GetColumn()),
+                                   parser->GetLine(), parser->GetColumn());
+    }
 
     if (engagementOutputGiven && engagementPrecision <= 1e-6f)
         throw SemanticErrorException(L"ENGAGEMENTPRECISION was not specified or is too small. Please include "
