@@ -139,6 +139,38 @@ int main(int argc, char** argv) {
     Write(dir / "fuzz_stl" / "binary-1", BinarySTL("binary", 1, 1));
     Write(dir / "fuzz_stl" / "binary-color", BinarySTL("COLOR=\x10\x20\x30\xFF,MATERIAL=abcdefghijkl", 3, 3));
     Write(dir / "fuzz_stl" / "binary-short", BinarySTL("solid but binary", 2, 1));
+    // NC files: correcting-mode byte, then a program in each encoding family.
+    {
+        const std::string program = "STOCKCUBE 0 0 0 10 10 10 ;\nTOOL 6 1 20 ;\nMOVE X 1 Y 2 Z 3 ;\n"
+                                    "ARCCUT CX 0 CY 0 CZ 0 NX 0 NY 0 NZ 1 SWEEP 90 ;\nCUT X 5\nCUT X 6;\n";
+        const auto widen = [&](int width, bool little, bool mark) {
+            std::string out;
+            std::u32string units;
+            if (mark)
+                units.push_back(0xFEFF);
+            for (char c : program)
+                units.push_back(static_cast<unsigned char>(c));
+            for (char32_t u : units)
+                for (int k = 0; k < width; ++k) {
+                    const int shift = little ? 8 * k : 8 * (width - 1 - k);
+                    out += static_cast<char>((u >> shift) & 0xFF);
+                }
+            return out;
+        };
+        const struct {
+            const char* name;
+            std::string bytes;
+        } files[] = {{"utf8", program},
+                     {"utf8-bom", "\xEF\xBB\xBF" + program},
+                     {"utf16le-bom", widen(2, true, true)},
+                     {"utf16be", widen(2, false, false)},
+                     {"utf32le", widen(4, true, false)},
+                     {"utf32be-bom", widen(4, false, true)}};
+        for (const auto& f : files)
+            for (char correct = 0; correct < 2; ++correct)
+                Write(dir / "fuzz_nc_file" / (std::string(f.name) + "-" + std::to_string(int{correct})),
+                      correct + f.bytes);
+    }
     // Stream scripts: ring size - 1, page size - 1, file length, file, calls.
     const std::string file = "0123456789abcdefghijklmnopqrstuvwxyz0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
     const struct {
