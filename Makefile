@@ -52,13 +52,13 @@ fuzz: deps
 	    t=$$(basename $$f); [ "$$t" = fuzz_make_seeds ] && continue; \
 	    mkdir -p $(FUZZ_BUILD)/corpus/$$t $(FUZZ_BUILD)/seeds/$$t; \
 	    dict=""; [ -f fuzz/$$t.dict ] && dict="-dict=fuzz/$$t.dict"; \
-	    text=""; case $$t in fuzz_nc_translator) text=fuzz/seeds/nc ;; fuzz_stl) text=fuzz/seeds/stl ;; esac; \
+	    text=""; case $$t in fuzz_nc_*) text="fuzz/seeds/nc examples" ;; fuzz_stl) text="fuzz/seeds/stl examples" ;; esac; \
 	    echo "== $$t ($(FUZZ_SECONDS) s)"; \
 	    $$f -max_total_time=$(FUZZ_SECONDS) -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
 	        -artifact_prefix=$(FUZZ_BUILD)/artifacts/$$t- $$dict \
 	        $(FUZZ_BUILD)/corpus/$$t $(FUZZ_BUILD)/seeds/$$t $$text 2>$(FUZZ_BUILD)/$$t.log \
 	        || { tail -n 40 $(FUZZ_BUILD)/$$t.log; exit 1; }; \
-	    grep -E '^stat::number_of_executed_units|^Done' $(FUZZ_BUILD)/$$t.log || true; \
+	    grep -E '^Done' $(FUZZ_BUILD)/$$t.log || true; \
 	done
 
 format:
