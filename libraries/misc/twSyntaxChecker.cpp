@@ -27,24 +27,9 @@ void twAsciiFSM::Start() {
     rowBase_ = static_cast<std::uint32_t>(currentState_) * 16;
 }
 
-unsigned short twAsciiFSM::ProcessCharacter(unsigned char input) {
+void twAsciiFSM::ThrowEmptyTable() {
     // An empty table (its file was missing) has no row to step from.
-    if (rows_.empty())
-        throw twException(0, L"The grammar table is empty: the automaton has no state to step from");
-    previousState_ = currentState_;
-    currentSymbol_ = input;
-    const Row& row = rows_[rowBase_ + (input >> 4)];
-    const Cell cell = row.block == UniformRow
-                          ? Cell{row.nextState, row.outputId}
-                          : blocks_[static_cast<std::size_t>(row.block) * 16 + (input & 15)];
-    currentOutputId_ = cell.outputId;
-    currentState_ = cell.nextState;
-    rowBase_ = static_cast<std::uint32_t>(currentState_) * 16;
-    OnInputSymbol(input);
-    for (unsigned char symbol : runtimeSequences_[currentOutputId_])
-        OnOutputSymbol(symbol);
-    OnTransition(previousState_, input, currentState_);
-    return currentState_;
+    throw twException(0, L"The grammar table is empty: the automaton has no state to step from");
 }
 
 void twAsciiFSM::OnInputSymbol(unsigned char) {}

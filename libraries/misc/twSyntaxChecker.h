@@ -25,8 +25,26 @@ public:
     twAsciiFSM(const twstring& path, bool compact);
     virtual ~twAsciiFSM() = default;
 
-    // One step: returns the new state. Throws misc::twException when the table is empty.
-    unsigned short ProcessCharacter(unsigned char input);
+    // One step: returns the new state. Throws misc::twException when the table is empty. Defined
+    // here so that the feeding loops of the parsers inline the table lookup.
+    unsigned short ProcessCharacter(unsigned char input) {
+        if (rows_.empty()) [[unlikely]]
+            ThrowEmptyTable();
+        previousState_ = currentState_;
+        currentSymbol_ = input;
+        const Row& row = rows_[rowBase_ + (input >> 4)];
+        const Cell cell = row.block == UniformRow
+                              ? Cell{row.nextState, row.outputId}
+                              : blocks_[static_cast<std::size_t>(row.block) * 16 + (input & 15)];
+        currentOutputId_ = cell.outputId;
+        currentState_ = cell.nextState;
+        rowBase_ = static_cast<std::uint32_t>(currentState_) * 16;
+        OnInputSymbol(input);
+        for (unsigned char symbol : runtimeSequences_[currentOutputId_])
+            OnOutputSymbol(symbol);
+        OnTransition(previousState_, input, currentState_);
+        return currentState_;
+    }
 
     unsigned char GetCurrentSymbol() const { return currentSymbol_; }
     unsigned short GetCurrentState() const { return currentState_; }
@@ -40,6 +58,7 @@ protected:
 
 private:
     void Start();
+    [[noreturn]] static void ThrowEmptyTable();
 
     std::uint32_t rowBase_ = 0;
     std::uint32_t currentOutputId_ = 0;

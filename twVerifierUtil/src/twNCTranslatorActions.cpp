@@ -3,8 +3,10 @@
 #include "misc/twString.h"
 
 #include <cfloat>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <locale.h>
 #include <string>
@@ -84,6 +86,15 @@ double ParseNCNumber(const char* text) {
     static const CNumericLocale cLocale;
     if (!cLocale.Get())
         throw twNCTranslatorError("NC translator: the C locale for number conversion is not available");
+    // The plain decimal forms the grammar produces are converted without the locale machinery; both
+    // conversions round correctly, so they agree wherever the quick one accepts the whole text. Any
+    // other text (a sign, a hexadecimal form, trailing bytes) and any zero, subnormal or non-finite
+    // result is left to strtod_l, whose range and prefix rules stay the reference.
+    const char* end = text + std::strlen(text);
+    double value = 0.0;
+    const auto [stop, error] = std::from_chars(text, end, value);
+    if (error == std::errc() && stop == end && std::isnormal(value))
+        return value;
     return strtod_l(text, nullptr, cLocale.Get());
 }
 

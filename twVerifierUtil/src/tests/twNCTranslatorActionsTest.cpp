@@ -9,6 +9,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <set>
 #include <string>
@@ -440,6 +441,39 @@ TEST(twNCNumbers, LongestValidPrefix) {
         EXPECT_EQ(ParseNCNumber(c.text), std::atof(c.text)) << c.text << " (as the C library reads it)";
     }
     EXPECT_TRUE(std::signbit(ParseNCNumber("-0")));
+}
+
+TEST(twNCNumbers, AgreesWithTheCLibraryToTheLastBit) {
+    // Rounding ties, the ends of the normal range, subnormals, overflow and long digit strings: the
+    // value must be the one the C library gives, bit for bit.
+    const char* const texts[] = {
+        "0.1",
+        "123.456",
+        "-44.999",
+        "9007199254740993",
+        "9007199254740995",
+        "1e23",
+        "8.5e-1",
+        ".000001",
+        "2.2250738585072014e-308",
+        "2.2250738585072011e-308",
+        "4.9e-324",
+        "1e-320",
+        "1e-400",
+        "1.7976931348623157e308",
+        "1.7976931348623159e308",
+        "0.0",
+        "-0.000",
+        "00000.5000",
+        "123456789012345678901234567890.123456789",
+        "0.30000000000000000000000000000000000000000000001",
+        "7.0000000000000008881784197001252323389053344726562",
+    };
+    for (const char* text : texts) {
+        const double expected = std::strtod(text, nullptr);
+        const double actual = ParseNCNumber(text);
+        EXPECT_EQ(std::memcmp(&expected, &actual, sizeof actual), 0) << text;
+    }
 }
 
 TEST(twNCNumbers, NarrowingToSinglePrecision) {
