@@ -14,6 +14,24 @@ packages=(
     libgtest-dev
     libgmock-dev
     locales
+    # the simulation library: saved simulations, machine definitions, collisions
+    libzstd-dev
+    libpugixml-dev
+    libfcl-dev
+    # drawing: OpenGL 1.1 and GLU from Mesa, off-screen contexts for the tests, the bitmap font
+    libgl-dev
+    libegl-dev
+    libglu1-mesa-dev
+    libgl1-mesa-dri
+    libfreetype-dev
+    libfontconfig-dev
+    fonts-dejavu-core
+    # the application window, and a screen for it where there is none
+    libwxgtk3.2-dev
+    xvfb
+    xauth
+    x11-apps
+    netpbm
 )
 # Extra groups, asked for by name: "bench" adds what only the benchmarks compare against, "fuzz"
 # the compiler and runtime of the fuzz targets.
