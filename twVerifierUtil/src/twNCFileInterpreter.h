@@ -34,6 +34,48 @@ namespace VerifierUtil {
 
 using twNCPoint = cadcam::twTPoint3d<float>;
 
+// The mesh file name of a move record. Only stock combinations and subtractions carry one, so an
+// empty name is a null pointer rather than a whole string object in each of millions of records;
+// otherwise it reads like the misc::twstring it holds, and copies own their own text.
+class twNCMoveFileName {
+public:
+    twNCMoveFileName() = default;
+    twNCMoveFileName(const misc::twstring& name) { Assign(name); }
+    twNCMoveFileName(const twNCMoveFileName& other) { Assign(other); }
+    twNCMoveFileName(twNCMoveFileName&& other) noexcept = default;
+    twNCMoveFileName& operator=(const twNCMoveFileName& other) {
+        if (this != &other)
+            Assign(other);
+        return *this;
+    }
+    twNCMoveFileName& operator=(twNCMoveFileName&& other) noexcept = default;
+    twNCMoveFileName& operator=(const misc::twstring& name) {
+        Assign(name);
+        return *this;
+    }
+    ~twNCMoveFileName() = default;
+
+    const misc::twstring& Get() const { return name_ ? *name_ : Empty(); }
+    operator const misc::twstring&() const { return Get(); }
+    bool empty() const { return !name_; }
+    std::size_t size() const { return name_ ? name_->size() : 0; }
+    void clear() noexcept { name_.reset(); }
+
+    friend bool operator==(const twNCMoveFileName& a, const twNCMoveFileName& b) { return a.Get() == b.Get(); }
+    friend bool operator==(const twNCMoveFileName& a, const misc::twstring& b) { return a.Get() == b; }
+
+private:
+    void Assign(const misc::twstring& name) {
+        name_ = name.empty() ? nullptr : std::make_unique<const misc::twstring>(name);
+    }
+    static const misc::twstring& Empty() {
+        static const misc::twstring empty;
+        return empty;
+    }
+
+    std::unique_ptr<const misc::twstring> name_;
+};
+
 // One move or stock operation. The interpreter keeps one modal record; each move overwrites the fields
 // of the words it carries and appends a copy.
 struct twNCMoveRecord {
@@ -56,7 +98,7 @@ struct twNCMoveRecord {
     float threadPitch = 1.0f;
     float threadOffset = 0.0f;
     float spindleAngle = -3.0e38f; // not given
-    misc::twstring fileName;
+    twNCMoveFileName fileName;
 };
 
 // An append-only sequence stored in large blocks: stable order, indexed access and append at the end

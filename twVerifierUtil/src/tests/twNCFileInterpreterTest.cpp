@@ -570,6 +570,27 @@ TEST(NCProcessDefinition, ResetAndTargets) {
 
 namespace {
 
+// A record without a mesh file holds no string; one with a name reads as that name, and every copy
+// keeps its own text when the original is renamed, cleared or moved from.
+TEST(NCMoveRecord, FileNameReadsAsTextAndCopiesOwnIt) {
+    twNCMoveRecord record;
+    EXPECT_TRUE(record.fileName.empty());
+    EXPECT_EQ(record.fileName.Get(), misc::twstring());
+    record.fileName = misc::twstring(L"parts/a.stl");
+    const twNCMoveRecord copy = record;
+    twNCMoveRecord assigned;
+    assigned = record;
+    record.fileName = misc::twstring(L"b.stl");
+    const misc::twstring& text = copy.fileName;
+    EXPECT_EQ(text, misc::twstring(L"parts/a.stl"));
+    EXPECT_EQ(assigned.fileName, copy.fileName);
+    twNCMoveRecord moved = std::move(record);
+    EXPECT_EQ(moved.fileName, misc::twstring(L"b.stl"));
+    moved.fileName = misc::twstring();
+    EXPECT_TRUE(moved.fileName.empty());
+    EXPECT_EQ(copy.fileName.size(), 11u);
+}
+
 TEST(NCChunkedSequence, AppendsAcrossChunksAndKeepsRecordsInPlace) {
     using Sequence = VerifierUtil::twNCChunkedSequence<twNCMoveRecord>;
     const std::size_t count = 2 * Sequence::ChunkSize + 5;
