@@ -1,0 +1,95 @@
+#pragma once
+
+#include <string_view>
+
+// The names of the settings, one spelling for every reader and writer: a key that differs by a
+// blank or a letter's case is a different setting.
+namespace SettingsKeys {
+
+// Document: view
+inline constexpr std::wstring_view ShowTool = L"Show Tool";
+inline constexpr std::wstring_view ShowToolpath = L"Show Toolpath";
+inline constexpr std::wstring_view ShowActiveToolpath = L"Show Active Toolpath";
+inline constexpr std::wstring_view ShowSelectedToolpath = L"Show Selected Toolpath";
+inline constexpr std::wstring_view ShowCoordinates = L"Show Coordinates";
+inline constexpr std::wstring_view UseOrthoProjection = L"Use Ortho projection";
+inline constexpr std::wstring_view ShowToolBB = L"Show Tool BB";
+inline constexpr std::wstring_view ShowStockBB = L"Show Stock BB";
+inline constexpr std::wstring_view BackgroundColor = L"Background color";
+
+// Document: measurement
+inline constexpr std::wstring_view ShowMeasurementbox = L"Show Measurementbox";
+inline constexpr std::wstring_view ShowConstrainContour = L"Show constrain contour";
+inline constexpr std::wstring_view ShowIntersectionContour = L"Show intersection contour";
+inline constexpr std::wstring_view PositionInList = L"Position in list";
+inline constexpr std::wstring_view PositionInContour = L"Position in contour";
+inline constexpr std::wstring_view MaxRadius = L"Max Radius";
+inline constexpr std::wstring_view Threshold = L"Threshold";
+
+// Document: simulation
+inline constexpr std::wstring_view Animate = L"Animate";
+inline constexpr std::wstring_view RapidMoves = L"Rapid moves";
+inline constexpr std::wstring_view NonCuttingEdge = L"Non cutting edge";
+inline constexpr std::wstring_view Arbor = L"Arbor";
+inline constexpr std::wstring_view Holder = L"Holder";
+inline constexpr std::wstring_view UpdateRate = L"Update Rate";
+inline constexpr std::wstring_view Persistence = L"Persistence";
+inline constexpr std::wstring_view RemoveUnfixedChunks = L"RemoveUnfixedChunks";
+inline constexpr std::wstring_view RemoveFixedChunks = L"RemoveFixedChunks";
+
+// Document: deviation gradient
+inline constexpr std::wstring_view NumberOfGradients = L"Number of gradients";
+inline constexpr std::wstring_view MaxDeviation = L"Max Deviation";
+inline constexpr std::wstring_view MaxColorBegin = L"Max Color begin";
+inline constexpr std::wstring_view MaxColorEnd = L"Max Color end";
+inline constexpr std::wstring_view CenterDeviation = L"Center Deviation";
+inline constexpr std::wstring_view CenterColor = L"Center Color";
+inline constexpr std::wstring_view MinColorBegin = L"Min Color begin";
+inline constexpr std::wstring_view MinColorEnd = L"Min Color end";
+inline constexpr std::wstring_view MinDeviation = L"Min Deviation";
+
+// Document: tool colours (a process bag gets them too when its draw settings are read back)
+inline constexpr std::wstring_view ToolEdgeColor = L"Tool Edge Color";
+inline constexpr std::wstring_view ToolNCEdgeColor = L"Tool NCEdge Color";
+inline constexpr std::wstring_view ToolArborColor = L"Tool Arbor Color";
+inline constexpr std::wstring_view ToolHolderColor = L"Tool Holder Color";
+inline constexpr std::wstring_view ToolAlpha = L"Tool Alpha";
+
+// Document: system information, shown and never edited
+inline constexpr std::wstring_view BuildDate = L"BuildDate";
+inline constexpr std::wstring_view Revision = L"Revision";
+inline constexpr std::wstring_view Buildpath = L"Buildpath";
+inline constexpr std::wstring_view WPO = L"WPO";
+inline constexpr std::wstring_view WCharType = L"WChar type";
+inline constexpr std::wstring_view Configuration = L"Configuration";
+inline constexpr std::wstring_view Plattform = L"Plattform";
+
+// Document: the opened simulation's path or the imported process's name; never read back
+inline constexpr std::wstring_view SimulationName = L"SimulationName";
+
+// Process
+inline constexpr std::wstring_view DataModel = L"Data model";
+inline constexpr std::wstring_view Accuracy = L"Accuracy";
+inline constexpr std::wstring_view Precision = L"Precision";
+inline constexpr std::wstring_view ExportMeshError = L"ExportMeshError";
+inline constexpr std::wstring_view TransformX = L"TransformX";
+inline constexpr std::wstring_view TransformY = L"TransformY";
+inline constexpr std::wstring_view TransformZ = L"TransformZ";
+inline constexpr std::wstring_view ShowWorkpiece = L"Show Workpiece";
+inline constexpr std::wstring_view ShowTargetshape = L"Show Targetshape";
+inline constexpr std::wstring_view UseRenderer = L"Use Renderer";
+inline constexpr std::wstring_view StockEdgesShow = L"StockEdges Show";
+inline constexpr std::wstring_view StockEdgesPositionInList = L"StockEdges Position in list";
+inline constexpr std::wstring_view StockEdgesPositionInContour = L"StockEdges Position in contour";
+inline constexpr std::wstring_view StockEdgesMaxRadius = L"StockEdges Max Radius";
+inline constexpr std::wstring_view StockEdgesThreshold = L"StockEdges Threshold";
+inline constexpr std::wstring_view ResetWorkpiece = L"Reset Workpiece";
+inline constexpr std::wstring_view RemoveProcess = L"Remove Process";
+inline constexpr std::wstring_view DrawMode = L"Draw mode";
+inline constexpr std::wstring_view StockColor = L"Stock Color";
+inline constexpr std::wstring_view StockAlpha = L"Stock Alpha";
+inline constexpr std::wstring_view TargetColor = L"Target Color";
+inline constexpr std::wstring_view TargetAlpha = L"Target Alpha";
+inline constexpr std::wstring_view IsValid = L"IsValid";
+
+} // namespace SettingsKeys
