@@ -16,7 +16,7 @@
 namespace {
 
 // The stream as its interface describes it: an 8-byte look-ahead word in front of the rest of the
-// file; Read bypasses the word, FillLookAhead replaces it, ReadBlock drains it first.
+// file; Read drains the word first, ReadBlock also refills it once used up, FillLookAhead replaces it.
 class Model {
 public:
     explicit Model(std::vector<unsigned char> file) : file_(std::move(file)) { FillLookAhead(); }
@@ -36,19 +36,18 @@ public:
         return true;
     }
     std::vector<unsigned char> Read(std::size_t n) {
-        n = std::min(n, file_.size() - next_);
-        std::vector<unsigned char> out(file_.begin() + next_, file_.begin() + next_ + n);
-        next_ += n;
-        return out;
-    }
-    std::vector<unsigned char> ReadBlock(std::size_t n) {
         std::vector<unsigned char> out;
         while (out.size() < n && !word_.empty()) {
             out.push_back(word_.front());
             word_.pop_front();
         }
-        const auto rest = Read(n - out.size());
-        out.insert(out.end(), rest.begin(), rest.end());
+        const std::size_t rest = std::min(n - out.size(), file_.size() - next_);
+        out.insert(out.end(), file_.begin() + next_, file_.begin() + next_ + rest);
+        next_ += rest;
+        return out;
+    }
+    std::vector<unsigned char> ReadBlock(std::size_t n) {
+        auto out = Read(n);
         if (word_.empty())
             FillLookAhead();
         return out;

@@ -4,6 +4,7 @@
 #include "misc/twString.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <istream>
 
 namespace misc {
@@ -20,12 +21,12 @@ public:
 // Exact block reads from a file opened for binary input.
 class twStdInputStream : public twBinInputStream {
 public:
-    // Throws misc::twException 3601 naming the path when the file cannot be opened.
+    // Throws twmiscException 3601 when the file cannot be opened; its cause names the path.
     explicit twStdInputStream(const twstring& path);
 
     using twBinInputStream::Read;
-    // Throws misc::twException 10012 naming the path when the file ends before length bytes or the
-    // read fails; the length is left as it was.
+    // Throws twmiscException 10012 when the file ends before length bytes or the read fails; its
+    // cause names the path and the byte offset. The length is left as it was.
     void Read(char* buffer, std::size_t& length) override;
 
     const twstring& GetPath() const { return path_; }
@@ -33,6 +34,8 @@ public:
 private:
     twAutoPointer<std::istream> stream_;
     twstring path_;
+    // Bytes read so far, for the offset in error reports.
+    std::uint64_t position_ = 0;
 };
 
 } // namespace misc

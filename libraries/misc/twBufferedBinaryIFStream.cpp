@@ -198,8 +198,10 @@ twBufferedBinaryIFStream::twBufferedBinaryIFStream(const twstring& path, std::si
     if (pageSize == 0)
         throw twException(0, L"Error! Buffer page size cannot be zero");
     const std::int64_t fileSize = GetFileSize64(path);
-    if (fileSize < 0)
-        throw twException(0, L"Error! File does not exist or is inaccessible: " + path);
+    if (fileSize < 0) {
+        const twException cause(0, L"File '" + path + L"'");
+        throw twException(0, L"Error! File does not exist or is inaccessible", &cause);
+    }
     data_ = std::make_unique<Data>(path, static_cast<std::uint64_t>(fileSize), bufferSize, pageSize);
     data_->Start();
     // Should this throw, data_ is destroyed with the half-built stream, which stops and joins the
@@ -238,10 +240,17 @@ void twBufferedBinaryIFStream::OpenWindow() {
 }
 
 std::size_t twBufferedBinaryIFStream::Read(void* buffer, std::size_t length) {
-    // A short count from Take means the end of the file or a failure, which the next call throws;
-    // so a short count from here always means the end of the file.
+    // Bytes still waiting in the word come first: skipping them would hand the file out of order to a
+    // caller that mixes Read with GetByte. The word is left used up, so the next pull refills it
+    // behind the bytes read here.
     auto* out = static_cast<unsigned char*>(buffer);
     std::size_t total = 0;
+    while (total < length && taken_ < valid_) {
+        out[total++] = static_cast<unsigned char>(lookAhead_ >> (8 * taken_));
+        ++taken_;
+    }
+    // A short count from Take means the end of the file or a failure, which the next call throws;
+    // so a short count from here always means the end of the file.
     while (total < length) {
         const std::size_t n = Take(out + total, length - total);
         if (n == 0)
@@ -293,14 +302,7 @@ bool twBufferedBinaryIFStream::AtEnd() const {
 }
 
 std::size_t twBufferedBinaryIFStream::ReadBlock(void* buffer, std::size_t n) {
-    auto* out = static_cast<unsigned char*>(buffer);
-    std::size_t count = 0;
-    while (count < n && taken_ < valid_) {
-        out[count++] = static_cast<unsigned char>(lookAhead_ >> (8 * taken_));
-        ++taken_;
-    }
-    if (count < n)
-        count += Read(out + count, n - count);
+    const std::size_t count = Read(buffer, n);
     if (taken_ == valid_)
         RefillAfterBlock();
     return count;

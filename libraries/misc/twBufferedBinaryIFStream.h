@@ -22,8 +22,8 @@ public:
     static constexpr std::size_t DefaultBufferSize = 0x100000;
     static constexpr std::size_t DefaultPageSize = 0x20000;
 
-    // Throws misc::twException (code 0) for a bad buffer or page size or a missing file, and the
-    // worker's failure when the first bytes cannot be read.
+    // Throws misc::twException (code 0) for a bad buffer or page size or a missing file (the path
+    // in its cause), and the worker's failure when the first bytes cannot be read.
     twBufferedBinaryIFStream(const twstring& path, std::size_t bufferSize = DefaultBufferSize,
                              std::size_t pageSize = DefaultPageSize);
     // Stops and joins the worker, also when the file has not been read to its end.
@@ -32,8 +32,8 @@ public:
     twBufferedBinaryIFStream(const twBufferedBinaryIFStream&) = delete;
     twBufferedBinaryIFStream& operator=(const twBufferedBinaryIFStream&) = delete;
 
-    // Up to length bytes that follow the look-ahead word, bypassing it (bytes still in the word are
-    // not among them; use ReadBlock when mixing with GetByte). 0 at the end of the file.
+    // The next bytes in file order, up to length: what the look-ahead word still holds, then the
+    // ring. Fewer only at the end of the file; 0 there.
     std::size_t Read(void* buffer, std::size_t length);
 
     // Reads up to 8 bytes into the look-ahead word, dropping what it still held, and returns how many.
@@ -69,8 +69,8 @@ public:
         return true;
     }
 
-    // The next n bytes in file order: first what the look-ahead word still holds, then the ring.
-    // Returns the number of bytes stored, less than n only at the end of the file.
+    // Read, then the word refilled at once when the block used it up. Returns the number of bytes
+    // stored, less than n only at the end of the file.
     std::size_t ReadBlock(void* buffer, std::size_t n);
 
     // True when every byte has been handed out (false while a read failure waits to be thrown).

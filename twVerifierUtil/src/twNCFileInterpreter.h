@@ -61,7 +61,9 @@ public:
     std::size_t size() const { return name_ ? name_->size() : 0; }
     void clear() noexcept { name_.reset(); }
 
-    friend bool operator==(const twNCMoveFileName& a, const twNCMoveFileName& b) { return a.Get() == b.Get(); }
+    friend bool operator==(const twNCMoveFileName& a, const twNCMoveFileName& b) {
+        return a.Get() == b.Get();
+    }
     friend bool operator==(const twNCMoveFileName& a, const misc::twstring& b) { return a.Get() == b; }
 
 private:

@@ -54,23 +54,43 @@ TEST_F(StdInputStream, ReadsExactBlocksInOrder) {
     EXPECT_EQ(length, 6u);
 }
 
-TEST_F(StdInputStream, ShortReadThrowsUnexpectedEndWithThePath) {
-    const std::size_t lengths[] = {11, 100};
-    for (const std::size_t requested : lengths) {
-        SCOPED_TRACE(requested);
+namespace {
+
+// Both failures are the library's numbered exception with its own text, so a caller catching
+// twmiscException sees them; the file and the position travel as the cause.
+void ExpectStreamError(const twmiscException& e, int code, const std::wstring& text,
+                       const std::wstring& causeText) {
+    EXPECT_EQ(e.GetErrorCode(), code);
+    EXPECT_EQ(std::wstring(e.GetErrorMessage()), text);
+    ASSERT_EQ(e.GetPreviousErrors().size(), 1u);
+    EXPECT_EQ(std::wstring(e.GetPreviousErrors()[0].second), causeText);
+}
+
+} // namespace
+
+TEST_F(StdInputStream, ShortReadThrowsUnexpectedEndWithThePathInTheCause) {
+    const struct {
+        std::size_t before;
+        std::size_t requested;
+    } cases[] = {{0, 11}, {0, 100}, {6, 5}, {10, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.before << " then " << c.requested);
         twStdInputStream stream(Path("ten.bin"));
-        std::string buffer(requested, '\0');
-        std::size_t length = requested;
+        std::string buffer(c.before + c.requested, '\0');
+        std::size_t length = c.before;
+        if (c.before != 0)
+            stream.Read(buffer.data(), length);
+        length = c.requested;
         try {
             stream.Read(buffer.data(), length);
             ADD_FAILURE() << "no exception";
-        } catch (const misc::twException& e) {
-            EXPECT_EQ(e.GetErrorCode(), 10012);
-            EXPECT_NE(e.GetErrorMessage().find(Path("ten.bin")), std::wstring::npos);
-            ASSERT_EQ(e.GetPreviousErrors().size(), 1u);
-            EXPECT_EQ(std::wstring(e.GetPreviousErrors()[0].second), L"Unexpected end of input stream!");
+        } catch (const twmiscException& e) {
+            ExpectStreamError(e, 10012, L"Unexpected end of input stream!",
+                              L"File '" + Path("ten.bin") + L"' ends at byte offset 10, inside a block of " +
+                                  std::to_wstring(c.requested) + L" bytes starting at " +
+                                  std::to_wstring(c.before));
         }
-        EXPECT_EQ(length, requested);
+        EXPECT_EQ(length, c.requested);
     }
 }
 
@@ -81,12 +101,9 @@ TEST_F(StdInputStream, FilesThatCannotBeOpened) {
         try {
             twStdInputStream stream(path);
             ADD_FAILURE() << "no exception";
-        } catch (const misc::twException& e) {
-            EXPECT_EQ(e.GetErrorCode(), 3601);
-            EXPECT_NE(e.GetErrorMessage().find(path), std::wstring::npos);
-            ASSERT_EQ(e.GetPreviousErrors().size(), 1u);
-            EXPECT_EQ(std::wstring(e.GetPreviousErrors()[0].second),
-                      L"The requested file couldn't be loaded!");
+        } catch (const twmiscException& e) {
+            ExpectStreamError(e, 3601, L"The requested file couldn't be loaded!",
+                              L"Cannot open file '" + path + L"'");
         }
     }
 }

@@ -84,7 +84,7 @@ TEST_F(BufferedStream, ConstructorRejectsBadSizesAndMissingFiles) {
         {0, 0x20000, true, L"Error! Buffer page size cannot be larger than the overall buffer size"},
         {0, 0, true, L"Error! Buffer size cannot be zero"},
         {0x100000, 0, true, L"Error! Buffer page size cannot be zero"},
-        {0x100000, 0x20000, false, L"Error! File does not exist or is inaccessible: " + Path("missing.bin")},
+        {0x100000, 0x20000, false, L"Error! File does not exist or is inaccessible"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(misc::ToUtf8(c.message));
@@ -94,6 +94,14 @@ TEST_F(BufferedStream, ConstructorRejectsBadSizesAndMissingFiles) {
         } catch (const misc::twException& e) {
             EXPECT_EQ(e.GetErrorCode(), 0);
             EXPECT_EQ(std::wstring(e.GetErrorMessage()), c.message);
+            // The text stays the library's own; the missing file is named by the cause.
+            if (!c.exists) {
+                ASSERT_EQ(e.GetPreviousErrors().size(), 1u);
+                EXPECT_EQ(std::wstring(e.GetPreviousErrors()[0].second),
+                          L"File '" + Path("missing.bin") + L"'");
+            } else {
+                EXPECT_TRUE(e.GetPreviousErrors().empty());
+            }
         }
     }
 }
@@ -219,19 +227,47 @@ TEST_F(BufferedStream, ReadBlockAndGetByteInterleave) {
     }
 }
 
-TEST_F(BufferedStream, ReadBypassesTheLookAheadWord) {
-    const auto expected = Pattern(100);
-    twBufferedBinaryIFStream stream(Write("f.bin", expected), 64, 16);
-    // The constructor put bytes 0..7 in the word; Read continues behind them.
-    unsigned char buffer[200];
-    ASSERT_EQ(stream.Read(buffer, 20), 20u);
-    EXPECT_EQ(std::vector<unsigned char>(buffer, buffer + 20),
-              std::vector<unsigned char>(expected.begin() + 8, expected.begin() + 28));
-    unsigned char b = 0;
-    ASSERT_TRUE(stream.GetByte(b));
-    EXPECT_EQ(b, expected[0]);
-    EXPECT_EQ(stream.Read(buffer, sizeof buffer), 100u - 28u);
-    EXPECT_EQ(stream.Read(buffer, sizeof buffer), 0u);
+// Read takes what the look-ahead word still holds before the bytes behind it, so mixing it with
+// GetByte hands out the file in order: after 8 GetByte calls, Read(4) gives bytes 8 to 11 and the
+// next GetByte byte 12.
+TEST_F(BufferedStream, ReadAndGetByteInterleaveInFileOrder) {
+    const struct {
+        const char* name;
+        std::size_t fileSize;
+        std::vector<std::size_t> steps; // alternately GetByte calls and a Read length
+    } cases[] = {
+        {"read right after construction", 100, {0, 20, 1, 200}},
+        {"read after the whole word", 100, {8, 4, 1, 200}},
+        {"read inside the word", 100, {3, 2, 2, 200}},
+        {"read crossing the word into the ring", 100, {5, 11, 1, 200}},
+        {"reads that cross pages and ring laps", 5000, {1, 37, 7, 512, 9, 1000, 13, 4000}},
+        {"read longer than the file", 30, {2, 1000, 1, 5}},
+        {"zero-length reads", 20, {1, 0, 9, 0, 3, 200}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto expected = Pattern(c.fileSize);
+        twBufferedBinaryIFStream stream(Write("f.bin", expected), 64, 16);
+        std::vector<unsigned char> got;
+        for (std::size_t i = 0; i < c.steps.size(); ++i) {
+            if (i % 2 == 0) {
+                unsigned char b = 0;
+                for (std::size_t k = 0; k < c.steps[i] && stream.GetByte(b); ++k)
+                    got.push_back(b);
+            } else {
+                std::vector<unsigned char> block(c.steps[i]);
+                const std::size_t read = stream.Read(block.data(), block.size());
+                EXPECT_EQ(read, std::min(block.size(), expected.size() - got.size()));
+                got.insert(got.end(), block.begin(), block.begin() + static_cast<std::ptrdiff_t>(read));
+            }
+        }
+        const auto rest = ReadAllBytes(stream);
+        got.insert(got.end(), rest.begin(), rest.end());
+        EXPECT_EQ(got, expected);
+        EXPECT_TRUE(stream.AtEnd());
+        unsigned char buffer[4];
+        EXPECT_EQ(stream.Read(buffer, sizeof buffer), 0u);
+    }
 }
 
 // FillLookAhead called from outside replaces the word: the bytes after it are exactly the ones it
@@ -240,13 +276,15 @@ TEST_F(BufferedStream, FillLookAheadStartsAFreshWord) {
     const struct {
         const char* name;
         std::size_t fileSize;
-        std::size_t readBefore;  // Read behind the constructor's word
-        std::size_t bytesBefore; // GetByte calls
+        std::size_t readBefore;  // Read calls' bytes
+        std::size_t bytesBefore; // then GetByte calls
         std::size_t filled;
-    } cases[] = {{"after a read and a byte", 72, 16, 1, 8},
-                 {"short last word", 11, 0, 1, 3},
-                 {"at the end of the file", 8, 0, 0, 0},
-                 {"window refill", 300, 40, 3, 8}};
+        std::size_t next; // the first byte after the new word
+    } cases[] = {{"after a read and a byte", 72, 16, 1, 8, 32},
+                 {"after a read inside the word", 100, 3, 0, 8, 16},
+                 {"short last word", 11, 0, 1, 3, 11},
+                 {"at the end of the file", 8, 0, 0, 0, 8},
+                 {"window refill", 300, 40, 3, 8, 56}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const auto file = Pattern(c.fileSize);
@@ -256,10 +294,10 @@ TEST_F(BufferedStream, FillLookAheadStartsAFreshWord) {
         unsigned char b = 0;
         for (std::size_t i = 0; i < c.bytesBefore; ++i)
             ASSERT_TRUE(stream.GetByte(b));
-        const std::size_t next = 8 + c.readBefore;
         EXPECT_EQ(stream.FillLookAhead(), c.filled);
         EXPECT_EQ(ReadAllBytes(stream),
-                  std::vector<unsigned char>(file.begin() + static_cast<std::ptrdiff_t>(next), file.end()));
+                  std::vector<unsigned char>(file.begin() + static_cast<std::ptrdiff_t>(c.next - c.filled),
+                                             file.end()));
         EXPECT_TRUE(stream.AtEnd());
     }
 }
@@ -272,8 +310,8 @@ TEST_F(BufferedStream, WorkerWaitsForTheReaderWhenTheRingIsFull) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_EQ(stream.GetPagesFilled(), 8u);
     EXPECT_EQ(stream.GetPagesConsumed(), 0u);
-    // The constructor took 8 bytes of page 0; finishing the page frees one slot.
-    std::vector<unsigned char> rest(page - 8);
+    // Reading the first page, the constructor's word included, frees one slot.
+    std::vector<unsigned char> rest(page);
     ASSERT_EQ(stream.Read(rest.data(), rest.size()), rest.size());
     EXPECT_EQ(stream.GetPagesConsumed(), 1u);
     EXPECT_TRUE(Eventually([&] { return stream.GetPagesFilled() == 9; }));
