@@ -1,0 +1,11 @@
+// Exports everything but CreateVornal.
+#include "twTestModule.h"
+
+extern "C" {
+
+std::uint32_t GetVornalVersion() {
+    return Vornal::kVornalVersion;
+}
+
+void FreeVornal(Vornal::twVornalInterface*) {}
+}

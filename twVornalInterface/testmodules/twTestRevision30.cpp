@@ -1,0 +1,15 @@
+// One interface revision behind ours.
+#include "twTestModule.h"
+
+extern "C" {
+
+std::uint32_t GetVornalVersion() {
+    return twTestModule::kRevision30;
+}
+
+Vornal::twVornalInterface* CreateVornal() {
+    return nullptr;
+}
+
+void FreeVornal(Vornal::twVornalInterface*) {}
+}

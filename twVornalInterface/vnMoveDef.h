@@ -1,0 +1,139 @@
+#pragma once
+
+// The moves of an operation and the frames (geometric paths) they follow. Created by the
+// application, shared with the library through misc::twAutoPointer; the library fills in a move's
+// duration and end time when the move is added.
+
+#include "cadcam/twPoint.h"
+#include "cadcam/twQuaternion.h"
+#include "misc/twAutoPointer.h"
+#include "misc/twString.h"
+
+#include <cstdint>
+
+namespace Vornal {
+
+// The path of one move from a start pose to an end pose. An orientation turns the tool's axis (+z)
+// into the tool's direction at that end. Type names: "vnFrameDefLinear", "vnFrameDefCircular",
+// "vnFrameDefHelix".
+class vnFrameDef {
+public:
+    virtual ~vnFrameDef();
+    virtual misc::twstring GetTypeName() const = 0;
+
+    cadcam::twTPoint3d<float> startPosition;
+    Quaternion startOrientation;
+    cadcam::twTPoint3d<float> endPosition;
+    Quaternion endOrientation;
+
+protected:
+    // Both ends at 0 with the orientation of +z without spin, the identity.
+    vnFrameDef();
+    vnFrameDef(const vnFrameDef&) = default;
+    vnFrameDef& operator=(const vnFrameDef&) = default;
+};
+
+// A straight move from start to end.
+class vnFrameDefLinear : public vnFrameDef {
+public:
+    vnFrameDefLinear() = default;
+    misc::twstring GetTypeName() const override;
+};
+
+// An arc from start to end about the centre, in the plane of the normal. The normal of a clockwise
+// arc is negated by its builder, so the arc runs as the readers' polygonizer draws it.
+class vnFrameDefCircular : public vnFrameDef {
+public:
+    vnFrameDefCircular(const cadcam::twTPoint3d<float>& arcCentre, const cadcam::twTPoint3d<float>& arcNormal)
+        : centre(arcCentre), normal(arcNormal) {}
+    misc::twstring GetTypeName() const override;
+
+    cadcam::twTPoint3d<float> centre;
+    cadcam::twTPoint3d<float> normal;
+};
+
+// A helical sweep from the start pose about the axis through the centre; the sweep defines the end,
+// so the end pose may stay at its constructed values.
+class vnFrameDefHelix : public vnFrameDef {
+public:
+    vnFrameDefHelix(float sweepAngleDegrees, const cadcam::twTPoint3d<float>& helixCentre,
+                    const cadcam::twTPoint3d<float>& helixNormal, float heightDelta, float radiusDelta)
+        : sweepAngle(sweepAngleDegrees), centre(helixCentre), normal(helixNormal), heightChange(heightDelta),
+          radiusChange(radiusDelta) {}
+    misc::twstring GetTypeName() const override;
+
+    float sweepAngle; // degrees
+    cadcam::twTPoint3d<float> centre;
+    cadcam::twTPoint3d<float> normal;
+    float heightChange;
+    float radiusChange;
+};
+
+// One move of an operation. Type names: "vnMoveDefMill", "vnMoveDefTurn", "vnMoveDefWire"; readers
+// also know "vnMoveDefStock". A cut has rapid and jump clear; a rapid move has rapid set; a jump
+// (a positioning move that takes no time) has jump set.
+class vnMoveDef {
+public:
+    enum Kind : std::int32_t { KindTurning = 1, KindDefault = 2 };
+
+    virtual ~vnMoveDef();
+    virtual void SetKind(int moveKind);
+    virtual int GetKind() const;
+    // A shared copy of the move's frame.
+    virtual misc::twAutoPointer<vnFrameDef> GetFrame() const = 0;
+    virtual misc::twstring GetTypeName() const = 0;
+
+    float speedFactor = 1.0f;
+    bool rapid = false;
+    bool jump = false;
+    // Written by the library: the move's duration, and its end measured from its operation's start.
+    float duration = 0.0f;
+    float endTime = 0.0f;
+    std::int32_t kind = KindDefault;
+
+protected:
+    vnMoveDef() = default;
+    vnMoveDef(const vnMoveDef&) = default;
+    vnMoveDef& operator=(const vnMoveDef&) = default;
+};
+
+class vnMoveDefMill : public vnMoveDef {
+public:
+    vnMoveDefMill() = default;
+    explicit vnMoveDefMill(misc::twAutoPointer<vnFrameDef> path) : frame(std::move(path)) {}
+    misc::twAutoPointer<vnFrameDef> GetFrame() const override;
+    misc::twstring GetTypeName() const override;
+
+    std::int32_t mode = 0; // the library's; the application leaves it 0
+    misc::twAutoPointer<vnFrameDef> frame;
+};
+
+class vnMoveDefTurn : public vnMoveDef {
+public:
+    vnMoveDefTurn() = default;
+    explicit vnMoveDefTurn(misc::twAutoPointer<vnFrameDef> path) : frame(std::move(path)) {}
+    misc::twAutoPointer<vnFrameDef> GetFrame() const override;
+    misc::twstring GetTypeName() const override;
+
+    // The first axis in which the direction is positive: x, else y, else z; (1, 0, 0) when no
+    // component is positive.
+    void SetTurningAxis(const cadcam::twTPoint3d<float>& axis);
+
+    cadcam::twTPoint3d<float> direction{1.0f, 0.0f, 0.0f}; // the turning axis
+    misc::twAutoPointer<vnFrameDef> frame;
+};
+
+// A wire move: the wire runs through two frames. GetFrame gives the first.
+class vnMoveDefWire : public vnMoveDef {
+public:
+    vnMoveDefWire() = default;
+    vnMoveDefWire(misc::twAutoPointer<vnFrameDef> path, misc::twAutoPointer<vnFrameDef> secondPath)
+        : frame(std::move(path)), secondFrame(std::move(secondPath)) {}
+    misc::twAutoPointer<vnFrameDef> GetFrame() const override;
+    misc::twstring GetTypeName() const override;
+
+    misc::twAutoPointer<vnFrameDef> frame;
+    misc::twAutoPointer<vnFrameDef> secondFrame;
+};
+
+} // namespace Vornal
