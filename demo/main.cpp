@@ -1,14 +1,18 @@
-// Interprets the NC programs it is given and prints what each defines: stock, tools, moves and
-// targets. It reads the grammar from parserSpec.bin beside the executable when that file exists and
-// from the table built into the program otherwise, as the application does.
+// Loads the simulation library as the application does and prints its version word, then interprets
+// the NC programs it is given and prints what each defines: stock, tools, moves and targets. It reads the
+// grammar from parserSpec.bin beside the executable when that file exists and from the table built into the
+// program otherwise, as the application does.
 #include "twNCFileInterpreter.h"
 #include "twNCGrammarResource.h"
+
+#include "twVornalInterface/twVornalLibraryLoader.h"
 
 #include "cadcam/twSolidDefinition.h"
 #include "cadcam/twTool.h"
 #include "cadcam/twToolPartDefinition.h"
 #include "misc/twException.h"
 #include "misc/twFileName.h"
+#include "platform/twModuleLoader.h"
 
 #include <cstdio>
 #include <map>
@@ -109,11 +113,36 @@ void PrintSummary(const char* path, const VerifierUtil::twNCFileInterpreter& nc)
     std::printf("\n  collision meshes: %zu\n", nc.collisionMeshes.size());
 }
 
+// Loads, checks and frees the library through the loader; the word is read from the module the
+// loader has kept mapped.
+bool LoadSimulationLibrary() {
+    try {
+        twVornalLibraryLoader loader;
+        loader.Load(L"twVornal.dll");
+        std::string reason;
+        const platform::twModule module = platform::twModule::Load("twVornal.dll", reason);
+        const auto version =
+            reinterpret_cast<Vornal::GetVornalVersionFunction>(module.FindSymbol("GetVornalVersion"));
+        if (version == nullptr) {
+            std::fprintf(stderr, "twVornal.dll: no version word (%s)\n", reason.c_str());
+            return false;
+        }
+        const std::uint32_t word = version();
+        std::printf("simulation library %s: version word 0x%X, interface revision %u\n",
+                    module.GetPath().c_str(), static_cast<unsigned>(word),
+                    static_cast<unsigned>(word & 0xFFF));
+        return true;
+    } catch (const misc::twException& e) {
+        std::fprintf(stderr, "twVornal.dll: %s\n", misc::DescribeException(e).c_str());
+        return false;
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    int failures = LoadSimulationLibrary() ? 0 : 1;
     const bool tableFileExists = misc::FileExists(VerifierUtil::GetDefaultParserSpecPath());
-    int failures = 0;
     for (int i = 1; i < argc; ++i) {
         VerifierUtil::twNCFileInterpreter nc(L"", L"");
         if (!tableFileExists) {
