@@ -1,5 +1,6 @@
 #include "cadcam/twMesh.h"
 
+#include "cadcam/twSTLReader.h"
 #include "misc/twException.h"
 
 #include <cmath>
@@ -426,6 +427,13 @@ template class twContainerMesh<double, twTPoint3d<double>, twTPoint3d<double>>;
 
 template <class T>
 twTMesh<T>::twTMesh(std::int32_t units) : Container(units, std::is_same_v<T, float> ? T(1e-6f) : T(1e-12)) {}
+
+template <class T>
+void twTMesh<T>::CreateShared(misc::twAutoPointer<twTMesh>& target, const misc::twstring& path,
+                              bool mergeVertices) {
+    target = misc::twAutoPointer<twTMesh>(new twTMesh(1));
+    ReadSTLFile<T>(path, *target, false, mergeVertices);
+}
 
 template <class T>
 void twTMesh<T>::Scale(std::int32_t newUnits, const double& factor) {

@@ -4,6 +4,7 @@
 #include "cadcam/twPoint.h"
 #include "measures/twMeasurable.h"
 #include "misc/twAutoPointer.h"
+#include "misc/twString.h"
 
 #include <array>
 #include <cstddef>
@@ -139,6 +140,12 @@ public:
     explicit twTMesh(std::int32_t units);
     twTMesh(const twTMesh& other) = default;
     twTMesh& operator=(const twTMesh& other) = default;
+
+    // A new millimetre mesh in target, then the STL file at path read into it with normals computed
+    // from the corners, coincident corners merged when mergeVertices is set. The reader's failures
+    // pass through; target then already holds the new, possibly empty, mesh.
+    static void CreateShared(misc::twAutoPointer<twTMesh>& target, const misc::twstring& path,
+                             bool mergeVertices);
 
     void Scale(std::int32_t newUnits, const double& factor) override;
     void Merge(const Container& other) override;

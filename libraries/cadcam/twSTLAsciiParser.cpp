@@ -56,6 +56,7 @@ twASTLParser<T>::twASTLParser()
     RegisterFunction("SetZ", &SetZ);
     RegisterFunction("PushCurrentSymbol", &PushCurrentSymbol);
     RegisterFunction("GetFloat", &GetFloat);
+    RegisterFunction("BeginFacet", &BeginFacet);
 }
 
 template <class T>

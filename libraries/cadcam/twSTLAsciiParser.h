@@ -10,6 +10,7 @@
 #include "misc/twSyntaxChecker.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <istream>
 #include <streambuf>
 #include <string>
@@ -56,6 +57,11 @@ public:
     // The syntax-error message for the current position (as thrown by OnSyntaxError).
     misc::twstring DescribeSyntaxError() const;
 
+    // A facet keyword has been read and its "endloop" not yet: input ending here loses that facet.
+    bool IsInsideFacet() const { return insideFacet_; }
+    // Facets begun so far, the open one included.
+    std::uint64_t GetFacetCount() const { return facetCount_; }
+
 protected:
     void OnSyntaxError(unsigned short previousState, unsigned char input, unsigned short newState) override;
 
@@ -72,7 +78,12 @@ private:
     static void SetThirdPoint(misc::twFunctionalAsciiFSM& fsm) { Self(fsm).corner3_ = Self(fsm).scratch_; }
     static void OutputTriangle(misc::twFunctionalAsciiFSM& fsm) {
         twASTLParser& self = Self(fsm);
+        self.insideFacet_ = false;
         self.OnTriangle(self.normal_, self.corner1_, self.corner2_, self.corner3_);
+    }
+    static void BeginFacet(misc::twFunctionalAsciiFSM& fsm) {
+        Self(fsm).insideFacet_ = true;
+        ++Self(fsm).facetCount_;
     }
 
     std::vector<char> number_;
@@ -83,6 +94,8 @@ private:
     Point corner2_{};
     Point corner3_{};
     misc::twstring sourceName_;
+    bool insideFacet_ = false;
+    std::uint64_t facetCount_ = 0;
 };
 
 extern template class twASTLParser<float>;

@@ -168,8 +168,8 @@ struct twSTLTriangleRecord {
 };
 
 // Reads an ASCII STL stream into the mesh: every byte through the parser, the facets kept in a list,
-// then all of them through the translator. The end of the text is not an error: a facet cut off
-// before its "endloop" is lost.
+// then all of them through the translator. The text may end anywhere between facets, but a file
+// that ends inside a facet, before its "endloop", is refused rather than read without that facet.
 template <class Translator, class Stream, bool useFileNormals, bool mergeVertices>
 class ParseASTLStream
     : public ParseSTLStream<Translator, Stream, useFileNormals, mergeVertices>,
@@ -188,6 +188,13 @@ public:
         unsigned char byte = 0;
         while (stream.GetByte(byte))
             Parser::ProcessCharacter(byte);
+        if (Parser::IsInsideFacet())
+            throw twSTLParserException(kSTLUnexpectedEnd, nullptr,
+                                       DescribeSTLSource(path, L"the file ends inside facet " +
+                                                                   misc::ToString(Parser::GetFacetCount()) +
+                                                                   L", at " +
+                                                                   misc::ToString(Parser::GetLine()) + L":" +
+                                                                   misc::ToString(Parser::GetColumn())));
         Translator& translator = Base::translator_;
         translator.Setup(mesh, triangles_.size());
         std::uint64_t facet = 0;

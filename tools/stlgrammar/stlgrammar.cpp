@@ -61,6 +61,13 @@ Expr Triple(const Actions& final) {
     return Seq({Number({"SetX"}), AnyWhite(), Number({"SetY"}), AnyWhite(), Number(z)});
 }
 
+// The keyword that opens a facet. Its first byte marks the facet as begun, so that a file ending
+// before the facet's "endloop" can be told from one that ends between facets.
+Expr FacetKeyword(Actions atFirstByte = {}) {
+    atFirstByte.push_back("BeginFacet");
+    return Alt({Seq({Byte('f', atFirstByte), Lit("acet")}), Seq({Byte('F', atFirstByte), Lit("ACET")})});
+}
+
 Expr Vertex(const std::string& store) {
     return Label("vertex", Seq({Keyword("vertex"), SomeWhite(), Triple({store})}));
 }
@@ -112,10 +119,8 @@ Expr Solid() {
     const Actions z{"GetFloat", "SetZ"};
     // Between the solid line and the first facet: whitespace and colour lines.
     const Expr head = Star(Alt({Bytes(kWhite), Seq({ColorRun(), Bytes(kWhite, z)})}));
-    const Expr firstFacet =
-        Alt({Keyword("facet"),
-             Seq({ColorRun(), Alt({Seq({Byte('f', z), Lit("acet")}), Seq({Byte('F', z), Lit("ACET")})})})});
-    const Expr moreFacets = Star(Alt({Bytes(kWhite), Seq({Keyword("facet"), FacetBody()})}));
+    const Expr firstFacet = Alt({FacetKeyword(), Seq({ColorRun(), FacetKeyword(z)})});
+    const Expr moreFacets = Star(Alt({Bytes(kWhite), Seq({FacetKeyword(), FacetBody()})}));
     const Expr endSolid =
         Label("endsolid",
               Seq({Keyword("end"), Blanks(), Keyword("solid"), Star(Bytes(kPrintable)), Bytes(kEndOfLine)}));
@@ -143,7 +148,8 @@ int main(int argc, char** argv) {
         Grammar grammar;
         // The table's output names in this order.
         grammar.DeclareActions({"PushCurrentSymbol", "GetFloat", "SetX", "SetY", "SetZ", "SetSecondPoint",
-                                "SetFirstPoint", "SetThirdPoint", "OutputTriangle", "SetNormal"});
+                                "SetFirstPoint", "SetThirdPoint", "OutputTriangle", "SetNormal",
+                                "BeginFacet"});
         const Automaton automaton = grammar.Build(Program());
         automaton.PrintSummary(std::cout, "ASCII STL grammar");
         Automaton::CppSourceOptions options;

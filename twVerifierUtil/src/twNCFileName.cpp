@@ -36,22 +36,8 @@ misc::twstring ResolveFileName(const std::u32string& name, const misc::twstring&
     return converted;
 }
 
-namespace {
-
-template <class T>
-void LoadMesh(const misc::twstring& path, misc::twAutoPointer<cadcam::twTMesh<T>>& target) {
-    target = misc::twAutoPointer<cadcam::twTMesh<T>>(new cadcam::twTMesh<T>(1));
-    cadcam::ReadSTLFile<T>(path, *target, false, false);
-}
-
-} // namespace
-
 void LoadSTLMesh(const misc::twstring& path, misc::twAutoPointer<cadcam::twTMesh<float>>& target) {
-    LoadMesh(path, target);
-}
-
-void LoadSTLMesh(const misc::twstring& path, misc::twAutoPointer<cadcam::twTMesh<double>>& target) {
-    LoadMesh(path, target);
+    cadcam::twTMesh<float>::CreateShared(target, path, false);
 }
 
 } // namespace VerifierUtil

@@ -23,8 +23,8 @@ misc::twstring ConvertFileName(const std::u32string& name);
 misc::twstring ResolveFileName(const std::u32string& name, const misc::twstring& directory);
 
 // A new millimetre mesh in target, filled from the STL file at path (normals recomputed, vertices not
-// merged). The reader's failures pass through; target then already holds the new mesh.
+// merged). The reader's failures pass through; target then already holds the new mesh. Double meshes
+// come from cadcam::twTMesh<double>::CreateShared.
 void LoadSTLMesh(const misc::twstring& path, misc::twAutoPointer<cadcam::twTMesh<float>>& target);
-void LoadSTLMesh(const misc::twstring& path, misc::twAutoPointer<cadcam::twTMesh<double>>& target);
 
 } // namespace VerifierUtil

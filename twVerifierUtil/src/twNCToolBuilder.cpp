@@ -86,7 +86,7 @@ void ElementsToContour(const std::vector<twNCProfileElement>& elements, cadcam::
 
 twNCMeshPtr LoadPartMesh(const twNCToolPart& part, const misc::twstring& directory) {
     twNCMeshPtr mesh;
-    LoadSTLMesh(ResolveFileName(part.fileName, directory), mesh);
+    cadcam::twTMesh<double>::CreateShared(mesh, ResolveFileName(part.fileName, directory), false);
     return mesh;
 }
 

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
 #include <string>
 #include <vector>
@@ -243,6 +244,38 @@ TEST(STLReader, MissingFileOrDirectory) {
     }
 }
 
+// The shared double mesh the tool builders load: always a new millimetre mesh in the pointer, read
+// with the merge flag as given; on failure the pointer already holds the new, empty mesh.
+TEST(STLReader, CreateSharedDoubleMesh) {
+    TempDir dir;
+    const misc::twstring cube = dir.Write("cube.stl", Binary(Cube()));
+    const struct {
+        const char* name;
+        misc::twstring path;
+        bool merge;
+        std::size_t points;
+        int error;
+    } cases[] = {{"unmerged", cube, false, 36, 0},
+                 {"merged", cube, true, 8, 0},
+                 {"missing file", dir.Path("missing.stl"), true, 0, 2255}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        misc::twAutoPointer<cadcam::twTMesh<double>> mesh(new cadcam::twTMesh<double>(2));
+        const cadcam::twTMesh<double>* previous = mesh.Get();
+        try {
+            cadcam::twTMesh<double>::CreateShared(mesh, c.path, c.merge);
+            EXPECT_EQ(c.error, 0);
+        } catch (const misc::twException& e) {
+            EXPECT_EQ(e.GetErrorCode(), c.error) << misc::DescribeException(e);
+        }
+        ASSERT_FALSE(mesh.IsNull());
+        EXPECT_NE(mesh.Get(), previous);
+        EXPECT_EQ(mesh->GetUnits(), 1);
+        EXPECT_EQ(mesh->GetPoints().size(), c.points);
+        EXPECT_EQ(mesh->GetTriangleCount(), c.error == 0 ? 12u : 0u);
+    }
+}
+
 TEST(STLReader, EmptyFileLeavesTheMeshAlone) {
     TempDir dir;
     auto mesh = Read<float>(dir.Write("cube.stl", Binary(Cube())));
@@ -373,18 +406,65 @@ TEST(STLReader, AsciiWithoutFacetsGivesAnEmptyMesh) {
     EXPECT_TRUE(mesh.GetPoints().empty());
 }
 
-// Facets cut off before their "endloop" are lost; the ones before are kept, and degenerate ones
-// are dropped as in binary files.
-TEST(STLReader, AsciiTruncatedAndDegenerateFacets) {
+// Degenerate facets are dropped as in binary files.
+TEST(STLReader, AsciiDegenerateFacetsAreDropped) {
     TempDir dir;
     std::vector<Facet> facets = Cube();
     facets[3].b = facets[3].a; // coincident corners
-    const std::string text = Ascii(facets);
-    const auto cut = Read<float>(dir.Write("cut.stl", text.substr(0, text.find("endloop", text.size() / 2))));
-    const auto whole = Read<float>(dir.Write("whole.stl", text));
-    EXPECT_EQ(whole.GetTriangleCount(), 11u);
-    EXPECT_LT(cut.GetTriangleCount(), whole.GetTriangleCount());
-    EXPECT_GT(cut.GetTriangleCount(), 0u);
+    EXPECT_EQ(Read<float>(dir.Write("whole.stl", Ascii(facets))).GetTriangleCount(), 11u);
+}
+
+// Text may end anywhere between facets (the end of a file is not a syntax event), but a file that
+// ends inside a facet, before its "endloop" is complete, is refused naming the file, the facet and
+// the position, and the mesh keeps what it had: reading it without that facet would be silently
+// wrong data.
+TEST(STLReader, AsciiFileEndingInsideAFacetIsRefused) {
+    const std::string cube = Ascii(Cube());
+    const auto upTo = [&](const std::string& marker, std::size_t occurrence, std::size_t extra) {
+        std::size_t at = 0;
+        for (std::size_t k = 0; k <= occurrence; ++k)
+            at = cube.find(marker, k == 0 ? 0 : at + 1);
+        return cube.substr(0, at + extra);
+    };
+    const struct {
+        const char* name;
+        std::string text;
+        std::size_t facet;     // the facet cut off, 0 when the text is accepted
+        std::size_t triangles; // when accepted
+    } cases[] = {
+        {"inside the first facet keyword", upTo("facet", 0, 3), 1, 0},
+        {"inside the first normal", upTo("normal", 0, 10), 1, 0},
+        {"after the third vertex", upTo("endloop", 4, 0), 5, 0},
+        {"inside endloop", upTo("endloop", 6, 5), 7, 0},
+        {"lower case facet after a colour run", "solid x\ncolor 1 2 0.5f", 1, 0},
+        {"upper case facet after a colour run", "solid x\ncolor 1 2 0.5FAC", 1, 0},
+        {"right after the p of endloop", upTo("endloop", 6, 7), 0, 7},
+        {"after endfacet, without endsolid", upTo("endloop", 6, 7) + "\n  endfacet\n", 0, 7},
+        {"a solid without facets", "solid x\ncolor 1 2 3\n", 0, 0},
+    };
+    TempDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto mesh = Read<float>(dir.Write("before.stl", Binary(kOneFacet)));
+        const misc::twstring path = dir.Write("cut.stl", c.text);
+        try {
+            cadcam::ReadSTLFile<float>(path, mesh, false, false);
+            EXPECT_EQ(c.facet, 0u) << "accepted a cut facet";
+            EXPECT_EQ(mesh.GetTriangleCount(), c.triangles);
+        } catch (const cadcam::twSTLParserException& e) {
+            ASSERT_NE(c.facet, 0u) << misc::DescribeException(e);
+            const std::size_t lastLineFeed = c.text.rfind('\n');
+            const std::size_t line = static_cast<std::size_t>(std::count(c.text.begin(), c.text.end(), '\n'));
+            const std::size_t column =
+                c.text.size() - (lastLineFeed == std::string::npos ? 0 : lastLineFeed + 1);
+            EXPECT_EQ(e.GetErrorCode(), cadcam::kSTLUnexpectedEnd);
+            EXPECT_EQ(MessageOf(e), L"Unexpected end of input stream occured when reading .stl file [" +
+                                        path + L": the file ends inside facet " + std::to_wstring(c.facet) +
+                                        L", at " + std::to_wstring(line) + L":" + std::to_wstring(column) +
+                                        L"]");
+            EXPECT_EQ(mesh.GetTriangleCount(), 1u);
+        }
+    }
 }
 
 // Records are taken in batches and the stream reads in pages: a file of many records, whose records

@@ -51,7 +51,7 @@ TEST(NCFileName, MissingMeshFileLeavesANewEmptyMesh) {
 }
 
 TEST(NCFileName, LoadsAnAsciiMesh) {
-    misc::twAutoPointer<cadcam::twTMesh<double>> mesh;
+    misc::twAutoPointer<cadcam::twTMesh<float>> mesh;
     LoadSTLMesh(L"data/cube.stl", mesh);
     ASSERT_FALSE(mesh.IsNull());
     EXPECT_EQ(mesh->GetTriangleCount(), 12u);
