@@ -10,6 +10,7 @@
 
 #include <dlfcn.h>
 
+#include <ostream>
 #include <string>
 #include <typeinfo>
 #include <vector>
@@ -43,6 +44,7 @@ struct FailedLoad {
     std::vector<std::string> traces; // after the construction line
     const wchar_t* message;
     int code = 0;
+    friend void PrintTo(const FailedLoad& c, std::ostream* os) { *os << c.module; }
 };
 
 class FailedLoadTest : public ::testing::TestWithParam<FailedLoad> {};

@@ -8,6 +8,7 @@
 #include <bit>
 #include <cstdint>
 #include <memory>
+#include <ostream>
 #include <string>
 
 namespace {
@@ -72,6 +73,9 @@ TEST(Definitions, NewFramesRunFromTheOriginWithoutRotation) {
 struct TurningAxis {
     Point given;
     Point axis;
+    friend void PrintTo(const TurningAxis& c, std::ostream* os) {
+        *os << "(" << c.given.x << ", " << c.given.y << ", " << c.given.z << ")";
+    }
 };
 
 class TurningAxisTest : public ::testing::TestWithParam<TurningAxis> {};
@@ -144,6 +148,7 @@ TEST(KinematicNodes, ChangesThroughASharedCopyAreSeenByAll) {
 struct Party {
     std::int32_t kind;
     int process, tool, chain, element;
+    friend void PrintTo(const Party& c, std::ostream* os) { *os << "kind " << c.kind; }
 };
 
 class CollisionPartyTest : public ::testing::TestWithParam<Party> {};

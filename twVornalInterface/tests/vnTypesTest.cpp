@@ -7,6 +7,7 @@
 #include <bit>
 #include <cmath>
 #include <limits>
+#include <ostream>
 #include <string>
 
 namespace {
@@ -68,6 +69,7 @@ int EntryOf(const vnColorList& list, float key) {
 struct ColorKey {
     float key;
     int entry;
+    friend void PrintTo(const ColorKey& c, std::ostream* os) { *os << "key " << c.key; }
 };
 
 class ColorKeyTest : public ::testing::TestWithParam<ColorKey> {};
@@ -137,6 +139,7 @@ TEST(ColorList, AddReturnsTheIndexAndKeepsTheOrderGiven) {
 struct OriginAngle {
     Quaternion rotation;
     float degrees;
+    friend void PrintTo(const OriginAngle& c, std::ostream* os) { *os << c.degrees << " degrees"; }
 };
 
 class OriginAngleTest : public ::testing::TestWithParam<OriginAngle> {};
@@ -209,7 +212,8 @@ struct OriginLookup {
     const char* name;
     bool previous; // GetPreviousOrigin instead of GetOrigin
     float time;
-    float x; // of the origin found; -1 for the default
+    float x; // of the origin found
+    friend void PrintTo(const OriginLookup& c, std::ostream* os) { *os << c.name; }
 };
 
 class OriginListTest : public ::testing::TestWithParam<OriginLookup> {};
