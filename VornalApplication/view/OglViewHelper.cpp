@@ -1,21 +1,13 @@
-#include "VornalApplication/view/OglViewHelper.h"
+#include "view/OglViewHelper.h"
 
-#include "VornalApplication/view/twGLText.h"
-#include "misc/twTrace.h"
+#include "document/AppTrace.h"
 #include "platform/twUserMessages.h"
+#include "view/twGLText.h"
 
 #include <GL/gl.h>
 #include <GL/glu.h>
 
-#include <string_view>
-
 namespace {
-
-constexpr std::string_view TracePrefix = "VNApp: ";
-
-void TraceLine(int line, std::wstring_view message) {
-    misc::Trace(TracePrefix, __FILE__, line, message);
-}
 
 constexpr GLdouble NearPlane = 10.0;
 constexpr GLdouble FarPlane = 25000.0;
@@ -33,7 +25,7 @@ void OglViewHelper::ShowContextError(const char* step) const {
 }
 
 void OglViewHelper::CreateOpenGLContext(OglSurface& surface) {
-    TraceLine(__LINE__, L"CreateOpenGLContext");
+    AppTrace(L"CreateOpenGLContext");
     surface_ = &surface;
     if (!surface.AcquireDevice()) {
         ShowContextError("GetDC failed");
@@ -65,7 +57,7 @@ void OglViewHelper::CreateOpenGLContext(OglSurface& surface) {
     }
     SetupProjection();
     firstMove_ = true;
-    TraceLine(__LINE__, L"CreateOpenGLContext ... done ");
+    AppTrace(L"CreateOpenGLContext ... done ");
 }
 
 bool OglViewHelper::SetupPixelFormat() {
@@ -145,7 +137,7 @@ void OglViewHelper::EndFrame() {
 }
 
 void OglViewHelper::OnDestroy() {
-    TraceLine(__LINE__, L"OglViewHelper::OnDestroy");
+    AppTrace(L"OglViewHelper::OnDestroy");
     // The last text object deletes the font's lists, which must happen in the context that holds them.
     MakeCurrent();
     text_.reset();

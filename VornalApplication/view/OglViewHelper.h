@@ -1,7 +1,7 @@
 #pragma once
 
-#include "VornalApplication/view/OglSurface.h"
-#include "VornalApplication/view/OglViewer.h"
+#include "view/OglSurface.h"
+#include "view/OglViewer.h"
 
 #include <memory>
 

@@ -1,4 +1,4 @@
-#include "VornalApplication/view/OglViewer.h"
+#include "view/OglViewer.h"
 
 #include "cadcam/twcadcamException.h"
 

@@ -1,8 +1,8 @@
-#include "VornalApplication/view/twGLText.h"
+#include "view/twGLText.h"
 
-#include "VornalApplication/view/twGLTextGlyphs.h"
-#include "misc/twTrace.h"
+#include "document/AppTrace.h"
 #include "platform/twGLCurrentContext.h"
+#include "view/twGLTextGlyphs.h"
 
 #include <GL/gl.h>
 #include <boost/thread/mutex.hpp>
@@ -12,12 +12,6 @@
 #include <mutex>
 
 namespace {
-
-constexpr std::string_view TracePrefix = "VNApp: ";
-
-void TraceLine(int line, std::wstring_view message) {
-    misc::Trace(TracePrefix, __FILE__, line, message);
-}
 
 // The font shared by every instance. All of it is guarded by fontLock.
 boost::mutex fontLock;
@@ -84,29 +78,29 @@ void twGLText::BuildFont() {
         return;
     }
     if (!platform::IsGLContextCurrent()) {
-        TraceLine(__LINE__, L"OpenGL context does not exist  - return silent ");
+        AppTrace(L"OpenGL context does not exist  - return silent ");
         return;
     }
     // Built inside another list, the glyphs would be recorded into that list instead of their own.
     if (IsListBeingCompiled()) {
-        TraceLine(__LINE__, L"a display list is being compiled  - return silent ");
+        AppTrace(L"a display list is being compiled  - return silent ");
         return;
     }
     DrainGLErrors();
     listBase = glGenLists(ListCount);
     if (listBase == 0) {
-        TraceLine(__LINE__, L"glGenLists(96) give not the desired range   - return silent ");
+        AppTrace(L"glGenLists(96) give not the desired range   - return silent ");
         return;
     }
     if (glGetError() != GL_NO_ERROR) {
-        TraceLine(__LINE__, L"glGenLists(96) gives an error  - return silent ");
+        AppTrace(L"glGenLists(96) gives an error  - return silent ");
         glDeleteLists(listBase, ListCount);
         listBase = 0;
         return;
     }
     CompileGlyphLists(listBase);
     if (glGetError() != GL_NO_ERROR) {
-        TraceLine(__LINE__, L"glBitmap lists give an error  - return silent ");
+        AppTrace(L"glBitmap lists give an error  - return silent ");
         glDeleteLists(listBase, ListCount);
         listBase = 0;
         return;
@@ -116,7 +110,7 @@ void twGLText::BuildFont() {
 
 void twGLText::DeleteFont() {
     if (!platform::IsGLContextCurrent()) {
-        TraceLine(__LINE__, L"OpenGL context does not exist  - return silent ");
+        AppTrace(L"OpenGL context does not exist  - return silent ");
         return;
     }
     glDeleteLists(listBase, ListCount);
@@ -137,7 +131,7 @@ unsigned twGLText::GlyphOf(unsigned char byte) {
 void twGLText::DrawText(const cadcam::twTPoint3d<float>& position, float red, float green, float blue,
                         float alpha, std::string_view text) const {
     if (!platform::IsGLContextCurrent()) {
-        TraceLine(__LINE__, L"OpenGL context does not exist  - return silent ");
+        AppTrace(L"OpenGL context does not exist  - return silent ");
         return;
     }
     std::lock_guard<boost::mutex> lock(fontLock);
@@ -145,7 +139,7 @@ void twGLText::DrawText(const cadcam::twTPoint3d<float>& position, float red, fl
         BuildFont();
     }
     if (!fontBuilt) {
-        TraceLine(__LINE__, L"Cannot build font - return silent ");
+        AppTrace(L"Cannot build font - return silent ");
         return;
     }
     glColor4f(red, green, blue, alpha);

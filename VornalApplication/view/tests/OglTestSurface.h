@@ -1,7 +1,7 @@
 #pragma once
 
-#include "VornalApplication/view/OglSurface.h"
 #include "platform/twOffscreenGL.h"
+#include "view/OglSurface.h"
 
 #include <memory>
 

@@ -1,10 +1,10 @@
 #include "OglTestSurface.h"
 
-#include "VornalApplication/view/OglViewHelper.h"
-#include "VornalApplication/view/twGLText.h"
 #include "misc/twTrace.h"
 #include "platform/twGLCurrentContext.h"
 #include "platform/twUserMessages.h"
+#include "view/OglViewHelper.h"
+#include "view/twGLText.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "VornalApplication/view/OglViewer.h"
 #include "platform/twOffscreenGL.h"
+#include "view/OglViewer.h"
 
 #include <gtest/gtest.h>
 

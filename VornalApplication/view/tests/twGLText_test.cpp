@@ -1,8 +1,8 @@
-#include "VornalApplication/view/twGLText.h"
-#include "VornalApplication/view/twGLTextGlyphs.h"
 #include "misc/twTrace.h"
 #include "platform/twGLCurrentContext.h"
 #include "platform/twOffscreenGL.h"
+#include "view/twGLText.h"
+#include "view/twGLTextGlyphs.h"
 
 #include <gtest/gtest.h>
 
