@@ -1,5 +1,7 @@
 #include "document/Properties.h"
 
+#include "document/VornalApplicationDoc.h"
+
 #include "misc/twException.h"
 #include "misc/twTrace.h"
 
@@ -7,6 +9,7 @@
 
 #include <regex>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -103,6 +106,89 @@ TEST(Properties, IteratesKeysInUtf16Order) {
         bag.Set(key, 1);
     EXPECT_EQ(Keys(bag),
               (std::vector<std::wstring>{L"B", L"a b", L"ab", L"b", L"\u00E4", L"\U0001F600", L"\uE000"}));
+}
+
+using ProcessProperties = CVornalApplicationDoc::ProcessProperties;
+
+Properties BagWith(const wchar_t* key, int value) {
+    Properties bag;
+    bag.Set(key, value);
+    return bag;
+}
+
+std::vector<int> Numbers(const std::vector<Vornal::vnProcessID>& ids) {
+    std::vector<int> numbers;
+    for (const Vornal::vnProcessID& id : ids)
+        numbers.push_back(id.GetID());
+    return numbers;
+}
+
+TEST(ProcessProperties, KeepsProcessesInNumericOrder) {
+    ProcessProperties bags;
+    for (int process : {10, 2, -1, 0, 33})
+        bags.Set(Vornal::vnProcessID(process), BagWith(L"n", process));
+    EXPECT_EQ(Numbers(bags.GetIDs()), (std::vector<int>{-1, 0, 2, 10, 33}));
+    EXPECT_EQ(bags.Get(Vornal::vnProcessID(10)).Get(L"n").ToInt(), 10);
+}
+
+TEST(ProcessProperties, SetKeepsAnExistingBag) {
+    ProcessProperties bags;
+    bags.Set(Vornal::vnProcessID(2), BagWith(L"first", 1));
+    bags.Set(Vornal::vnProcessID(2), BagWith(L"second", 2));
+    EXPECT_TRUE(bags.Get(Vornal::vnProcessID(2)).Has(L"first"));
+    EXPECT_FALSE(bags.Get(Vornal::vnProcessID(2)).Has(L"second"));
+}
+
+TEST(ProcessProperties, GetReachesTheStoredBag) {
+    ProcessProperties bags;
+    Properties bag = BagWith(L"IsValid", 0);
+    bags.Set(Vornal::vnProcessID(4), bag);
+    bag.Set(L"IsValid", 1); // the caller's bag was copied
+    EXPECT_EQ(bags.Get(Vornal::vnProcessID(4)).Get(L"IsValid").ToInt(), 0);
+    bags.Get(Vornal::vnProcessID(4)).Set(L"IsValid", true);
+    EXPECT_TRUE(bags.Get(Vornal::vnProcessID(4)).Get(L"IsValid").ToBool());
+}
+
+TEST(ProcessProperties, ProcessWithoutABagIsRefused) {
+    ProcessProperties bags;
+    bags.Set(Vornal::vnProcessID(1), Properties());
+    const ProcessProperties& readOnly = bags;
+    const struct {
+        const char* what;
+        int process;
+        void (*call)(ProcessProperties&, const Vornal::vnProcessID&);
+    } cases[] = {
+        {"Get", 7, [](ProcessProperties& b, const Vornal::vnProcessID& p) { (void)b.Get(p); }},
+        {"Get of none", -1, [](ProcessProperties& b, const Vornal::vnProcessID& p) { (void)b.Get(p); }},
+        {"const Get", 7,
+         [](ProcessProperties& b, const Vornal::vnProcessID& p) { (void)std::as_const(b).Get(p); }},
+        {"Remove", 12, [](ProcessProperties& b, const Vornal::vnProcessID& p) { b.Remove(p); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        try {
+            c.call(bags, Vornal::vnProcessID(c.process));
+            ADD_FAILURE() << "no exception";
+        } catch (const misc::twException& e) {
+            EXPECT_EQ(e.GetErrorCode(), 0);
+            EXPECT_EQ(e.GetErrorMessage(),
+                      L"PropertyList ID (" + std::to_wstring(c.process) + L") not valid!");
+        }
+    }
+    EXPECT_EQ(Numbers(readOnly.GetIDs()), std::vector<int>{1});
+}
+
+TEST(ProcessProperties, RemoveDropsOnlyThatProcess) {
+    ProcessProperties bags;
+    bags.Set(Vornal::vnProcessID(1), BagWith(L"n", 1));
+    bags.Set(Vornal::vnProcessID(2), BagWith(L"n", 2));
+    bags.Remove(Vornal::vnProcessID(1));
+    EXPECT_FALSE(bags.Has(Vornal::vnProcessID(1)));
+    EXPECT_TRUE(bags.Has(Vornal::vnProcessID(2)));
+    EXPECT_THROW(bags.Remove(Vornal::vnProcessID(1)), misc::twException);
+    // A new bag after removal is stored, not dropped as a duplicate.
+    bags.Set(Vornal::vnProcessID(1), BagWith(L"n", 11));
+    EXPECT_EQ(bags.Get(Vornal::vnProcessID(1)).Get(L"n").ToInt(), 11);
 }
 
 } // namespace
