@@ -26,7 +26,7 @@ namespace {
 } // namespace
 
 twStdInputStream::twStdInputStream(const twstring& path) : path_(path) {
-    // OpenFile's checks are the ones every reader uses: a directory is never a readable file.
+    CheckRegularFile(path);
     if (!IsFileReadable(path))
         ThrowStreamError(3601, L"Cannot open file '" + path + L"'");
     auto file = std::make_unique<std::ifstream>(ToNativePath(path), std::ios::in | std::ios::binary);

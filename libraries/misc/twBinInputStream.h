@@ -21,7 +21,8 @@ public:
 // Exact block reads from a file opened for binary input.
 class twStdInputStream : public twBinInputStream {
 public:
-    // Throws twmiscException 3601 when the file cannot be opened; its cause names the path.
+    // Throws twmiscException 3601 when the file cannot be opened or names no regular file
+    // (CheckRegularFile); its cause names the path.
     explicit twStdInputStream(const twstring& path);
 
     using twBinInputStream::Read;

@@ -197,6 +197,7 @@ twBufferedBinaryIFStream::twBufferedBinaryIFStream(const twstring& path, std::si
         throw twException(0, L"Error! Buffer size cannot be zero");
     if (pageSize == 0)
         throw twException(0, L"Error! Buffer page size cannot be zero");
+    CheckRegularFile(path);
     const std::int64_t fileSize = GetFileSize64(path);
     if (fileSize < 0) {
         const twException cause(0, L"File '" + path + L"'");

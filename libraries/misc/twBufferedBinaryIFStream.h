@@ -23,7 +23,8 @@ public:
     static constexpr std::size_t DefaultPageSize = 0x20000;
 
     // Throws misc::twException (code 0) for a bad buffer or page size or a missing file (the path
-    // in its cause), and the worker's failure when the first bytes cannot be read.
+    // in its cause), twmiscException 3601 for a path that names no regular file (CheckRegularFile),
+    // and the worker's failure when the first bytes cannot be read.
     twBufferedBinaryIFStream(const twstring& path, std::size_t bufferSize = DefaultBufferSize,
                              std::size_t pageSize = DefaultPageSize);
     // Stops and joins the worker, also when the file has not been read to its end.

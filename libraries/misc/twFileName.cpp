@@ -2,8 +2,11 @@
 
 #include "misc/twException.h"
 
+#include <cstring>
+#include <fcntl.h>
 #include <limits>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace misc {
 
@@ -107,10 +110,97 @@ bool IsDirectory(const twstring& path) {
     return !path.empty() && ::stat(ToNativePath(path).c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
+twFileKind GetFileKind(const twstring& path) {
+    struct stat status {};
+    if (path.empty() || ::stat(ToNativePath(path).c_str(), &status) != 0)
+        return twFileKind::Missing;
+    switch (status.st_mode & S_IFMT) {
+    case S_IFREG:
+        return twFileKind::Regular;
+    case S_IFDIR:
+        return twFileKind::Directory;
+    case S_IFIFO:
+        return twFileKind::Fifo;
+    case S_IFCHR:
+        return twFileKind::CharacterDevice;
+    case S_IFBLK:
+        return twFileKind::BlockDevice;
+    case S_IFSOCK:
+        return twFileKind::Socket;
+    default:
+        return twFileKind::Other;
+    }
+}
+
+const wchar_t* DescribeFileKind(twFileKind kind) {
+    switch (kind) {
+    case twFileKind::Missing:
+        return L"missing";
+    case twFileKind::Regular:
+        return L"a regular file";
+    case twFileKind::Directory:
+        return L"a directory";
+    case twFileKind::Fifo:
+        return L"a named pipe (FIFO)";
+    case twFileKind::CharacterDevice:
+        return L"a character device";
+    case twFileKind::BlockDevice:
+        return L"a block device";
+    case twFileKind::Socket:
+        return L"a socket";
+    default:
+        return L"a special file";
+    }
+}
+
+void CheckRegularFile(const twstring& path) {
+    const twFileKind kind = GetFileKind(path);
+    if (kind == twFileKind::Regular || kind == twFileKind::Missing)
+        return;
+    const twException cause(0, L"Cannot read '" + path + L"': it is " + DescribeFileKind(kind) +
+                                   L", not a regular file");
+    throw twmiscException(3601, &cause);
+}
+
+namespace {
+
+bool IsReadOnlyMode(const char* mode) {
+    return mode[0] == 'r' && std::strchr(mode, '+') == nullptr;
+}
+
+// Opened without blocking, so that a FIFO put in place after the check cannot stall the open; the
+// opened file is checked once more, then it reads like any file fopen opens.
+std::FILE* OpenRegularForReading(const std::string& native, const char* mode) {
+    const int fd = ::open(native.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return nullptr;
+    struct stat status {};
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || flags < 0 ||
+        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        ::close(fd);
+        return nullptr;
+    }
+    std::FILE* file = ::fdopen(fd, mode);
+    if (file == nullptr)
+        ::close(fd);
+    return file;
+}
+
+} // namespace
+
 std::FILE* OpenFile(const twstring& path, const char* mode) {
     if (path.empty() || mode == nullptr)
         return nullptr;
-    std::FILE* file = std::fopen(ToNativePath(path).c_str(), mode);
+    const std::string native = ToNativePath(path);
+    if (IsReadOnlyMode(mode)) {
+        // Devices are not even opened: opening one can have effects of its own.
+        struct stat status {};
+        if (::stat(native.c_str(), &status) != 0 || !S_ISREG(status.st_mode))
+            return nullptr;
+        return OpenRegularForReading(native, mode);
+    }
+    std::FILE* file = std::fopen(native.c_str(), mode);
     if (file == nullptr)
         return nullptr;
     struct stat status {};

@@ -46,7 +46,23 @@ std::int32_t GetFileSize(const twstring& path);
 std::int64_t GetFileSize64(const twstring& path);
 bool FileExists(const twstring& path);
 bool IsDirectory(const twstring& path);
-// Opens with fopen on the UTF-8 form of the path; a directory is never opened. Null on failure.
+
+// What a path names, following symbolic links. Missing also stands for a path whose status cannot be
+// read (no permission on a directory on the way, a name too long).
+enum class twFileKind { Missing, Regular, Directory, Fifo, CharacterDevice, BlockDevice, Socket, Other };
+twFileKind GetFileKind(const twstring& path);
+// "a directory", "a named pipe (FIFO)", ... as the error below words it.
+const wchar_t* DescribeFileKind(twFileKind kind);
+
+// The one check every reader of a named file makes before it opens the file: a FIFO without a writer
+// would block the open forever, a device reads as endless or empty data, a directory or socket has no
+// bytes to read. Throws twmiscException 3601 whose cause names the path and what it is; a regular
+// file and a missing path pass, as each reader words a missing file its own way.
+void CheckRegularFile(const twstring& path);
+
+// Opens with fopen on the UTF-8 form of the path. A reading mode opens regular files only: the path
+// is checked before the open and the opened file again, and the open itself never waits for a FIFO's
+// writer. Null on failure.
 std::FILE* OpenFile(const twstring& path, const char* mode);
 bool IsFileReadable(const twstring& path);
 // "." or a path starting with "./" or ".\\".

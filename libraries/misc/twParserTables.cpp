@@ -297,6 +297,7 @@ void twFSMSpecification<InputT, StateT>::ResetSpecification() {
 
 template <class InputT, class StateT>
 void twFSMSpecification<InputT, StateT>::LoadNames(const twstring& path) {
+    CheckRegularFile(path);
     std::unique_ptr<std::FILE, FileCloser> file(OpenFile(path, "rb"));
     if (!file)
         return;
@@ -606,6 +607,7 @@ twOutputFSMSpecification<InputT, OutputT, StateT>::ReadIndexed(std::span<const u
 template <class InputT, class OutputT, class StateT>
 template <class ReadFn>
 int twOutputFSMSpecification<InputT, OutputT, StateT>::LoadByPath(const twstring& path, ReadFn read) {
+    CheckRegularFile(path);
     std::unique_ptr<std::FILE, FileCloser> file(OpenFile(path, "rb"));
     if (!file) {
         ResetOutputSpecification();

@@ -50,7 +50,7 @@ public:
     // Reads a names file: 256 NUL-terminated byte names, a u32 count, that many NUL-terminated state
     // names. The names replace the loaded ones; the state count of the table is left alone (the
     // automaton keeps stepping over its own table). A file that cannot be opened changes nothing;
-    // a malformed one throws and changes nothing.
+    // a malformed one, or a path naming no regular file (CheckRegularFile), throws and changes nothing.
     void LoadNames(const twstring& path);
 
 protected:
@@ -92,7 +92,7 @@ public:
 
     // Loaders by path: a file that cannot be opened leaves the specification empty and returns 0;
     // otherwise the file is read (bytes after the table are an error) and closed, and the close
-    // result is returned.
+    // result is returned. A path naming no regular file throws (CheckRegularFile).
     int LoadCompact(const twstring& path);
     int LoadIndexed(const twstring& path);
 

@@ -95,15 +95,19 @@ TEST_F(StdInputStream, ShortReadThrowsUnexpectedEndWithThePathInTheCause) {
 }
 
 TEST_F(StdInputStream, FilesThatCannotBeOpened) {
-    const twstring paths[] = {Path("missing.bin"), misc::FromUtf8(dir_.string()), L""};
-    for (const twstring& path : paths) {
+    const twstring directory = misc::FromUtf8(dir_.string());
+    const std::pair<twstring, twstring> cases[] = {
+        {Path("missing.bin"), L"Cannot open file '" + Path("missing.bin") + L"'"},
+        {directory, L"Cannot read '" + directory + L"': it is a directory, not a regular file"},
+        {L"", L"Cannot open file ''"},
+    };
+    for (const auto& [path, cause] : cases) {
         SCOPED_TRACE(misc::ToUtf8(path));
         try {
             twStdInputStream stream(path);
             ADD_FAILURE() << "no exception";
         } catch (const twmiscException& e) {
-            ExpectStreamError(e, 3601, L"The requested file couldn't be loaded!",
-                              L"Cannot open file '" + path + L"'");
+            ExpectStreamError(e, 3601, L"The requested file couldn't be loaded!", cause);
         }
     }
 }
