@@ -198,6 +198,7 @@ template <class T>
 void ReadSTLFile(const misc::twFileName& file, twContainerMesh<T, twTPoint3d<T>, twTPoint3d<T>>& mesh,
                  twSTLColorInfo& info, bool useFileNormals, bool mergeVertices) {
     const misc::twstring path = file.GetFullPath();
+    misc::CheckRegularFile(path);
     if (!misc::FileExists(path))
         throw twSTLParserException(kSTLFileNotFound, nullptr, DescribeSTLSource(path, misc::twstring()));
     if (misc::GetFileSize(path) == 0)

@@ -4,6 +4,7 @@
 #include "misc/twFileName.h"
 
 #include "twSTLTestFiles.h"
+#include "twSpecialFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -228,19 +229,17 @@ TEST(STLReader, ColorInfoThroughTheFileReader) {
 // ---------------------------------------------------------------------------------------------
 // Files that are not there, empty, truncated or lying
 
-TEST(STLReader, MissingFileOrDirectory) {
+TEST(STLReader, MissingFile) {
     TempDir dir;
-    for (const misc::twstring& path : {dir.Path("missing.stl"), dir.Path("")}) {
-        cadcam::twTMesh<float> mesh(1);
-        try {
-            cadcam::ReadSTLFile<float>(path, mesh, false, false);
-            ADD_FAILURE() << "no error for a missing file";
-        } catch (const cadcam::twSTLParserException& e) {
-            EXPECT_EQ(e.GetErrorCode(), 2255);
-            EXPECT_EQ(MessageOf(e).rfind(L"File not found !", 0), 0u);
-            EXPECT_NE(MessageOf(e).find(path.substr(0, path.size() - 1)), std::wstring::npos)
-                << misc::DescribeException(e);
-        }
+    const misc::twstring path = dir.Path("missing.stl");
+    cadcam::twTMesh<float> mesh(1);
+    try {
+        cadcam::ReadSTLFile<float>(path, mesh, false, false);
+        ADD_FAILURE() << "no error for a missing file";
+    } catch (const cadcam::twSTLParserException& e) {
+        EXPECT_EQ(e.GetErrorCode(), 2255);
+        EXPECT_EQ(MessageOf(e).rfind(L"File not found !", 0), 0u);
+        EXPECT_NE(MessageOf(e).find(path), std::wstring::npos) << misc::DescribeException(e);
     }
 }
 
@@ -274,6 +273,31 @@ TEST(STLReader, CreateSharedDoubleMesh) {
         EXPECT_EQ(mesh->GetPoints().size(), c.points);
         EXPECT_EQ(mesh->GetTriangleCount(), c.error == 0 ? 12u : 0u);
     }
+}
+
+// A FIFO would block the read for ever and a device would read as endless or no data: both, and
+// directories and sockets, are refused by name before anything opens them, and the mesh keeps what
+// it had.
+TEST(STLReader, PathsThatNameNoRegularFile) {
+    twtest::twSpecialFiles special;
+    for (const auto& entry : special.Entries())
+        for (const bool asFileName : {false, true}) {
+            SCOPED_TRACE(entry.label);
+            cadcam::twTMesh<double> mesh(1);
+            cadcam::twSTLColorInfo info;
+            try {
+                if (asFileName)
+                    cadcam::ReadSTLFile<double>(misc::twFileName(entry.path, false), mesh, info, false, true);
+                else
+                    cadcam::ReadSTLFile<double>(entry.path, mesh, false, false);
+                ADD_FAILURE() << "accepted";
+            } catch (const twmiscException& e) {
+                EXPECT_EQ(e.GetErrorCode(), 3601);
+                EXPECT_NE(e.GetFullMessage().find(entry.path + L"': it is "), std::wstring::npos)
+                    << misc::DescribeException(e);
+            }
+            EXPECT_EQ(mesh.GetTriangleCount(), 0u);
+        }
 }
 
 TEST(STLReader, EmptyFileLeavesTheMeshAlone) {
