@@ -210,18 +210,30 @@ bool twNCFileInterpreter::Interpret(const misc::twstring& path, float defaultGou
                                  std::ios::binary);
         parser = std::make_unique<Parser>(table, debugSymbolsPath_, *this);
     } else {
+        misc::CheckRegularFile(grammarTablePath_);
         if (!misc::FileExists(grammarTablePath_))
             throw misc::twException(0,
                                     L"NC parser specification file has not been found: " + grammarTablePath_);
         parser = std::make_unique<Parser>(grammarTablePath_, debugSymbolsPath_, *this);
     }
 
+    misc::CheckRegularFile(path);
     if (!misc::IsFileReadable(path))
         throw misc::twException(0, L"NC file '" + path + L"' does not exist or is inaccessible");
 
     misc::twBufferedBinaryIFStream stream(path, 0x100000, 0x20000);
+    // The handlers name the statement they refuse; the parser knows where it began.
+    struct ActiveParser {
+        const Parser*& slot;
+        ~ActiveParser() { slot = nullptr; }
+    } active{activeParser_ = parser.get()};
     try {
         FeedFile(*parser, stream, autoCorrect);
+    } catch (const twNCWordError& error) {
+        throw SyntaxErrorException(misc::FromUtf8(error.what()) + L" in NC file '" + path + L"' at " +
+                                       misc::ToString(parser->GetWordLine()) + L":" +
+                                       misc::ToString(parser->GetWordColumn()),
+                                   parser->GetWordLine(), parser->GetWordColumn());
     } catch (const twNCTranslatorError& error) {
         // The translator's own error knows no file and no position; the reader of the file does.
         throw SyntaxErrorException(misc::twstring(std::string(error.what())) + L" in NC file '" + path +
@@ -507,13 +519,31 @@ void twNCFileInterpreter::ProcessProfileStockDef(const twProfileStockDefInstruct
     CountInstruction();
 }
 
+misc::twstring twNCFileInterpreter::DescribeStatement() const {
+    misc::twstring place = L"NC file '" + ncFilePath_ + L"'";
+    if (activeParser_ != nullptr)
+        place = L"statement at line " + misc::ToString(activeParser_->GetStatementLine()) + L" of " + place;
+    return place;
+}
+
+// A mesh without a triangle (an empty file, or a file whose size reads as 0) has no box and nothing to
+// cut or compare with.
+void twNCFileInterpreter::RequireTriangles(const cadcam::twTMesh<float>& mesh, const wchar_t* role,
+                                           const misc::twstring& path) const {
+    if (mesh.GetTriangleCount() == 0)
+        throw SemanticErrorException(misc::twstring(role) + L" file '" + path + L"' holds no triangle (" +
+                                     DescribeStatement() + L")");
+}
+
 void twNCFileInterpreter::ProcessFileStockDef(const twFileStockDefInstruction& instruction) {
     const misc::twstring name = ResolveFileName(instruction.GetFilename(), GetNCFileDirectory(false));
+    misc::CheckRegularFile(name);
     if (!misc::IsFileReadable(name))
         throw SemanticErrorException(L"Stock file '" + name + L"' does not exist or is inaccessible");
     stockFilePath_ = misc::twFileName(name, false).ToString();
     stockKind = StockMesh;
     LoadSTLMesh(name, stockMesh);
+    RequireTriangles(*stockMesh, L"Stock", name);
     const auto& box = stockMesh->GetBoundingBox();
     stockBox.minimum = {box.minX, box.minY, box.minZ};
     stockBox.maximum = {box.maxX, box.maxY, box.maxZ};
@@ -662,7 +692,13 @@ void twNCFileInterpreter::ProcessArcMove(const twArcMoveInstruction& instruction
     }
     radial = radial * ((rho + r.radiusChange) / rho);
     const twNCPoint turned = RotateByQuaternion(QuaternionFromAxisAngle(r.sweepAngle, a), radial);
-    r.toolTipPosition = r.arcCenter + turned + a * (h + r.heightChange);
+    const twNCPoint end = r.arcCenter + turned + a * (h + r.heightChange);
+    // Finite words can still overflow here (a huge height change or radius) or meet a normal too short
+    // to divide by; such a pose must not reach a move record, nor become the next move's start.
+    if (!std::isfinite(end.x) || !std::isfinite(end.y) || !std::isfinite(end.z))
+        throw SemanticErrorException(L"Arc sweep cut ends at a position that is not finite (" +
+                                     DescribeStatement() + L")");
+    r.toolTipPosition = end;
     AppendModalRecord();
     CountInstruction();
 }
@@ -693,6 +729,7 @@ void twNCFileInterpreter::ProcessFileTargetDef(const twFileTargetDefInstruction&
             throw misc::twException(0, L"Error! Target file \"" + name + L"\" not found");
         throw;
     }
+    RequireTriangles(*target.mesh, L"Target", name);
     target.gougeThreshold =
         instruction.IsGougeThresholdGiven() ? instruction.GetGougeThreshold() : defaultGougeThreshold_;
     target.excessThreshold =

@@ -393,6 +393,10 @@ private:
     void BeginRecord();
     void AppendModalRecord();
     void FeedFile(Parser& parser, misc::twBufferedBinaryIFStream& stream, bool autoCorrect);
+    // "statement at line N of NC file '...'" while a file is interpreted.
+    misc::twstring DescribeStatement() const;
+    void RequireTriangles(const cadcam::twTMesh<float>& mesh, const wchar_t* role,
+                          const misc::twstring& path) const;
 
     misc::twstring ncFilePath_;
     misc::twstring stockFilePath_;
@@ -403,6 +407,7 @@ private:
     misc::twstring grammarTablePath_;
     misc::twstring debugSymbolsPath_;
     std::uint32_t instructionCount_ = 0;
+    const Parser* activeParser_ = nullptr;
 };
 
 } // namespace VerifierUtil

@@ -17,9 +17,16 @@ void FireAction(misc::twFunctionalAsciiFSM& automaton) {
     (translator.*twNCTranslatorActionTable[Index].routine)();
 }
 
-void FirePushCurrentSymbol(misc::twFunctionalAsciiFSM& automaton) {
+// The creating actions also note where their statement begins, for the messages of its handler.
+template <std::size_t Index>
+void FireCreatingAction(misc::twFunctionalAsciiFSM& automaton) {
     auto& translator = static_cast<twNCBinaryTranslator&>(automaton);
-    translator.PushCurrentSymbol(translator.GetCurrentSymbol());
+    translator.MarkStatementStart();
+    (translator.*twNCTranslatorActionTable[Index].routine)();
+}
+
+void FirePushCurrentSymbol(misc::twFunctionalAsciiFSM& automaton) {
+    static_cast<twNCBinaryTranslator&>(automaton).PushWordSymbol();
 }
 
 template <std::size_t... Index>
@@ -28,7 +35,15 @@ MakeActionFunctions(std::index_sequence<Index...>) {
     return {&FireAction<Index>...};
 }
 
+template <std::size_t... Index>
+constexpr std::array<misc::twFunctionalAsciiFSM::Function, sizeof...(Index)>
+MakeCreatingActionFunctions(std::index_sequence<Index...>) {
+    return {&FireCreatingAction<Index>...};
+}
+
 constexpr auto actionFunctions = MakeActionFunctions(std::make_index_sequence<twNCTranslatorActionCount>());
+constexpr auto creatingActionFunctions =
+    MakeCreatingActionFunctions(std::make_index_sequence<twNCTranslatorActionCount>());
 
 } // namespace
 
@@ -48,8 +63,10 @@ void twNCBinaryTranslator::RegisterActions() {
     // A table without one of the names simply never fires that action; a name without a routine is
     // reported by the automaton when it fires.
     RegisterFunction("PushCurrentSymbol", &FirePushCurrentSymbol);
-    for (std::size_t i = 0; i < twNCTranslatorActionCount; ++i)
-        RegisterFunction(twNCTranslatorActionTable[i].name, actionFunctions[i]);
+    for (std::size_t i = 0; i < twNCTranslatorActionCount; ++i) {
+        const std::string_view name = twNCTranslatorActionTable[i].name;
+        RegisterFunction(name, name.starts_with("Create") ? creatingActionFunctions[i] : actionFunctions[i]);
+    }
 }
 
 std::string twNCBinaryTranslator::ComposeSyntaxErrorText(unsigned short previousState, unsigned char input,

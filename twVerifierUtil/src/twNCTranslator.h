@@ -6,6 +6,7 @@
 #include "misc/twString.h"
 #include "misc/twSyntaxChecker.h"
 
+#include <cstdint>
 #include <iosfwd>
 #include <string>
 
@@ -26,8 +27,31 @@ public:
     std::string ComposeSyntaxErrorText(unsigned short previousState, unsigned char input,
                                        unsigned short newState);
 
+    // Where the word last collected (or being collected) began: the line and column of its first
+    // byte, counted as GetLine and GetColumn count them. A twNCWordError is reported there.
+    std::uint64_t GetWordLine() const { return wordLine_; }
+    std::uint64_t GetWordColumn() const { return wordColumn_; }
+    // The line of the keyword that began the statement being built (or the last one built).
+    std::uint64_t GetStatementLine() const { return statementLine_; }
+
+    // The byte just read is part of a number or file name.
+    void PushWordSymbol() {
+        if (!IsWordStarted()) {
+            wordLine_ = GetLine();
+            wordColumn_ = GetColumn();
+        }
+        PushCurrentSymbol(GetCurrentSymbol());
+    }
+    // A creating action has fired. A keyword whose action fires at the whitespace after it may see
+    // that whitespace end the line: the keyword itself stands on the line before.
+    void MarkStatementStart() { statementLine_ = GetLine() - (GetCurrentSymbol() == '\n' ? 1 : 0); }
+
 private:
     void RegisterActions();
+
+    std::uint64_t wordLine_ = 0;
+    std::uint64_t wordColumn_ = 0;
+    std::uint64_t statementLine_ = 0;
 };
 
 } // namespace VerifierUtil

@@ -142,20 +142,59 @@ void twNCTranslatorActions::Reject(const char* action) const {
 // --- tokens -----------------------------------------------------------------------------------------
 
 void twNCTranslatorActions::PushCurrentSymbol(unsigned char symbol) {
-    text.push_back(static_cast<char>(symbol));
+    // One byte past the limit is kept, so the conversion knows the word is too long; a name of many
+    // megabytes costs no more than that.
+    if (text.size() <= twNCMaxWordLength)
+        text.push_back(static_cast<char>(symbol));
+}
+
+namespace {
+
+// The start of a word for a message: at most 32 bytes, not cut inside a UTF-8 sequence, and "..."
+// where it was cut.
+std::string Excerpt(const std::string& word) {
+    constexpr std::size_t shown = 32;
+    if (word.size() <= shown)
+        return word;
+    std::size_t cut = shown;
+    while (cut > 0 && (static_cast<unsigned char>(word[cut]) & 0xC0) == 0x80)
+        --cut;
+    return word.substr(0, cut) + "...";
+}
+
+} // namespace
+
+void twNCTranslatorActions::RejectWord(const std::string& message) {
+    text.clear();
+    throw twNCWordError("NC translator: " + message);
+}
+
+const std::string& twNCTranslatorActions::TakeWord(const char* what) {
+    if (text.size() > twNCMaxWordLength)
+        RejectWord(std::string(what) + " longer than " + std::to_string(twNCMaxWordLength) +
+                   " bytes, the system's path limit: '" + Excerpt(text) + "'");
+    return text;
 }
 
 void twNCTranslatorActions::GetSingleFP() {
-    singleNumber = NarrowToFloat(ParseNCNumber(text.c_str()));
+    const float value = NarrowToFloat(ParseNCNumber(TakeWord("a number").c_str()));
+    // An overflow would reach the instruction as infinity, and from there every pose computed from it.
+    if (!std::isfinite(value))
+        RejectWord("the number '" + Excerpt(text) + "' is beyond the range of single precision");
+    singleNumber = value;
     text.clear();
 }
 
 void twNCTranslatorActions::GetDoubleFP() {
-    doubleNumber = ParseNCNumber(text.c_str());
+    const double value = ParseNCNumber(TakeWord("a number").c_str());
+    if (!std::isfinite(value))
+        RejectWord("the number '" + Excerpt(text) + "' is beyond the range of double precision");
+    doubleNumber = value;
     text.clear();
 }
 
 void twNCTranslatorActions::GetFileName() {
+    TakeWord("a file name");
     std::u32string converted;
     const bool valid =
         misc::Utf8ToUtf32(reinterpret_cast<const unsigned char*>(text.data()), text.size(), converted);

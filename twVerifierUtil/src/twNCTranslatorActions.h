@@ -6,6 +6,7 @@
 #include <array>
 #include <boost/mpl/vector/vector30.hpp>
 #include <boost/variant.hpp>
+#include <climits>
 #include <cstddef>
 #include <optional>
 #include <stdexcept>
@@ -21,6 +22,17 @@ class twNCTranslatorError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
+
+// A word whose value cannot be used: a number whose value is not finite in its precision, or a word
+// longer than twNCMaxWordLength. The translator reports it at the word's first byte.
+class twNCWordError : public twNCTranslatorError {
+public:
+    using twNCTranslatorError::twNCTranslatorError;
+};
+
+// The longest word (number or file name) taken: the system's path limit less its terminating NUL.
+// Bytes beyond it are not collected, and the word is refused at its end.
+inline constexpr std::size_t twNCMaxWordLength = PATH_MAX - 1;
 
 // The instruction being built; the index of the active class is its type id. Boost.Variant's own
 // type list stops at 20 classes, so the variant is made over a numbered MPL vector.
@@ -48,6 +60,8 @@ public:
     twNCInstructionType GetCurrentType() const { return static_cast<twNCInstructionType>(current.which()); }
     // An instruction has been created and not yet handed on.
     bool IsPending() const { return pending; }
+    // Bytes of a number or file name have been pushed and not yet converted.
+    bool IsWordStarted() const { return !text.empty(); }
 
     // Collecting and converting tokens.
     void PushCurrentSymbol(unsigned char symbol);
@@ -238,6 +252,9 @@ private:
     template <class T>
     T& Current(const char* action);
     [[noreturn]] void Reject(const char* action) const;
+    // The collected word as a number or a file name; refuses a word that is too long.
+    const std::string& TakeWord(const char* what);
+    [[noreturn]] void RejectWord(const std::string& message);
 
     twNCToolPart* FindToolPart(twNCToolPartId id);
     twNCToolPart& CurrentToolPart(const char* action);

@@ -543,6 +543,63 @@ TEST_F(twNCBinaryTranslatorTest, WordsThatDoNotFitRaiseAndHandNothingOn) {
     }
 }
 
+// A number whose value would be infinite, and a word longer than the path limit, are refused at the
+// word's first byte; the statement is never handed on. The message is short: a long word is cut.
+TEST_F(twNCBinaryTranslatorTest, UnusableWordsAreRefusedAtTheirFirstByte) {
+    const std::string limit(twNCMaxWordLength, 'n');
+    const std::string beyond = limit + "n";
+    const std::string excerpt = "'" + std::string(32, 'n') + "...'";
+    struct Case {
+        const char* name;
+        std::string program;
+        std::uint64_t line;
+        std::uint64_t column;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"single overflow", "CUT X 1e39 ;", 0, 7,
+         "the number '1e39' is beyond the range of single precision"},
+        {"negative, on a later line", "CUT ;\nCUT Y 1 X -3.5e38 ;", 1, 11, "'-3.5e38' is beyond"},
+        {"ended by a line feed", "STOCK 0 0 0 1 1 1e39\n;", 0, 17, "single precision"},
+        {"double overflow", "LATHETOOL DRILL 1 1e309 1 X 0 Y 0 Z 1 ;", 0, 19,
+         "'1e309' is beyond the range of double precision"},
+        {"name beyond the limit", "STOCKFILE " + beyond + " ;", 0, 11,
+         "a file name longer than 4095 bytes, the system's path limit: " + excerpt},
+        {"quoted name beyond the limit", "TARGETFILE '" + beyond + "' ;", 0, 13, "a file name longer"},
+        {"tool part name beyond the limit", "GENERICTOOL CUTTINGFILE " + beyond + " ;", 0, 25,
+         "a file name longer"},
+        {"number beyond the limit", "CUT X " + std::string(twNCMaxWordLength, '0') + "1 ;", 0, 7,
+         "a number longer than 4095 bytes, the system's path limit: '" + std::string(32, '0') + "...'"},
+        {"cut before a UTF-8 sequence", "STOCKFILE " + std::string(31, 'x') + "\xC3\xBC" + beyond + " ;", 0,
+         11, "'" + std::string(31, 'x') + "...'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingSink local;
+        std::istringstream table(BuiltInTable());
+        ThrowingTranslator t(table, L"", local);
+        try {
+            for (char ch : c.program)
+                t.ProcessCharacter(static_cast<unsigned char>(ch));
+            ADD_FAILURE() << "accepted";
+        } catch (const twNCWordError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.text), std::string::npos) << e.what();
+            EXPECT_LT(std::string(e.what()).size(), 160u) << "the message repeats the word";
+        }
+        EXPECT_EQ(t.GetWordLine(), c.line);
+        EXPECT_EQ(t.GetWordColumn(), c.column);
+        EXPECT_EQ(local.records.size(), c.line) << "only the statements before it are handed on";
+    }
+
+    // Up to the limit a name is taken whole, and the largest finite values stay as they are.
+    Feed("STOCKFILE " + limit + " ;CUT X 3.4e38 ;LATHETOOL DRILL 1 1.7e308 1 X 0 Y 0 Z 1 ;");
+    ASSERT_EQ(sink.records.size(), 3u);
+    EXPECT_EQ(sink.Get<twFileStockDefInstruction>(0).GetFilename(),
+              std::u32string(limit.begin(), limit.end()));
+    EXPECT_EQ(sink.Get<twMoveInstruction>(1).GetToolTipPosX(), 3.4e38f);
+    EXPECT_EQ(sink.Get<twDrillLatheToolDefInstruction>(2).GetLength(), 1.7e308);
+}
+
 TEST_F(twNCBinaryTranslatorTest, InvalidUtf8NameRaisesAndHandsNothingOn) {
     for (const char* program : {"STOCKFILE \xFF\xFE.stl ;", "COLLISIONFILE 'a\xC3 b.stl' ;",
                                 "GENERICTOOL CUTTINGFILE \xED\xA0\x80.stl ;"}) {
@@ -596,7 +653,7 @@ TEST_F(twNCBinaryTranslatorTest, NumberPrefixes) {
 }
 
 TEST_F(twNCBinaryTranslatorTest, SingleAgainstDoublePrecision) {
-    Feed("STOCKCYLINDER 1 0.1 0 0 0 0 0 16777217 ;LATHETOOL DRILL 0.1 16777217 1e39 X 0 Y 0 Z 1e39 ;");
+    Feed("STOCKCYLINDER 1 0.1 0 0 0 0 0 16777217 ;LATHETOOL DRILL 0.1 16777217 1e39 X 0 Y 0 Z 3.4e38 ;");
     const auto& cylinder = sink.Get<twCylinderStockDefInstruction>(0);
     EXPECT_EQ(cylinder.GetRadius(), 0.1f);
     EXPECT_EQ(cylinder.GetAxisZ(), 16777216.0f);
@@ -604,7 +661,7 @@ TEST_F(twNCBinaryTranslatorTest, SingleAgainstDoublePrecision) {
     EXPECT_EQ(drill.GetRadius(), 0.1);
     EXPECT_EQ(drill.GetLength(), 16777217.0);
     EXPECT_EQ(drill.GetAngle(), 1e39);
-    EXPECT_TRUE(std::isinf(drill.GetExtrusionVectorZ()));
+    EXPECT_EQ(drill.GetExtrusionVectorZ(), 3.4e38f);
 }
 
 TEST_F(twNCBinaryTranslatorTest, CommaDecimalLocaleGivesTheSameValues) {
