@@ -55,13 +55,17 @@ std::string DescribeTool(const cadcam::twTool& tool) {
     if (const auto* mill = dynamic_cast<const cadcam::twTaperMill*>(&tool))
         return "taper mill, diameter " + Number(static_cast<float>(mill->GetDiameter())) + ", taper angle " +
                Number(static_cast<float>(mill->GetTaperAngle()));
-    if (const auto* mill = dynamic_cast<const cadcam::twBullMill*>(&tool))
+    // A plain tool without a corner radius is built as a bull mill with radius 0: a flat end mill.
+    if (const auto* mill = dynamic_cast<const cadcam::twBullMill*>(&tool)) {
+        if (mill->GetCornerRadius() == 0.0)
+            return "flat end mill, diameter " + Number(static_cast<float>(mill->GetDiameter()));
         return "bull mill, diameter " + Number(static_cast<float>(mill->GetDiameter())) + ", corner radius " +
                Number(static_cast<float>(mill->GetCornerRadius()));
+    }
     if (const auto* mill = dynamic_cast<const cadcam::twSpherMill*>(&tool))
         return "ball mill, diameter " + Number(static_cast<float>(mill->GetDiameter()));
     if (const auto* mill = dynamic_cast<const cadcam::twEndMill*>(&tool))
-        return "end mill, diameter " + Number(static_cast<float>(mill->GetDiameter()));
+        return "flat end mill, diameter " + Number(static_cast<float>(mill->GetDiameter()));
     if (const auto* generic = dynamic_cast<const cadcam::twGenericRevolvedTool*>(&tool))
         return "generic revolved tool, diameter " + Number(static_cast<float>(generic->GetDiameter())) +
                ", flute length " + Number(static_cast<float>(generic->GetFluteLength()));
