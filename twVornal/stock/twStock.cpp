@@ -1,0 +1,589 @@
+#include "stock/twStock.h"
+
+#include "stock/twKernels.h"
+#include "stock/twStockBuild.h"
+#include "stock/twStockField.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <sstream>
+#include <unordered_map>
+
+namespace Vornal {
+namespace {
+
+[[noreturn]] void RefuseMove(const std::string& why) {
+    throw twStockError(twStockError::BadMove, "The move is refused: " + why + ".");
+}
+
+// Chords of an arc stay within a tenth of the resolution of it.
+int ChordCount(const twToolPath& path, double resolution) {
+    const twVec3 c = path.Centre();
+    const twVec3 a = path.Axis();
+    auto radiusOf = [&](const twVec3& p) {
+        const twVec3 v = p - c;
+        return Length(v - a * Dot(v, a));
+    };
+    const double radius = std::max(radiusOf(path.PositionAt(0)), radiusOf(path.PositionAt(1)));
+    const double sagitta = 0.1 * resolution;
+    const double step = sagitta >= radius ? 0.5 * std::numbers::pi : 2.0 * std::acos(1.0 - sagitta / radius);
+    const double n = std::ceil(std::fabs(path.Sweep()) / step);
+    return int(std::clamp(n, 1.0, 1e6));
+}
+
+// Poses close enough that no point of the tool moves more than half the resolution between two.
+int PoseCount(const twToolPath& path, double reach, double resolution) {
+    const double motion = path.Length() + reach * path.TurnAngle();
+    return int(std::clamp(std::ceil(motion / (0.5 * resolution)), 1.0, 1e6));
+}
+
+// Calls fn(g0, g1, k, n) for the chords k of n whose parameter range meets [f0, f1], with the
+// fractions of the chord that lie inside.
+template <class Fn>
+void ForChords(int n, double f0, double f1, Fn&& fn) {
+    const int first = std::clamp(int(std::floor(f0 * n)), 0, n - 1);
+    for (int k = first; k < n; ++k) {
+        const double c0 = double(k) / n;
+        if (c0 > f1)
+            break;
+        const double g0 = std::clamp((f0 - c0) * n, 0.0, 1.0);
+        const double g1 = std::clamp((f1 - c0) * n, 0.0, 1.0);
+        if (g1 < g0 || (g1 == g0 && k != first))
+            continue;
+        fn(g0, g1, k);
+    }
+}
+
+// Calls fn(f) for the poses of a sampled move: both ends of the piece and every pose of the
+// move's fixed sampling in between.
+template <class Fn>
+void ForPoses(int n, double f0, double f1, Fn&& fn) {
+    fn(f0);
+    for (int k = int(std::floor(f0 * n)) + 1; k < n; ++k) {
+        const double f = double(k) / n;
+        if (f >= f1)
+            break;
+        if (f > f0)
+            fn(f);
+    }
+    if (f1 > f0)
+        fn(f1);
+}
+
+// A revolving part along a path: closed forms while the tool keeps +Z, poses otherwise.
+void MillPath(kernels::twColumnTarget& target, const twRevolvedShape& shape, const twToolPath& path,
+              double f0, double f1, double reach, double resolution, twBox3* toolBox) {
+    if (shape.IsEmpty())
+        return;
+    if (path.KeepsAxisAlongZ()) {
+        if (path.GetKind() == twToolPath::Kind::Line) {
+            kernels::SweepLine(target, shape, path.Start().position, path.PositionAt(1), f0, f1, toolBox);
+            return;
+        }
+        const int n = ChordCount(path, resolution);
+        ForChords(n, f0, f1, [&](double g0, double g1, int k) {
+            kernels::SweepLine(target, shape, path.PositionAt(double(k) / n),
+                               path.PositionAt(double(k + 1) / n), g0, g1, toolBox);
+        });
+        return;
+    }
+    const int n = PoseCount(path, reach, resolution);
+    ForPoses(n, f0, f1, [&](double f) {
+        const twPose pose = path.PoseAt(f);
+        kernels::StampPose(target, shape, pose.position, pose.Axis(), toolBox);
+    });
+}
+
+bool SamePath(const twToolPath& a, const twToolPath& b, const twVec3& offset) {
+    constexpr double tolerance = 1e-9;
+    auto near = [&](const twVec3& p, const twVec3& q) {
+        return Length(p - q) <= tolerance * (1 + Length(p));
+    };
+    if (a.GetKind() != b.GetKind() || !near(a.Start().position + offset, b.Start().position) ||
+        !near(a.PositionAt(1) + offset, b.PositionAt(1)))
+        return false;
+    if (a.GetKind() == twToolPath::Kind::Line)
+        return true;
+    return near(a.Axis(), b.Axis()) && std::fabs(a.Sweep() - b.Sweep()) <= tolerance &&
+           near(a.PositionAt(0.5) + offset, b.PositionAt(0.5));
+}
+
+std::vector<std::vector<std::array<double, 2>>> ProjectInsert(const twInsertShape& insert, const twPose& pose,
+                                                              const twTurningAxis& axis) {
+    std::vector<std::vector<std::array<double, 2>>> out;
+    const twVec3 d = Normalized(axis.direction);
+    for (const auto& outline : insert.outlines) {
+        std::vector<std::array<double, 2>> projected;
+        projected.reserve(outline.size());
+        for (const twVec3& p : outline) {
+            const twVec3 w = pose.position + Rotate(pose.orientation, p) - axis.origin;
+            const double a = Dot(w, d);
+            projected.push_back({a, Length(w - d * a)});
+        }
+        out.push_back(std::move(projected));
+    }
+    return out;
+}
+
+double Deviation(const std::vector<std::vector<std::array<double, 2>>>& a,
+                 const std::vector<std::vector<std::array<double, 2>>>& m,
+                 const std::vector<std::vector<std::array<double, 2>>>& b) {
+    double worst = 0;
+    for (std::size_t o = 0; o < a.size(); ++o)
+        for (std::size_t k = 0; k < a[o].size(); ++k)
+            for (int c = 0; c < 2; ++c)
+                worst = std::max(worst, std::fabs(m[o][k][std::size_t(c)] -
+                                                  0.5 * (a[o][k][std::size_t(c)] + b[o][k][std::size_t(c)])));
+    return worst;
+}
+
+// An insert along a path in the plane of axis and radius, split where the vertices' images stop
+// running straight.
+void TurnPath(kernels::twColumnTarget& target, const twInsertShape& insert, const twToolPath& path, double f0,
+              double f1, const twTurningAxis& axis, double resolution) {
+    if (insert.IsEmpty())
+        return;
+    auto at = [&](double f) { return ProjectInsert(insert, path.PoseAt(f), axis); };
+    struct Piece {
+        double fa, fb;
+        std::vector<std::vector<std::array<double, 2>>> a, b;
+        int depth;
+    };
+    std::vector<Piece> stack;
+    // Arcs and turning tools start from chords; lines start whole.
+    const int n = path.GetKind() == twToolPath::Kind::Arc ? ChordCount(path, resolution) : 1;
+    std::vector<Piece> initial;
+    ForChords(n, f0, f1, [&](double g0, double g1, int k) {
+        const double fa = (k + g0) / n;
+        const double fb = (k + g1) / n;
+        initial.push_back({fa, fb, at(fa), at(fb), 0});
+    });
+    for (auto it = initial.rbegin(); it != initial.rend(); ++it)
+        stack.push_back(std::move(*it));
+    while (!stack.empty()) {
+        Piece piece = std::move(stack.back());
+        stack.pop_back();
+        const double mid = 0.5 * (piece.fa + piece.fb);
+        auto middle = at(mid);
+        if (piece.depth >= 20 || Deviation(piece.a, middle, piece.b) <= 0.1 * resolution) {
+            kernels::SweepOutlines(target, piece.a, piece.b);
+            continue;
+        }
+        stack.push_back({mid, piece.fb, middle, std::move(piece.b), piece.depth + 1});
+        stack.push_back({piece.fa, mid, std::move(piece.a), std::move(middle), piece.depth + 1});
+    }
+}
+
+} // namespace
+
+twStock::twStock() : field_(std::make_unique<twStockField>()) {}
+twStock::~twStock() = default;
+
+double twStock::ResolutionFor(const twStockSettings& settings, const twBox3& extent) {
+    if (settings.accuracy == twAccuracy::Custom) {
+        const double p = settings.precision;
+        if (!std::isfinite(p) || !(p > 0)) {
+            std::ostringstream text;
+            text << "The workpiece precision must be a positive number of millimetres; " << p
+                 << " is refused.";
+            throw twStockError(twStockError::BadPrecision, text.str());
+        }
+        return p;
+    }
+    double divisor;
+    switch (settings.accuracy) {
+    case twAccuracy::Low:
+        divisor = 250;
+        break;
+    case twAccuracy::Medium:
+        divisor = 500;
+        break;
+    case twAccuracy::High:
+        divisor = 1000;
+        break;
+    default:
+        throw twStockError(twStockError::BadPrecision,
+                           "The workpiece accuracy " + std::to_string(int(settings.accuracy)) +
+                               " is none of Custom (0), Low (1), Medium (2) and High (3).");
+    }
+    const double side = extent.IsEmpty() ? 0.0
+                                         : std::max({extent.max.x - extent.min.x, extent.max.y - extent.min.y,
+                                                     extent.max.z - extent.min.z});
+    if (!(side > 0) || !std::isfinite(side))
+        throw twStockError(twStockError::BadGeometry,
+                           "The workpiece has no extent to take a resolution from.");
+    return side / divisor;
+}
+
+std::uint64_t twStock::BytesForColumns(std::uint64_t columns) {
+    // The column (two floats and a stamp), its share of the surface (a vertex of position and
+    // normal, its stamp and indices), rounded up for tiles at the border.
+    return columns * 48;
+}
+
+std::unique_ptr<twStock> twStock::Create(const twStockGeometry& geometry, const twStockSettings& settings,
+                                         const twStockOptions& options,
+                                         std::vector<twStockWarning>* warnings) {
+    if (!IsFinite(settings.transform.translation) || !IsFinite(settings.transform.rotation))
+        throw twStockError(twStockError::BadGeometry, "The workpiece transform is not finite.");
+    twStockSettings used = settings;
+    used.transform.rotation = Normalized(settings.transform.rotation);
+    const twBox3 extent = build::GeometryExtent(geometry, used.transform);
+    const double h = ResolutionFor(used, extent);
+    const std::uint64_t limit = build::MemoryLimit(options.memoryLimit);
+
+    std::unique_ptr<twStock> stock(new twStock());
+    stock->settings_ = used;
+    twStockField& field = *stock->field_;
+    field.minThickness = float(h * 1e-3);
+    if (options.turning) {
+        twTurningAxis axis = options.turning.value();
+        if (!IsFinite(axis.origin) || !IsFinite(axis.direction) || !(Length(axis.direction) > 0))
+            throw twStockError(twStockError::BadGeometry, "The turning axis has no direction.");
+        axis.direction = Normalized(axis.direction);
+        double lo;
+        double hi;
+        double radius;
+        build::RevolvedExtent(geometry, used.transform, axis, lo, hi, radius);
+        const double slices = std::max(1.0, std::ceil((hi - lo) / h));
+        build::CheckGridSize(slices, std::max(1.0, std::ceil(2 * radius / h)), h, limit);
+        twGridInfo grid;
+        grid.nx = std::int32_t(slices);
+        grid.ny = 1;
+        grid.originX = lo;
+        grid.originY = 0;
+        grid.spacing = h;
+        field.Reset(twStockKind::Revolved, grid, axis, kEmptyColumn);
+        field.state.radius = radius;
+        build::FillRevolved(field, geometry, used.transform, warnings);
+        return stock;
+    }
+    const double nx = std::max(1.0, std::ceil((extent.max.x - extent.min.x) / h));
+    const double ny = std::max(1.0, std::ceil((extent.max.y - extent.min.y) / h));
+    build::CheckGridSize(nx, ny, h, limit);
+    twGridInfo grid;
+    grid.nx = std::int32_t(nx);
+    grid.ny = std::int32_t(ny);
+    grid.originX = extent.min.x;
+    grid.originY = extent.min.y;
+    grid.spacing = h;
+    bool height = settings.dataModel == twDataModel::ThreeAxis;
+    if (settings.dataModel == twDataModel::Auto)
+        height = options.everyMoveAlongZ;
+    field.Reset(height ? twStockKind::HeightField : twStockKind::MultiDexel, grid, {}, kEmptyColumn);
+    build::FillDexel(field, geometry, used.transform, warnings);
+    return stock;
+}
+
+twStockKind twStock::Kind() const {
+    return field_->Kind();
+}
+double twStock::Resolution() const {
+    return field_->Grid().spacing;
+}
+const twGridInfo& twStock::Grid() const {
+    return field_->Grid();
+}
+const twTurningAxis& twStock::RevolvedAxis() const {
+    return field_->state.axis;
+}
+
+void twStock::Validate(const twCutRequest& request) const {
+    if (!request.cutter)
+        RefuseMove("it has no tool");
+    if (!std::isfinite(request.from) || !std::isfinite(request.to) || request.from < 0 || request.to > 1 ||
+        request.from > request.to)
+        RefuseMove("the fractions to cut must satisfy 0 <= from <= to <= 1");
+    request.path.Validate();
+    if (request.upperGuide) {
+        if (request.cutter->GetKind() != twCutter::Kind::Wire)
+            RefuseMove("only a wire has an upper guide");
+        request.upperGuide->Validate();
+    }
+    if (request.cutter->GetKind() == twCutter::Kind::Turn && field_->Kind() != twStockKind::Revolved)
+        RefuseMove("a turning tool needs a turning stock, and this stock was built for milling");
+    if (request.cutter->GetKind() == twCutter::Kind::Wire && field_->Kind() == twStockKind::Revolved)
+        RefuseMove("a wire cannot cut a turning stock");
+}
+
+twCutReport twStock::Cut(const twCutRequest& request) {
+    Validate(request);
+    twCutReport report;
+    const twCutter& cutter = *request.cutter;
+    if (cutter.GetKind() == twCutter::Kind::Mill && field_->Kind() == twStockKind::Revolved) {
+        twStockField converted;
+        converted.minThickness = field_->minThickness;
+        build::RevolvedToDexel(*field_, converted, build::MemoryLimit(0));
+        field_->state = converted.state;
+        field_->versions = converted.versions;
+        ++field_->generation;
+        field_->TouchAll();
+        report.convertedToDexel = true;
+    }
+    twStockField& field = *field_;
+    const double h = field.Grid().spacing;
+    const std::uint32_t stamp = field.StampNumber(request.stamp);
+    using Mode = kernels::twColumnTarget::Mode;
+    const Mode cutMode = field.Kind() == twStockKind::HeightField ? Mode::CutHeight : Mode::CutMulti;
+    kernels::twColumnTarget cut(field, cutMode, stamp);
+    const double f0 = request.from;
+    const double f1 = request.to;
+
+    // The cutting edge cuts in cutting moves; in rapid moves it follows the rapid mode.
+    const twCollisionMode edgeMode = request.rapid ? request.modes.rapid : twCollisionMode::Cut;
+    const std::array<std::pair<twCutter::Part, twCollisionMode>, 4> parts{{
+        {twCutter::Part::Cutting, edgeMode},
+        {twCutter::Part::NonCutting, request.modes.nonCuttingEdge},
+        {twCutter::Part::Arbor, request.modes.arbor},
+        {twCutter::Part::Holder, request.modes.holder},
+    }};
+    const std::array<std::uint32_t, 4> bits{kCollisionRapidEdge, kCollisionNonCuttingEdge, kCollisionArbor,
+                                            kCollisionHolder};
+
+    auto runPart = [&](kernels::twColumnTarget& target, std::size_t p, twBox3* box) {
+        const twCutter::Part part = parts[p].first;
+        switch (cutter.GetKind()) {
+        case twCutter::Kind::Mill:
+            MillPath(target, cutter.Shape(part), request.path, f0, f1, cutter.Reach(), h, box);
+            break;
+        case twCutter::Kind::Turn:
+            TurnPath(target, cutter.Insert(part), request.path, f0, f1, field.state.axis, h);
+            break;
+        case twCutter::Kind::Wire: {
+            if (part != twCutter::Part::Cutting)
+                break;
+            const double radius = 0.5 * cutter.WireDiameter();
+            const twToolPath& lower = request.path;
+            if (!request.upperGuide) {
+                if (lower.KeepsAxisAlongZ()) {
+                    MillPath(target, cutter.Shape(part), lower, f0, f1, cutter.Reach(), h, box);
+                    break;
+                }
+                const int n = PoseCount(lower, cutter.Reach(), h);
+                ForPoses(n, f0, f1, [&](double f) {
+                    const twPose pose = lower.PoseAt(f);
+                    kernels::StampCylinder(target, radius, pose.position,
+                                           pose.position + pose.Axis() * cutter.WireLength(), box);
+                });
+                break;
+            }
+            const twToolPath& upper = *request.upperGuide;
+            const twVec3 offset = upper.Start().position - lower.Start().position;
+            if (std::fabs(offset.x) < 1e-12 && std::fabs(offset.y) < 1e-12 && offset.z > 0 &&
+                SamePath(lower, upper, offset)) {
+                const twRevolvedShape wire = twCutter::FlatShape(radius, 0, offset.z);
+                MillPath(target, wire, lower.WithOrientation({}), f0, f1, 0, h, box);
+                break;
+            }
+            const int n =
+                int(std::clamp(std::ceil(std::max(lower.Length(), upper.Length()) / (0.5 * h)), 1.0, 1e6));
+            ForPoses(n, f0, f1, [&](double f) {
+                kernels::StampCylinder(target, radius, lower.PositionAt(f), upper.PositionAt(f), box);
+            });
+            break;
+        }
+        }
+    };
+
+    // Parts that cut go first, the cutting edge leading; parts under the check mode then meet the
+    // material the move leaves, so that a shaft following its own flutes into the slot they cut is
+    // no collision.
+    for (std::size_t p = 0; p < parts.size(); ++p)
+        if (parts[p].second == twCollisionMode::Cut)
+            runPart(cut, p, p == 0 ? &report.toolBox : nullptr);
+    for (std::size_t p = 0; p < parts.size(); ++p) {
+        if (parts[p].second != twCollisionMode::Check)
+            continue;
+        kernels::twColumnTarget check(field, Mode::Check, stamp);
+        runPart(check, p, p == 0 ? &report.toolBox : nullptr);
+        report.work += check.work;
+        if (check.hit) {
+            if (!report.collisionParts)
+                report.contactPoint = check.contact;
+            report.collisionParts |= bits[p];
+        }
+    }
+    report.work += cut.work;
+    report.hangingColumns = cut.hanging;
+    report.changed = cut.changed;
+    if (cut.changed) {
+        field.TouchColumns(cut.i0, cut.i1, cut.j0, cut.j1);
+        const twGridInfo& g = field.Grid();
+        if (field.Kind() == twStockKind::Revolved) {
+            // The changed slices as a box about the axis.
+            const twTurningAxis& axis = field.state.axis;
+            const double r = cut.zHi;
+            for (double a : {g.originX + cut.i0 * h, g.originX + (cut.i1 + 1) * h}) {
+                const twVec3 c = axis.origin + axis.direction * a;
+                report.changedBox.Extend(c - twVec3{r, r, r});
+                report.changedBox.Extend(c + twVec3{r, r, r});
+            }
+        } else {
+            report.changedBox.Extend({g.originX + cut.i0 * h, g.originY + cut.j0 * h, double(cut.zLo)});
+            report.changedBox.Extend(
+                {g.originX + (cut.i1 + 1) * h, g.originY + (cut.j1 + 1) * h, double(cut.zHi)});
+        }
+    }
+    return report;
+}
+
+twStockSnapshot twStock::Snapshot() const {
+    return twStockSnapshot(std::make_shared<const twStockState>(field_->state));
+}
+
+void twStock::Restore(const twStockSnapshot& snapshot) {
+    if (!snapshot.state_)
+        return;
+    const twStockState& target = *snapshot.state_;
+    twStockField& field = *field_;
+    const bool sameLayout =
+        target.kind == field.state.kind && target.tiles.size() == field.state.tiles.size() &&
+        target.grid.nx == field.state.grid.nx && target.grid.ny == field.state.grid.ny &&
+        target.grid.originX == field.state.grid.originX && target.grid.originY == field.state.grid.originY &&
+        target.grid.spacing == field.state.grid.spacing;
+    if (sameLayout) {
+        const std::vector<twTileRef> before = field.state.tiles;
+        field.state = target;
+        field.TouchChangedTiles(before);
+        return;
+    }
+    field.state = target;
+    field.versions.assign(field.state.tiles.size(), 0);
+    ++field.generation;
+    field.TouchAll();
+}
+
+std::uint64_t twStockSnapshot::UniqueBytes() const {
+    if (!state_)
+        return 0;
+    std::unordered_map<const twStockTile*, std::int32_t> counts;
+    for (const twTileRef& tile : state_->tiles)
+        ++counts[tile.Get()];
+    std::uint64_t bytes = 0;
+    for (const auto& [tile, count] : counts) {
+        if (tile->refs != count)
+            continue;
+        bytes += sizeof(twStockTile);
+        if (tile->extras)
+            bytes += sizeof(twTileExtras) + tile->extras->intervals.capacity() * sizeof(twInterval);
+    }
+    return bytes + state_->tiles.capacity() * sizeof(twTileRef);
+}
+
+namespace {
+
+// Calls fn(tile, local, i, j) for every column of the grid.
+template <class Fn>
+void ForEachColumn(const twStockField& field, Fn&& fn) {
+    const twGridInfo& g = field.Grid();
+    const int tw = field.TileWidth();
+    const int th = field.TileHeight();
+    for (std::int32_t tj = 0; tj < field.state.tilesY; ++tj)
+        for (std::int32_t ti = 0; ti < field.state.tilesX; ++ti) {
+            const twStockTile& tile = field.Tile(std::size_t(tj) * field.state.tilesX + ti);
+            for (int lj = 0; lj < th; ++lj) {
+                const std::int32_t j = tj * th + lj;
+                if (j >= g.ny)
+                    break;
+                for (int li = 0; li < tw; ++li) {
+                    const std::int32_t i = ti * tw + li;
+                    if (i >= g.nx)
+                        break;
+                    fn(tile, lj * tw + li, i, j);
+                }
+            }
+        }
+}
+
+} // namespace
+
+double twStock::MaterialVolume() const {
+    const twStockField& field = *field_;
+    const double h = field.Grid().spacing;
+    const bool revolved = field.Kind() == twStockKind::Revolved;
+    double volume = 0;
+    std::vector<twInterval> column;
+    ForEachColumn(field, [&](const twStockTile& tile, int local, std::int32_t, std::int32_t) {
+        twStockField::ReadLocal(tile, local, column);
+        for (const twInterval& v : column)
+            volume += revolved ? std::numbers::pi * (double(v.hi) * v.hi - double(v.lo) * v.lo)
+                               : double(v.hi) - v.lo;
+    });
+    return volume * (revolved ? h : h * h);
+}
+
+twBox3 twStock::BoundingBox() const {
+    const twStockField& field = *field_;
+    const twGridInfo& g = field.Grid();
+    const double h = g.spacing;
+    twBox3 box;
+    std::vector<twInterval> column;
+    if (field.Kind() == twStockKind::Revolved) {
+        const twTurningAxis& axis = field.state.axis;
+        ForEachColumn(field, [&](const twStockTile& tile, int local, std::int32_t i, std::int32_t) {
+            twStockField::ReadLocal(tile, local, column);
+            if (column.empty())
+                return;
+            const double r = column.back().hi;
+            // The cylinder of that slice, boxed per axis exactly.
+            for (double a : {g.originX + i * h, g.originX + (i + 1) * h}) {
+                const twVec3 c = axis.origin + axis.direction * a;
+                const twVec3 d = axis.direction;
+                const twVec3 e{r * std::sqrt(std::max(0.0, 1 - d.x * d.x)),
+                               r * std::sqrt(std::max(0.0, 1 - d.y * d.y)),
+                               r * std::sqrt(std::max(0.0, 1 - d.z * d.z))};
+                box.Extend(c - e);
+                box.Extend(c + e);
+            }
+        });
+        return box;
+    }
+    ForEachColumn(field, [&](const twStockTile& tile, int local, std::int32_t i, std::int32_t j) {
+        const twInterval& c = tile.first[local];
+        if (IsEmpty(c))
+            return;
+        twStockField::ReadLocal(tile, local, column);
+        box.Extend({g.originX + i * h, g.originY + j * h, double(column.front().lo)});
+        box.Extend({g.originX + (i + 1) * h, g.originY + (j + 1) * h, double(column.back().hi)});
+    });
+    return box;
+}
+
+twStockMemory twStock::Memory() const {
+    const twStockField& field = *field_;
+    twStockMemory memory;
+    std::unordered_map<const twStockTile*, bool> seen;
+    for (const twTileRef& tile : field.state.tiles) {
+        if (!seen.emplace(tile.Get(), true).second)
+            continue;
+        memory.stock += sizeof(twStockTile);
+        if (tile->extras)
+            memory.stock += sizeof(twTileExtras) + tile->extras->intervals.capacity() * sizeof(twInterval);
+    }
+    memory.pool = field.state.pool ? field.state.pool->Bytes() : 0;
+    memory.total = memory.pool + field.StampBytes() + sizeof(twStockField);
+    return memory;
+}
+
+void twStock::ColumnIntervals(std::int32_t i, std::int32_t j, std::vector<twInterval>& out) const {
+    out.clear();
+    const twGridInfo& g = field_->Grid();
+    if (i < 0 || j < 0 || i >= g.nx || j >= g.ny)
+        return;
+    field_->Read(i, j, out);
+}
+
+twCutStamp twStock::ColumnStamp(std::int32_t i, std::int32_t j) const {
+    const twGridInfo& g = field_->Grid();
+    if (i < 0 || j < 0 || i >= g.nx || j >= g.ny)
+        return {};
+    return field_->StampOf(
+        field_->Tile(field_->TileIndex(i, j)).stamp[std::size_t(field_->LocalIndex(i, j))]);
+}
+
+twCutStamp twStock::StampOf(std::uint32_t number) const {
+    return field_->StampOf(number);
+}
+
+} // namespace Vornal

@@ -1,0 +1,1063 @@
+#include "surface/twStockSurface.h"
+
+#include "stock/twStockField.h"
+#include "surface/twMeshSimplifier.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <unordered_map>
+
+namespace Vornal {
+namespace {
+
+// Neighbouring columns whose tops differ by more than this many cells stand apart as a wall; below
+// it the surface slopes smoothly across them.
+constexpr double kCliffCells = 2.0;
+constexpr int kSide = 32;
+constexpr int kCorners = kSide + 1;
+
+struct Vertex {
+    float x, y, z;
+};
+
+// Builds one tile's triangles into a twSurfaceTile.
+class Emitter {
+public:
+    explicit Emitter(twSurfaceTile& out) : out_(out) {
+        out_.vertices.clear();
+        out_.stamps.clear();
+        out_.ownIndices.clear();
+    }
+
+    std::uint32_t Add(const Vertex& p, const twVec3& n, std::uint32_t stamp) {
+        out_.vertices.insert(out_.vertices.end(), {p.x, p.y, p.z, float(n.x), float(n.y), float(n.z)});
+        out_.stamps.push_back(stamp);
+        return std::uint32_t(out_.stamps.size() - 1);
+    }
+    void Triangle(std::uint32_t a, std::uint32_t b, std::uint32_t c) {
+        out_.ownIndices.insert(out_.ownIndices.end(), {a, b, c});
+    }
+    // A flat polygon from two vertical chains; turned so that its normal points along facing.
+    void Zip(const std::vector<Vertex>& left, const std::vector<Vertex>& right, const twVec3& facing,
+             std::uint32_t stamp);
+    void Finish() {
+        out_.indices = out_.ownIndices.data();
+        out_.indexCount = out_.ownIndices.size();
+    }
+
+private:
+    twSurfaceTile& out_;
+};
+
+twVec3 Sub(const Vertex& a, const Vertex& b) {
+    return {double(a.x) - b.x, double(a.y) - b.y, double(a.z) - b.z};
+}
+
+void Emitter::Zip(const std::vector<Vertex>& left, const std::vector<Vertex>& right, const twVec3& facing,
+                  std::uint32_t stamp) {
+    // Both chains run upwards; triangles always take two vertices of one chain and one of the other,
+    // so none degenerates while the chains stand apart.
+    std::vector<std::array<const Vertex*, 3>> triangles;
+    std::size_t i = 0;
+    std::size_t j = 0;
+    while (i + 1 < left.size() || j + 1 < right.size()) {
+        const bool advanceLeft =
+            j + 1 >= right.size() || (i + 1 < left.size() && left[i + 1].z <= right[j + 1].z);
+        if (advanceLeft) {
+            triangles.push_back({&left[i], &left[i + 1], &right[j]});
+            ++i;
+        } else {
+            triangles.push_back({&left[i], &right[j + 1], &right[j]});
+            ++j;
+        }
+    }
+    // Every triangle runs up one chain and across to the other in the same sense, so one test on
+    // the chains' positions turns them all; testing each triangle's own normal would misjudge the
+    // slivers next to vertices moved apart by a hair.
+    const twVec3 across{double(right[0].x) - left[0].x, double(right[0].y) - left[0].y, 0};
+    const bool turn = Dot(Cross(twVec3{0, 0, 1}, across), facing) < 0;
+    const twVec3 n = Normalized(facing);
+    for (auto& t : triangles) {
+        if (turn)
+            std::swap(t[1], t[2]);
+        const std::uint32_t a = Add(*t[0], n, stamp);
+        const std::uint32_t b = Add(*t[1], n, stamp);
+        const std::uint32_t c = Add(*t[2], n, stamp);
+        Triangle(a, b, c);
+    }
+}
+
+// ------------------------------------------------------------------------------------------------
+// Dexel fields
+
+struct CornerInfo {
+    bool topSmooth = false;
+    bool bottomSmooth = false;
+    float top = 0;
+    float bottom = 0;
+    twVec3 topNormal;
+    twVec3 bottomNormal;
+    std::uint32_t stamp = 0;
+};
+
+struct SharedIndices {
+    std::vector<std::uint32_t> flatBottom;
+    std::vector<std::uint32_t> gridBottom;
+
+    SharedIndices() {
+        auto at = [](int a, int b) { return std::uint32_t(b * kCorners + a); };
+        std::vector<std::uint32_t> top;
+        for (int b = 0; b < kSide; ++b)
+            for (int a = 0; a < kSide; ++a)
+                top.insert(top.end(), {at(a, b), at(a + 1, b), at(a + 1, b + 1), at(a, b), at(a + 1, b + 1),
+                                       at(a, b + 1)});
+        flatBottom = top;
+        const std::uint32_t base = kCorners * kCorners;
+        flatBottom.insert(flatBottom.end(), {base, base + 2, base + 1, base, base + 3, base + 2});
+        gridBottom = top;
+        for (int b = 0; b < kSide; ++b)
+            for (int a = 0; a < kSide; ++a)
+                gridBottom.insert(gridBottom.end(),
+                                  {base + at(a, b), base + at(a + 1, b + 1), base + at(a + 1, b),
+                                   base + at(a, b), base + at(a, b + 1), base + at(a + 1, b + 1)});
+    }
+};
+
+const SharedIndices& Shared() {
+    static const SharedIndices shared;
+    return shared;
+}
+
+class DexelMesher {
+public:
+    DexelMesher(const twStockField& field, bool exportMode) : field_(field), exportMode_(exportMode) {}
+
+    void Build(std::size_t tile, twSurfaceTile& out);
+
+private:
+    struct Column {
+        std::uint32_t offset = 0;
+        std::uint16_t count = 0;
+        bool inside = false;
+        std::uint32_t stamp = 0;
+    };
+
+    const Column& Col(int li, int lj) const {
+        return window_[std::size_t(lj) * std::size_t(w_ + 2) + std::size_t(li)];
+    }
+    const twInterval* Intervals(const Column& c) const { return intervals_.data() + c.offset; }
+    const CornerInfo& Corner(int a, int b) const {
+        return corners_[std::size_t(b) * std::size_t(w_ + 1) + std::size_t(a)];
+    }
+    Vertex CornerPoint(int a, int b, float z) const {
+        return {float(g_.originX + (i0_ + a) * g_.spacing), float(g_.originY + (j0_ + b) * g_.spacing), z};
+    }
+    void Load();
+    void ComputeCorners();
+    bool Regular() const;
+    void BuildRegular(twSurfaceTile& out);
+    void BuildGeneral(twSurfaceTile& out);
+    // What meets at a corner's vertical line: the interval ends of the columns around it (where
+    // walls' vertical edges split), which quadrants hold material between them, and for the
+    // exporter the sheets of surface through each point. Where two diagonal columns hold material
+    // and the other two do not, four walls would share one edge; the exporter gives each sheet its
+    // own vertices, a hair apart, so that the mesh stays a closed manifold.
+    struct Topology {
+        std::vector<float> z;
+        std::vector<std::uint8_t> occupancy;             // per segment z[k]..z[k+1], a bit per quadrant
+        std::vector<std::array<std::int8_t, 12>> pieces; // per point: sheet of each piece, -1 absent
+        std::vector<std::vector<twVec3>> shifts;         // per point: displacement of each sheet
+    };
+    const Topology& CornerTopology(int a, int b);
+    // The vertex at a corner and height for a piece: 0-3 the faces of the quadrants' columns, 4-7
+    // walls on the spokes below the point, 8-11 above.
+    Vertex CornerVertex(int a, int b, float z, int piece);
+    static int Quadrant(int a, int b, int li, int lj) {
+        return lj == b ? (li == a ? 0 : 1) : (li == a ? 3 : 2);
+    }
+    // A side between two columns (window coordinates; a column outside the grid has no material),
+    // from corner (a1, b1) to (a2, b2), facing from A towards B along facing.
+    void Side(Emitter& emit, int ali, int alj, int bli, int blj, int a1, int b1, int a2, int b2,
+              const twVec3& facing);
+
+    float TopAt(const Column& c, const twInterval& v, int a, int b) const {
+        const CornerInfo& k = Corner(a, b);
+        return c.count == 1 && k.topSmooth ? k.top : v.hi;
+    }
+    float BottomAt(const Column& c, const twInterval& v, int a, int b) const {
+        const CornerInfo& k = Corner(a, b);
+        return c.count == 1 && k.bottomSmooth ? k.bottom : v.lo;
+    }
+
+    const twStockField& field_;
+    bool exportMode_;
+    twGridInfo g_;
+    std::int32_t i0_ = 0, j0_ = 0;
+    int w_ = 0, h_ = 0;
+    std::vector<Column> window_;
+    std::vector<twInterval> intervals_;
+    std::vector<CornerInfo> corners_;
+    std::vector<Topology> topology_;
+    std::vector<bool> topologyReady_;
+    float shift_ = 0;
+    std::vector<std::int64_t> topVertex_;
+    std::vector<std::int64_t> bottomVertex_;
+};
+
+void DexelMesher::Load() {
+    window_.assign(std::size_t(w_ + 2) * std::size_t(h_ + 2), Column{});
+    intervals_.clear();
+    for (int lj = 0; lj < h_ + 2; ++lj) {
+        const std::int32_t j = j0_ - 1 + lj;
+        if (j < 0 || j >= g_.ny)
+            continue;
+        for (int li = 0; li < w_ + 2; ++li) {
+            const std::int32_t i = i0_ - 1 + li;
+            if (i < 0 || i >= g_.nx)
+                continue;
+            const twStockTile& tile = field_.Tile(field_.TileIndex(i, j));
+            const int local = field_.LocalIndex(i, j);
+            Column& c = window_[std::size_t(lj) * std::size_t(w_ + 2) + std::size_t(li)];
+            c.inside = true;
+            c.offset = std::uint32_t(intervals_.size());
+            c.stamp = tile.stamp[std::size_t(local)];
+            const twInterval& first = tile.first[std::size_t(local)];
+            if (IsEmpty(first))
+                continue;
+            intervals_.push_back(first);
+            const int extra = tile.ExtraCount(local);
+            if (extra)
+                intervals_.insert(intervals_.end(), tile.Extra(local), tile.Extra(local) + extra);
+            c.count = std::uint16_t(1 + extra);
+        }
+    }
+}
+
+void DexelMesher::ComputeCorners() {
+    corners_.assign(std::size_t(w_ + 1) * std::size_t(h_ + 1), CornerInfo{});
+    const double cliff = kCliffCells * g_.spacing;
+    const double inv = 1.0 / (2.0 * g_.spacing);
+    for (int b = 0; b <= h_; ++b)
+        for (int a = 0; a <= w_; ++a) {
+            CornerInfo& k = corners_[std::size_t(b) * std::size_t(w_ + 1) + std::size_t(a)];
+            const Column* c[4] = {&Col(a, b), &Col(a + 1, b), &Col(a, b + 1), &Col(a + 1, b + 1)};
+            k.stamp = std::max({c[0]->stamp, c[1]->stamp, c[2]->stamp, c[3]->stamp});
+            bool single = true;
+            for (const Column* x : c)
+                single = single && x->inside && x->count == 1;
+            if (!single)
+                continue;
+            const twInterval v[4] = {*Intervals(*c[0]), *Intervals(*c[1]), *Intervals(*c[2]),
+                                     *Intervals(*c[3])};
+            auto overlap = [](const twInterval& x, const twInterval& y) {
+                return x.lo < y.hi && y.lo < x.hi;
+            };
+            if (!overlap(v[0], v[1]) || !overlap(v[1], v[3]) || !overlap(v[3], v[2]) || !overlap(v[2], v[0]))
+                continue;
+            const float tMin = std::min({v[0].hi, v[1].hi, v[2].hi, v[3].hi});
+            const float tMax = std::max({v[0].hi, v[1].hi, v[2].hi, v[3].hi});
+            const float bMin = std::min({v[0].lo, v[1].lo, v[2].lo, v[3].lo});
+            const float bMax = std::max({v[0].lo, v[1].lo, v[2].lo, v[3].lo});
+            k.topSmooth = tMax - tMin <= cliff;
+            k.bottomSmooth = bMax - bMin <= cliff;
+            // The same sums in the same order in every tile that meets this corner.
+            k.top = float(((double(v[0].hi) + v[1].hi) + (double(v[2].hi) + v[3].hi)) * 0.25);
+            k.bottom = float(((double(v[0].lo) + v[1].lo) + (double(v[2].lo) + v[3].lo)) * 0.25);
+            for (const twInterval& x : v) {
+                const float t = k.topSmooth ? k.top : x.hi;
+                const float u = k.bottomSmooth ? k.bottom : x.lo;
+                if (!(t > u))
+                    k.topSmooth = k.bottomSmooth = false;
+            }
+            if (k.topSmooth) {
+                const double gx = ((double(v[1].hi) + v[3].hi) - (double(v[0].hi) + v[2].hi)) * inv;
+                const double gy = ((double(v[2].hi) + v[3].hi) - (double(v[0].hi) + v[1].hi)) * inv;
+                k.topNormal = Normalized(twVec3{-gx, -gy, 1});
+            }
+            if (k.bottomSmooth) {
+                const double gx = ((double(v[1].lo) + v[3].lo) - (double(v[0].lo) + v[2].lo)) * inv;
+                const double gy = ((double(v[2].lo) + v[3].lo) - (double(v[0].lo) + v[1].lo)) * inv;
+                k.bottomNormal = Normalized(twVec3{gx, gy, -1});
+            }
+        }
+}
+
+bool DexelMesher::Regular() const {
+    if (w_ != kSide || h_ != kSide)
+        return false;
+    for (const CornerInfo& k : corners_)
+        if (!k.topSmooth || !k.bottomSmooth)
+            return false;
+    return true;
+}
+
+void DexelMesher::BuildRegular(twSurfaceTile& out) {
+    out.vertices.resize(std::size_t(kCorners) * kCorners * 6);
+    out.stamps.resize(std::size_t(kCorners) * kCorners);
+    bool flatBottom = !exportMode_;
+    const float bottom = corners_[0].bottom;
+    for (int b = 0; b <= h_; ++b)
+        for (int a = 0; a <= w_; ++a) {
+            const CornerInfo& k = Corner(a, b);
+            flatBottom = flatBottom && k.bottom == bottom;
+            const std::size_t v = std::size_t(b) * kCorners + std::size_t(a);
+            const Vertex p = CornerPoint(a, b, k.top);
+            float* d = &out.vertices[v * 6];
+            d[0] = p.x;
+            d[1] = p.y;
+            d[2] = p.z;
+            d[3] = float(k.topNormal.x);
+            d[4] = float(k.topNormal.y);
+            d[5] = float(k.topNormal.z);
+            out.stamps[v] = k.stamp;
+        }
+    out.ownIndices.clear();
+    if (flatBottom) {
+        for (auto [a, b] : {std::pair{0, 0}, {kSide, 0}, {kSide, kSide}, {0, kSide}}) {
+            const Vertex p = CornerPoint(a, b, bottom);
+            out.vertices.insert(out.vertices.end(), {p.x, p.y, p.z, 0.f, 0.f, -1.f});
+            out.stamps.push_back(0);
+        }
+        out.indices = Shared().flatBottom.data();
+        out.indexCount = Shared().flatBottom.size();
+        return;
+    }
+    for (int b = 0; b <= h_; ++b)
+        for (int a = 0; a <= w_; ++a) {
+            const CornerInfo& k = Corner(a, b);
+            const Vertex p = CornerPoint(a, b, k.bottom);
+            out.vertices.insert(out.vertices.end(), {p.x, p.y, p.z, float(k.bottomNormal.x),
+                                                     float(k.bottomNormal.y), float(k.bottomNormal.z)});
+            out.stamps.push_back(k.stamp);
+        }
+    out.indices = Shared().gridBottom.data();
+    out.indexCount = Shared().gridBottom.size();
+}
+
+const DexelMesher::Topology& DexelMesher::CornerTopology(int a, int b) {
+    const std::size_t index = std::size_t(b) * std::size_t(w_ + 1) + std::size_t(a);
+    Topology& t = topology_[index];
+    if (topologyReady_[index])
+        return t;
+    topologyReady_[index] = true;
+    t = Topology{};
+    const CornerInfo& k = Corner(a, b);
+    const std::pair<int, int> quadrants[4] = {{a, b}, {a + 1, b}, {a + 1, b + 1}, {a, b + 1}};
+    for (auto [li, lj] : quadrants) {
+        const Column& c = Col(li, lj);
+        for (int m = 0; m < c.count; ++m) {
+            const twInterval& v = Intervals(c)[m];
+            t.z.push_back(c.count == 1 && k.topSmooth ? k.top : v.hi);
+            t.z.push_back(c.count == 1 && k.bottomSmooth ? k.bottom : v.lo);
+        }
+    }
+    std::sort(t.z.begin(), t.z.end());
+    t.z.erase(std::unique(t.z.begin(), t.z.end()), t.z.end());
+    if (!exportMode_ || (k.topSmooth && k.bottomSmooth) || t.z.empty())
+        return t;
+    // Occupancy of the segments, from the columns' ends as they stand at this corner.
+    const std::size_t n = t.z.size();
+    t.occupancy.assign(n > 0 ? n - 1 : 0, 0);
+    for (int q = 0; q < 4; ++q) {
+        const Column& c = Col(quadrants[q].first, quadrants[q].second);
+        for (int m = 0; m < c.count; ++m) {
+            const twInterval& v = Intervals(c)[m];
+            const float top = c.count == 1 && k.topSmooth ? k.top : v.hi;
+            const float bottom = c.count == 1 && k.bottomSmooth ? k.bottom : v.lo;
+            const std::size_t lo =
+                std::size_t(std::lower_bound(t.z.begin(), t.z.end(), bottom) - t.z.begin());
+            const std::size_t hi = std::size_t(std::lower_bound(t.z.begin(), t.z.end(), top) - t.z.begin());
+            for (std::size_t seg = lo; seg < hi; ++seg)
+                t.occupancy[seg] |= std::uint8_t(1 << q);
+        }
+    }
+    t.pieces.assign(n, {});
+    t.shifts.assign(n, {});
+    for (std::size_t p = 0; p < n; ++p) {
+        const int below = p > 0 ? t.occupancy[p - 1] : 0;
+        const int above = p + 1 < n ? t.occupancy[p] : 0;
+        auto bit = [](int o, int q) { return (o >> (q & 3)) & 1; };
+        bool present[12] = {};
+        for (int q = 0; q < 4; ++q) {
+            present[q] = bit(below, q) != bit(above, q);
+            present[4 + q] = bit(below, q) != bit(below, q + 1);
+            present[8 + q] = bit(above, q) != bit(above, q + 1);
+        }
+        int parent[12];
+        for (int i = 0; i < 12; ++i)
+            parent[i] = i;
+        auto find = [&](int x) {
+            while (parent[x] != x)
+                x = parent[x] = parent[parent[x]];
+            return x;
+        };
+        auto unite = [&](int x, int y) { parent[find(x)] = find(y); };
+        // Pieces around one edge through the point, in turning order, each between two of the
+        // four wedges around the edge; with two pieces they join, with four each pair around an
+        // empty wedge forms one sheet.
+        auto around = [&](const int(&ring)[4], const int(&wedge)[4]) {
+            int count = 0;
+            for (int r : ring)
+                count += present[r];
+            if (count == 2) {
+                int first = -1;
+                for (int r : ring)
+                    if (present[r])
+                        first < 0 ? void(first = r) : unite(first, r);
+            } else if (count == 4) {
+                // Wedge w lies between ring[w] and ring[w + 1].
+                for (int w = 0; w < 4; ++w)
+                    if (!wedge[w])
+                        unite(ring[w], ring[(w + 1) % 4]);
+            }
+        };
+        for (int s = 0; s < 4; ++s) {
+            // The spoke between quadrants s and s + 1: wedges (s below), (s+1 below), (s+1 above),
+            // (s above).
+            const int ring[4] = {4 + s, (s + 1) % 4, 8 + s, s};
+            const int wedge[4] = {bit(below, s + 1), bit(above, s + 1), bit(above, s), bit(below, s)};
+            around(ring, wedge);
+        }
+        for (int level = 0; level < 2; ++level) {
+            const int o = level ? above : below;
+            const int base = level ? 8 : 4;
+            // Round the vertical edge: spoke s - 1, quadrant s, spoke s, ...
+            const int ring[4] = {base + 3, base + 0, base + 1, base + 2};
+            const int wedge[4] = {bit(o, 0), bit(o, 1), bit(o, 2), bit(o, 3)};
+            around(ring, wedge);
+        }
+        int sheet[12];
+        int sheets = 0;
+        for (int i = 0; i < 12; ++i)
+            sheet[i] = -1;
+        for (int i = 0; i < 12; ++i) {
+            if (!present[i])
+                continue;
+            const int root = find(i);
+            if (sheet[root] < 0)
+                sheet[root] = sheets++;
+            t.pieces[p][std::size_t(i)] = std::int8_t(sheet[root]);
+        }
+        for (int i = 0; i < 12; ++i)
+            if (!present[i])
+                t.pieces[p][std::size_t(i)] = -1;
+        if (sheets <= 1) {
+            t.shifts[p].assign(1, twVec3{});
+            continue;
+        }
+        // Each sheet moves a hair out of the material, along the sum of its pieces' normals.
+        std::vector<twVec3> sum(std::size_t(sheets), twVec3{});
+        const twVec3 spokeNormal[4] = {{1, 0, 0}, {0, 1, 0}, {-1, 0, 0}, {0, -1, 0}};
+        for (int i = 0; i < 12; ++i) {
+            if (!present[i])
+                continue;
+            twVec3 normal;
+            if (i < 4)
+                normal = {0, 0, bit(below, i) ? 1.0 : -1.0};
+            else {
+                const int s = i & 3;
+                const int o = i < 8 ? below : above;
+                normal = spokeNormal[s] * (bit(o, s) ? 1.0 : -1.0);
+            }
+            sum[std::size_t(t.pieces[p][std::size_t(i)])] =
+                sum[std::size_t(t.pieces[p][std::size_t(i)])] + normal;
+        }
+        for (twVec3& d : sum)
+            d = Length(d) > 0 ? Normalized(d) * shift_ : twVec3{0, 0, shift_};
+        t.shifts[p] = std::move(sum);
+    }
+    return t;
+}
+
+Vertex DexelMesher::CornerVertex(int a, int b, float z, int piece) {
+    Vertex v = CornerPoint(a, b, z);
+    if (!exportMode_)
+        return v;
+    const Topology& t = CornerTopology(a, b);
+    if (t.pieces.empty())
+        return v;
+    const auto it = std::lower_bound(t.z.begin(), t.z.end(), z);
+    if (it == t.z.end() || *it != z)
+        return v;
+    const std::size_t p = std::size_t(it - t.z.begin());
+    const int sheet = piece >= 0 ? t.pieces[p][std::size_t(piece)] : -1;
+    const twVec3& d = t.shifts[p][std::size_t(std::max(sheet, 0))];
+    return {float(v.x + d.x), float(v.y + d.y), float(v.z + d.z)};
+}
+
+void DexelMesher::Side(Emitter& emit, int ali, int alj, int bli, int blj, int a1, int b1, int a2, int b2,
+                       const twVec3& facing) {
+    struct Line {
+        float v1, v2;
+        bool ofA;
+    };
+    Line lines[64];
+    std::vector<Line> many;
+    std::size_t n = 0;
+    auto push = [&](const Line& line) {
+        if (n < 64)
+            lines[n] = line;
+        else {
+            if (many.empty())
+                many.assign(lines, lines + 64);
+            many.push_back(line);
+        }
+        ++n;
+    };
+    const Column& A = Col(ali, alj);
+    const Column& B = Col(bli, blj);
+    for (int m = 0; m < A.count; ++m) {
+        const twInterval& v = Intervals(A)[m];
+        push({BottomAt(A, v, a1, b1), BottomAt(A, v, a2, b2), true});
+        push({TopAt(A, v, a1, b1), TopAt(A, v, a2, b2), true});
+    }
+    for (int m = 0; m < B.count; ++m) {
+        const twInterval& v = Intervals(B)[m];
+        push({BottomAt(B, v, a1, b1), BottomAt(B, v, a2, b2), false});
+        push({TopAt(B, v, a1, b1), TopAt(B, v, a2, b2), false});
+    }
+    Line* all = many.empty() ? lines : many.data();
+    // The lines never cross between the corners, so their midpoints order them.
+    std::sort(all, all + n, [](const Line& x, const Line& y) {
+        const double mx = double(x.v1) + x.v2;
+        const double my = double(y.v1) + y.v2;
+        return mx != my ? mx < my : x.v1 < y.v1;
+    });
+    // The spoke this side is at each of its corners.
+    auto spokeAt = [&](int a, int b) {
+        const int qa = Quadrant(a, b, ali, alj);
+        const int qb = Quadrant(a, b, bli, blj);
+        return (qa + 1) % 4 == qb ? qa : qb;
+    };
+    const int spoke1 = spokeAt(a1, b1);
+    const int spoke2 = spokeAt(a2, b2);
+    bool inA = false;
+    bool inB = false;
+    std::vector<Vertex> left;
+    std::vector<Vertex> right;
+    const std::uint32_t stampA = A.stamp;
+    const std::uint32_t stampB = B.stamp;
+    for (std::size_t k = 0; k + 1 < n; ++k) {
+        (all[k].ofA ? inA : inB) = !(all[k].ofA ? inA : inB);
+        const Line& lo = all[k];
+        const Line& hi = all[k + 1];
+        if (inA == inB || (lo.v1 == hi.v1 && lo.v2 == hi.v2))
+            continue;
+        auto chain = [&](std::vector<Vertex>& out, int a, int b, int spoke, float z0, float z1) {
+            out.clear();
+            const Topology& t = CornerTopology(a, b);
+            if (z1 <= z0) {
+                // The band ends in a point here: it hangs on the columns' faces.
+                int piece = -1;
+                if (!t.pieces.empty()) {
+                    const auto it = std::lower_bound(t.z.begin(), t.z.end(), z0);
+                    if (it != t.z.end() && *it == z0) {
+                        const auto& pieces = t.pieces[std::size_t(it - t.z.begin())];
+                        piece = pieces[std::size_t(spoke)] >= 0 ? spoke : (spoke + 1) % 4;
+                    }
+                }
+                out.push_back(CornerVertex(a, b, z0, piece));
+                return;
+            }
+            const std::size_t first = std::size_t(std::lower_bound(t.z.begin(), t.z.end(), z0) - t.z.begin());
+            const std::size_t last = std::size_t(std::lower_bound(t.z.begin(), t.z.end(), z1) - t.z.begin());
+            out.push_back(CornerVertex(a, b, z0, 8 + spoke));
+            for (std::size_t p = first; p < last && p < t.z.size(); ++p) {
+                const float zNext = p + 1 < t.z.size() ? std::min(t.z[p + 1], z1) : z1;
+                if (!t.occupancy.empty() && p < t.occupancy.size()) {
+                    const int o = t.occupancy[p];
+                    if (o == 0x5 || o == 0xA) {
+                        // Two diagonal columns: this wall's sheet takes its own middle vertex,
+                        // pulled into the empty quadrant beside it.
+                        const int empty = (o >> spoke) & 1 ? (spoke + 1) % 4 : spoke;
+                        const double dx = empty == 1 || empty == 2 ? 1 : -1;
+                        const double dy = empty >= 2 ? 1 : -1;
+                        Vertex m = CornerPoint(a, b, 0.5f * (t.z[p] + zNext));
+                        m.x = float(m.x + dx * shift_ * std::sqrt(0.5));
+                        m.y = float(m.y + dy * shift_ * std::sqrt(0.5));
+                        out.push_back(m);
+                    }
+                }
+                if (zNext < z1)
+                    out.push_back(CornerVertex(a, b, zNext, 8 + spoke));
+            }
+            out.push_back(CornerVertex(a, b, z1, 4 + spoke));
+        };
+        chain(left, a1, b1, spoke1, lo.v1, hi.v1);
+        chain(right, a2, b2, spoke2, lo.v2, hi.v2);
+        emit.Zip(left, right, inA ? facing : -facing, inA ? stampA : stampB);
+    }
+}
+
+void DexelMesher::BuildGeneral(twSurfaceTile& out) {
+    Emitter emit(out);
+    topology_.assign(corners_.size(), Topology{});
+    topologyReady_.assign(corners_.size(), false);
+    // Far enough apart to survive rounding to float at these coordinates, close enough to change
+    // nothing a user can measure.
+    const double extent =
+        std::max({std::fabs(g_.originX), std::fabs(g_.originY), std::fabs(g_.originX + g_.nx * g_.spacing),
+                  std::fabs(g_.originY + g_.ny * g_.spacing)});
+    shift_ = float(std::max(1e-4 * g_.spacing, 64.0 * extent * 1.2e-7));
+    topVertex_.assign(corners_.size(), -1);
+    bottomVertex_.assign(corners_.size(), -1);
+    for (int lj = 1; lj <= h_; ++lj)
+        for (int li = 1; li <= w_; ++li) {
+            const Column& c = Col(li, lj);
+            // Corners of this column: window column (li, lj) has corners (li - 1, lj - 1) .. (li, lj).
+            const int ca[4] = {li - 1, li, li, li - 1};
+            const int cb[4] = {lj - 1, lj - 1, lj, lj};
+            for (int m = 0; m < c.count; ++m) {
+                const twInterval& v = Intervals(c)[m];
+                Vertex top[4];
+                Vertex bottom[4];
+                bool smoothTop[4];
+                bool smoothBottom[4];
+                for (int q = 0; q < 4; ++q) {
+                    const CornerInfo& k = Corner(ca[q], cb[q]);
+                    smoothTop[q] = c.count == 1 && k.topSmooth;
+                    smoothBottom[q] = c.count == 1 && k.bottomSmooth;
+                    const int quadrant = Quadrant(ca[q], cb[q], li, lj);
+                    top[q] = smoothTop[q] ? CornerPoint(ca[q], cb[q], k.top)
+                                          : CornerVertex(ca[q], cb[q], v.hi, quadrant);
+                    bottom[q] = smoothBottom[q] ? CornerPoint(ca[q], cb[q], k.bottom)
+                                                : CornerVertex(ca[q], cb[q], v.lo, quadrant);
+                }
+                const twVec3 topFace = Normalized(Cross(Sub(top[2], top[0]), Sub(top[3], top[1])));
+                const twVec3 bottomFace =
+                    -Normalized(Cross(Sub(bottom[2], bottom[0]), Sub(bottom[3], bottom[1])));
+                std::uint32_t t[4];
+                std::uint32_t u[4];
+                for (int q = 0; q < 4; ++q) {
+                    const std::size_t corner = std::size_t(cb[q]) * std::size_t(w_ + 1) + std::size_t(ca[q]);
+                    const CornerInfo& k = corners_[corner];
+                    if (smoothTop[q]) {
+                        if (topVertex_[corner] < 0)
+                            topVertex_[corner] = emit.Add(top[q], k.topNormal, k.stamp);
+                        t[q] = std::uint32_t(topVertex_[corner]);
+                    } else {
+                        t[q] = emit.Add(top[q], topFace, c.stamp);
+                    }
+                    if (smoothBottom[q]) {
+                        if (bottomVertex_[corner] < 0)
+                            bottomVertex_[corner] = emit.Add(bottom[q], k.bottomNormal, k.stamp);
+                        u[q] = std::uint32_t(bottomVertex_[corner]);
+                    } else {
+                        u[q] = emit.Add(bottom[q], bottomFace, c.stamp);
+                    }
+                }
+                emit.Triangle(t[0], t[1], t[2]);
+                emit.Triangle(t[0], t[2], t[3]);
+                emit.Triangle(u[0], u[2], u[1]);
+                emit.Triangle(u[0], u[3], u[2]);
+            }
+            // The side towards +x and +y belongs to this column; at the grid's low borders the
+            // sides towards -x and -y too.
+            const std::int32_t i = i0_ + li - 1;
+            const std::int32_t j = j0_ + lj - 1;
+            Side(emit, li, lj, li + 1, lj, li, lj - 1, li, lj, {1, 0, 0});
+            Side(emit, li, lj, li, lj + 1, li - 1, lj, li, lj, {0, 1, 0});
+            if (i == 0)
+                Side(emit, li, lj, li - 1, lj, li - 1, lj - 1, li - 1, lj, {-1, 0, 0});
+            if (j == 0)
+                Side(emit, li, lj, li, lj - 1, li - 1, lj - 1, li, lj - 1, {0, -1, 0});
+        }
+    emit.Finish();
+}
+
+void DexelMesher::Build(std::size_t tile, twSurfaceTile& out) {
+    g_ = field_.Grid();
+    const std::int32_t ti = std::int32_t(tile % std::size_t(field_.state.tilesX));
+    const std::int32_t tj = std::int32_t(tile / std::size_t(field_.state.tilesX));
+    i0_ = ti * kSide;
+    j0_ = tj * kSide;
+    w_ = std::min(kSide, g_.nx - i0_);
+    h_ = std::min(kSide, g_.ny - j0_);
+    Load();
+    ComputeCorners();
+    if (Regular())
+        BuildRegular(out);
+    else
+        BuildGeneral(out);
+}
+
+// ------------------------------------------------------------------------------------------------
+// Revolved fields: the profile of each slice turned about the axis.
+
+class RevolvedMesher {
+public:
+    explicit RevolvedMesher(const twStockField& field) : field_(field) {
+        const twGridInfo& g = field.Grid();
+        const twTurningAxis& axis = field.state.axis;
+        d_ = axis.direction;
+        const twVec3 helper = std::fabs(d_.x) < 0.9 ? twVec3{1, 0, 0} : twVec3{0, 1, 0};
+        e1_ = Normalized(Cross(d_, helper));
+        e2_ = Cross(d_, e1_);
+        // Chords round the largest radius within a tenth of the resolution.
+        const double r = std::max(field.state.radius, g.spacing);
+        const double step = 2 * std::acos(std::max(-1.0, 1 - 0.1 * g.spacing / r));
+        segments_ = std::clamp(int(std::ceil(2 * std::numbers::pi / step)), 16, 1440);
+        // Polygons round a circle lose area; widening them by this factor gives it back, so that
+        // the surface encloses the field's volume.
+        const double angle = 2 * std::numbers::pi / segments_;
+        const double widen = std::sqrt(angle / std::sin(angle));
+        cosines_.resize(std::size_t(segments_));
+        sines_.resize(std::size_t(segments_));
+        for (int m = 0; m < segments_; ++m) {
+            cosines_[std::size_t(m)] = widen * std::cos(angle * m);
+            sines_[std::size_t(m)] = widen * std::sin(angle * m);
+        }
+    }
+
+    void Build(std::size_t tile, twSurfaceTile& out);
+
+private:
+    struct Ends {
+        bool smoothOuter = false;
+        bool smoothInner = false;
+        float outer = 0;
+        float inner = 0;
+    };
+
+    Vertex Ring(double a, double r, int m) const {
+        const twVec3 p =
+            field_.state.axis.origin + d_ * a +
+            (e1_ * cosines_[std::size_t(m % segments_)] + e2_ * sines_[std::size_t(m % segments_)]) * r;
+        return {float(p.x), float(p.y), float(p.z)};
+    }
+    twVec3 Radial(int m) const {
+        return Normalized(e1_ * cosines_[std::size_t(m % segments_)] +
+                          e2_ * sines_[std::size_t(m % segments_)]);
+    }
+    double CornerAxial(std::int32_t k) const { return field_.Grid().originX + k * field_.Grid().spacing; }
+    Ends CornerEnds(std::int32_t k, const std::vector<twInterval>& left,
+                    const std::vector<twInterval>& right) const;
+    // A band from radius r0 at axial a0 to r1 at a1, facing outwards (or inwards).
+    void Band(Emitter& emit, double a0, double r0, double a1, double r1, bool outwards, std::uint32_t stamp);
+    // An annulus in the plane at axial a between two radii, facing along +d (or -d).
+    void Annulus(Emitter& emit, double a, double r0, double r1, bool forwards, std::uint32_t stamp);
+
+    const twStockField& field_;
+    twVec3 d_, e1_, e2_;
+    int segments_ = 16;
+    std::vector<double> cosines_, sines_;
+};
+
+RevolvedMesher::Ends RevolvedMesher::CornerEnds(std::int32_t, const std::vector<twInterval>& left,
+                                                const std::vector<twInterval>& right) const {
+    Ends e;
+    if (left.size() != 1 || right.size() != 1)
+        return e;
+    const twInterval& x = left[0];
+    const twInterval& y = right[0];
+    if (!(x.lo < y.hi && y.lo < x.hi))
+        return e;
+    const double cliff = kCliffCells * field_.Grid().spacing;
+    e.smoothOuter = std::fabs(x.hi - y.hi) <= cliff;
+    e.smoothInner = std::fabs(x.lo - y.lo) <= cliff;
+    e.outer = float((double(x.hi) + y.hi) * 0.5);
+    e.inner = float((double(x.lo) + y.lo) * 0.5);
+    for (const twInterval& v : {x, y})
+        if (!((e.smoothOuter ? e.outer : v.hi) > (e.smoothInner ? e.inner : v.lo)))
+            e.smoothOuter = e.smoothInner = false;
+    return e;
+}
+
+void RevolvedMesher::Band(Emitter& emit, double a0, double r0, double a1, double r1, bool outwards,
+                          std::uint32_t stamp) {
+    if (r0 <= 0 && r1 <= 0)
+        return;
+    // The profile's normal in the plane of axis and radius.
+    const double na = -(r1 - r0);
+    const double nr = a1 - a0;
+    const double length = std::hypot(na, nr);
+    const double sign = outwards ? 1.0 : -1.0;
+    for (int m = 0; m < segments_; ++m) {
+        const twVec3 n0 = (d_ * na + Radial(m) * nr) * (sign / length);
+        const twVec3 n1 = (d_ * na + Radial(m + 1) * nr) * (sign / length);
+        const std::uint32_t p = emit.Add(Ring(a0, r0, m), n0, stamp);
+        const std::uint32_t q = emit.Add(Ring(a0, r0, m + 1), n1, stamp);
+        const std::uint32_t s = emit.Add(Ring(a1, r1, m + 1), n1, stamp);
+        const std::uint32_t t = emit.Add(Ring(a1, r1, m), n0, stamp);
+        // Turning with the angle about +d: p, q, s faces outwards.
+        if (outwards) {
+            if (r0 > 0)
+                emit.Triangle(p, q, s);
+            if (r1 > 0)
+                emit.Triangle(p, s, t);
+        } else {
+            if (r0 > 0)
+                emit.Triangle(p, s, q);
+            if (r1 > 0)
+                emit.Triangle(p, t, s);
+        }
+    }
+}
+
+void RevolvedMesher::Annulus(Emitter& emit, double a, double r0, double r1, bool forwards,
+                             std::uint32_t stamp) {
+    if (!(r1 > r0))
+        return;
+    const twVec3 n = forwards ? d_ : -d_;
+    for (int m = 0; m < segments_; ++m) {
+        const std::uint32_t p = emit.Add(Ring(a, r0, m), n, stamp);
+        const std::uint32_t q = emit.Add(Ring(a, r0, m + 1), n, stamp);
+        const std::uint32_t s = emit.Add(Ring(a, r1, m + 1), n, stamp);
+        const std::uint32_t t = emit.Add(Ring(a, r1, m), n, stamp);
+        // Seen from +d the angle turns counter-clockwise.
+        if (forwards) {
+            emit.Triangle(p, t, s);
+            if (r0 > 0)
+                emit.Triangle(p, s, q);
+        } else {
+            emit.Triangle(p, s, t);
+            if (r0 > 0)
+                emit.Triangle(p, q, s);
+        }
+    }
+}
+
+void RevolvedMesher::Build(std::size_t tile, twSurfaceTile& out) {
+    Emitter emit(out);
+    const twGridInfo& g = field_.Grid();
+    const std::int32_t k0 = std::int32_t(tile) * kTileColumns;
+    const std::int32_t k1 = std::min(g.nx, k0 + kTileColumns);
+    std::vector<twInterval> previous;
+    std::vector<twInterval> current;
+    std::vector<twInterval> next;
+    auto read = [&](std::int32_t k, std::vector<twInterval>& v) {
+        v.clear();
+        if (k >= 0 && k < g.nx)
+            field_.Read(k, 0, v);
+    };
+    read(k0 - 1, previous);
+    read(k0, current);
+    for (std::int32_t k = k0; k < k1; ++k) {
+        read(k + 1, next);
+        const Ends left = CornerEnds(k, previous, current);
+        const Ends right = CornerEnds(k + 1, current, next);
+        const std::uint32_t stamp =
+            field_.Tile(field_.TileIndex(k, 0)).stamp[std::size_t(field_.LocalIndex(k, 0))];
+        const double a0 = CornerAxial(k);
+        const double a1 = CornerAxial(k + 1);
+        auto outerAt = [&](const Ends& e, const twInterval& v) {
+            return current.size() == 1 && e.smoothOuter ? e.outer : v.hi;
+        };
+        auto innerAt = [&](const Ends& e, const twInterval& v) {
+            return current.size() == 1 && e.smoothInner ? e.inner : v.lo;
+        };
+        for (const twInterval& v : current) {
+            Band(emit, a0, outerAt(left, v), a1, outerAt(right, v), true, stamp);
+            Band(emit, a0, innerAt(left, v), a1, innerAt(right, v), false, stamp);
+        }
+        // The plane between this slice and the next, and at the low end of the field the plane
+        // before the first slice.
+        auto plane = [&](std::int32_t corner, const std::vector<twInterval>& before,
+                         const std::vector<twInterval>& after, const Ends& e, std::uint32_t stampBefore,
+                         std::uint32_t stampAfter) {
+            struct Mark {
+                float r;
+                bool ofBefore;
+            };
+            std::vector<Mark> marks;
+            for (const twInterval& v : before) {
+                marks.push_back({before.size() == 1 && e.smoothInner ? e.inner : v.lo, true});
+                marks.push_back({before.size() == 1 && e.smoothOuter ? e.outer : v.hi, true});
+            }
+            for (const twInterval& v : after) {
+                marks.push_back({after.size() == 1 && e.smoothInner ? e.inner : v.lo, false});
+                marks.push_back({after.size() == 1 && e.smoothOuter ? e.outer : v.hi, false});
+            }
+            std::sort(marks.begin(), marks.end(), [](const Mark& x, const Mark& y) { return x.r < y.r; });
+            bool inBefore = false;
+            bool inAfter = false;
+            for (std::size_t m = 0; m + 1 < marks.size(); ++m) {
+                (marks[m].ofBefore ? inBefore : inAfter) = !(marks[m].ofBefore ? inBefore : inAfter);
+                if (inBefore != inAfter)
+                    Annulus(emit, CornerAxial(corner), marks[m].r, marks[m + 1].r, inBefore,
+                            inBefore ? stampBefore : stampAfter);
+            }
+        };
+        const std::uint32_t nextStamp =
+            k + 1 < g.nx
+                ? field_.Tile(field_.TileIndex(k + 1, 0)).stamp[std::size_t(field_.LocalIndex(k + 1, 0))]
+                : 0;
+        plane(k + 1, current, next, right, stamp, nextStamp);
+        if (k == 0)
+            plane(0, previous, current, left, 0, stamp);
+        previous.swap(current);
+        current.swap(next);
+    }
+    emit.Finish();
+}
+
+} // namespace
+
+std::vector<std::size_t> twStockSurface::Update(const twStock& stock) {
+    const twStockField& field = stock.Field();
+    std::vector<std::size_t> rebuilt;
+    if (stock_ != &stock || generation_ != field.generation || tiles_.size() != field.TileCount()) {
+        stock_ = &stock;
+        generation_ = field.generation;
+        tiles_.assign(field.TileCount(), twSurfaceTile{});
+        versions_.assign(field.TileCount(), ~std::uint64_t(0));
+    }
+    if (field.Kind() == twStockKind::Revolved) {
+        RevolvedMesher mesher(field);
+        for (std::size_t t = 0; t < tiles_.size(); ++t)
+            if (versions_[t] != field.versions[t]) {
+                mesher.Build(t, tiles_[t]);
+                versions_[t] = field.versions[t];
+                rebuilt.push_back(t);
+            }
+        return rebuilt;
+    }
+    DexelMesher mesher(field, false);
+    for (std::size_t t = 0; t < tiles_.size(); ++t)
+        if (versions_[t] != field.versions[t]) {
+            mesher.Build(t, tiles_[t]);
+            versions_[t] = field.versions[t];
+            rebuilt.push_back(t);
+        }
+    return rebuilt;
+}
+
+std::uint64_t twStockSurface::MemoryBytes() const {
+    std::uint64_t bytes = tiles_.capacity() * sizeof(twSurfaceTile) + versions_.capacity() * 8;
+    for (const twSurfaceTile& t : tiles_)
+        bytes +=
+            t.vertices.capacity() * sizeof(float) + t.stamps.capacity() * 4 + t.ownIndices.capacity() * 4;
+    return bytes;
+}
+
+void twStockSurface::Clear() {
+    stock_ = nullptr;
+    generation_ = 0;
+    versions_.clear();
+    tiles_.clear();
+}
+
+double twSurfaceMesh::Volume() const {
+    double volume = 0;
+    for (const auto& t : triangles) {
+        const auto& a = points[t[0]];
+        const auto& b = points[t[1]];
+        const auto& c = points[t[2]];
+        volume += double(a[0]) * (double(b[1]) * c[2] - double(b[2]) * c[1]) -
+                  double(a[1]) * (double(b[0]) * c[2] - double(b[2]) * c[0]) +
+                  double(a[2]) * (double(b[0]) * c[1] - double(b[1]) * c[0]);
+    }
+    return volume / 6.0;
+}
+
+namespace {
+
+struct PointKey {
+    std::array<float, 3> p;
+    friend bool operator==(const PointKey&, const PointKey&) = default;
+};
+struct PointHash {
+    std::size_t operator()(const PointKey& k) const {
+        std::uint32_t bits[3];
+        std::memcpy(bits, k.p.data(), sizeof(bits));
+        std::uint64_t h = bits[0];
+        h = h * 0x9E3779B97F4A7C15ull ^ bits[1];
+        h = h * 0x9E3779B97F4A7C15ull ^ bits[2];
+        return std::size_t(h ^ (h >> 29));
+    }
+};
+
+} // namespace
+
+twSurfaceMesh BuildClosedSurface(const twStock& stock, double maxError) {
+    const twStockField& field = stock.Field();
+    const bool simplify = maxError > 0;
+    twSimplifyMesh all;
+    std::unordered_map<PointKey, std::uint32_t, PointHash> index;
+    // Joins a mesh's points into the whole by position, carrying their planes along.
+    auto join = [&](const twSimplifyMesh& part) {
+        std::vector<std::uint32_t> map(part.points.size());
+        for (std::size_t v = 0; v < part.points.size(); ++v) {
+            const auto [it, added] =
+                index.try_emplace(PointKey{part.points[v]}, std::uint32_t(all.points.size()));
+            if (added) {
+                all.points.push_back(part.points[v]);
+                if (simplify)
+                    all.quadrics.push_back(part.quadrics[v]);
+            } else if (simplify) {
+                all.quadrics[it->second] += part.quadrics[v];
+            }
+            map[v] = it->second;
+        }
+        for (const auto& t : part.triangles)
+            all.triangles.push_back({map[t[0]], map[t[1]], map[t[2]]});
+    };
+    // One tile's triangles with their points joined by position.
+    auto weld = [](const twSurfaceTile& t, twSimplifyMesh& out) {
+        out = twSimplifyMesh{};
+        std::unordered_map<PointKey, std::uint32_t, PointHash> local;
+        std::vector<std::uint32_t> map(t.VertexCount());
+        for (std::size_t v = 0; v < map.size(); ++v) {
+            const float* d = &t.vertices[v * 6];
+            // One zero, so that -0 and +0 meet.
+            const PointKey key{{d[0] + 0.0f, d[1] + 0.0f, d[2] + 0.0f}};
+            const auto [it, added] = local.try_emplace(key, std::uint32_t(out.points.size()));
+            if (added)
+                out.points.push_back(key.p);
+            map[v] = it->second;
+        }
+        for (std::size_t k = 0; k + 2 < t.indexCount; k += 3) {
+            const std::array<std::uint32_t, 3> tri{map[t.indices[k]], map[t.indices[k + 1]],
+                                                   map[t.indices[k + 2]]};
+            if (tri[0] != tri[1] && tri[1] != tri[2] && tri[0] != tri[2])
+                out.triangles.push_back(tri);
+        }
+    };
+    twSurfaceTile tile;
+    twSimplifyMesh part;
+    if (field.Kind() == twStockKind::Revolved) {
+        RevolvedMesher mesher(field);
+        for (std::size_t t = 0; t < field.TileCount(); ++t) {
+            mesher.Build(t, tile);
+            weld(tile, part);
+            if (simplify)
+                SimplifyMesh(part, 0); // fills the planes only
+            join(part);
+        }
+    } else {
+        DexelMesher mesher(field, true);
+        const twGridInfo& g = field.Grid();
+        for (std::size_t t = 0; t < field.TileCount(); ++t) {
+            mesher.Build(t, tile);
+            weld(tile, part);
+            if (simplify) {
+                // Each tile first on its own with its borders held, where the work is local; the
+                // whole then joins across the borders.
+                const std::int32_t i0 = std::int32_t(t % std::size_t(field.state.tilesX)) * kSide;
+                const std::int32_t j0 = std::int32_t(t / std::size_t(field.state.tilesX)) * kSide;
+                const float xs[2] = {float(g.originX + i0 * g.spacing),
+                                     float(g.originX + std::min(i0 + kSide, g.nx) * g.spacing)};
+                const float ys[2] = {float(g.originY + j0 * g.spacing),
+                                     float(g.originY + std::min(j0 + kSide, g.ny) * g.spacing)};
+                part.locked.resize(part.points.size());
+                for (std::size_t v = 0; v < part.points.size(); ++v) {
+                    const auto& p = part.points[v];
+                    part.locked[v] = p[0] == xs[0] || p[0] == xs[1] || p[1] == ys[0] || p[1] == ys[1];
+                }
+                SimplifyMesh(part, maxError);
+            }
+            join(part);
+        }
+    }
+    if (simplify) {
+        all.locked.clear();
+        SimplifyMesh(all, maxError);
+    }
+    twSurfaceMesh mesh;
+    mesh.points = std::move(all.points);
+    mesh.triangles = std::move(all.triangles);
+    return mesh;
+}
+
+} // namespace Vornal

@@ -1,0 +1,66 @@
+#pragma once
+
+// The stock's surface as triangles, one mesh per tile of the stock, rebuilt only for tiles whose
+// columns (or the columns next to them) changed. Height-field regions get smooth normals; steps,
+// holes, undercuts and the stock's borders get walls, and the whole is closed: every edge is shared
+// by two triangles once the tiles' vertices are joined by position.
+
+#include "stock/twStock.h"
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace Vornal {
+
+// One tile's triangles in the workpiece frame, laid out for client-side vertex arrays.
+struct twSurfaceTile {
+    // Interleaved position (x, y, z) and unit normal (nx, ny, nz): six floats, 24 bytes a vertex.
+    std::vector<float> vertices;
+    // Per vertex, the stamp number of the move that made that part of the surface (0: uncut);
+    // twStock::StampOf gives its operation and move.
+    std::vector<std::uint32_t> stamps;
+    // Counter-clockwise triangles seen from outside. Tiles of plain height field share one index
+    // list (indices points into it); the others own theirs.
+    const std::uint32_t* indices = nullptr;
+    std::size_t indexCount = 0;
+    std::vector<std::uint32_t> ownIndices;
+
+    std::size_t VertexCount() const { return vertices.size() / 6; }
+    std::size_t TriangleCount() const { return indexCount / 3; }
+};
+
+class twStockSurface {
+public:
+    twStockSurface() = default;
+
+    // Brings the meshes up to date with the stock and returns the numbers of the tiles rebuilt. A
+    // different stock, or a stock whose layout changed, rebuilds everything.
+    std::vector<std::size_t> Update(const twStock& stock);
+
+    std::size_t TileCount() const { return tiles_.size(); }
+    const twSurfaceTile& Tile(std::size_t t) const { return tiles_[t]; }
+    std::uint64_t MemoryBytes() const;
+    void Clear();
+
+private:
+    const void* stock_ = nullptr;
+    std::uint64_t generation_ = 0;
+    std::vector<std::uint64_t> versions_;
+    std::vector<twSurfaceTile> tiles_;
+};
+
+// The closed surface of a whole stock as one mesh, its vertices joined by position; what the
+// exporter writes.
+struct twSurfaceMesh {
+    std::vector<std::array<float, 3>> points;
+    std::vector<std::array<std::uint32_t, 3>> triangles;
+
+    // The volume enclosed, by the divergence theorem (positive for outward triangles).
+    double Volume() const;
+};
+
+// With maxError > 0 the mesh is simplified so that no part of the surface strays farther than that.
+twSurfaceMesh BuildClosedSurface(const twStock& stock, double maxError = 0);
+
+} // namespace Vornal
