@@ -16,6 +16,7 @@ packages=(
     locales
     # the simulation library: saved simulations, machine definitions, collisions
     libzstd-dev
+    zlib1g-dev
     libpugixml-dev
     libfcl-dev
     # drawing: OpenGL 1.1 and GLU from Mesa, off-screen contexts for the tests, the bitmap font

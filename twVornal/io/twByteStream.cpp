@@ -1,0 +1,154 @@
+#include "twVornal/io/twByteStream.h"
+
+#include <bit>
+#include <cmath>
+#include <limits>
+
+namespace Vornal::io {
+
+twFormatException::twFormatException(std::uint64_t offset, const misc::twstring& reason)
+    : misc::twException(0, L"at byte " + misc::ToString(offset) + L": " + reason), offset_(offset),
+      reason_(reason) {}
+
+void twByteWriter::U16(std::uint16_t value) {
+    U8(static_cast<std::uint8_t>(value));
+    U8(static_cast<std::uint8_t>(value >> 8));
+}
+
+void twByteWriter::U32(std::uint32_t value) {
+    for (int shift = 0; shift < 32; shift += 8)
+        U8(static_cast<std::uint8_t>(value >> shift));
+}
+
+void twByteWriter::U64(std::uint64_t value) {
+    for (int shift = 0; shift < 64; shift += 8)
+        U8(static_cast<std::uint8_t>(value >> shift));
+}
+
+void twByteWriter::F32(float value) {
+    U32(std::bit_cast<std::uint32_t>(value));
+}
+
+void twByteWriter::F64(double value) {
+    U64(std::bit_cast<std::uint64_t>(value));
+}
+
+void twByteWriter::Count(std::size_t count) {
+    if (count > std::numeric_limits<std::uint32_t>::max())
+        throw misc::twException(0, L"Cannot write " + misc::ToString(static_cast<std::uint64_t>(count)) +
+                                       L" items: a list holds at most 4294967295.");
+    U32(static_cast<std::uint32_t>(count));
+}
+
+void twByteWriter::String(const misc::twstring& text) {
+    Count(text.size());
+    for (wchar_t c : text)
+        U32(static_cast<std::uint32_t>(c));
+}
+
+void twByteWriter::PatchU32(std::size_t position, std::uint32_t value) {
+    for (int k = 0; k < 4; ++k)
+        bytes_.at(position + k) = static_cast<std::uint8_t>(value >> (8 * k));
+}
+
+const std::uint8_t* twByteReader::Need(std::size_t count) {
+    if (count > Remaining())
+        Fail(L"the data ends " + misc::ToString(static_cast<std::uint64_t>(count - Remaining())) +
+             L" bytes too early");
+    const std::uint8_t* at = bytes_.data() + position_;
+    position_ += count;
+    return at;
+}
+
+std::uint8_t twByteReader::U8() {
+    return *Need(1);
+}
+
+std::uint16_t twByteReader::U16() {
+    const std::uint8_t* at = Need(2);
+    return static_cast<std::uint16_t>(at[0] | (at[1] << 8));
+}
+
+std::uint32_t twByteReader::U32() {
+    const std::uint8_t* at = Need(4);
+    std::uint32_t value = 0;
+    for (int k = 3; k >= 0; --k)
+        value = (value << 8) | at[k];
+    return value;
+}
+
+std::uint64_t twByteReader::U64() {
+    const std::uint8_t* at = Need(8);
+    std::uint64_t value = 0;
+    for (int k = 7; k >= 0; --k)
+        value = (value << 8) | at[k];
+    return value;
+}
+
+float twByteReader::F32() {
+    const std::uint64_t at = Offset();
+    const float value = std::bit_cast<float>(U32());
+    if (requireFinite_ && !std::isfinite(value))
+        FailAt(at, L"a number is not finite");
+    return value;
+}
+
+double twByteReader::F64() {
+    const std::uint64_t at = Offset();
+    const double value = std::bit_cast<double>(U64());
+    if (requireFinite_ && !std::isfinite(value))
+        FailAt(at, L"a number is not finite");
+    return value;
+}
+
+bool twByteReader::Bool() {
+    const std::uint64_t at = Offset();
+    const std::uint8_t value = U8();
+    if (value > 1)
+        FailAt(at, L"a flag holds " + misc::ToString(static_cast<int>(value)) + L" instead of 0 or 1");
+    return value == 1;
+}
+
+std::size_t twByteReader::Count(std::size_t bytesPerItem) {
+    const std::uint64_t at = Offset();
+    const std::uint32_t count = U32();
+    if (bytesPerItem > 0 && count > Remaining() / bytesPerItem)
+        FailAt(at, L"a count of " + misc::ToString(count) + L" items does not fit in the " +
+                       misc::ToString(static_cast<std::uint64_t>(Remaining())) + L" bytes left");
+    return count;
+}
+
+misc::twstring twByteReader::String() {
+    const std::size_t count = Count(4);
+    misc::twstring text;
+    text.reserve(count);
+    for (std::size_t k = 0; k < count; ++k) {
+        const std::uint64_t at = Offset();
+        const std::uint32_t c = U32();
+        if (c > 0x10FFFF)
+            FailAt(at, L"a text holds a character beyond Unicode");
+        text.push_back(static_cast<wchar_t>(c));
+    }
+    return text;
+}
+
+std::span<const std::uint8_t> twByteReader::Bytes(std::size_t count) {
+    const std::uint8_t* at = Need(count);
+    return {at, count};
+}
+
+void twByteReader::ExpectEnd(const char* what) const {
+    if (!AtEnd())
+        Fail(misc::ToString(static_cast<std::uint64_t>(Remaining())) + L" bytes follow the " +
+             misc::FromUtf8(what));
+}
+
+void twByteReader::Fail(const misc::twstring& reason) const {
+    FailAt(Offset(), reason);
+}
+
+void twByteReader::FailAt(std::uint64_t offset, const misc::twstring& reason) const {
+    throw twFormatException(offset, reason);
+}
+
+} // namespace Vornal::io

@@ -1,0 +1,103 @@
+#pragma once
+
+// Little-endian byte streams for the library's binary files. The reader checks every read against
+// the bytes it holds and every count against the bytes that could hold it, so a damaged file is
+// refused with the offset of the first byte that does not fit, before anything is allocated for it.
+
+#include "misc/twException.h"
+#include "misc/twString.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace Vornal::io {
+
+// What a reader found wrong, and where: the offset counts from the start of the file (or of the
+// record or section the reader was made for, see twByteReader's base offset).
+class twFormatException : public misc::twException {
+public:
+    twFormatException(std::uint64_t offset, const misc::twstring& reason);
+    std::uint64_t GetOffset() const { return offset_; }
+    const misc::twstring& GetReason() const { return reason_; }
+
+private:
+    std::uint64_t offset_;
+    misc::twstring reason_;
+};
+
+class twByteWriter {
+public:
+    void U8(std::uint8_t value) { bytes_.push_back(value); }
+    void U16(std::uint16_t value);
+    void U32(std::uint32_t value);
+    void U64(std::uint64_t value);
+    void I32(std::int32_t value) { U32(static_cast<std::uint32_t>(value)); }
+    void F32(float value);
+    void F64(double value);
+    void Bool(bool value) { U8(value ? 1 : 0); }
+    // A count of items as 32 bits; larger counts are refused (no file of ours needs them).
+    void Count(std::size_t count);
+    // Code points as a count and 32 bits each: exact for every wide string, whatever it holds.
+    void String(const misc::twstring& text);
+    void Bytes(std::span<const std::uint8_t> bytes) {
+        bytes_.insert(bytes_.end(), bytes.begin(), bytes.end());
+    }
+
+    // Overwrites four bytes written earlier (a length known only after what follows it).
+    void PatchU32(std::size_t position, std::uint32_t value);
+
+    std::size_t Size() const { return bytes_.size(); }
+    const std::vector<std::uint8_t>& Data() const { return bytes_; }
+    std::vector<std::uint8_t> Take() { return std::move(bytes_); }
+    void Clear() { bytes_.clear(); }
+
+private:
+    std::vector<std::uint8_t> bytes_;
+};
+
+class twByteReader {
+public:
+    // baseOffset: where these bytes begin in the file, so that errors name file offsets.
+    explicit twByteReader(std::span<const std::uint8_t> bytes, std::uint64_t baseOffset = 0)
+        : bytes_(bytes), base_(baseOffset) {}
+
+    std::uint8_t U8();
+    std::uint16_t U16();
+    std::uint32_t U32();
+    std::uint64_t U64();
+    std::int32_t I32() { return static_cast<std::int32_t>(U32()); }
+    // With RequireFinite set, a NaN or an infinity is refused where it was read.
+    float F32();
+    double F64();
+    // Only 0 and 1: any other byte is damage, not a truth value.
+    bool Bool();
+    // A count whose items take at least bytesPerItem bytes each: a count the remaining bytes cannot
+    // hold is refused here, before the caller reserves room for it.
+    std::size_t Count(std::size_t bytesPerItem);
+    misc::twstring String();
+    std::span<const std::uint8_t> Bytes(std::size_t count);
+
+    std::uint64_t Offset() const { return base_ + position_; }
+    std::size_t Remaining() const { return bytes_.size() - position_; }
+    bool AtEnd() const { return position_ == bytes_.size(); }
+    // Refuses bytes left over after a complete item.
+    void ExpectEnd(const char* what) const;
+
+    void RequireFinite(bool require) { requireFinite_ = require; }
+
+    [[noreturn]] void Fail(const misc::twstring& reason) const;
+    [[noreturn]] void FailAt(std::uint64_t offset, const misc::twstring& reason) const;
+
+private:
+    const std::uint8_t* Need(std::size_t count);
+
+    std::span<const std::uint8_t> bytes_;
+    std::size_t position_ = 0;
+    std::uint64_t base_ = 0;
+    bool requireFinite_ = false;
+};
+
+} // namespace Vornal::io

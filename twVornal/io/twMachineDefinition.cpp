@@ -1,0 +1,529 @@
+#include "twVornal/io/twMachineDefinition.h"
+
+#include "twVornal/io/twIoFiles.h"
+
+#include "misc/twException.h"
+
+#include <pugixml.hpp>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <filesystem>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+
+namespace Vornal::io {
+
+namespace {
+
+constexpr std::uint64_t kMaximumDefinitionSize = 64u << 20;
+
+struct OriginPlan {
+    vnSynchronousPosition position;
+    vnOrigin origin;
+};
+
+struct ElementPlan {
+    misc::twAutoPointer<cadcam::twTMesh<float>> mesh;
+    vnColor color{0.7f, 0.7f, 0.7f, 1.0f};
+    bool wire = false;
+    bool checked = false;
+    std::vector<float> safety{0.0f};
+};
+
+struct ProcessPlan {
+    misc::twstring name;
+    misc::twAutoPointer<vnGeometrieDef> stock;
+    vnWorkpieceSettings settings;
+    misc::twAutoPointer<vnGeometrieDef> target;
+    std::vector<OriginPlan> origins;
+};
+
+struct NodePlan {
+    misc::twAutoPointer<vnKinematicNode> node;
+    int parent = -1;    // index into the plan's nodes
+    int process = -1;   // index into the plan's processes
+    bool chain = false; // a mesh-chain node makes its chain
+    bool visible = true;
+    bool inScene = false;
+    std::vector<ElementPlan> elements;
+    std::vector<OriginPlan> chainOrigins;
+};
+
+struct Plan {
+    std::vector<ProcessPlan> processes;
+    std::vector<NodePlan> nodes;
+};
+
+// Reads the document into a plan, naming file, line and element in every error.
+class Reader {
+public:
+    Reader(std::span<const std::uint8_t> text, const misc::twstring& name, const misc::twstring& folder)
+        : text_(text), name_(name), folder_(misc::ToUtf8(folder)) {}
+
+    Plan Read() {
+        pugi::xml_document document;
+        const pugi::xml_parse_result parsed =
+            document.load_buffer(text_.data(), text_.size(), pugi::parse_default, pugi::encoding_auto);
+        if (!parsed)
+            FailAtOffset(static_cast<std::size_t>(std::max<std::ptrdiff_t>(parsed.offset, 0)),
+                         L"the XML is malformed: " + misc::FromUtf8(parsed.description()));
+        const pugi::xml_node root = document.document_element();
+        if (std::string_view(root.name()) != "machine")
+            Fail(root, L"the root element must be <machine>");
+        Allowed(root, {"version", "name"});
+        const double version = Number(root, "version", 1.0);
+        if (version != std::floor(version) || version < 1)
+            Fail(root, L"the version must be a whole number from 1");
+        if (version > kMachineDefinitionVersion)
+            Fail(root, L"the file is of version " + misc::ToString(static_cast<int>(version)) +
+                           L", newer than the version " + misc::ToString(kMachineDefinitionVersion) +
+                           L" this library reads");
+        Plan plan;
+        for (pugi::xml_node child : Elements(root)) {
+            const std::string_view tag = child.name();
+            if (tag == "node")
+                ReadNode(plan, child, -1);
+            else if (tag == "process")
+                ReadProcess(plan, child);
+            else
+                Unknown(child, L"<node> or <process>");
+        }
+        return plan;
+    }
+
+private:
+    // ---- Elements ----
+
+    void ReadNode(Plan& plan, pugi::xml_node xml, int parent) {
+        Allowed(xml,
+                {"type", "name", "tool", "direction", "position", "value", "visible", "collision-scene"});
+        const std::string type = Text(xml, "type", std::nullopt);
+        NodePlan node;
+        node.parent = parent;
+        const int self = static_cast<int>(plan.nodes.size());
+        if (type == "free") {
+            node.node = misc::twAutoPointer<vnKinematicNode>(new vnKinematicFreeNode);
+        } else if (type == "tool") {
+            auto* tool = new vnKinematicToolNode;
+            node.node = misc::twAutoPointer<vnKinematicNode>(tool);
+            tool->tool = vnToolID(WholeNumber(xml, "tool", -1));
+        } else if (type == "process") {
+            node.node = misc::twAutoPointer<vnKinematicNode>(new vnKinematicProcessNode);
+        } else if (type == "mesh-chain") {
+            node.node = misc::twAutoPointer<vnKinematicNode>(new vnKinematicMeshChainNode);
+            node.chain = true;
+            node.visible = Flag(xml, "visible", true);
+            node.inScene = Flag(xml, "collision-scene", false);
+        } else if (type == "axis") {
+            auto* axis = new vnKinematicAxisNode;
+            node.node = misc::twAutoPointer<vnKinematicNode>(axis);
+            axis->direction = Vector(xml, "direction", cadcam::twTPoint3d<float>{0, 0, 1});
+            if (axis->direction.x == 0 && axis->direction.y == 0 && axis->direction.z == 0)
+                Fail(xml, L"the axis direction must not be (0 0 0)");
+            axis->position = Vector(xml, "position", cadcam::twTPoint3d<float>{});
+            axis->value = static_cast<float>(Number(xml, "value", 0.0));
+        } else {
+            Fail(xml, L"unknown node type '" + misc::FromUtf8(type) +
+                          L"' (the types are free, tool, process, mesh-chain and axis)");
+        }
+        auto onlyFor = [&](const char* attribute, bool allowed) {
+            if (!allowed && xml.attribute(attribute))
+                Fail(xml, L"the attribute '" + misc::FromUtf8(attribute) + L"' does not belong to a " +
+                              misc::FromUtf8(type) + L" node");
+        };
+        onlyFor("tool", type == "tool");
+        onlyFor("direction", type == "axis");
+        onlyFor("position", type == "axis");
+        onlyFor("value", type == "axis");
+        onlyFor("visible", node.chain);
+        onlyFor("collision-scene", node.chain);
+        node.node->SetName(misc::FromUtf8(Text(xml, "name", std::string())));
+        plan.nodes.push_back(std::move(node));
+
+        for (pugi::xml_node child : Elements(xml)) {
+            const std::string_view tag = child.name();
+            if (tag == "node") {
+                ReadNode(plan, child, self);
+            } else if (tag == "origin" && (type == "free" || type == "mesh-chain")) {
+                OriginPlan origin = ReadOrigin(child);
+                if (type == "free")
+                    static_cast<vnKinematicFreeNode&>(*plan.nodes[self].node)
+                        .origins.AddOrigin(origin.position, origin.origin);
+                else
+                    plan.nodes[self].chainOrigins.push_back(origin);
+            } else if (tag == "element" && type == "mesh-chain") {
+                plan.nodes[self].elements.push_back(ReadElement(child));
+            } else if (tag == "process" && type == "process") {
+                if (plan.nodes[self].process >= 0)
+                    Fail(child, L"a process node holds one process");
+                plan.nodes[self].process = ReadProcess(plan, child);
+            } else {
+                Unknown(child, type == "mesh-chain" ? L"<node>, <element> or <origin>"
+                               : type == "free"     ? L"<node> or <origin>"
+                               : type == "process"  ? L"<node> or <process>"
+                                                    : L"<node>");
+            }
+        }
+    }
+
+    int ReadProcess(Plan& plan, pugi::xml_node xml) {
+        Allowed(xml, {"name"});
+        ProcessPlan process;
+        process.name = misc::FromUtf8(Text(xml, "name", std::nullopt));
+        for (pugi::xml_node child : Elements(xml)) {
+            const std::string_view tag = child.name();
+            if (tag == "stock") {
+                if (!process.stock.IsNull())
+                    Fail(child, L"a process has one stock");
+                process.stock = ReadShape(child, true);
+            } else if (tag == "target") {
+                if (!process.target.IsNull())
+                    Fail(child, L"a process has one target");
+                process.target = ReadShape(child, false);
+            } else if (tag == "settings") {
+                process.settings = ReadSettings(child);
+            } else if (tag == "origin") {
+                process.origins.push_back(ReadOrigin(child));
+            } else {
+                Unknown(child, L"<stock>, <target>, <settings> or <origin>");
+            }
+        }
+        plan.processes.push_back(std::move(process));
+        return static_cast<int>(plan.processes.size()) - 1;
+    }
+
+    misc::twAutoPointer<vnGeometrieDef> ReadShape(pugi::xml_node xml, bool stock) {
+        const std::string kind = stock ? Text(xml, "kind", std::nullopt) : std::string("mesh");
+        if (kind == "box") {
+            Allowed(xml, {"kind", "min", "max"});
+            auto* cube = new vnGeometrieDefCube;
+            misc::twAutoPointer<vnGeometrieDef> shape(cube);
+            const auto low = Vector(xml, "min", std::nullopt);
+            const auto high = Vector(xml, "max", std::nullopt);
+            if (!(low.x < high.x && low.y < high.y && low.z < high.z))
+                Fail(xml, L"the box's min must lie below its max on every axis");
+            cube->box.SetFromPoints(low, high);
+            return shape;
+        }
+        if (kind == "cylinder") {
+            Allowed(xml, {"kind", "base", "axis", "radius", "height"});
+            auto* cylinder = new vnGeometrieDefCylinder;
+            misc::twAutoPointer<vnGeometrieDef> shape(cylinder);
+            const float radius = static_cast<float>(Number(xml, "radius", std::nullopt));
+            const float height = static_cast<float>(Number(xml, "height", std::nullopt));
+            if (!(radius > 0) || !(height > 0))
+                Fail(xml, L"the cylinder's radius and height must be above 0");
+            const auto axis = Vector(xml, "axis", cadcam::twTPoint3d<float>{0, 0, 1});
+            if (axis.x == 0 && axis.y == 0 && axis.z == 0)
+                Fail(xml, L"the cylinder's axis must not be (0 0 0)");
+            cylinder->SetCylinder(height, radius, Vector(xml, "base", cadcam::twTPoint3d<float>{}), axis);
+            return shape;
+        }
+        if (kind == "mesh") {
+            Allowed(xml, stock ? std::initializer_list<const char*>{"kind", "file"}
+                               : std::initializer_list<const char*>{"file"});
+            return misc::twAutoPointer<vnGeometrieDef>(new vnGeometrieDefMesh(ReadMesh(xml)));
+        }
+        Fail(xml,
+             L"unknown stock kind '" + misc::FromUtf8(kind) + L"' (the kinds are box, cylinder and mesh)");
+    }
+
+    vnWorkpieceSettings ReadSettings(pugi::xml_node xml) {
+        Allowed(xml, {"accuracy", "precision", "data-model", "offset"});
+        NoChildren(xml);
+        vnWorkpieceSettings settings;
+        settings.accuracy =
+            Choice(xml, "accuracy", {"custom", "low", "medium", "high"}, vnWorkpieceSettings::Low);
+        settings.precision = static_cast<float>(Number(xml, "precision", 1.0));
+        if (!(settings.precision > 0))
+            Fail(xml, L"the precision must be above 0 mm");
+        settings.dataModel =
+            Choice(xml, "data-model", {"auto", "3-axis", "5-axis"}, vnWorkpieceSettings::Auto);
+        settings.transform = Vector(xml, "offset", cadcam::twTPoint3d<float>{});
+        return settings;
+    }
+
+    ElementPlan ReadElement(pugi::xml_node xml) {
+        Allowed(xml, {"file", "color", "alpha", "wire", "collision-check", "safety-distance"});
+        NoChildren(xml);
+        ElementPlan element;
+        element.mesh = ReadMesh(xml);
+        const auto color = Vector(xml, "color", cadcam::twTPoint3d<float>{0.7f, 0.7f, 0.7f});
+        element.color = vnColor(color.x, color.y, color.z, static_cast<float>(Number(xml, "alpha", 1.0)));
+        for (float channel :
+             {element.color.red, element.color.green, element.color.blue, element.color.alpha})
+            if (channel < 0 || channel > 1)
+                Fail(xml, L"colour and alpha lie between 0 and 1");
+        element.wire = Flag(xml, "wire", false);
+        element.checked = Flag(xml, "collision-check", false);
+        element.safety = {static_cast<float>(Number(xml, "safety-distance", 0.0))};
+        if (element.safety[0] < 0)
+            Fail(xml, L"a safety distance must not be negative");
+        return element;
+    }
+
+    OriginPlan ReadOrigin(pugi::xml_node xml) {
+        Allowed(xml, {"time", "position", "angle", "axis"});
+        NoChildren(xml);
+        const double time = Number(xml, "time", 0.0);
+        if (time < 0)
+            Fail(xml, L"an origin's time must not be negative");
+        const auto axis = Vector(xml, "axis", cadcam::twTPoint3d<float>{0, 0, 1});
+        const double angle = Number(xml, "angle", 0.0);
+        if (angle != 0 && axis.x == 0 && axis.y == 0 && axis.z == 0)
+            Fail(xml, L"a rotation needs an axis other than (0 0 0)");
+        return {
+            vnSynchronousPosition(static_cast<float>(time)),
+            vnOrigin(Vector(xml, "position", cadcam::twTPoint3d<float>{}), static_cast<float>(angle), axis)};
+    }
+
+    // An STL file relative to the definition's folder, read in millimetres.
+    misc::twAutoPointer<cadcam::twTMesh<float>> ReadMesh(pugi::xml_node xml) {
+        const std::string file = Text(xml, "file", std::nullopt);
+        if (file.empty())
+            Fail(xml, L"the mesh file name is empty");
+        std::filesystem::path path(file);
+        if (path.is_relative())
+            path = std::filesystem::path(folder_) / path;
+        const misc::twstring wide = misc::FromUtf8(path.lexically_normal().string());
+        std::error_code error;
+        if (!std::filesystem::exists(path, error))
+            Fail(xml, L"the mesh file '" + wide + L"' does not exist");
+        misc::twAutoPointer<cadcam::twTMesh<float>> mesh;
+        try {
+            RefuseSpecialFile(wide, L"read the mesh");
+            cadcam::twTMesh<float>::CreateShared(mesh, wide, true);
+        } catch (const misc::twException& refused) {
+            Fail(xml, L"the mesh file '" + wide + L"' cannot be read: " + refused.GetErrorMessage());
+        }
+        if (mesh.IsNull() || mesh->GetTriangleCount() == 0)
+            Fail(xml, L"the mesh file '" + wide + L"' holds no triangle");
+        return mesh;
+    }
+
+    // ---- Attributes ----
+
+    // The child elements; comments and blank text between them do not count.
+    static std::vector<pugi::xml_node> Elements(pugi::xml_node xml) {
+        std::vector<pugi::xml_node> elements;
+        for (pugi::xml_node child : xml.children())
+            if (child.type() == pugi::node_element)
+                elements.push_back(child);
+        return elements;
+    }
+
+    void Allowed(pugi::xml_node xml, std::initializer_list<const char*> names) {
+        for (pugi::xml_attribute attribute : xml.attributes())
+            if (std::none_of(names.begin(), names.end(),
+                             [&](const char* name) { return std::string_view(name) == attribute.name(); }))
+                Fail(xml, L"unknown attribute '" + misc::FromUtf8(attribute.name()) + L"'");
+        for (pugi::xml_node child : xml.children())
+            if (child.type() == pugi::node_pcdata && !IsBlank(child.value()))
+                Fail(xml, L"text is not allowed here");
+    }
+
+    void NoChildren(pugi::xml_node xml) {
+        for (pugi::xml_node child : xml.children())
+            if (child.type() == pugi::node_element)
+                Fail(child, L"<" + misc::FromUtf8(xml.name()) + L"> holds no elements");
+    }
+
+    [[noreturn]] void Unknown(pugi::xml_node xml, const wchar_t* expected) {
+        Fail(xml, L"unknown element (expected " + misc::twstring(expected) + L" here)");
+    }
+
+    std::string Text(pugi::xml_node xml, const char* name, std::optional<std::string> fallback) {
+        const pugi::xml_attribute attribute = xml.attribute(name);
+        if (!attribute) {
+            if (!fallback)
+                Fail(xml, L"the attribute '" + misc::FromUtf8(name) + L"' is missing");
+            return *fallback;
+        }
+        return attribute.value();
+    }
+
+    double Number(pugi::xml_node xml, const char* name, std::optional<double> fallback) {
+        const pugi::xml_attribute attribute = xml.attribute(name);
+        if (!attribute) {
+            if (!fallback)
+                Fail(xml, L"the attribute '" + misc::FromUtf8(name) + L"' is missing");
+            return *fallback;
+        }
+        const std::vector<double> values = Numbers(xml, name, attribute.value());
+        if (values.size() != 1)
+            Fail(xml, L"the attribute '" + misc::FromUtf8(name) + L"' must be one number");
+        return values[0];
+    }
+
+    int WholeNumber(pugi::xml_node xml, const char* name, int fallback) {
+        const double value = Number(xml, name, fallback);
+        if (value != std::floor(value) || std::abs(value) > 2147483647.0)
+            Fail(xml, L"the attribute '" + misc::FromUtf8(name) + L"' must be a whole number");
+        return static_cast<int>(value);
+    }
+
+    cadcam::twTPoint3d<float> Vector(pugi::xml_node xml, const char* name,
+                                     std::optional<cadcam::twTPoint3d<float>> fallback) {
+        const pugi::xml_attribute attribute = xml.attribute(name);
+        if (!attribute) {
+            if (!fallback)
+                Fail(xml, L"the attribute '" + misc::FromUtf8(name) + L"' is missing");
+            return *fallback;
+        }
+        const std::vector<double> values = Numbers(xml, name, attribute.value());
+        if (values.size() != 3)
+            Fail(xml, L"the attribute '" + misc::FromUtf8(name) + L"' must be three numbers");
+        return {static_cast<float>(values[0]), static_cast<float>(values[1]), static_cast<float>(values[2])};
+    }
+
+    // Numbers separated by blanks, read the same way whatever the process locale; within float range.
+    std::vector<double> Numbers(pugi::xml_node xml, const char* name, std::string_view text) {
+        std::vector<double> values;
+        std::size_t at = 0;
+        while (true) {
+            while (at < text.size() && IsBlank(text[at]))
+                ++at;
+            if (at == text.size())
+                break;
+            std::size_t end = at;
+            while (end < text.size() && !IsBlank(text[end]))
+                ++end;
+            double value = 0;
+            const auto [stop, error] = std::from_chars(text.data() + at, text.data() + end, value);
+            if (error != std::errc() || stop != text.data() + end || !std::isfinite(value) ||
+                std::abs(value) > 1e30)
+                Fail(xml, L"the attribute '" + misc::FromUtf8(name) + L"' holds '" +
+                              misc::FromUtf8(text.substr(at, end - at)) + L"', which is not a number");
+            values.push_back(value);
+            at = end;
+        }
+        return values;
+    }
+
+    bool Flag(pugi::xml_node xml, const char* name, bool fallback) {
+        return Choice(xml, name, {"false", "true"}, fallback ? 1 : 0) == 1;
+    }
+
+    int Choice(pugi::xml_node xml, const char* name, std::initializer_list<const char*> words, int fallback) {
+        const pugi::xml_attribute attribute = xml.attribute(name);
+        if (!attribute)
+            return fallback;
+        int index = 0;
+        misc::twstring list;
+        for (const char* word : words) {
+            if (std::string_view(word) == attribute.value())
+                return index;
+            list += (index == 0 ? L"" : L", ") + misc::FromUtf8(word);
+            ++index;
+        }
+        Fail(xml, L"the attribute '" + misc::FromUtf8(name) + L"' holds '" +
+                      misc::FromUtf8(attribute.value()) + L"' (expected one of " + list + L")");
+    }
+
+    static bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+    static bool IsBlank(std::string_view text) {
+        return std::all_of(text.begin(), text.end(), [](char c) { return IsBlank(c); });
+    }
+
+    // ---- Errors ----
+
+    [[noreturn]] void Fail(pugi::xml_node xml, const misc::twstring& reason) {
+        throw misc::twException(0, L"Cannot load the machine definition '" + name_ + L"', line " +
+                                       misc::ToString(static_cast<std::uint64_t>(Line(xml.offset_debug()))) +
+                                       L", <" + misc::FromUtf8(xml.name()) + L">: " + reason + L".");
+    }
+
+    [[noreturn]] void FailAtOffset(std::size_t offset, const misc::twstring& reason) {
+        throw misc::twException(0, L"Cannot load the machine definition '" + name_ + L"', line " +
+                                       misc::ToString(static_cast<std::uint64_t>(Line(offset))) + L": " +
+                                       reason + L".");
+    }
+
+    std::size_t Line(std::ptrdiff_t offset) const {
+        const std::size_t end =
+            std::min(text_.size(), static_cast<std::size_t>(std::max<std::ptrdiff_t>(offset, 0)));
+        return 1 + static_cast<std::size_t>(
+                       std::count(text_.begin(), text_.begin() + static_cast<std::ptrdiff_t>(end), '\n'));
+    }
+
+    std::span<const std::uint8_t> text_;
+    misc::twstring name_;
+    std::string folder_;
+};
+
+void ApplyOrigins(const std::vector<OriginPlan>& origins, auto&& set) {
+    for (const auto& origin : origins)
+        set(origin.position, origin.origin);
+}
+
+// Changes the library only through its interface, in an order in which every identifier a node
+// names exists already.
+void Apply(twVornalInterface& library, const Plan& plan) {
+    std::vector<vnProcessID> processes;
+    for (const ProcessPlan& process : plan.processes) {
+        const vnProcessID id = library.AddProcess();
+        processes.push_back(id);
+        library.SetProcessName(id, process.name);
+        if (!process.stock.IsNull()) {
+            const vnWorkpieceID workpiece = library.AddWorkpiece(id, process.settings, process.stock);
+            library.InitializeWorkpiece(id, workpiece);
+        }
+        if (!process.target.IsNull())
+            library.SetTargetShape(id, process.target);
+        ApplyOrigins(process.origins, [&](const auto& position, const auto& origin) {
+            library.SetWorkpieceOrigin(id, position, origin);
+        });
+    }
+    std::vector<vnNodeID> nodes;
+    for (const NodePlan& node : plan.nodes) {
+        if (node.parent >= 0)
+            node.node->SetParent(nodes[static_cast<std::size_t>(node.parent)]);
+        if (node.process >= 0)
+            static_cast<vnKinematicProcessNode&>(*node.node).process =
+                processes[static_cast<std::size_t>(node.process)];
+        if (node.chain) {
+            const vnMeshChainID chain = library.AddMeshChain();
+            static_cast<vnKinematicMeshChainNode&>(*node.node).meshChain = chain;
+            for (const ElementPlan& element : node.elements) {
+                const vnChainElementID id = library.AddChainElement(chain, element.mesh);
+                library.SetChainElementColor(chain, id, element.color);
+                if (element.wire)
+                    library.SetChainElementWire(chain, id, true);
+                if (element.checked)
+                    library.EnableChainElementCollisionCheck(chain, id, element.safety);
+            }
+            library.SetMeshChainVisible(chain, node.visible);
+            if (node.inScene)
+                library.AddMeshChainToCollisionScene(chain);
+            ApplyOrigins(node.chainOrigins, [&](const auto& position, const auto& origin) {
+                library.SetMeshChainOrigin(chain, position, origin);
+            });
+        }
+        nodes.push_back(library.AddKinematicNode(node.node));
+    }
+}
+
+} // namespace
+
+void LoadMachineDefinitionText(twVornalInterface& library, std::span<const std::uint8_t> text,
+                               const misc::twstring& name, const misc::twstring& folder) {
+    Apply(library, Reader(text, name, folder).Read());
+}
+
+void CheckMachineDefinitionText(std::span<const std::uint8_t> text, const misc::twstring& name,
+                                const misc::twstring& folder) {
+    Reader(text, name, folder).Read();
+}
+
+void LoadMachineDefinition(twVornalInterface& library, const misc::twstring& path) {
+    const std::vector<std::uint8_t> text =
+        ReadWholeFile(path, L"load the machine definition", kMaximumDefinitionSize);
+    const std::filesystem::path native(misc::ToUtf8(path));
+    LoadMachineDefinitionText(library, text, path, misc::FromUtf8(native.parent_path().string()));
+}
+
+} // namespace Vornal::io

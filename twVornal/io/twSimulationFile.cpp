@@ -1,0 +1,665 @@
+#include "twVornal/io/twSimulationFile.h"
+
+#include "twVornal/io/twIoFiles.h"
+#include "twVornal/io/twValueCodec.h"
+
+#include "misc/twException.h"
+
+#include <zlib.h>
+#include <zstd.h>
+
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+
+namespace Vornal::io {
+
+namespace {
+
+// Far beyond any simulation we save (a million-triangle stock mesh takes about 40 MB); a larger
+// claim is damage, refused before anything is allocated.
+constexpr std::uint64_t kMaximumContents = std::uint64_t(1) << 30;
+constexpr std::uint64_t kMaximumFile = std::uint64_t(4) << 30;
+constexpr int kCompressionLevel = 3;
+
+constexpr twSectionId kOrder[kSectionCount] = {twSectionId::Processes,
+                                               twSectionId::Workpieces,
+                                               twSectionId::Channels,
+                                               twSectionId::Tools,
+                                               twSectionId::Operations,
+                                               twSectionId::Moves,
+                                               twSectionId::SynchronousPositions,
+                                               twSectionId::Kinematics,
+                                               twSectionId::CollisionSettings,
+                                               twSectionId::DrawSettings};
+
+// zlib's CRC-32, continued from an earlier one over more bytes.
+std::uint32_t Crc32(std::span<const std::uint8_t> bytes, std::uint32_t start = 0) {
+    uLong crc = start;
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const auto piece = static_cast<uInt>(std::min<std::size_t>(bytes.size() - done, 1u << 30));
+        crc = crc32(crc, bytes.data() + done, piece);
+        done += piece;
+    }
+    return static_cast<std::uint32_t>(crc);
+}
+
+misc::twstring Quoted(twSectionId id) {
+    return L"section \"" + misc::FromUtf8(SectionName(id)) + L"\"";
+}
+
+[[noreturn]] void Refuse(const misc::twstring& name, const misc::twstring& where,
+                         const misc::twstring& reason) {
+    throw misc::twException(0,
+                            L"Cannot load the simulation '" + name + L"': " + where + L": " + reason + L".");
+}
+
+struct DCtxFree {
+    void operator()(ZSTD_DCtx* context) const { ZSTD_freeDCtx(context); }
+};
+
+// One zstd frame of exactly `length` bytes of contents. The buffer grows with what the frame
+// really yields, so a length the frame does not back costs no memory.
+std::vector<std::uint8_t> Decompress(std::span<const std::uint8_t> stored, std::uint64_t length,
+                                     const std::function<void(const misc::twstring&)>& fail) {
+    const unsigned long long declared = ZSTD_getFrameContentSize(stored.data(), stored.size());
+    if (declared == ZSTD_CONTENTSIZE_ERROR)
+        fail(L"the stored data is not a zstd frame");
+    if (declared != ZSTD_CONTENTSIZE_UNKNOWN && declared != length)
+        fail(L"the compressed frame holds " + misc::ToString(static_cast<std::uint64_t>(declared)) +
+             L" bytes where the section says " + misc::ToString(length));
+    std::unique_ptr<ZSTD_DCtx, DCtxFree> context(ZSTD_createDCtx());
+    if (!context)
+        fail(L"no memory to decompress");
+    std::vector<std::uint8_t> contents;
+    contents.resize(static_cast<std::size_t>(std::min<std::uint64_t>(length, std::uint64_t(1) << 20)));
+    ZSTD_inBuffer in{stored.data(), stored.size(), 0};
+    ZSTD_outBuffer out{contents.data(), contents.size(), 0};
+    while (true) {
+        const std::size_t result = ZSTD_decompressStream(context.get(), &out, &in);
+        if (ZSTD_isError(result))
+            fail(L"the compressed data is damaged (" + misc::FromUtf8(ZSTD_getErrorName(result)) + L")");
+        if (result == 0)
+            break; // the frame is complete
+        if (out.pos == out.size) {
+            if (out.size == length) {
+                // Full, yet the frame goes on: it holds more than the section says, or ends late.
+                std::uint8_t probe = 0;
+                ZSTD_outBuffer extra{&probe, 1, 0};
+                const std::size_t more = ZSTD_decompressStream(context.get(), &extra, &in);
+                if (ZSTD_isError(more) || extra.pos != 0)
+                    fail(L"the compressed frame holds more than the section says");
+                if (more == 0)
+                    break;
+                if (in.pos == in.size)
+                    fail(L"the compressed frame is cut short");
+                continue;
+            }
+            contents.resize(static_cast<std::size_t>(std::min<std::uint64_t>(length, contents.size() * 2)));
+            out.dst = contents.data();
+            out.size = contents.size();
+        } else if (in.pos == in.size) {
+            fail(L"the compressed frame is cut short");
+        }
+    }
+    if (out.pos != length)
+        fail(L"the compressed frame holds " + misc::ToString(static_cast<std::uint64_t>(out.pos)) +
+             L" bytes where the section says " + misc::ToString(length));
+    if (in.pos != in.size)
+        fail(L"bytes follow the compressed frame");
+    return contents;
+}
+
+} // namespace
+
+const char* SectionName(twSectionId id) {
+    switch (id) {
+    case twSectionId::Processes:
+        return "processes";
+    case twSectionId::Workpieces:
+        return "workpieces";
+    case twSectionId::Channels:
+        return "channels";
+    case twSectionId::Tools:
+        return "tools";
+    case twSectionId::Operations:
+        return "operations";
+    case twSectionId::Moves:
+        return "moves";
+    case twSectionId::SynchronousPositions:
+        return "synchronous positions";
+    case twSectionId::Kinematics:
+        return "kinematics";
+    case twSectionId::CollisionSettings:
+        return "collision settings";
+    case twSectionId::DrawSettings:
+        return "draw settings";
+    }
+    return "unknown";
+}
+
+std::vector<std::uint8_t> PackSections(const std::vector<twSection>& sections) {
+    twByteWriter file;
+    for (char c : kSimulationMagic)
+        file.U8(static_cast<std::uint8_t>(c));
+    file.U32(kSimulationFormatVersion);
+    file.U32(static_cast<std::uint32_t>(sections.size()));
+    file.U32(Crc32(file.Data()));
+    for (const twSection& section : sections) {
+        std::vector<std::uint8_t> stored(ZSTD_compressBound(section.contents.size()));
+        const std::size_t size = ZSTD_compress(stored.data(), stored.size(), section.contents.data(),
+                                               section.contents.size(), kCompressionLevel);
+        if (ZSTD_isError(size))
+            throw misc::twException(0, L"Cannot compress the " + Quoted(section.id) + L": " +
+                                           misc::FromUtf8(ZSTD_getErrorName(size)));
+        stored.resize(size);
+        twByteWriter head;
+        head.U32(static_cast<std::uint32_t>(section.id));
+        head.U64(section.contents.size());
+        head.U64(stored.size());
+        // The checksum covers the header fields and the stored bytes: damage anywhere in the
+        // section is found before anything is decompressed.
+        file.Bytes(head.Data());
+        file.U32(Crc32(stored, Crc32(head.Data())));
+        file.Bytes(stored);
+    }
+    return file.Take();
+}
+
+std::vector<twUnpackedSection> UnpackSections(std::span<const std::uint8_t> bytes,
+                                              const misc::twstring& name) {
+    twByteReader r(bytes);
+    auto atByte = [](std::uint64_t offset) { return L"at byte " + misc::ToString(offset); };
+    if (bytes.size() < kSimulationHeaderSize ||
+        !std::equal(std::begin(kSimulationMagic), std::end(kSimulationMagic), bytes.begin(),
+                    [](char a, std::uint8_t b) { return static_cast<std::uint8_t>(a) == b; }))
+        Refuse(name, atByte(0), L"the file is not a saved simulation");
+    r.Bytes(sizeof kSimulationMagic);
+    const std::uint32_t version = r.U32();
+    if (version > kSimulationFormatVersion)
+        Refuse(name, atByte(8),
+               L"it was saved in format " + misc::ToString(version) +
+                   L" by a newer version; this library reads format " +
+                   misc::ToString(kSimulationFormatVersion) + L" and older");
+    const std::uint32_t count = r.U32();
+    const std::uint32_t crc = r.U32();
+    if (crc != Crc32(bytes.first(16)))
+        Refuse(name, atByte(16), L"the checksum of the file header does not match");
+    if (version == 0)
+        Refuse(name, atByte(8), L"format 0 does not exist");
+    if (count != kSectionCount)
+        Refuse(name, atByte(12),
+               L"the file has " + misc::ToString(count) + L" sections instead of " +
+                   misc::ToString(kSectionCount));
+
+    std::vector<twUnpackedSection> sections;
+    for (twSectionId expected : kOrder) {
+        const std::uint64_t at = r.Offset();
+        const misc::twstring where = Quoted(expected) + L" " + atByte(at);
+        if (r.Remaining() < kSectionHeaderSize)
+            Refuse(name, where, L"the file ends inside the section's header");
+        const std::uint32_t id = r.U32();
+        if (id != static_cast<std::uint32_t>(expected))
+            Refuse(name, where,
+                   L"a section with identifier " + misc::ToString(id) +
+                       L" stands where this section belongs");
+        const std::uint64_t length = r.U64();
+        const std::uint64_t storedLength = r.U64();
+        const std::uint32_t sectionCrc = r.U32();
+        if (length > kMaximumContents)
+            Refuse(name, where,
+                   L"it claims " + misc::ToString(length) +
+                       L" bytes of contents, more than a section may hold");
+        if (storedLength > r.Remaining())
+            Refuse(name, where,
+                   L"it claims " + misc::ToString(storedLength) + L" stored bytes but the file has " +
+                       misc::ToString(static_cast<std::uint64_t>(r.Remaining())) + L" left");
+        const std::uint64_t dataAt = r.Offset();
+        const auto stored = r.Bytes(static_cast<std::size_t>(storedLength));
+        if (Crc32(stored, Crc32(bytes.subspan(static_cast<std::size_t>(at), kSectionHeaderSize - 4))) !=
+            sectionCrc)
+            Refuse(name, where, L"the checksum of the section does not match");
+        std::vector<std::uint8_t> contents = Decompress(stored, length, [&](const misc::twstring& reason) {
+            Refuse(name, Quoted(expected) + L" " + atByte(dataAt), reason);
+        });
+        sections.push_back({{expected, std::move(contents)}, at});
+    }
+    if (!r.AtEnd())
+        Refuse(name, atByte(r.Offset()),
+               misc::ToString(static_cast<std::uint64_t>(r.Remaining())) + L" bytes follow the last section");
+    return sections;
+}
+
+// ---- The document's sections ----
+
+namespace {
+
+template <class Write>
+twSection Encode(twSectionId id, twObjectTable& objects, Write write) {
+    twValueWriter w(objects, true);
+    write(w);
+    return {id, w.Take()};
+}
+
+} // namespace
+
+std::vector<twSection> EncodeDocument(const twSimulationDocument& d) {
+    twObjectTable objects;
+    std::vector<twSection> sections;
+    sections.push_back(Encode(twSectionId::Processes, objects, [&](twValueWriter& w) {
+        for (std::int32_t next : d.nextIdentifiers)
+            w.I32(next);
+        w.Count(d.processes.size());
+        for (const auto& p : d.processes) {
+            Put(w, p.id);
+            w.String(p.name);
+            w.String(p.sourceFile);
+            Put(w, p.target);
+            Put(w, p.origins);
+            Put(w, p.fixtures);
+            Put(w, p.operation);
+            w.Bool(p.chunkProcess);
+        }
+    }));
+    sections.push_back(Encode(twSectionId::Workpieces, objects, [&](twValueWriter& w) {
+        w.Count(d.workpieces.size());
+        for (const auto& wp : d.workpieces) {
+            Put(w, wp.process);
+            Put(w, wp.settings);
+            Put(w, wp.geometry);
+            w.Bool(wp.initialized);
+        }
+    }));
+    sections.push_back(Encode(twSectionId::Channels, objects, [&](twValueWriter& w) {
+        w.Count(d.channels.size());
+        for (const auto& c : d.channels) {
+            Put(w, c.id);
+            w.String(c.name);
+            Put(w, c.transform);
+        }
+    }));
+    sections.push_back(Encode(twSectionId::Tools, objects, [&](twValueWriter& w) {
+        w.Count(d.tools.size());
+        for (const auto& t : d.tools) {
+            Put(w, t.id);
+            Put(w, t.tool);
+            Put(w, t.channel);
+            Put(w, t.origin);
+            w.Bool(t.processesSet);
+            Put(w, t.processes);
+            Put(w, t.operation);
+        }
+    }));
+    sections.push_back(Encode(twSectionId::Operations, objects, [&](twValueWriter& w) {
+        w.Count(d.operations.size());
+        for (const auto& o : d.operations) {
+            Put(w, o.id);
+            Put(w, o.tool);
+            w.I32(o.kind);
+            w.F32(o.startTime);
+        }
+    }));
+    sections.push_back(Encode(twSectionId::Moves, objects, [&](twValueWriter& w) {
+        w.Count(d.operations.size());
+        for (const auto& o : d.operations) {
+            Put(w, o.id);
+            Put(w, o.moves);
+        }
+    }));
+    sections.push_back(
+        Encode(twSectionId::SynchronousPositions, objects, [&](twValueWriter& w) { Put(w, d.positions); }));
+    sections.push_back(Encode(twSectionId::Kinematics, objects, [&](twValueWriter& w) {
+        w.Count(d.chains.size());
+        for (const auto& c : d.chains) {
+            Put(w, c.id);
+            w.Bool(c.visible);
+            Put(w, c.origins);
+            Put(w, c.operation);
+            w.I32(c.nextElement);
+            w.Count(c.elements.size());
+            for (const auto& e : c.elements) {
+                Put(w, e.id);
+                Put(w, e.mesh);
+                Put(w, e.color);
+                w.Bool(e.wire);
+                w.I32(e.flags);
+            }
+        }
+        w.Count(d.nodes.size());
+        for (const auto& n : d.nodes) {
+            Put(w, n.id);
+            Put(w, n.node);
+        }
+    }));
+    sections.push_back(Encode(twSectionId::CollisionSettings, objects, [&](twValueWriter& w) {
+        for (std::int32_t mode : d.collisionModes)
+            w.I32(mode);
+        w.Bool(d.removeUnfixedChunks);
+        w.Bool(d.removeFixedChunks);
+        w.F32(d.chunkMinimumVolume);
+        w.Count(d.collisionObjects.size());
+        for (const auto& c : d.collisionObjects) {
+            w.I32(c.kind);
+            w.I32(c.id);
+            w.I32(c.element);
+            w.Bool(c.checked);
+            w.Bool(c.inScene);
+            Put(w, c.safetyDistances);
+        }
+    }));
+    sections.push_back(Encode(twSectionId::DrawSettings, objects, [&](twValueWriter& w) {
+        Put(w, d.operationColors);
+        Put(w, d.deviationColors);
+        w.F32(d.updateRate);
+        w.Count(d.processes.size());
+        for (const auto& p : d.processes) {
+            Put(w, p.id);
+            w.Bool(p.drawSettingsSet);
+            Put(w, p.drawSettings);
+            w.Bool(p.useRenderer);
+        }
+    }));
+    return sections;
+}
+
+namespace {
+
+// Reads the sections of one document and checks every link between its parts; each error names
+// the section, where it lies in the file and the byte of its contents.
+class DocumentReader {
+public:
+    DocumentReader(const std::vector<twUnpackedSection>& sections, const misc::twstring& name)
+        : sections_(sections), name_(name) {}
+
+    twSimulationDocument Read() {
+        twSimulationDocument d;
+        Section(twSectionId::Processes, [&](twValueReader& r) {
+            for (std::int32_t& next : d.nextIdentifiers)
+                next = r.I32();
+            d.processes.resize(r.Count(4 + 4 + 4 + 1 + 4 + 4 + 4 + 1));
+            for (auto& p : d.processes) {
+                Identifier(r, p.id, processes_, 0, "process");
+                p.name = r.String();
+                p.sourceFile = r.String();
+                Get(r, p.target);
+                Get(r, p.origins);
+                Get(r, p.fixtures);
+                Later(r, p.operation);
+                p.chunkProcess = r.Bool();
+            }
+        });
+        Section(twSectionId::Workpieces, [&](twValueReader& r) {
+            d.workpieces.resize(r.Count(4 + 44 + 1 + 1));
+            for (auto& wp : d.workpieces) {
+                Link(r, wp.process, processes_, "process");
+                Get(r, wp.settings);
+                Get(r, wp.geometry);
+                wp.initialized = r.Bool();
+            }
+        });
+        Section(twSectionId::Channels, [&](twValueReader& r) {
+            d.channels.resize(r.Count(4 + 4 + 28));
+            for (auto& c : d.channels) {
+                Identifier(r, c.id, channels_, 1, "channel");
+                c.name = r.String();
+                Get(r, c.transform);
+            }
+        });
+        Section(twSectionId::Tools, [&](twValueReader& r) {
+            d.tools.resize(r.Count(4 + 1 + 4 + 28 + 1 + 4 + 4));
+            for (auto& t : d.tools) {
+                Identifier(r, t.id, tools_, 2, "tool");
+                const std::uint64_t at = r.Offset();
+                Get(r, t.tool);
+                if (t.tool.IsNull())
+                    r.FailAt(at, L"a tool has no tool object");
+                Link(r, t.channel, channels_, "channel");
+                Get(r, t.origin);
+                t.processesSet = r.Bool();
+                t.processes.resize(r.Count(4));
+                for (auto& process : t.processes)
+                    Link(r, process, processes_, "process");
+                Later(r, t.operation);
+            }
+        });
+        Section(twSectionId::Operations, [&](twValueReader& r) {
+            d.operations.resize(r.Count(16));
+            for (auto& o : d.operations) {
+                Identifier(r, o.id, operations_, 3, "operation");
+                Link(r, o.tool, tools_, "tool");
+                o.kind = r.I32();
+                const std::uint64_t at = r.Offset();
+                o.startTime = r.F32();
+                if (o.startTime < 0)
+                    r.FailAt(at, L"an operation starts before time 0");
+            }
+            for (const auto& [at, id] : pending_)
+                if (id != -1 && !operations_.count(id))
+                    Fail(pendingSection_.at(at), at,
+                         L"operation " + misc::ToString(id) + L" is not in the file");
+        });
+        Section(twSectionId::Moves, [&](twValueReader& r) {
+            const std::uint64_t countAt = r.Offset();
+            if (r.Count(5) != d.operations.size())
+                r.FailAt(countAt, L"the moves are not listed for every operation");
+            for (auto& o : d.operations) {
+                const std::uint64_t at = r.Offset();
+                vnOperationID id;
+                Get(r, id);
+                if (id.GetID() != o.id.GetID())
+                    r.FailAt(at, L"the moves of operation " + misc::ToString(id.GetID()) +
+                                     L" stand where those of operation " + misc::ToString(o.id.GetID()) +
+                                     L" belong");
+                Get(r, o.moves);
+                for (const auto& move : o.moves)
+                    if (move.IsNull() || move->GetFrame().IsNull())
+                        r.FailAt(at, L"a move of operation " + misc::ToString(id.GetID()) + L" has no path");
+            }
+        });
+        Section(twSectionId::SynchronousPositions, [&](twValueReader& r) {
+            const std::uint64_t at = r.Offset();
+            Get(r, d.positions);
+            for (const auto& position : d.positions)
+                for (const auto& operation : position.GetOperationIDs())
+                    if (!operations_.count(operation.GetID()))
+                        r.FailAt(at, L"a synchronous position names operation " +
+                                         misc::ToString(operation.GetID()) + L", which is not in the file");
+        });
+        Section(twSectionId::Kinematics, [&](twValueReader& r) { ReadKinematics(r, d); });
+        Section(twSectionId::CollisionSettings, [&](twValueReader& r) {
+            for (std::int32_t& mode : d.collisionModes) {
+                const std::uint64_t at = r.Offset();
+                mode = r.I32();
+                if (mode < 0 || mode > 2)
+                    r.FailAt(at, L"a collision mode is neither 0, 1 nor 2");
+            }
+            d.removeUnfixedChunks = r.Bool();
+            d.removeFixedChunks = r.Bool();
+            d.chunkMinimumVolume = r.F32();
+            d.collisionObjects.resize(r.Count(18));
+            for (auto& c : d.collisionObjects) {
+                const std::uint64_t at = r.Offset();
+                c.kind = r.I32();
+                c.id = r.I32();
+                c.element = r.I32();
+                c.checked = r.Bool();
+                c.inScene = r.Bool();
+                Get(r, c.safetyDistances);
+                const bool known =
+                    (c.kind == vnCollisionObject::KindTool && tools_.count(c.id)) ||
+                    (c.kind == vnCollisionObject::KindStock && processes_.count(c.id)) ||
+                    (c.kind == vnCollisionObject::KindMeshChain && chains_.count(c.id)) ||
+                    (c.kind == vnCollisionObject::KindChainElement && elements_.count({c.id, c.element}));
+                if (!known)
+                    r.FailAt(at, L"collision settings name an object that is not in the file");
+            }
+        });
+        Section(twSectionId::DrawSettings, [&](twValueReader& r) {
+            Get(r, d.operationColors);
+            Get(r, d.deviationColors);
+            d.updateRate = r.F32();
+            const std::uint64_t countAt = r.Offset();
+            if (r.Count(4) != d.processes.size())
+                r.FailAt(countAt, L"the draw settings are not listed for every process");
+            for (auto& p : d.processes) {
+                const std::uint64_t at = r.Offset();
+                vnProcessID id;
+                Get(r, id);
+                if (id.GetID() != p.id.GetID())
+                    r.FailAt(at, L"the draw settings of process " + misc::ToString(id.GetID()) +
+                                     L" stand where those of process " + misc::ToString(p.id.GetID()) +
+                                     L" belong");
+                p.drawSettingsSet = r.Bool();
+                Get(r, p.drawSettings);
+                p.useRenderer = r.Bool();
+            }
+        });
+        return d;
+    }
+
+private:
+    void ReadKinematics(twValueReader& r, twSimulationDocument& d) {
+        d.chains.resize(r.Count(4 + 1 + 4 + 4 + 4 + 4));
+        for (auto& c : d.chains) {
+            Identifier(r, c.id, chains_, 5, "mesh chain");
+            c.visible = r.Bool();
+            Get(r, c.origins);
+            Later(r, c.operation);
+            c.nextElement = r.I32();
+            c.elements.resize(r.Count(4 + 1 + 16 + 1 + 4));
+            for (auto& e : c.elements) {
+                const std::uint64_t at = r.Offset();
+                Get(r, e.id);
+                if (e.id.GetID() < 0 || e.id.GetID() >= c.nextElement ||
+                    !elements_.insert({c.id.GetID(), e.id.GetID()}).second)
+                    r.FailAt(at, L"a chain element's identifier is repeated or out of range");
+                Get(r, e.mesh);
+                if (e.mesh.IsNull())
+                    r.FailAt(at, L"a chain element has no mesh");
+                Get(r, e.color);
+                e.wire = r.Bool();
+                e.flags = r.I32();
+            }
+        }
+        d.nodes.resize(r.Count(4 + 1));
+        std::map<int, int> parents;
+        std::map<int, std::uint64_t> nodeOffsets;
+        for (auto& n : d.nodes) {
+            const std::uint64_t at = r.Offset();
+            Identifier(r, n.id, nodes_, 4, "node");
+            Get(r, n.node);
+            if (n.node.IsNull())
+                r.FailAt(at, L"a node has no node object");
+            parents[n.id.GetID()] = n.node->GetParent().GetID();
+            nodeOffsets[n.id.GetID()] = at;
+            auto check = [&](const vnID& id, const std::set<int>& known, const wchar_t* what) {
+                if (id.GetID() != -1 && !known.count(id.GetID()))
+                    r.FailAt(at, L"a node names " + misc::twstring(what) + L" " + misc::ToString(id.GetID()) +
+                                     L", which is not in the file");
+            };
+            if (const auto* tool = dynamic_cast<const vnKinematicToolNode*>(n.node.Get()))
+                check(tool->tool, tools_, L"tool");
+            else if (const auto* process = dynamic_cast<const vnKinematicProcessNode*>(n.node.Get()))
+                check(process->process, processes_, L"process");
+            else if (const auto* chain = dynamic_cast<const vnKinematicMeshChainNode*>(n.node.Get()))
+                check(chain->meshChain, chains_, L"mesh chain");
+            else if (const auto* free = dynamic_cast<const vnKinematicFreeNode*>(n.node.Get()))
+                check(free->operation, operations_, L"operation");
+        }
+        // Every node's line of parents ends at a root: a cycle would place the machine nowhere.
+        for (const auto& [id, parent] : parents) {
+            int current = parent;
+            for (std::size_t steps = 0; current != -1; ++steps) {
+                if (!parents.count(current) || steps > parents.size())
+                    r.FailAt(nodeOffsets[id], parents.count(current) ? L"the nodes' parents form a cycle"
+                                                                     : L"a node's parent is not in the file");
+                current = parents[current];
+            }
+        }
+    }
+
+    template <class Read>
+    void Section(twSectionId id, Read read) {
+        const twUnpackedSection& section = sections_.at(static_cast<std::size_t>(id) - 1);
+        current_ = &section;
+        twValueReader r(section.section.contents, 0, objects_);
+        r.RequireFinite(true);
+        try {
+            read(r);
+            r.ExpectEnd("section's contents");
+        } catch (const twFormatException& damage) {
+            Fail(section, damage.GetOffset(), damage.GetReason());
+        }
+    }
+
+    [[noreturn]] void Fail(const twUnpackedSection* section, std::uint64_t offset,
+                           const misc::twstring& reason) {
+        Fail(*section, offset, reason);
+    }
+    [[noreturn]] void Fail(const twUnpackedSection& section, std::uint64_t offset,
+                           const misc::twstring& reason) {
+        Refuse(name_,
+               Quoted(section.section.id) + L" (at byte " + misc::ToString(section.fileOffset) +
+                   L" of the file), byte " + misc::ToString(offset) + L" of its contents",
+               reason);
+    }
+
+    template <class Id>
+    void Identifier(twValueReader& r, Id& id, std::set<int>& known, std::size_t counter, const char* what) {
+        const std::uint64_t at = r.Offset();
+        Get(r, id);
+        if (id.GetID() < 0 || !known.insert(id.GetID()).second)
+            r.FailAt(at, L"a " + misc::FromUtf8(what) + L" identifier is negative or repeated");
+        (void)counter;
+    }
+
+    template <class Id>
+    void Link(twValueReader& r, Id& id, const std::set<int>& known, const char* what) {
+        const std::uint64_t at = r.Offset();
+        Get(r, id);
+        if (!known.count(id.GetID()))
+            r.FailAt(at, misc::FromUtf8(what) + L" " + misc::ToString(id.GetID()) + L" is not in the file");
+    }
+
+    // A link to an operation, checked once the operations are read.
+    void Later(twValueReader& r, vnOperationID& id) {
+        const std::uint64_t at = r.Offset();
+        Get(r, id);
+        pending_.emplace_back(at, id.GetID());
+        pendingSection_[at] = current_;
+    }
+
+    const std::vector<twUnpackedSection>& sections_;
+    misc::twstring name_;
+    twObjectTable objects_;
+    const twUnpackedSection* current_ = nullptr;
+    std::set<int> processes_, channels_, tools_, operations_, nodes_, chains_;
+    std::set<std::pair<int, int>> elements_;
+    std::vector<std::pair<std::uint64_t, int>> pending_;
+    std::map<std::uint64_t, const twUnpackedSection*> pendingSection_;
+};
+
+} // namespace
+
+twSimulationDocument DecodeDocument(const std::vector<twUnpackedSection>& sections,
+                                    const misc::twstring& name) {
+    return DocumentReader(sections, name).Read();
+}
+
+void SaveSimulationDocument(const twSimulationDocument& document, const misc::twstring& path) {
+    const std::vector<std::uint8_t> bytes = PackSections(EncodeDocument(document));
+    WriteFileAtomically(path, bytes, L"save the simulation to");
+}
+
+twSimulationDocument ReadSimulationBytes(std::span<const std::uint8_t> bytes, const misc::twstring& name) {
+    return DecodeDocument(UnpackSections(bytes, name), name);
+}
+
+twSimulationDocument LoadSimulationDocument(const misc::twstring& path) {
+    return ReadSimulationBytes(ReadWholeFile(path, L"load the simulation", kMaximumFile), path);
+}
+
+} // namespace Vornal::io

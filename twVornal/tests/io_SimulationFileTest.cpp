@@ -1,0 +1,274 @@
+// Saved simulations: save, load and save again give the same bytes; damage anywhere in any section
+// is refused naming the section and the offset; a failed save leaves the previous file.
+#include "io_TestObjects.h"
+
+#include "twVornal/io/twSimulationFile.h"
+
+#include "cadcam/twToolVisitor.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/resource.h>
+
+namespace twtest {
+namespace {
+
+using namespace Vornal::io;
+
+twSimulationDocument SampleDocument() {
+    twSimulationDocument d;
+    const auto mesh = Tetrahedron(20.0f);
+    twSavedProcess part;
+    part.id = vnProcessID(0);
+    part.name = L"Part 01 ";
+    part.sourceFile = L"/work/Part.nc";
+    part.target = misc::twAutoPointer<vnGeometrieDef>(new vnGeometrieDefMesh(mesh));
+    part.origins.AddOrigin(vnSynchronousPosition(4.0f), vnOrigin({1, 2, 3}, 30.0f, {0, 0, 1}));
+    part.fixtures = {{1, 2, 3}, {4, 5, 6}};
+    part.drawSettingsSet = true;
+    part.drawSettings.drawMode = vnDrawSettings::ModeDeviation;
+    part.drawSettings.stockColor = vnColor(0.7f, 0.7f, 0.7f, 0.8f);
+    twSavedProcess lathe = part;
+    lathe.id = vnProcessID(2);
+    lathe.name = L"Shaft";
+    lathe.target.Reset();
+    lathe.operation = vnOperationID(1);
+    d.processes = {part, lathe};
+
+    auto* cube = new vnGeometrieDefCube;
+    cube->box.SetFromPoints({0, 0, 0}, {50, 40, 20});
+    auto* cylinder = new vnGeometrieDefCylinder;
+    cylinder->SetCylinder(80.0f, 15.0f, {0, 0, 0}, {1, 0, 0});
+    d.workpieces = {
+        {vnProcessID(0), vnWorkpieceSettings(), misc::twAutoPointer<vnGeometrieDef>(cube), true},
+        {vnProcessID(2), vnWorkpieceSettings(), misc::twAutoPointer<vnGeometrieDef>(cylinder), false},
+        {vnProcessID(0), vnWorkpieceSettings(),
+         misc::twAutoPointer<vnGeometrieDef>(new vnGeometrieDefMesh(mesh)), true}};
+    d.channels = {{vnChannelID(0), L"Part", vnOrigin()},
+                  {vnChannelID(1), L"Shaft 01 ", vnOrigin({0, 0, 5}, 0, {0, 0, 1})}};
+    int id = 0;
+    for (const auto& tool : AllToolClasses()) {
+        twSavedTool saved;
+        saved.id = vnToolID(id);
+        saved.tool = tool.make();
+        saved.channel = vnChannelID(id % 2);
+        saved.processesSet = id % 2 == 1;
+        if (saved.processesSet)
+            saved.processes = {vnProcessID(2)};
+        d.tools.push_back(saved);
+        twSavedOperation operation;
+        operation.id = vnOperationID(id);
+        operation.tool = vnToolID(id);
+        operation.startTime = 10.0f * static_cast<float>(id);
+        operation.moves = {LinearMove({0, 0, 10}, {0, 0, 2}, true), ArcMove(), HelixMove(), WireMove()};
+        d.operations.push_back(operation);
+        ++id;
+    }
+    vnSynchronousPosition position(10.0f);
+    position.flag2 = true;
+    position.SetOperationIDs({vnOperationID(0), vnOperationID(1)});
+    d.positions = {vnSynchronousPosition(0.0f), position};
+
+    twSavedMeshChain chain;
+    chain.id = vnMeshChainID(3);
+    chain.nextElement = 5;
+    chain.elements = {{vnChainElementID(0), mesh, vnColor(1, 0, 0, 0.5f), true, 1},
+                      {vnChainElementID(4), Tetrahedron(3.0f), vnColor(), false, 0}};
+    d.chains = {chain};
+    auto* root = new vnKinematicFreeNode;
+    root->SetName(L"Machine");
+    auto* holder = new vnKinematicMeshChainNode;
+    holder->meshChain = vnMeshChainID(3);
+    holder->SetParent(vnNodeID(0));
+    auto* axis = new vnKinematicAxisNode;
+    axis->SetParent(vnNodeID(0));
+    axis->value = 45.0f;
+    d.nodes = {{vnNodeID(0), misc::twAutoPointer<vnKinematicNode>(root)},
+               {vnNodeID(1), misc::twAutoPointer<vnKinematicNode>(holder)},
+               {vnNodeID(5), misc::twAutoPointer<vnKinematicNode>(axis)}};
+    d.collisionModes = {1, 2, 2, 0};
+    d.collisionObjects = {{vnCollisionObject::KindTool, 0, -1, true, false, {0.5f}},
+                          {vnCollisionObject::KindChainElement, 3, 4, true, true, {}}};
+    d.operationColors.AddColor(0.0f, vnColor(0.97f, 0.79f, 0.38f));
+    d.deviationColors.AddColor(-0.2f, vnColor(1, 0, 0, 0.5f));
+    d.updateRate = 25.0f;
+    d.nextIdentifiers = {3, 2, id, id, 6, 4};
+    return d;
+}
+
+std::vector<std::uint8_t> Bytes(const std::string& text) {
+    return {text.begin(), text.end()};
+}
+
+TEST(SimulationFile, SaveLoadAndSaveAgainGiveTheSameBytes) {
+    ScratchFolder folder;
+    SaveSimulationDocument(SampleDocument(), folder.Wide("first.vnap"));
+    const twSimulationDocument loaded = LoadSimulationDocument(folder.Wide("first.vnap"));
+    SaveSimulationDocument(loaded, folder.Wide("second.ipwm"));
+    EXPECT_EQ(Slurp(folder.Path("first.vnap")), Slurp(folder.Path("second.ipwm")));
+
+    EXPECT_EQ(loaded.processes.at(0).name, L"Part 01 ");
+    EXPECT_EQ(loaded.processes.at(1).id.GetID(), 2);
+    EXPECT_EQ(loaded.tools.size(), AllToolClasses().size());
+    EXPECT_EQ(loaded.operations.at(3).moves.size(), 4u);
+    EXPECT_EQ(loaded.chains.at(0).elements.at(1).id.GetID(), 4);
+    EXPECT_EQ(loaded.updateRate, 25.0f);
+    // The stock mesh of one workpiece, the target and a chain element were one mesh, and still are.
+    const auto& target = dynamic_cast<const vnGeometrieDefMesh&>(*loaded.processes[0].target);
+    EXPECT_EQ(target.mesh.Get(),
+              dynamic_cast<const vnGeometrieDefMesh&>(*loaded.workpieces[2].geometry).mesh.Get());
+    EXPECT_EQ(target.mesh.Get(), loaded.chains[0].elements[0].mesh.Get());
+}
+
+// Cut short or spoiled anywhere inside a section: refused, naming that section and an offset.
+TEST(SimulationFile, EverySectionCutOrSpoiledAtSampledOffsetsIsRefusedWithItsNameAndOffset) {
+    const auto bytes = PackSections(EncodeDocument(SampleDocument()));
+    const auto sections = UnpackSections(bytes, L"sample.vnap");
+    for (std::size_t k = 0; k < sections.size(); ++k) {
+        const std::size_t begin = static_cast<std::size_t>(sections[k].fileOffset);
+        const std::size_t end =
+            k + 1 < sections.size() ? static_cast<std::size_t>(sections[k + 1].fileOffset) : bytes.size();
+        const std::string name = std::string("section \"") + SectionName(sections[k].section.id) + "\"";
+        const std::size_t step = std::max<std::size_t>(1, (end - begin) / 23);
+        for (std::size_t at = begin; at < end; at += step) {
+            const std::vector<std::uint8_t> cut(bytes.begin(),
+                                                bytes.begin() + static_cast<std::ptrdiff_t>(at));
+            const std::string cutMessage = ThrownMessage([&] { ReadSimulationBytes(cut, L"sample.vnap"); });
+            EXPECT_NE(cutMessage.find(name), std::string::npos) << "cut at " << at << ": " << cutMessage;
+            EXPECT_NE(cutMessage.find("at byte "), std::string::npos) << cutMessage;
+            for (std::uint8_t mask : {0x01, 0x80}) {
+                auto spoiled = bytes;
+                spoiled[at] ^= mask;
+                const std::string message =
+                    ThrownMessage([&] { ReadSimulationBytes(spoiled, L"sample.vnap"); });
+                EXPECT_NE(message.find(name), std::string::npos) << "spoiled at " << at << ": " << message;
+                EXPECT_NE(message.find("'sample.vnap'"), std::string::npos) << message;
+            }
+        }
+    }
+}
+
+TEST(SimulationFile, AFileOfANewerVersionOrOfAnotherKindIsRefused) {
+    auto bytes = PackSections(EncodeDocument(SampleDocument()));
+    struct Case {
+        const char* name;
+        std::function<void(std::vector<std::uint8_t>&)> change;
+        const char* reason;
+    };
+    const std::vector<Case> cases{
+        {"newer", [](auto& b) { b[8] = 2; }, "newer version"},
+        {"text", [](auto& b) { b = Bytes("<machine/>"); }, "not a saved simulation"},
+        {"header", [](auto& b) { b[12] = 9; }, "checksum of the file header"},
+        {"trailing", [](auto& b) { b.push_back(0); }, "1 bytes follow the last section"},
+        {"empty", [](auto& b) { b.clear(); }, "not a saved simulation"},
+    };
+    for (const auto& c : cases) {
+        auto changed = bytes;
+        c.change(changed);
+        const std::string message = ThrownMessage([&] { ReadSimulationBytes(changed, L"x.vnap"); });
+        EXPECT_NE(message.find(c.reason), std::string::npos) << c.name << ": " << message;
+    }
+}
+
+// Parts that name parts the file does not hold are refused where the link is read.
+TEST(SimulationFile, LinksToPartsThatAreNotInTheFileAreRefused) {
+    struct Case {
+        const char* name;
+        std::function<void(twSimulationDocument&)> spoil;
+        const char* section;
+        const char* reason;
+    };
+    const std::vector<Case> cases{
+        {"OperationOfAMissingTool", [](auto& d) { d.operations[1].tool = vnToolID(42); }, "operations",
+         "tool 42"},
+        {"WorkpieceOfAMissingProcess", [](auto& d) { d.workpieces[0].process = vnProcessID(7); },
+         "workpieces", "process 7"},
+        {"RepeatedProcess", [](auto& d) { d.processes[1].id = vnProcessID(0); }, "processes", "repeated"},
+        {"ProcessLinkedToAMissingOperation", [](auto& d) { d.processes[1].operation = vnOperationID(99); },
+         "processes", "operation 99"},
+        {"NodesInACycle", [](auto& d) { d.nodes[0].node->SetParent(vnNodeID(5)); }, "kinematics", "cycle"},
+        {"NodeOfAMissingChain",
+         [](auto& d) {
+             static_cast<vnKinematicMeshChainNode&>(*d.nodes[1].node).meshChain = vnMeshChainID(8);
+         },
+         "kinematics", "mesh chain 8"},
+        {"ElementBeyondItsChain", [](auto& d) { d.chains[0].elements[1].id = vnChainElementID(5); },
+         "kinematics", "out of range"},
+        {"CollisionObjectNotThere", [](auto& d) { d.collisionObjects[0].id = 77; }, "collision settings",
+         "not in the file"},
+        {"UnknownCollisionMode", [](auto& d) { d.collisionModes[2] = 3; }, "collision settings",
+         "neither 0, 1 nor 2"},
+        {"MoveWithoutPath",
+         [](auto& d) { d.operations[0].moves.push_back(misc::twAutoPointer<vnMoveDef>(new vnMoveDefMill)); },
+         "moves", "no path"},
+        {"NotANumber", [](auto& d) { d.channels[1].transform.position.y = std::nanf(""); }, "channels",
+         "not finite"},
+    };
+    for (const auto& c : cases) {
+        twSimulationDocument d = SampleDocument();
+        c.spoil(d);
+        const auto bytes = PackSections(EncodeDocument(d));
+        const std::string message = ThrownMessage([&] { ReadSimulationBytes(bytes, L"x.vnap"); });
+        EXPECT_NE(message.find(std::string("section \"") + c.section + "\""), std::string::npos)
+            << c.name << ": " << message;
+        EXPECT_NE(message.find(c.reason), std::string::npos) << c.name << ": " << message;
+        EXPECT_NE(message.find("of its contents"), std::string::npos) << c.name << ": " << message;
+    }
+}
+
+TEST(SimulationFile, AFailedSaveLeavesThePreviousFileAndNoScraps) {
+    ScratchFolder folder;
+    const misc::twstring path = folder.Wide("part.vnap");
+    SaveSimulationDocument(SampleDocument(), path);
+    const std::string previous = Slurp(folder.Path("part.vnap"));
+
+    class ForeignTool : public cadcam::twExternalTool<9> {
+    public:
+        ForeignTool() : cadcam::twExternalTool<9>(1) {}
+        void Scale(std::int32_t, const double&) override {}
+        const cadcam::twHolderDefinition<double>& GetHolder() const override { throw 0; }
+        const cadcam::twArborDefinition<double>& GetArbor() const override { throw 0; }
+        double GetShoulderLength() const override { return 0; }
+        double GetOverallLength() const override { return 0; }
+        double GetFluteLength() const override { return 0; }
+        void AcceptFamily(cadcam::twToolFamilyVisitor&) const override {}
+    };
+    twSimulationDocument foreign = SampleDocument();
+    foreign.tools[0].tool = ToolPointer(new ForeignTool);
+    EXPECT_NE(ThrownMessage([&] { SaveSimulationDocument(foreign, path); }).find("A tool cannot be written"),
+              std::string::npos);
+
+    std::filesystem::create_directories(folder.Path("folder.vnap"));
+    EXPECT_NE(ThrownMessage([&] {
+                  SaveSimulationDocument(SampleDocument(), folder.Wide("folder.vnap"));
+              }).find("a directory"),
+              std::string::npos);
+    EXPECT_NE(ThrownMessage([&] {
+                  SaveSimulationDocument(SampleDocument(), folder.Wide("missing/part.vnap"));
+              }).find("missing/part.vnap"),
+              std::string::npos);
+
+    // The disk takes no more than a few bytes: the write fails half-way.
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit old{};
+    ::getrlimit(RLIMIT_FSIZE, &old);
+    rlimit small = old;
+    small.rlim_cur = 64;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    twSimulationDocument changed = SampleDocument();
+    changed.updateRate = 1.0f;
+    const std::string message = ThrownMessage([&] { SaveSimulationDocument(changed, path); });
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_NE(message.find("part.vnap"), std::string::npos) << message;
+
+    EXPECT_EQ(Slurp(folder.Path("part.vnap")), previous);
+    std::size_t files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.Root()))
+        files += entry.is_regular_file() ? 1 : 0;
+    EXPECT_EQ(files, 1u);
+}
+
+} // namespace
+} // namespace twtest
