@@ -52,7 +52,9 @@ fuzz: deps
 	    t=$$(basename $$f); [ "$$t" = fuzz_make_seeds ] && continue; \
 	    mkdir -p $(FUZZ_BUILD)/corpus/$$t $(FUZZ_BUILD)/seeds/$$t; \
 	    dict=""; [ -f fuzz/$$t.dict ] && dict="-dict=fuzz/$$t.dict"; \
-	    text=""; case $$t in fuzz_nc_*) text="fuzz/seeds/nc examples" ;; fuzz_stl) text="fuzz/seeds/stl examples" ;; esac; \
+	    text=""; case $$t in fuzz_nc_*) text="fuzz/seeds/nc examples" ;; fuzz_stl) text="fuzz/seeds/stl examples" ;; \
+	        fuzz_simulation_file) text="fuzz/seeds/vnap" ;; fuzz_recording) text="fuzz/seeds/ipb" ;; \
+	        fuzz_machine_definition) text="examples/machine" ;; esac; \
 	    echo "== $$t ($(FUZZ_SECONDS) s)"; \
 	    $$f -max_total_time=$(FUZZ_SECONDS) -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
 	        -artifact_prefix=$(FUZZ_BUILD)/artifacts/$$t- $$dict \
