@@ -19,6 +19,8 @@ const char* IconName(MessageIcon icon) {
         return "Error";
     case MessageIcon::Question:
         return "Question";
+    case MessageIcon::None:
+        return "Message";
     }
     return "Message";
 }

@@ -8,7 +8,8 @@
 
 namespace platform {
 
-enum class MessageIcon { Information, Warning, Error, Question };
+// None: a question without an icon.
+enum class MessageIcon { Information, Warning, Error, Question, None };
 enum class Answer { Ok, Cancel, Yes, No, Abort, Retry, Ignore };
 
 // Messages and questions to the user. Titles and texts are UTF-8. Each question names the answer

@@ -1,13 +1,47 @@
 #pragma once
 
+#include "document/PickedInfo.h"
 #include "document/Properties.h"
-#include "twVornalInterface/vnTypes.h"
+#include "document/twDocumentHost.h"
 
+#include "twVornalInterface/twVornalInterface.h"
+#include "twVornalInterface/twVornalLibraryLoader.h"
+
+#include "misc/twAutoPointer.h"
+#include "misc/twException.h"
+#include "misc/twString.h"
+#include "platform/twFileChooser.h"
+#include "platform/twUserMessages.h"
+
+#include <array>
+#include <cstdint>
 #include <map>
+#include <memory>
+#include <optional>
+#include <string_view>
 #include <vector>
 
+class vnEventHandler;
+
+// The caption of every message box of the application.
+inline constexpr char ApplicationTitle[] = "VornalApplication";
+
 // The application's single document. It lives as long as the application, so its settings outlive
-// every New and Open.
+// every New and Open. It owns the simulation library (loader, interface object, event handler), the
+// settings bags, the selection and the flags through which the user interface talks to a running
+// simulation. It reaches the user interface only through its host and asks the user through the
+// platform's messages and file chooser.
+//
+// Running calls. A time change, SetProcessToMove and an NC import are running calls: they can pump
+// messages (the event handler at every event, the import every 10000 instructions), so commands run
+// inside them. Each holds a RunningCall for its whole length, as do the commands built around one.
+// Every operation that changes the simulation's objects or time (time commands but Stop, New, Open,
+// Save, imports, process, operation, node and origin edits) starts with RefusedWhileRunning, which
+// turns it away when it was entered from a nested message loop (a pump or a question) while a
+// running call is on the stack; update-UI handlers disable those commands while CanChangeSimulation
+// is false. Stop, paints, queries and document settings always pass. What must wait for the running
+// calls (the library's Reset after a report, closing the main window) is done when the outermost
+// RunningCall ends.
 class CVornalApplicationDoc {
 public:
     // One settings bag per process, kept in the order of the process numbers.
@@ -34,9 +68,137 @@ public:
         std::map<Vornal::vnProcessID, Properties, ProcessLess> bags_;
     };
 
-    CVornalApplicationDoc() = default;
+    // The NC import's interpreter (VornalApplicationDocNCInterpreter.h).
+    class NCInterpreter;
+
+    // Loads the simulation library "twVornal.dll"; a failure is shown and ends the program through
+    // the host (exit code 1 while there is no main window). Then hands the library the event
+    // handler, and sets the operation colours, the default settings and the collision modes.
+    explicit CVornalApplicationDoc(twDocumentHost* host = nullptr);
+    // The same with another module (tests).
+    CVornalApplicationDoc(twDocumentHost* host, const misc::twstring& moduleName);
+    // The same with a library object of the caller, which must outlive the document (tests).
+    CVornalApplicationDoc(twDocumentHost* host, Vornal::twVornalInterface& library);
+    // Frees the library before the event handler, so that the document's reference is the last.
+    ~CVornalApplicationDoc();
     CVornalApplicationDoc(const CVornalApplicationDoc&) = delete;
     CVornalApplicationDoc& operator=(const CVornalApplicationDoc&) = delete;
+
+    // ---- Host, library, selection ----
+
+    void SetHost(twDocumentHost* host) { m_host = host; }
+    // The host, or one that does nothing.
+    twDocumentHost& Host() const;
+
+    // Null when the library was not loaded. Every library call checks it.
+    Vornal::twVornalInterface* GetManager() const;
+    SimulationIndex GetCurrentIndex() const { return m_currentIndex; }
+    void SetCurrentIndex(SimulationIndex index) { m_currentIndex = index; }
+    // 0 without a library.
+    unsigned GetProcessCount() const;
+    bool OperationExists(const Vornal::vnOperationID& operation) const;
+    bool GetAnimate() const;
+
+    // ---- Failure reports ----
+
+    // Runs the body; a misc::twException goes to ReportLibraryException, anything else to
+    // ReportUnknownException. Returns whether the body completed.
+    template <class Body>
+    bool RunGuarded(Body&& body);
+    // "Quit application?" OK: clears the busy flag, resets the library and ends the program; inside
+    // a running call it sets m_stopOnClose and leaves the reset and the end until the outermost
+    // running call has returned. Cancel: the text goes to the status bar.
+    void ReportLibraryException(misc::twException e);
+    void ReportUnknownException();
+
+    // ---- Running calls ----
+
+    // Held by every running call; the last one to end does what was deferred.
+    class RunningCall {
+    public:
+        explicit RunningCall(CVornalApplicationDoc& document);
+        ~RunningCall();
+        RunningCall(const RunningCall&) = delete;
+        RunningCall& operator=(const RunningCall&) = delete;
+
+    private:
+        CVornalApplicationDoc& m_document;
+    };
+    bool HasRunningCall() const { return m_runningCalls > 0; }
+    // For update-UI handlers: false while a running call is on the stack.
+    bool CanChangeSimulation() const { return m_runningCalls == 0; }
+    // The entry check of every operation that changes the simulation's objects or time: true (and a
+    // trace line) when it must not run now.
+    bool RefusedWhileRunning(std::wstring_view operation) const;
+    // The main frame's close handling asks this first. While the library's time call runs it asks
+    // whether to close anyway (No: false, nothing changes); then sets m_stopOnClose. While a running
+    // call is on the stack the close is refused and repeated through the host once the outermost
+    // running call has returned; otherwise true: the frame closes now.
+    bool CanCloseMainWindow();
+
+    // ---- The user: questions, file dialogs, the message pump ----
+    // Each is a nested message loop in which commands can run; the document counts them.
+
+    void ShowMessage(const misc::twstring& text, platform::MessageIcon icon);
+    platform::Answer AskOkCancel(const misc::twstring& text, platform::MessageIcon icon);
+    platform::Answer AskYesNo(const misc::twstring& text, platform::MessageIcon icon);
+    platform::Answer AskAbortRetryIgnore(const misc::twstring& text, platform::MessageIcon icon);
+    // The path chosen, or nothing when the user cancelled.
+    std::optional<misc::twstring> ChooseFile(const platform::FileRequest& request);
+    bool PumpMessages();
+
+    // ---- Simulation time ----
+
+    // One blocking time change of the library with the event handler active; afterwards the slider
+    // and the timeline show the time reached. Guarded; refused inside a running call's message loop.
+    void SetSimulationTime(float time);
+    // The latest end of all operations, never below 0.
+    float GetSimulationEndTime() const;
+    // The nearest operation end after the current time, or the current time when none lies after it.
+    float GetNextOperationTime() const;
+
+    // The commands of the "Simulation" menu.
+    void OnSimulationSetToBegin();
+    void OnSimulationPlay();
+    void OnSimulationNextOperation();
+    void OnSimulationStop();
+    void OnSimulationSetToEnd();
+    void OnSimulationReset();
+
+    // ---- Settings applied to the library ----
+
+    // The deviation colour list that ApplyDeviationColors sends, built from the document settings.
+    Vornal::vnColorList DeviationColors() const;
+    void ApplyDeviationColors();
+    int ApplyCollisionModes();
+    // 0 "disabled", 1 "cut", 2 "check collision"; any other text gives 0 and a warning.
+    void GetCollisionMode(std::wstring_view key, int& mode) const;
+    void ApplyOperationStartTime(const Vornal::vnOperationID& operation, twVariant value);
+    Vornal::vnWorkpieceSettings GetWorkpieceSettings(const Vornal::vnProcessID& process) const;
+    void ReadWorkpieceSettings(const Vornal::vnProcessID& process);
+    void ReadDrawSettings(const Vornal::vnProcessID& process);
+    // Initialises the process's workpieces that are not, and hands the others their settings.
+    void ApplyWorkpieceSettings(const Vornal::vnProcessID& process);
+
+    bool GetShowTool() const;
+    bool GetShowToolpath() const;
+    bool GetShowActiveToolpath() const;
+    bool GetShowSelectedToolpath() const;
+    bool GetShowCoordinates() const;
+    bool GetShowMeasurementbox() const;
+    bool GetShowConstrainContour() const;
+    bool GetShowIntersectionContour() const;
+    bool GetUseOrthoProjection() const;
+    float GetMaxRadius() const;
+    float GetThreshold() const;
+    // Red, green and blue in 0..1.
+    std::array<float, 3> GetBackgroundColor() const;
+    // Packed 0x00BBGGRR; the colours repeat every 24 operations.
+    std::uint32_t GetOperationColorRef(int operation) const;
+    bool IsProcessValid(const Vornal::vnProcessID& process) const;
+    std::vector<Vornal::vnProcessID> GetPropertyProcessIDs() const;
+
+    // ---- Default settings ----
 
     // Defaults of the document settings. Each entry replaces what the bag held.
     void SetDefaultProperties();
@@ -45,7 +207,68 @@ public:
     // A new bag with the defaults of one process; nothing of the document goes into it.
     static Properties SetDefaultProcessProperties();
 
-    // The bars, the view and the dispatcher read and edit the settings directly.
+    // ---- State shared with the view, the bars and the event handler ----
+
+    std::unique_ptr<twVornalLibraryLoader> m_loader;
+    misc::twAutoPointer<vnEventHandler> m_eventHandler;
     Properties m_settings;
     ProcessProperties m_processSettings;
+    misc::twAutoPointer<Vornal::vnRemainingStockAreaDef> m_measurementDefinition;
+    misc::twAutoPointer<Vornal::vnRemainingStockAreaDef> m_measurementResult;
+    Vornal::vnColorList m_operationColors;
+    SimulationIndex m_currentIndex;
+    // The drawn tool paths must be rebuilt.
+    bool m_toolpathDirty = false;
+    // The main window is closing: a running time change ends at its next event.
+    bool m_stopOnClose = false;
+    // The user asked to stop; a request made while nothing runs ends the next run at its first event.
+    bool m_stopRequested = false;
+    // The library's blocking time call is running.
+    bool m_simulationBusy = false;
+    std::vector<PickedPointInfo> m_pickedPoints;
+    std::vector<PickedLineInfo> m_pickedLines;
+    bool m_savedAnimate = false;
+    float m_savedUpdateRate = 100.0f;
+
+private:
+    enum class Library { Load, Given };
+    CVornalApplicationDoc(twDocumentHost* host, Library library, const misc::twstring& moduleName,
+                          Vornal::twVornalInterface* given);
+
+    // Shows the load failure and ends the program.
+    void ReportLoadFailure(const misc::twstring& text);
+    // The library's Reset after a report; its exceptions are traced and dropped.
+    void ResetLibraryAfterReport();
+    // Without a main window the process ends with exit code 1; otherwise the main window closes.
+    void EndProgram();
+    void Report(const misc::twstring& text);
+    void EndRunningCall();
+
+    // The time commands that jump with "Animate" off.
+    enum class Jump { ToEnd, ToNextOperation };
+    void JumpTo(Jump jump);
+
+    twDocumentHost* m_host = nullptr;
+    Vornal::twVornalInterface* m_givenLibrary = nullptr;
+    int m_runningCalls = 0;
+    int m_nestedLoops = 0;
+    bool m_resetAfterRunningCalls = false;
+    bool m_endAfterRunningCalls = false;
+    bool m_closeAfterRunningCalls = false;
+
+    // Counts a nested message loop while it lives.
+    class NestedLoop;
 };
+
+template <class Body>
+bool CVornalApplicationDoc::RunGuarded(Body&& body) {
+    try {
+        body();
+        return true;
+    } catch (const misc::twException& e) {
+        ReportLibraryException(e);
+    } catch (...) {
+        ReportUnknownException();
+    }
+    return false;
+}

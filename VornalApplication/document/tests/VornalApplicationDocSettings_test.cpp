@@ -1,5 +1,7 @@
 #include "document/VornalApplicationDoc.h"
 
+#include "FakeVornal.h"
+
 #include "document/SettingsOptions.h"
 #include "twBuildInfo.h"
 
@@ -96,6 +98,12 @@ const Default ProcessDefaults[] = {
 const wchar_t* const SystemInformationKeys[] = {L"BuildDate",  L"Revision",      L"Buildpath", L"WPO",
                                                 L"WChar type", L"Configuration", L"Plattform"};
 
+// A document on a library that only takes the start-up calls.
+struct QuietDocument {
+    FakeVornal library;
+    CVornalApplicationDoc document{nullptr, library};
+};
+
 std::set<std::wstring> KeysOf(const Properties& bag) {
     std::set<std::wstring> keys;
     for (const auto& [key, value] : bag.GetMap())
@@ -113,7 +121,9 @@ void ExpectDefaults(const Properties& bag, const Table& table) {
 }
 
 TEST(DocumentSettings, DefaultsHoldEveryKeyWithItsTypeAndValue) {
-    CVornalApplicationDoc document;
+    QuietDocument quiet;
+    CVornalApplicationDoc& document = quiet.document;
+    document.m_settings = Properties();
     document.SetDefaultProperties();
     ExpectDefaults(document.m_settings, DocumentDefaults);
 
@@ -124,7 +134,8 @@ TEST(DocumentSettings, DefaultsHoldEveryKeyWithItsTypeAndValue) {
 }
 
 TEST(DocumentSettings, DefaultsReplaceEditedValues) {
-    CVornalApplicationDoc document;
+    QuietDocument quiet;
+    CVornalApplicationDoc& document = quiet.document;
     document.m_settings.Set(L"Update Rate", 5);
     document.m_settings.Set(L"Rapid moves", L"check collision");
     document.m_settings.Set(L"SimulationName", L"part");
@@ -135,7 +146,9 @@ TEST(DocumentSettings, DefaultsReplaceEditedValues) {
 }
 
 TEST(DocumentSettings, SystemInformationNamesThisBuild) {
-    CVornalApplicationDoc document;
+    QuietDocument quiet;
+    CVornalApplicationDoc& document = quiet.document;
+    document.m_settings = Properties();
     document.SetSystemInformation();
     const Properties& bag = document.m_settings;
     EXPECT_EQ(KeysOf(bag), std::set<std::wstring>(SystemInformationKeys, std::end(SystemInformationKeys)));
@@ -236,8 +249,8 @@ TEST(SettingsOptions, DrawModeFromTheLibraryAlwaysHasAText) {
 }
 
 TEST(SettingsOptions, DefaultTextsAreChoicesOfTheirLists) {
-    CVornalApplicationDoc document;
-    document.SetDefaultProperties();
+    QuietDocument quiet;
+    CVornalApplicationDoc& document = quiet.document;
     const Properties process = CVornalApplicationDoc::SetDefaultProcessProperties();
     const struct {
         const Properties& bag;

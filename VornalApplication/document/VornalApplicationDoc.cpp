@@ -1,0 +1,272 @@
+#include "document/VornalApplicationDoc.h"
+
+#include "document/AppTrace.h"
+#include "document/SettingsKeys.h"
+#include "document/vnEventHandler.h"
+
+#include <utility>
+
+namespace {
+
+const wchar_t* const LoadFailed =
+    L"Loading of the manager interface dll (twVornal.dll) failed! Application will exit.";
+
+// The 24 operation colours repeat these eight.
+constexpr unsigned char OperationPalette[8][3] = {{247, 202, 98}, {98, 247, 127}, {98, 143, 247},
+                                                  {247, 98, 218}, {179, 247, 98}, {98, 247, 240},
+                                                  {165, 98, 247}, {247, 98, 105}};
+constexpr int OperationColorCount = 24;
+
+twSilentDocumentHost& SilentHost() {
+    static twSilentDocumentHost host;
+    return host;
+}
+
+} // namespace
+
+class CVornalApplicationDoc::NestedLoop {
+public:
+    explicit NestedLoop(CVornalApplicationDoc& document) : m_document(document) {
+        ++m_document.m_nestedLoops;
+    }
+    ~NestedLoop() { --m_document.m_nestedLoops; }
+    NestedLoop(const NestedLoop&) = delete;
+    NestedLoop& operator=(const NestedLoop&) = delete;
+
+private:
+    CVornalApplicationDoc& m_document;
+};
+
+CVornalApplicationDoc::CVornalApplicationDoc(twDocumentHost* host)
+    : CVornalApplicationDoc(host, Library::Load, L"twVornal.dll", nullptr) {}
+
+CVornalApplicationDoc::CVornalApplicationDoc(twDocumentHost* host, const misc::twstring& moduleName)
+    : CVornalApplicationDoc(host, Library::Load, moduleName, nullptr) {}
+
+CVornalApplicationDoc::CVornalApplicationDoc(twDocumentHost* host, Vornal::twVornalInterface& library)
+    : CVornalApplicationDoc(host, Library::Given, L"", &library) {}
+
+CVornalApplicationDoc::CVornalApplicationDoc(twDocumentHost* host, Library library,
+                                             const misc::twstring& moduleName,
+                                             Vornal::twVornalInterface* given)
+    : m_host(host) {
+    AppTrace(L"CVornalApplicationDoc::CVornalApplicationDoc()");
+    m_loader = std::make_unique<twVornalLibraryLoader>();
+    m_simulationBusy = false;
+
+    if (library == Library::Given) {
+        m_givenLibrary = given;
+    } else {
+        try {
+            if (!m_loader->Load(moduleName))
+                ReportLoadFailure(LoadFailed);
+        } catch (const misc::twException& e) {
+            ReportLoadFailure(misc::twstring(LoadFailed) + L"\nMessage: " + e.GetFullMessage());
+        } catch (...) {
+            ReportLoadFailure(LoadFailed);
+        }
+    }
+
+    // The handler exists even without a library, so that the flags can always be set.
+    m_eventHandler = misc::twAutoPointer<vnEventHandler>(new vnEventHandler(*this));
+    bool handlerSet = false;
+    if (Vornal::twVornalInterface* manager = GetManager())
+        handlerSet = RunGuarded([&] {
+            // A converting copy: one count block, which deletes the handler as a vnEventHandler.
+            manager->SetEventHandler(misc::twAutoPointer<Vornal::twVNEventHandler>(m_eventHandler));
+        });
+
+    // A document that goes on after a failed start keeps its colours and settings readable.
+    for (int k = 0; k < OperationColorCount; ++k) {
+        const unsigned char* rgb = OperationPalette[k % 8];
+        m_operationColors.AddColor(static_cast<float>(k),
+                                   Vornal::vnColor(rgb[0] / 255.0f, rgb[1] / 255.0f, rgb[2] / 255.0f, 1.0f));
+    }
+    m_stopOnClose = false;
+    m_stopRequested = false;
+    m_simulationBusy = false;
+    SetDefaultProperties();
+    if (handlerSet)
+        RunGuarded([&] { ApplyCollisionModes(); });
+}
+
+CVornalApplicationDoc::~CVornalApplicationDoc() {
+    AppTrace(L"CVornalApplicationDoc::~CVornalApplicationDoc()");
+    // The library may share them: released while it still exists.
+    m_measurementResult.Reset();
+    m_measurementDefinition.Reset();
+    // Frees the interface object, and with it the library's reference to the event handler; the
+    // document's own reference is destroyed last of the members.
+    m_loader.reset();
+}
+
+twDocumentHost& CVornalApplicationDoc::Host() const {
+    return m_host != nullptr ? *m_host : SilentHost();
+}
+
+Vornal::twVornalInterface* CVornalApplicationDoc::GetManager() const {
+    if (m_givenLibrary != nullptr)
+        return m_givenLibrary;
+    return m_loader ? m_loader->GetManager() : nullptr;
+}
+
+unsigned CVornalApplicationDoc::GetProcessCount() const {
+    const Vornal::twVornalInterface* manager = GetManager();
+    if (manager == nullptr)
+        return 0;
+    std::vector<Vornal::vnProcessID> processes;
+    manager->GetProcessIDs(processes);
+    return static_cast<unsigned>(processes.size());
+}
+
+bool CVornalApplicationDoc::OperationExists(const Vornal::vnOperationID& operation) const {
+    const Vornal::twVornalInterface* manager = GetManager();
+    return manager != nullptr && manager->OperationExists(operation);
+}
+
+bool CVornalApplicationDoc::GetAnimate() const {
+    return m_settings.Get(SettingsKeys::Animate).ToBool();
+}
+
+// ---- Failure reports ----
+
+void CVornalApplicationDoc::ReportLibraryException(misc::twException e) {
+    Report(L"Exception in Vornal:\n\n" + e.GetErrorMessage() + L"\n\nQuit application?");
+}
+
+void CVornalApplicationDoc::ReportUnknownException() {
+    Report(L"UNKNOWN EXCEPTION during Vornal call\nQuit application?");
+}
+
+void CVornalApplicationDoc::Report(const misc::twstring& text) {
+    AppTrace(text);
+    if (AskOkCancel(text, platform::MessageIcon::Warning) != platform::Answer::Ok) {
+        if (Host().HasMainWindow())
+            Host().SetStatusText(text);
+        return;
+    }
+    m_simulationBusy = false;
+    if (HasRunningCall()) {
+        // The library is never reset or freed under its own call: the running call ends at its next
+        // event, and the reset and the end follow when the outermost running call has returned.
+        m_stopOnClose = true;
+        m_resetAfterRunningCalls = true;
+        m_endAfterRunningCalls = true;
+        return;
+    }
+    ResetLibraryAfterReport();
+    EndProgram();
+}
+
+void CVornalApplicationDoc::ReportLoadFailure(const misc::twstring& text) {
+    ShowMessage(text, platform::MessageIcon::Warning);
+    EndProgram();
+}
+
+void CVornalApplicationDoc::ResetLibraryAfterReport() {
+    Vornal::twVornalInterface* manager = GetManager();
+    if (manager == nullptr)
+        return;
+    try {
+        manager->Reset();
+    } catch (const misc::twException& e) {
+        AppTrace(L"EXCEPTION: Reset after a report failed: " + e.GetFullMessage());
+    } catch (...) {
+        AppTrace(L"EXCEPTION: Reset after a report failed.");
+    }
+}
+
+void CVornalApplicationDoc::EndProgram() {
+    if (Host().HasMainWindow())
+        Host().CloseMainWindow();
+    else
+        Host().EndProcess(1);
+}
+
+// ---- Running calls ----
+
+CVornalApplicationDoc::RunningCall::RunningCall(CVornalApplicationDoc& document) : m_document(document) {
+    ++m_document.m_runningCalls;
+}
+
+CVornalApplicationDoc::RunningCall::~RunningCall() {
+    m_document.EndRunningCall();
+}
+
+void CVornalApplicationDoc::EndRunningCall() {
+    if (--m_runningCalls > 0)
+        return;
+    try {
+        if (std::exchange(m_resetAfterRunningCalls, false))
+            ResetLibraryAfterReport();
+        if (std::exchange(m_endAfterRunningCalls, false)) {
+            m_closeAfterRunningCalls = false;
+            EndProgram();
+        } else if (std::exchange(m_closeAfterRunningCalls, false) && Host().HasMainWindow()) {
+            Host().CloseMainWindow();
+        }
+    } catch (...) {
+        AppTrace(L"EXCEPTION: ending the program after the simulation stopped failed.");
+    }
+}
+
+bool CVornalApplicationDoc::RefusedWhileRunning(std::wstring_view operation) const {
+    if (m_runningCalls == 0 || m_nestedLoops == 0)
+        return false;
+    AppTrace(L"WARNING: " + misc::twstring(operation) + L" refused while the simulation runs.");
+    return true;
+}
+
+bool CVornalApplicationDoc::CanCloseMainWindow() {
+    // A close already waiting for the running calls has had its answer.
+    if (m_closeAfterRunningCalls)
+        return false;
+    if (m_simulationBusy && AskYesNo(L"The simulation is currently running, close application anyway?",
+                                     platform::MessageIcon::Question) == platform::Answer::No)
+        return false;
+    m_stopOnClose = true;
+    if (HasRunningCall()) {
+        m_closeAfterRunningCalls = true;
+        return false;
+    }
+    return true;
+}
+
+// ---- The user ----
+
+void CVornalApplicationDoc::ShowMessage(const misc::twstring& text, platform::MessageIcon icon) {
+    NestedLoop loop(*this);
+    platform::GetUserMessages()->Show(ApplicationTitle, misc::ToUtf8(text), icon);
+}
+
+platform::Answer CVornalApplicationDoc::AskOkCancel(const misc::twstring& text, platform::MessageIcon icon) {
+    NestedLoop loop(*this);
+    return platform::GetUserMessages()->AskOkCancel(ApplicationTitle, misc::ToUtf8(text), icon,
+                                                    platform::Answer::Ok);
+}
+
+platform::Answer CVornalApplicationDoc::AskYesNo(const misc::twstring& text, platform::MessageIcon icon) {
+    NestedLoop loop(*this);
+    return platform::GetUserMessages()->AskYesNo(ApplicationTitle, misc::ToUtf8(text), icon,
+                                                 platform::Answer::Yes);
+}
+
+platform::Answer CVornalApplicationDoc::AskAbortRetryIgnore(const misc::twstring& text,
+                                                            platform::MessageIcon icon) {
+    NestedLoop loop(*this);
+    return platform::GetUserMessages()->AskAbortRetryIgnore(ApplicationTitle, misc::ToUtf8(text), icon,
+                                                            platform::Answer::Abort);
+}
+
+std::optional<misc::twstring> CVornalApplicationDoc::ChooseFile(const platform::FileRequest& request) {
+    NestedLoop loop(*this);
+    const std::optional<std::string> path = platform::GetFileChooser()->Choose(request);
+    if (!path)
+        return std::nullopt;
+    return misc::FromUtf8(*path);
+}
+
+bool CVornalApplicationDoc::PumpMessages() {
+    NestedLoop loop(*this);
+    return Host().PumpMessages();
+}

@@ -1,0 +1,208 @@
+#include "document/VornalApplicationDoc.h"
+
+#include "document/AppTrace.h"
+#include "document/SettingsKeys.h"
+#include "document/twConversions.h"
+#include "document/vnEventHandler.h"
+
+#include "misc/twStopwatch.h"
+
+#include <charconv>
+#include <optional>
+
+namespace {
+
+namespace Key = SettingsKeys;
+
+// A number as a stream writes it by default: six significant digits, no trailing zeros.
+misc::twstring StreamText(double value) {
+    char buffer[64];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 6);
+    return misc::twstring(std::wstring(buffer, result.ptr));
+}
+
+} // namespace
+
+// "Animate" and "Update Rate" as they were before a time command, written back on every way out
+// of it.
+class SavedAnimation {
+public:
+    explicit SavedAnimation(CVornalApplicationDoc& document) : m_document(document) {
+        m_document.m_savedAnimate = m_document.GetAnimate();
+        m_document.m_savedUpdateRate = m_document.m_settings.Get(Key::UpdateRate).ToFloat();
+    }
+    ~SavedAnimation() {
+        m_document.m_settings.Set(Key::Animate, m_document.m_savedAnimate);
+        m_document.m_settings.Set(Key::UpdateRate, m_document.m_savedUpdateRate);
+    }
+    SavedAnimation(const SavedAnimation&) = delete;
+    SavedAnimation& operator=(const SavedAnimation&) = delete;
+
+private:
+    CVornalApplicationDoc& m_document;
+};
+
+void CVornalApplicationDoc::SetSimulationTime(float time) {
+    if (RefusedWhileRunning(L"Set Simulation Time"))
+        return;
+    RunningCall running(*this);
+    RunGuarded([&] {
+        Vornal::twVornalInterface* manager = GetManager();
+        if (manager == nullptr)
+            return;
+        misc::twStopwatch stopwatch;
+        stopwatch.Start();
+        Host().SetStatusText(L"Set Simulation to time " + misc::ToString(time, 4) + L".");
+        AppTrace(L"Set Simulation To time = " + StreamText(time));
+
+        // Collisions, chunks, warnings and errors are asked about again in every run.
+        m_eventHandler->SetFlag2(true);
+        m_eventHandler->SetFlag3(true);
+        m_eventHandler->SetFlag5(true);
+        m_eventHandler->SetFlag6(true);
+
+        // A throw leaves the flag set: the report clears it when the user quits.
+        m_simulationBusy = true;
+        manager->SetSimulationTime(time);
+        m_simulationBusy = false;
+
+        // Where the run ended, which a stop makes earlier than the time asked for.
+        Host().SetProgressPosition(TimelinePosition(manager->GetSimulationTime()));
+        Host().SetSliderPosition(TimelinePosition(manager->GetSimulationTime()));
+        if (GetShowActiveToolpath())
+            m_toolpathDirty = true;
+        if (GetShowMeasurementbox())
+            Host().InvalidateMeasureBox();
+        Host().InvalidateEdgeLines();
+        AppTrace(L"Set Simulation To time = " + StreamText(time) + L". Done in " +
+                 StreamText(stopwatch.Stop()) + L" [s]");
+    });
+}
+
+float CVornalApplicationDoc::GetSimulationEndTime() const {
+    const Vornal::twVornalInterface* manager = GetManager();
+    float end = 0.0f;
+    if (manager == nullptr)
+        return end;
+    std::vector<Vornal::vnOperationID> operations;
+    manager->GetOperationIDs(operations);
+    for (const Vornal::vnOperationID& operation : operations) {
+        const float operationEnd =
+            manager->GetOperationDuration(operation) + manager->GetOperationStartTime(operation);
+        if (operationEnd > end)
+            end = operationEnd;
+    }
+    return end;
+}
+
+float CVornalApplicationDoc::GetNextOperationTime() const {
+    const Vornal::twVornalInterface* manager = GetManager();
+    if (manager == nullptr)
+        return 0.0f;
+    const float now = manager->GetSimulationTime();
+    std::vector<Vornal::vnOperationID> operations;
+    manager->GetOperationIDs(operations);
+    if (operations.empty())
+        return 0.0f;
+    std::optional<float> next;
+    float nearest = 0.0f;
+    for (const Vornal::vnOperationID& operation : operations) {
+        const float end =
+            manager->GetOperationDuration(operation) + manager->GetOperationStartTime(operation);
+        // Strictly nearer only: on a tie the operation listed first wins.
+        if (end > now && (!next || end - now < nearest)) {
+            next = end;
+            nearest = end - now;
+        }
+    }
+    return next.value_or(now);
+}
+
+void CVornalApplicationDoc::OnSimulationSetToBegin() {
+    if (RefusedWhileRunning(L"Set to begin"))
+        return;
+    RunningCall running(*this);
+    SetSimulationTime(0.0f);
+    Host().UpdateUI(GetCurrentIndex());
+    Host().UpdateAllViews();
+}
+
+void CVornalApplicationDoc::OnSimulationPlay() {
+    if (RefusedWhileRunning(L"Play"))
+        return;
+    RunningCall running(*this);
+    RunGuarded([&] {
+        {
+            SavedAnimation saved(*this);
+            m_settings.Set(Key::Animate, true);
+            float rate = m_settings.Get(Key::UpdateRate).ToFloat();
+            if (rate < 0.01f)
+                rate = 0.01f;
+            if (Vornal::twVornalInterface* manager = GetManager())
+                manager->SetUpdateRate(rate);
+            Host().UpdateUI(GetCurrentIndex());
+            SetSimulationTime(GetSimulationEndTime());
+        }
+        Host().UpdateUI(GetCurrentIndex());
+        Host().UpdateAllViews();
+    });
+}
+
+void CVornalApplicationDoc::OnSimulationStop() {
+    RunGuarded([&] {
+        m_stopRequested = true;
+        Host().UpdateUI(GetCurrentIndex());
+        Host().UpdateAllViews();
+    });
+}
+
+void CVornalApplicationDoc::OnSimulationSetToEnd() {
+    if (RefusedWhileRunning(L"Set to end"))
+        return;
+    JumpTo(Jump::ToEnd);
+}
+
+void CVornalApplicationDoc::OnSimulationNextOperation() {
+    if (RefusedWhileRunning(L"Next Operation"))
+        return;
+    JumpTo(Jump::ToNextOperation);
+}
+
+void CVornalApplicationDoc::JumpTo(Jump jump) {
+    RunningCall running(*this);
+    RunGuarded([&] {
+        {
+            SavedAnimation saved(*this);
+            float time = jump == Jump::ToEnd ? GetSimulationEndTime() : 0.0f;
+            // No redraws on the way: only the time reached is shown.
+            m_settings.Set(Key::Animate, false);
+            m_settings.Set(Key::UpdateRate, 100.0f);
+            if (jump == Jump::ToNextOperation)
+                time = GetNextOperationTime();
+            Host().SetSliderPosition(TruncateToInt(time));
+            if (jump == Jump::ToEnd)
+                Host().UpdateUI(GetCurrentIndex());
+            SetSimulationTime(time);
+        }
+        Host().UpdateUI(GetCurrentIndex());
+        Host().UpdateAllViews();
+    });
+}
+
+void CVornalApplicationDoc::OnSimulationReset() {
+    if (RefusedWhileRunning(L"Reset"))
+        return;
+    RunningCall running(*this);
+    RunGuarded([&] {
+        if (Vornal::twVornalInterface* manager = GetManager()) {
+            std::vector<Vornal::vnProcessID> processes;
+            manager->GetProcessIDs(processes);
+            for (const Vornal::vnProcessID& process : processes)
+                ApplyWorkpieceSettings(process);
+        }
+        SetSimulationTime(0.0f);
+        Host().ResetTimeline();
+        Host().ResetViews();
+        Host().UpdateAllViews();
+    });
+}
