@@ -33,6 +33,18 @@ vnCollisionObject Party(std::int32_t kind, std::int32_t id, std::int32_t element
     return party;
 }
 
+vnSimulationEvent RapidEdgeAndArbor() {
+    auto e = MakeEvent(vnSimulationEvent::Collision);
+    e.toolParts = vnSimulationEvent::RapidEdge | vnSimulationEvent::Arbor;
+    return e;
+}
+
+vnSimulationEvent ToolTooShort() {
+    auto e = MakeEvent(vnSimulationEvent::Warning);
+    e.message = L"tool too short";
+    return e;
+}
+
 struct EventCase {
     const char* name;
     vnSimulationEvent event;
@@ -80,22 +92,14 @@ const EventCase Cases[] = {
      nullptr,
      {true, true, true, true}},
     {"tool collision, ignored from now on",
-     [] {
-         auto e = MakeEvent(vnSimulationEvent::Collision);
-         e.toolParts = vnSimulationEvent::RapidEdge | vnSimulationEvent::Arbor;
-         return e;
-     }(),
+     RapidEdgeAndArbor(),
      {Answer::Yes},
      true,
      ToolCollision,
      ToolCollisionQuestion,
      {false, true, true, true}},
     {"tool collision, stop",
-     [] {
-         auto e = MakeEvent(vnSimulationEvent::Collision);
-         e.toolParts = vnSimulationEvent::RapidEdge | vnSimulationEvent::Arbor;
-         return e;
-     }(),
+     RapidEdgeAndArbor(),
      {Answer::No},
      false,
      ToolCollision,
@@ -211,38 +215,14 @@ const EventCase Cases[] = {
      "before : 0\nParts after : 2147483647\n\nProcess number: 0\n\nContinue chunk processing? ",
      {true, true, true, true}},
     {"warning ignored from now on",
-     [] {
-         auto e = MakeEvent(vnSimulationEvent::Warning);
-         e.message = L"tool too short";
-         return e;
-     }(),
+     ToolTooShort(),
      {Answer::Ignore},
      true,
      Warning,
      Warning,
      {true, true, false, true}},
-    {"warning retried",
-     [] {
-         auto e = MakeEvent(vnSimulationEvent::Warning);
-         e.message = L"tool too short";
-         return e;
-     }(),
-     {Answer::Retry},
-     true,
-     Warning,
-     Warning,
-     {true, true, true, true}},
-    {"warning aborts",
-     [] {
-         auto e = MakeEvent(vnSimulationEvent::Warning);
-         e.message = L"tool too short";
-         return e;
-     }(),
-     {Answer::Abort},
-     false,
-     Warning,
-     Warning,
-     {true, true, true, true}},
+    {"warning retried", ToolTooShort(), {Answer::Retry}, true, Warning, Warning, {true, true, true, true}},
+    {"warning aborts", ToolTooShort(), {Answer::Abort}, false, Warning, Warning, {true, true, true, true}},
     {"error without process, operation and move",
      [] {
          auto e = MakeEvent(vnSimulationEvent::Error, -1, -1, -1);
