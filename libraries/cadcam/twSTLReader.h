@@ -187,7 +187,7 @@ public:
         Parser::SetSourceName(path);
         unsigned char byte = 0;
         while (stream.GetByte(byte))
-            Parser::ProcessCharacter(byte);
+            Parser::template ProcessCharacterOf<ParseASTLStream>(byte);
         if (Parser::IsInsideFacet())
             throw twSTLParserException(kSTLUnexpectedEnd, nullptr,
                                        DescribeSTLSource(path, L"the file ends inside facet " +

@@ -697,9 +697,19 @@ void twOptimizedOutputFSMSpecification<InputT, OutputT, StateT, OutputIdT, Block
         this->inputNames_.push_back(loaded.GetInputName(b));
     this->outputCellCount_ = loaded.GetOutputCellCount();
     this->outputNames_ = loaded.GetOutputNames();
+    std::vector<OutputT> symbols;
+    std::vector<std::uint32_t> starts;
+    starts.reserve(sequences.size() + 1);
+    for (const auto& sequence : sequences) {
+        starts.push_back(static_cast<std::uint32_t>(symbols.size()));
+        symbols.insert(symbols.end(), sequence.begin(), sequence.end());
+    }
+    starts.push_back(static_cast<std::uint32_t>(symbols.size()));
     rows_ = std::move(rows);
     blocks_ = std::move(blocks);
     runtimeSequences_ = std::move(sequences);
+    runtimeSymbols_ = std::move(symbols);
+    runtimeStarts_ = std::move(starts);
 }
 
 template <class InputT, class OutputT, class StateT, class OutputIdT, unsigned BlockSize>

@@ -158,10 +158,21 @@ public:
     // Next state and output id of a cell of the run-time form; state must be below the state count.
     Cell Lookup(StateT state, InputT input) const;
 
+    // The output symbols of a run-time output id, read from one flat array: the automaton's step
+    // follows no pointer per sequence. id must be below the number of sequences.
+    std::span<const OutputT> GetRuntimeOutput(OutputIdT id) const {
+        const std::size_t first = runtimeStarts_[id];
+        return {runtimeSymbols_.data() + first, runtimeStarts_[std::size_t{id} + 1] - first};
+    }
+
 protected:
     std::vector<Row> rows_;
     std::vector<Cell> blocks_;
     std::vector<typename twOutputFSMSpecification<InputT, OutputT, StateT>::OutputSequence> runtimeSequences_;
+    // The same sequences one after another; sequence id spans runtimeStarts_[id] up to
+    // runtimeStarts_[id + 1].
+    std::vector<OutputT> runtimeSymbols_;
+    std::vector<std::uint32_t> runtimeStarts_;
 };
 
 using twByteFSMSpecification = twFSMSpecification<unsigned char, unsigned short>;

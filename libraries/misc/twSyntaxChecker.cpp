@@ -2,6 +2,7 @@
 
 #include "misc/twException.h"
 
+#include <algorithm>
 #include <iostream>
 #include <utility>
 
@@ -39,10 +40,14 @@ void twAsciiFSM::OnTransition(unsigned short, unsigned char, unsigned short) {}
 // ---- twFunctionalAsciiFSM --------------------------------------------------------------------
 
 twFunctionalAsciiFSM::twFunctionalAsciiFSM(std::istream& source, bool compact, Function initial)
-    : twAsciiFSM(source, compact), functions_(GetOutputNameCount(), initial) {}
+    : twAsciiFSM(source, compact), functions_(std::max<std::size_t>(256, GetOutputNameCount()), nullptr) {
+    std::fill_n(functions_.begin(), GetOutputNameCount(), initial);
+}
 
 twFunctionalAsciiFSM::twFunctionalAsciiFSM(const twstring& path, bool compact, Function initial)
-    : twAsciiFSM(path, compact), functions_(GetOutputNameCount(), initial) {}
+    : twAsciiFSM(path, compact), functions_(std::max<std::size_t>(256, GetOutputNameCount()), nullptr) {
+    std::fill_n(functions_.begin(), GetOutputNameCount(), initial);
+}
 
 bool twFunctionalAsciiFSM::RegisterFunction(std::string_view name, Function function) {
     std::string braced;
@@ -58,10 +63,10 @@ bool twFunctionalAsciiFSM::RegisterFunction(std::string_view name, Function func
 }
 
 void twFunctionalAsciiFSM::OnOutputSymbol(unsigned char outputSymbol) {
-    if (outputSymbol < functions_.size() && functions_[outputSymbol] != nullptr) {
-        functions_[outputSymbol](*this);
-        return;
-    }
+    CallFunction(outputSymbol);
+}
+
+void twFunctionalAsciiFSM::ThrowUndefined(unsigned char outputSymbol) const {
     const auto& names = GetOutputNames();
     const std::string name =
         outputSymbol < names.size() ? names[outputSymbol] : "{#" + std::to_string(outputSymbol) + "}";
@@ -91,15 +96,19 @@ std::string twSyntaxChecker::DescribeInput(unsigned char input) const {
 }
 
 void twSyntaxChecker::OnInputSymbol(unsigned char input) {
-    if (input == '\n') {
-        currentLine_ = 1 - currentLine_;
-        lineBuffers_[currentLine_].clear();
-        ++line_;
-        column_ = 0;
-    } else {
-        lineBuffers_[currentLine_].push_back(static_cast<char>(input));
-        ++column_;
-    }
+    TrackInput(input);
+}
+
+std::string twSyntaxChecker::LineText(int buffer, std::uint64_t length) const {
+    const char* window = lines_[buffer];
+    if (length <= LineWindow)
+        return std::string(window, static_cast<std::size_t>(length));
+    // The oldest byte still held sits where the next one would go.
+    const std::size_t oldest = static_cast<std::size_t>(length & WindowMask);
+    std::string text(CutMarker);
+    text.append(window + oldest, LineWindow - oldest);
+    text.append(window, oldest);
+    return text;
 }
 
 void twSyntaxChecker::OnTransition(unsigned short previousState, unsigned char input,

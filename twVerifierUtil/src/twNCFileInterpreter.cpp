@@ -147,9 +147,14 @@ twNCFileInterpreter::SyntaxErrorException::SyntaxErrorException(const misc::twst
                                                                 std::uint64_t line, std::uint64_t column)
     : misc::twException(0, message), line_(line), column_(column) {}
 
-class twNCFileInterpreter::Parser : public twNCBinaryTranslator {
+class twNCFileInterpreter::Parser final : public twNCBinaryTranslator {
 public:
     using twNCBinaryTranslator::twNCBinaryTranslator;
+
+    // The parser's own step: it overrides only the syntax-error report, so the per-byte hooks need
+    // no virtual calls.
+    unsigned short Step(unsigned char input) { return ProcessCharacterOf<Parser>(input); }
+    void StepAll(misc::twBufferedBinaryIFStream& stream) { ProcessAllOf<Parser>(stream); }
 
 protected:
     void OnSyntaxError(unsigned short previousState, unsigned char input, unsigned short newState) override {
@@ -268,7 +273,7 @@ public:
         if (autoCorrect_)
             FeedCorrected(b);
         else
-            parser_.ProcessCharacter(b);
+            parser_.Step(b);
     }
 
     void FeedAll(const std::string& bytes) {
@@ -282,13 +287,13 @@ private:
         if (b == ';' && Corrections.nonBlank[previous]) {
             TraceLine(__LINE__, L"Error correction: missing space before semicolon detected at line " +
                                     misc::ToString(parser_.GetLine()));
-            parser_.ProcessCharacter(' ');
+            parser_.Step(' ');
         } else if (parser_.IsPending() && NeedsSemicolon(b, previous)) {
             TraceLine(__LINE__, L"Error correction: missing semicolon detected at line " +
                                     misc::ToString(parser_.GetLine()));
-            parser_.ProcessCharacter(';');
+            parser_.Step(';');
         }
-        parser_.ProcessCharacter(b);
+        parser_.Step(b);
     }
 
     bool NeedsSemicolon(unsigned char b, unsigned char previous) const {
@@ -339,8 +344,7 @@ void twNCFileInterpreter::FeedFile(Parser& parser, misc::twBufferedBinaryIFStrea
             for (unsigned char b = 0; stream.GetByte(b);)
                 feeder.Feed(b);
         } else {
-            for (unsigned char b = 0; stream.GetByte(b);)
-                parser.ProcessCharacter(b);
+            parser.StepAll(stream);
         }
         break;
     }

@@ -14,7 +14,8 @@ namespace {
 template <std::size_t Index>
 void FireAction(misc::twFunctionalAsciiFSM& automaton) {
     auto& translator = static_cast<twNCBinaryTranslator&>(automaton);
-    (translator.*twNCTranslatorActionTable[Index].routine)();
+    constexpr auto routine = twNCTranslatorActionTable[Index].routine;
+    (translator.*routine)();
 }
 
 // The creating actions also note where their statement begins, for the messages of its handler.
@@ -22,11 +23,8 @@ template <std::size_t Index>
 void FireCreatingAction(misc::twFunctionalAsciiFSM& automaton) {
     auto& translator = static_cast<twNCBinaryTranslator&>(automaton);
     translator.MarkStatementStart();
-    (translator.*twNCTranslatorActionTable[Index].routine)();
-}
-
-void FirePushCurrentSymbol(misc::twFunctionalAsciiFSM& automaton) {
-    static_cast<twNCBinaryTranslator&>(automaton).PushWordSymbol();
+    constexpr auto routine = twNCTranslatorActionTable[Index].routine;
+    (translator.*routine)();
 }
 
 template <std::size_t... Index>
@@ -46,6 +44,10 @@ constexpr auto creatingActionFunctions =
     MakeCreatingActionFunctions(std::make_index_sequence<twNCTranslatorActionCount>());
 
 } // namespace
+
+void twNCBinaryTranslator::FirePushCurrentSymbol(misc::twFunctionalAsciiFSM& automaton) {
+    static_cast<twNCBinaryTranslator&>(automaton).PushWordSymbol();
+}
 
 twNCBinaryTranslator::twNCBinaryTranslator(std::istream& grammarTable, const misc::twstring& debugSymbolsPath,
                                            twNCInterpreter& sink)

@@ -46,7 +46,18 @@ public:
     // that whitespace end the line: the keyword itself stands on the line before.
     void MarkStatementStart() { statementLine_ = GetLine() - (GetCurrentSymbol() == '\n' ? 1 : 0); }
 
+    // CallFunction with the digit collector inlined: it fires on most bytes of a program. Any other
+    // binding, also one registered later in its place, is called as registered.
+    void CallFunctionOf(unsigned char outputSymbol) {
+        const Function function = GetFunction(outputSymbol);
+        if (function == &FirePushCurrentSymbol)
+            PushWordSymbol();
+        else
+            CallFunction(outputSymbol);
+    }
+
 private:
+    static void FirePushCurrentSymbol(misc::twFunctionalAsciiFSM& automaton);
     void RegisterActions();
 
     std::uint64_t wordLine_ = 0;

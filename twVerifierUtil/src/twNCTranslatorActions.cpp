@@ -3,13 +3,13 @@
 #include "misc/twString.h"
 
 #include <cfloat>
-#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <locale.h>
 #include <string>
+#include <string_view>
 #include <type_traits>
 
 namespace VerifierUtil {
@@ -82,20 +82,60 @@ std::string TypeText(twNCInstructionType type) {
 
 } // namespace
 
-double ParseNCNumber(const char* text) {
+namespace {
+
+// Plain decimals as the grammar writes them ("-12.345", "7", "0.5"): when the digits make an integer
+// of at most 53 bits and at most 22 of them follow the point, both the integer and the power of ten
+// are exact doubles, so one division rounds the value correctly, as strtod would. Anything else,
+// zero included, returns false for the general conversion.
+bool ParsePlainDecimal(std::string_view text, double& value) {
+    static constexpr double powersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                             1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                             1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    std::size_t i = 0;
+    const bool negative = !text.empty() && text[0] == '-';
+    if (negative)
+        i = 1;
+    std::uint64_t digits = 0;
+    std::size_t count = 0;
+    std::size_t point = std::string_view::npos;
+    for (; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c >= '0' && c <= '9') {
+            if (++count > 19) // more could overflow the integer
+                return false;
+            digits = digits * 10 + static_cast<std::uint64_t>(c - '0');
+        } else if (c == '.' && point == std::string_view::npos) {
+            point = count;
+        } else {
+            return false;
+        }
+    }
+    const std::size_t fraction = point == std::string_view::npos ? 0 : count - point;
+    if (digits == 0 || digits > (std::uint64_t{1} << 53) || fraction > 22)
+        return false;
+    const double magnitude = static_cast<double>(digits) / powersOfTen[fraction];
+    value = negative ? -magnitude : magnitude;
+    return true;
+}
+
+} // namespace
+
+double ParseNCNumber(std::string_view text) {
     static const CNumericLocale cLocale;
     if (!cLocale.Get())
         throw twNCTranslatorError("NC translator: the C locale for number conversion is not available");
-    // The plain decimal forms the grammar produces are converted without the locale machinery; both
-    // conversions round correctly, so they agree wherever the quick one accepts the whole text. Any
-    // other text (a sign, a hexadecimal form, trailing bytes) and any zero, subnormal or non-finite
-    // result is left to strtod_l, whose range and prefix rules stay the reference.
-    const char* end = text + std::strlen(text);
     double value = 0.0;
-    const auto [stop, error] = std::from_chars(text, end, value);
-    if (error == std::errc() && stop == end && std::isnormal(value))
+    if (ParsePlainDecimal(text, value))
         return value;
-    return strtod_l(text, nullptr, cLocale.Get());
+    // Every other form (a sign, an exponent, a hexadecimal form, trailing bytes, zero, too many digits)
+    // is left to strtod_l, whose range and prefix rules stay the reference. It needs the terminated text.
+    const std::string terminated(text);
+    return strtod_l(terminated.c_str(), nullptr, cLocale.Get());
+}
+
+double ParseNCNumber(const char* text) {
+    return ParseNCNumber(std::string_view(text));
 }
 
 float NarrowToFloat(double value) {
@@ -141,13 +181,6 @@ void twNCTranslatorActions::Reject(const char* action) const {
 
 // --- tokens -----------------------------------------------------------------------------------------
 
-void twNCTranslatorActions::PushCurrentSymbol(unsigned char symbol) {
-    // One byte past the limit is kept, so the conversion knows the word is too long; a name of many
-    // megabytes costs no more than that.
-    if (text.size() <= twNCMaxWordLength)
-        text.push_back(static_cast<char>(symbol));
-}
-
 namespace {
 
 // The start of a word for a message: at most 32 bytes, not cut inside a UTF-8 sequence, and "..."
@@ -177,7 +210,7 @@ const std::string& twNCTranslatorActions::TakeWord(const char* what) {
 }
 
 void twNCTranslatorActions::GetSingleFP() {
-    const float value = NarrowToFloat(ParseNCNumber(TakeWord("a number").c_str()));
+    const float value = NarrowToFloat(ParseNCNumber(std::string_view(TakeWord("a number"))));
     // An overflow would reach the instruction as infinity, and from there every pose computed from it.
     if (!std::isfinite(value))
         RejectWord("the number '" + Excerpt(text) + "' is beyond the range of single precision");
@@ -186,7 +219,7 @@ void twNCTranslatorActions::GetSingleFP() {
 }
 
 void twNCTranslatorActions::GetDoubleFP() {
-    const double value = ParseNCNumber(TakeWord("a number").c_str());
+    const double value = ParseNCNumber(std::string_view(TakeWord("a number")));
     if (!std::isfinite(value))
         RejectWord("the number '" + Excerpt(text) + "' is beyond the range of double precision");
     doubleNumber = value;
@@ -960,164 +993,5 @@ const twStockDefInstruction& GetInstructionStockDefinition(twNCInstructionType t
     throw twNCTranslatorError("NC translator: no stock definition for an instruction of type " +
                               TypeText(type));
 }
-
-// --- the action table -------------------------------------------------------------------------------
-
-using A = twNCTranslatorActions;
-
-const std::array<twNCTranslatorActionEntry, twNCTranslatorActionCount> twNCTranslatorActionTable = {{
-    {"GetSingleFP", &A::GetSingleFP},
-    {"GetDoubleFP", &A::GetDoubleFP},
-    {"GetFileName", &A::GetFileName},
-    {"OutputInstruction", &A::OutputInstruction},
-    {"SetFilename", &A::SetFilename},
-    {"CreateCubeStock", &A::CreateCubeStock},
-    {"CreateCylinderStock", &A::CreateCylinderStock},
-    {"CreateProfileStock", &A::CreateProfileStock},
-    {"CreateFileStock", &A::CreateFileStock},
-    {"CreateTool", &A::CreateTool},
-    {"CreateCylinderLatheTool", &A::CreateCylinderLatheTool},
-    {"CreateDiamondLatheTool", &A::CreateDiamondLatheTool},
-    {"CreateDrillLatheTool", &A::CreateDrillLatheTool},
-    {"CreateTrapezLatheTool", &A::CreateTrapezLatheTool},
-    {"CreateGenericLatheTool", &A::CreateGenericLatheTool},
-    {"CreateGenericTool", &A::CreateGenericTool},
-    {"CreateWireTool", &A::CreateWireTool},
-    {"CreateLaserTool", &A::CreateLaserTool},
-    {"CreateTurningRotaryAxis", &A::CreateTurningRotaryAxis},
-    {"CreateTargetFile", &A::CreateTargetFile},
-    {"CreateStockCombineFile", &A::CreateStockCombineFile},
-    {"CreateStockSubstractFile", &A::CreateStockSubstractFile},
-    {"CreateCollisionFile", &A::CreateCollisionFile},
-    {"CreateEngagementOutput", &A::CreateEngagementOutput},
-    {"CreateEngagementPrecision", &A::CreateEngagementPrecision},
-    {"CreateClockwiseCircularCut", &A::CreateClockwiseCircularCut},
-    {"CreateCounterClockwiseCircularCut", &A::CreateCounterClockwiseCircularCut},
-    {"CreateLinearCut", &A::CreateLinearCut},
-    {"CreateToolMove", &A::CreateToolMove},
-    {"CreateRapidMove", &A::CreateRapidMove},
-    {"CreateTurnMove", &A::CreateTurnMove},
-    {"CreateThreadMove", &A::CreateThreadMove},
-    {"CreateWireCut", &A::CreateWireCut},
-    {"CreateWireMove", &A::CreateWireMove},
-    {"CreateMoveCollisionMesh", &A::CreateMoveCollisionMesh},
-    {"CreateArcMove", &A::CreateArcMove},
-    {"CreateTurningSpindleMode", &A::CreateTurningSpindleMode},
-    {"CreateMaxMoveLength", &A::CreateMaxMoveLength},
-    {"CreateAddCollisionMesh", &A::CreateAddCollisionMesh},
-    {"CreateCollisionMeshSafety", &A::CreateCollisionMeshSafety},
-    {"CreateWirePlanes", &A::CreateWirePlanes},
-    {"CreateEccentricToolSpindleMode", &A::CreateEccentricToolSpindleMode},
-    {"CreateAdditiveBox", &A::CreateAdditiveBox},
-    {"SetBottomLeftX", &A::SetBottomLeftX},
-    {"SetBottomLeftY", &A::SetBottomLeftY},
-    {"SetBottomLeftZ", &A::SetBottomLeftZ},
-    {"SetUpperRightX", &A::SetUpperRightX},
-    {"SetUpperRightY", &A::SetUpperRightY},
-    {"SetUpperRightZ", &A::SetUpperRightZ},
-    {"SetHeight", &A::SetHeight},
-    {"SetRadius", &A::SetRadius},
-    {"SetPositionX", &A::SetPositionX},
-    {"SetPositionY", &A::SetPositionY},
-    {"SetPositionZ", &A::SetPositionZ},
-    {"SetAxisX", &A::SetAxisX},
-    {"SetAxisY", &A::SetAxisY},
-    {"SetAxisZ", &A::SetAxisZ},
-    {"SetTurningRotaryAxisX", &A::SetTurningRotaryAxisX},
-    {"SetTurningRotaryAxisY", &A::SetTurningRotaryAxisY},
-    {"SetTurningRotaryAxisZ", &A::SetTurningRotaryAxisZ},
-    {"SetDiameter", &A::SetDiameter},
-    {"SetCornerRadius", &A::SetCornerRadius},
-    {"SetShoulderHeight", &A::SetShoulderHeight},
-    {"SetDiameterTop", &A::SetDiameterTop},
-    {"SetExtrusionVectorX", &A::SetExtrusionVectorX},
-    {"SetExtrusionVectorY", &A::SetExtrusionVectorY},
-    {"SetExtrusionVectorZ", &A::SetExtrusionVectorZ},
-    {"SetNoseRadius", &A::SetNoseRadius},
-    {"SetInternalCircumscribedDiameter", &A::SetInternalCircumscribedDiameter},
-    {"SetNoseAngle", &A::SetNoseAngle},
-    {"SetMountAngle", &A::SetMountAngle},
-    {"SetLength", &A::SetLength},
-    {"SetAngle", &A::SetAngle},
-    {"SetHorizontalLength", &A::SetHorizontalLength},
-    {"SetVerticalHeight", &A::SetVerticalHeight},
-    {"SetSideAngle1", &A::SetSideAngle1},
-    {"SetSideAngle2", &A::SetSideAngle2},
-    {"SetOffsetX", &A::SetOffsetX},
-    {"SetOffsetY", &A::SetOffsetY},
-    {"SetInlineArborToolPart", &A::SetInlineArborToolPart},
-    {"SetInlineCuttingToolPart", &A::SetInlineCuttingToolPart},
-    {"SetInlineNoncuttingToolPart", &A::SetInlineNoncuttingToolPart},
-    {"SetInlineHolderToolPart", &A::SetInlineHolderToolPart},
-    {"SetInlineShaftToolPart", &A::SetInlineShaftToolPart},
-    {"SetFileArborToolPart", &A::SetFileArborToolPart},
-    {"SetFileCuttingToolPart", &A::SetFileCuttingToolPart},
-    {"SetFileNoncuttingToolPart", &A::SetFileNoncuttingToolPart},
-    {"SetFileHolderToolPart", &A::SetFileHolderToolPart},
-    {"SetFileShaftToolPart", &A::SetFileShaftToolPart},
-    {"SetToolAddingMode", &A::SetToolAddingMode},
-    {"AddArc", &A::AddArc},
-    {"AddStraightLine", &A::AddStraightLine},
-    {"SetDoublePointX", &A::SetDoublePointX},
-    {"SetDoublePointY", &A::SetDoublePointY},
-    {"SetStartPoint", &A::SetStartPoint},
-    {"SetCenterPoint", &A::SetCenterPoint},
-    {"SetEndPoint", &A::SetEndPoint},
-    {"SetStartAngle", &A::SetStartAngle},
-    {"SetSweepAngle", &A::SetSweepAngle},
-    {"SetGougeThreshold", &A::SetGougeThreshold},
-    {"SetExcessThreshold", &A::SetExcessThreshold},
-    {"SetRedColorComponent", &A::SetRedColorComponent},
-    {"SetGreenColorComponent", &A::SetGreenColorComponent},
-    {"SetBlueColorComponent", &A::SetBlueColorComponent},
-    {"SetAlphaColorComponent", &A::SetAlphaColorComponent},
-    {"SetEngagementPrecision", &A::SetEngagementPrecision},
-    {"SetArcCenterX", &A::SetArcCenterX},
-    {"SetArcCenterY", &A::SetArcCenterY},
-    {"SetArcCenterZ", &A::SetArcCenterZ},
-    {"SetArcNormalX", &A::SetArcNormalX},
-    {"SetArcNormalY", &A::SetArcNormalY},
-    {"SetArcNormalZ", &A::SetArcNormalZ},
-    {"SetToolTipPosX", &A::SetToolTipPosX},
-    {"SetToolTipPosY", &A::SetToolTipPosY},
-    {"SetToolTipPosZ", &A::SetToolTipPosZ},
-    {"SetToolOrientationX", &A::SetToolOrientationX},
-    {"SetToolOrientationY", &A::SetToolOrientationY},
-    {"SetToolOrientationZ", &A::SetToolOrientationZ},
-    {"SetWireUpperPosX", &A::SetWireUpperPosX},
-    {"SetWireUpperPosY", &A::SetWireUpperPosY},
-    {"SetRollAngle", &A::SetRollAngle},
-    {"SetThreadPitch", &A::SetThreadPitch},
-    {"SetThreadOffset", &A::SetThreadOffset},
-    {"SetSpindle", &A::SetSpindle},
-    {"SetMoveToRapid", &A::SetMoveToRapid},
-    {"SetHeightChange", &A::SetHeightChange},
-    {"SetRadiusChange", &A::SetRadiusChange},
-    {"SetClockwise", &A::SetClockwise},
-    {"SetTurningSpindleModeToMilling", &A::SetTurningSpindleModeToMilling},
-    {"SetTurningSpindleModeToTurning", &A::SetTurningSpindleModeToTurning},
-    {"SetTurningSpindleModeToAuto", &A::SetTurningSpindleModeToAuto},
-    {"SetMaxMoveLength", &A::SetMaxMoveLength},
-    {"SetCollisionMeshSafety", &A::SetCollisionMeshSafety},
-    {"SetWirePlanesNormalX", &A::SetWirePlanesNormalX},
-    {"SetWirePlanesNormalY", &A::SetWirePlanesNormalY},
-    {"SetWirePlanesNormalZ", &A::SetWirePlanesNormalZ},
-    {"SetWirePlanesPosition1", &A::SetWirePlanesPosition1},
-    {"SetWirePlanesPosition2", &A::SetWirePlanesPosition2},
-    {"SetEccentricToolSpindleModeToOn", &A::SetEccentricToolSpindleModeToOn},
-    {"SetEccentricToolSpindleModeToOff", &A::SetEccentricToolSpindleModeToOff},
-    {"SetEccentricToolSpindleAxisPositionX", &A::SetEccentricToolSpindleAxisPositionX},
-    {"SetEccentricToolSpindleAxisPositionY", &A::SetEccentricToolSpindleAxisPositionY},
-    {"SetEccentricToolSpindleAxisPositionZ", &A::SetEccentricToolSpindleAxisPositionZ},
-    {"SetEccentricToolSpindleAxisDirectionX", &A::SetEccentricToolSpindleAxisDirectionX},
-    {"SetEccentricToolSpindleAxisDirectionY", &A::SetEccentricToolSpindleAxisDirectionY},
-    {"SetEccentricToolSpindleAxisDirectionZ", &A::SetEccentricToolSpindleAxisDirectionZ},
-    {"SetAdditiveBottomLeftX", &A::SetAdditiveBottomLeftX},
-    {"SetAdditiveBottomLeftY", &A::SetAdditiveBottomLeftY},
-    {"SetAdditiveBottomLeftZ", &A::SetAdditiveBottomLeftZ},
-    {"SetAdditiveUpperRightX", &A::SetAdditiveUpperRightX},
-    {"SetAdditiveUpperRightY", &A::SetAdditiveUpperRightY},
-    {"SetAdditiveUpperRightZ", &A::SetAdditiveUpperRightZ},
-}};
 
 } // namespace VerifierUtil

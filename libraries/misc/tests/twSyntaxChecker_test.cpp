@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <iostream>
 #include <sstream>
 #include <string>
@@ -188,6 +189,161 @@ TEST(SyntaxChecker, ErrorPositionPointsAtTheOffendingByte) {
         else
             EXPECT_EQ(last.rfind("move", 0), 0u) << last;
     }
+}
+
+// A table whose only state takes every byte.
+std::string AcceptAllTable() {
+    CompactTable all = SampleTable();
+    all.classes = {std::string()};
+    for (unsigned b = 0; b < 256; ++b)
+        all.classes[0] += static_cast<char>(b);
+    all.transitions = {{0, 256, 0}};
+    all.outputs = {};
+    return all.Bytes();
+}
+
+// Bytes from a string, the way the parsers pull them from a stream; throws after failAfter bytes.
+struct ByteSource {
+    std::string bytes;
+    std::size_t failAfter = std::string::npos;
+    std::size_t next = 0;
+    bool GetByte(unsigned char& byte) {
+        if (next == failAfter)
+            throw twException(0, L"source failed");
+        if (next == bytes.size())
+            return false;
+        byte = static_cast<unsigned char>(bytes[next++]);
+        return true;
+    }
+};
+
+// A parser that overrides no per-byte hook, so it may use the direct steps; its actions and reports
+// log what they see of the automaton, and an action can be made to throw at a given byte.
+struct Direct : twSyntaxChecker {
+    explicit Direct(std::istream&& table) : twSyntaxChecker(table, L"") {
+        RegisterFunction("Push", &Log<'P'>);
+        RegisterFunction("Done", &Log<'D'>);
+    }
+    template <char Name>
+    static void Log(twFunctionalAsciiFSM& f) {
+        auto& self = static_cast<Direct&>(f);
+        self.log += State(self, Name);
+        if (++self.actions == self.throwAtAction)
+            throw twException(0, L"action failed");
+    }
+    static std::string State(const Direct& d, char what) {
+        return std::string(1, what) + std::to_string(d.GetPreviousState()) + ">" +
+               std::to_string(d.GetCurrentState()) + "@" + std::to_string(d.GetLine()) + ":" +
+               std::to_string(d.GetColumn()) + "'" + static_cast<char>(d.GetCurrentSymbol()) + "'" +
+               std::to_string(d.GetCurrentOutputId()) + "[" + d.GetPreviousLine() + "|" + d.GetCurrentLine() +
+               "] ";
+    }
+    void OnSyntaxError(unsigned short, unsigned char, unsigned short) override { log += State(*this, 'E'); }
+
+    std::string log;
+    int actions = 0;
+    int throwAtAction = -1;
+};
+
+// Everything observable after feeding: the log, the position and the automaton's registers.
+std::string Observed(const Direct& d) {
+    return d.log + "| " + Direct::State(d, 'S');
+}
+
+// The direct steps behave exactly like ProcessCharacter through the virtual hooks: the same actions
+// at the same positions, the same reports, lines and registers, also after a failure inside an
+// action or in the byte source.
+TEST(SyntaxChecker, DirectStepsMatchTheVirtualStep) {
+    const struct {
+        const char* name;
+        std::string input;
+        int throwAtAction;
+        std::size_t sourceFailsAfter;
+    } cases[] = {
+        {"actions", "xyab\nabzz", -1, std::string::npos},
+        {"syntax errors and stepping on", "ab!\nq\na", -1, std::string::npos},
+        {"line feed as the offending byte", "ab\n", -1, std::string::npos},
+        {"nothing", "", -1, std::string::npos},
+        {"an action throws", "xyxab", 3, std::string::npos},
+        {"ends on a byte that fires nothing", "xyabxa", -1, std::string::npos},
+        {"the source throws after a byte that fires nothing", "xyabab", -1, 5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Direct virtualStep(Sample()), directStep(Sample()), whole(Sample());
+        for (Direct* d : {&virtualStep, &directStep, &whole})
+            d->throwAtAction = c.throwAtAction;
+        const std::size_t fed = std::min(c.sourceFailsAfter, c.input.size());
+        for (std::size_t i = 0; i < fed; ++i) {
+            const auto b = static_cast<unsigned char>(c.input[i]);
+            int viaVirtual = -1, viaDirect = -1; // the new state, -1 for a failure
+            try {
+                viaVirtual = virtualStep.ProcessCharacter(b);
+            } catch (const twException&) {
+            }
+            try {
+                viaDirect = directStep.ProcessCharacterOf<Direct>(b);
+            } catch (const twException&) {
+            }
+            EXPECT_EQ(viaDirect, viaVirtual);
+            if (viaVirtual < 0)
+                break;
+        }
+        ByteSource source{c.input, c.sourceFailsAfter};
+        const bool expectThrow = c.throwAtAction > 0 || c.sourceFailsAfter != std::string::npos;
+        try {
+            whole.ProcessAllOf<Direct>(source);
+            EXPECT_FALSE(expectThrow);
+        } catch (const twException&) {
+            EXPECT_TRUE(expectThrow);
+        }
+        EXPECT_EQ(Observed(directStep), Observed(virtualStep));
+        EXPECT_EQ(Observed(whole), Observed(virtualStep));
+    }
+}
+
+// A line of any length costs a fixed window: its last bytes are kept behind a marker, the column
+// still counts every byte, and the direct loop keeps the same text.
+TEST(SyntaxChecker, LongLinesKeepTheirLastBytesBehindACutMarker) {
+    constexpr std::size_t window = twSyntaxChecker::LineWindow;
+    const std::string marker(twSyntaxChecker::CutMarker);
+    const auto line = [](std::size_t length, char salt) {
+        std::string text(length, ' ');
+        for (std::size_t i = 0; i < length; ++i)
+            text[i] = static_cast<char>('a' + (i * 7 + static_cast<std::size_t>(salt)) % 26);
+        return text;
+    };
+    const auto shown = [&](const std::string& text) {
+        return text.size() <= window ? text : marker + text.substr(text.size() - window);
+    };
+    for (const std::size_t length : {std::size_t{0}, std::size_t{1}, window - 1, window, window + 1,
+                                     2 * window + 3, std::size_t{100000}}) {
+        SCOPED_TRACE(length);
+        const std::string previous = line(length, 'p');
+        const std::string current = line(length + 5, 'c');
+        const std::string input = "first\n" + previous + "\n" + current;
+        Direct perByte{std::istringstream(AcceptAllTable())};
+        for (char b : input)
+            perByte.ProcessCharacter(static_cast<unsigned char>(b));
+        Direct whole{std::istringstream(AcceptAllTable())};
+        ByteSource source{input};
+        whole.ProcessAllOf<Direct>(source);
+        for (const Direct* d : {&perByte, &whole}) {
+            EXPECT_EQ(d->GetLine(), 2u);
+            EXPECT_EQ(d->GetColumn(), current.size());
+            EXPECT_EQ(d->GetPreviousLine(), shown(previous));
+            EXPECT_EQ(d->GetCurrentLine(), shown(current));
+        }
+    }
+}
+
+TEST(SyntaxChecker, DirectLoopOverAnEmptyTable) {
+    twSyntaxChecker checker(L"/nonexistent/parserSpec.bin", L"");
+    ByteSource nothing{""};
+    EXPECT_NO_THROW(checker.ProcessAllOf<twSyntaxChecker>(nothing));
+    ByteSource one{"a"};
+    EXPECT_THROW(checker.ProcessAllOf<twSyntaxChecker>(one), twException);
+    EXPECT_THROW(checker.ProcessCharacterOf<twSyntaxChecker>('a'), twException);
 }
 
 struct DefaultReport : twSyntaxChecker {

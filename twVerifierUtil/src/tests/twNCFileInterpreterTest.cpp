@@ -5,6 +5,7 @@
 #include "cadcam/twTool.h"
 #include "cadcam/twToolPartDefinition.h"
 #include "misc/twException.h"
+#include "misc/twSyntaxChecker.h"
 #include "misc/twTrace.h"
 
 #include <gtest/gtest.h>
@@ -286,6 +287,26 @@ TEST(NCFileInterpreterAutoCorrection, WithoutCorrectionTheSameTextIsASyntaxError
         EXPECT_NE(Message(e).find("Unexpected symbol at: 0:8"), std::string::npos);
         EXPECT_NE(Message(e).find("Current line: \"CUT X 1;\""), std::string::npos);
     }
+}
+
+// A syntax error at the end of a very long line reports its position in full and the line by its
+// last bytes behind the cut marker; the report stays small whatever the line's length.
+TEST(NCFileInterpreterSyntaxErrors, ReportOfAVeryLongLine) {
+    const std::string tail = "CUT X 2" + std::string(300000, ' ') + "Q";
+    Interpreted run;
+    try {
+        run.Run("CUT X 1 ;\n" + tail + " ;\n");
+        ADD_FAILURE();
+    } catch (const twNCFileInterpreter::SyntaxErrorException& e) {
+        EXPECT_EQ(e.GetLine(), 1u);
+        EXPECT_EQ(e.GetColumn(), tail.size());
+        const std::string shown = std::string(misc::twSyntaxChecker::CutMarker) +
+                                  tail.substr(tail.size() - misc::twSyntaxChecker::LineWindow);
+        EXPECT_NE(Message(e).find(" Previous line: 'CUT X 1 ;'\n Current line: \"" + shown + "\"\n"),
+                  std::string::npos);
+        EXPECT_LT(Message(e).size(), 2 * misc::twSyntaxChecker::LineWindow);
+    }
+    EXPECT_EQ(run.nc.moveRecords.size(), 1u);
 }
 
 // ------------------------------------------------------------------------------------------------

@@ -468,11 +468,46 @@ TEST(twNCNumbers, AgreesWithTheCLibraryToTheLastBit) {
         "123456789012345678901234567890.123456789",
         "0.30000000000000000000000000000000000000000000001",
         "7.0000000000000008881784197001252323389053344726562",
+        // Around the limits of the quick conversion of plain decimals.
+        "9007199254740992",
+        "-9007199254740992",
+        "9007199254740993.0",
+        "1234567890123456789",
+        "12345678901234567890",
+        "0.0000000000000000000001",
+        "0.00000000000000000000001",
+        "-1.000000000000000000000",
+        "4503599627370497.5",
     };
     for (const char* text : texts) {
         const double expected = std::strtod(text, nullptr);
         const double actual = ParseNCNumber(text);
         EXPECT_EQ(std::memcmp(&expected, &actual, sizeof actual), 0) << text;
+    }
+}
+
+// Plain decimals of every length and point position, as NC programs write them: bit for bit the
+// C library's value, in double and narrowed to single precision.
+TEST(twNCNumbers, PlainDecimalsAgreeWithTheCLibrary) {
+    std::uint64_t state = 0x9E3779B97F4A7C15u;
+    const auto next = [&] {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        return state;
+    };
+    for (int i = 0; i < 200000; ++i) {
+        const std::size_t length = 1 + next() % 24;
+        std::string text = next() % 3 == 0 ? "-" : "";
+        for (std::size_t k = 0; k < length; ++k)
+            text += static_cast<char>('0' + next() % 10);
+        const std::size_t point = next() % (length + 2);
+        if (point <= length)
+            text.insert(text.size() - length + point, ".");
+        const double expected = std::strtod(text.c_str(), nullptr);
+        const double actual = ParseNCNumber(text.c_str());
+        ASSERT_EQ(std::memcmp(&expected, &actual, sizeof actual), 0) << text;
+        ASSERT_EQ(NarrowToFloat(actual), static_cast<float>(expected)) << text;
     }
 }
 
