@@ -1,6 +1,10 @@
-// End-to-end speed of the NC interpreter on a generated program of more than a million moves, in
-// UTF-8 and in UTF-16 LE, beside two references measured in the same run over the same file: reading
-// it plainly, and stepping the bare grammar automaton over it without any actions.
+// End-to-end speed and memory of the NC interpreter on a generated program of more than a million
+// moves, in UTF-8 and in UTF-16 LE, beside references measured in the same run over the same file:
+// reading it plainly, and walking the bare grammar automaton over it (the run-time table stepped
+// byte by byte, no hooks, no actions, no line tracking: the floor of any parser on that table).
+//
+// The first interpretation in a process pays for fresh memory, so it is measured in child processes
+// of its own; every figure is the best of a few repetitions, since the machine may be shared.
 #include "twNCFileInterpreter.h"
 #include "twNCGrammarResource.h"
 
@@ -8,6 +12,7 @@
 #include "misc/twFileName.h"
 #include "misc/twSyntaxChecker.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -17,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -25,6 +31,12 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 constexpr std::size_t MoveCount = 1'200'000;
+constexpr int Repetitions = 5;
+
+// The targets this benchmark shows.
+constexpr double TargetMBPerSecond = 100.0;
+constexpr double TargetShareOfAutomaton = 0.5;
+constexpr std::size_t TargetRecordBytes = 96;
 
 // The resident set now, in KiB: what the process holds at this moment, not its peak.
 long ResidentKiB() {
@@ -82,6 +94,21 @@ void WriteFile(const fs::path& path, const std::string& bytes) {
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
+template <class F>
+double Time(F&& work) {
+    const auto start = Clock::now();
+    work();
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+template <class F>
+double Best(F&& work) {
+    double best = 1e300;
+    for (int i = 0; i < Repetitions; ++i)
+        best = std::min(best, Time(work));
+    return best;
+}
+
 struct Figure {
     const char* name;
     double seconds;
@@ -90,17 +117,61 @@ struct Figure {
 };
 
 void Print(const Figure& f, const Figure& plain, const Figure& automaton) {
-    const double rate = f.megabytes / f.seconds;
-    std::printf("%-34s %8.3f s %9.1f MB/s %12.0f statements/s   %6.3f x plain read  %6.3f x bare automaton\n",
-                f.name, f.seconds, rate, static_cast<double>(f.statements) / f.seconds,
+    std::printf("%-36s %7.3f s %8.1f MB/s %10.0f statements/s  %6.3f x plain read  %6.3f x bare automaton\n",
+                f.name, f.seconds, f.megabytes / f.seconds, static_cast<double>(f.statements) / f.seconds,
                 plain.seconds / f.seconds, automaton.seconds / f.seconds);
 }
 
-template <class F>
-double Time(F&& work) {
-    const auto start = Clock::now();
-    work();
-    return std::chrono::duration<double>(Clock::now() - start).count();
+struct Interpretation {
+    double seconds = 0.0;
+    long growthKiB = 0;
+    std::size_t records = 0;
+};
+
+// One interpretation of the file by a new interpreter, with the embedded grammar table.
+Interpretation Interpret(const fs::path& path) {
+    Interpretation result;
+    VerifierUtil::twNCFileInterpreter nc(L"", L"");
+    nc.inMemoryGrammarTable = VerifierUtil::GetNCGrammarData();
+    nc.inMemoryGrammarTableLength = static_cast<std::int32_t>(VerifierUtil::GetNCGrammarSize());
+    nc.Reset();
+    const long before = ResidentKiB();
+    result.seconds = Time([&] { nc.Interpret(misc::FromUtf8(path.string()), -0.1f, 0.1f, false); });
+    result.growthKiB = ResidentKiB() - before;
+    result.records = nc.moveRecords.size();
+    return result;
+}
+
+// The first interpretation in a fresh process: a child runs it and reports through a pipe.
+Interpretation InterpretInNewProcess(const fs::path& path) {
+    int channel[2];
+    Interpretation result;
+    if (::pipe(channel) != 0)
+        return result;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(channel[0]);
+        Interpretation run;
+        try {
+            run = Interpret(path);
+        } catch (...) {
+        }
+        const ssize_t written = ::write(channel[1], &run, sizeof run);
+        ::_exit(written == sizeof run ? 0 : 1);
+    }
+    ::close(channel[1]);
+    if (child > 0) {
+        if (::read(channel[0], &result, sizeof result) != sizeof result)
+            result = Interpretation();
+        int status = 0;
+        ::waitpid(child, &status, 0);
+    }
+    ::close(channel[0]);
+    return result;
+}
+
+const char* Verdict(bool met) {
+    return met ? "met" : "NOT met";
 }
 
 } // namespace
@@ -119,16 +190,13 @@ int main() {
     }
     const double utf8MB = static_cast<double>(fs::file_size(utf8Path)) / 1e6;
     const double utf16MB = static_cast<double>(fs::file_size(utf16Path)) / 1e6;
-    std::printf("program: %zu statements, %.1f MB in UTF-8, %.1f MB in UTF-16 LE\n", statements, utf8MB,
-                utf16MB);
-
-    const std::string table(reinterpret_cast<const char*>(VerifierUtil::GetNCGrammarData()),
-                            VerifierUtil::GetNCGrammarSize());
+    std::printf("program: %zu statements, %.1f MB in UTF-8, %.1f MB in UTF-16 LE; best of %d runs each\n",
+                statements, utf8MB, utf16MB, Repetitions);
 
     // Reference 1: the bytes read plainly in large blocks.
     std::uint64_t checksum = 0;
     Figure plain{"plain read (UTF-8 file)", 0.0, utf8MB, statements};
-    plain.seconds = Time([&] {
+    plain.seconds = Best([&] {
         std::unique_ptr<std::FILE, misc::FileCloser> file(std::fopen(utf8Path.c_str(), "rb"));
         std::vector<unsigned char> block(1 << 20);
         for (std::size_t n; (n = std::fread(block.data(), 1, block.size(), file.get())) > 0;)
@@ -136,58 +204,84 @@ int main() {
                 checksum += block[i];
     });
 
-    // Reference 2: the grammar automaton stepped over the same bytes, no actions bound.
+    // Reference 2: the bare automaton, walked through the buffered stream as the interpreter reads.
+    const std::string table(reinterpret_cast<const char*>(VerifierUtil::GetNCGrammarData()),
+                            VerifierUtil::GetNCGrammarSize());
+    std::istringstream source(table, std::ios::binary);
+    misc::twAsciiFSM fsm(source, true);
     Figure automaton{"bare automaton (UTF-8 file)", 0.0, utf8MB, statements};
-    {
-        std::istringstream source(table, std::ios::binary);
-        misc::twAsciiFSM fsm(source, true);
-        automaton.seconds = Time([&] {
-            misc::twBufferedBinaryIFStream stream(misc::FromUtf8(utf8Path.string()));
-            for (unsigned char b = 0; stream.GetByte(b);)
-                checksum += fsm.ProcessCharacter(b);
-        });
-    }
+    automaton.seconds = Best([&] {
+        const auto& rows = fsm.GetRows();
+        const auto& blocks = fsm.GetBlocks();
+        misc::twBufferedBinaryIFStream stream(misc::FromUtf8(utf8Path.string()));
+        std::uint32_t state = fsm.GetStartState();
+        for (unsigned char b = 0; stream.GetByte(b);) {
+            const auto& row = rows[state * 16 + (b >> 4)];
+            const auto cell = row.block == misc::twAsciiFSM::UniformRow
+                                  ? misc::twAsciiFSM::Cell{row.nextState, row.outputId}
+                                  : blocks[std::size_t{row.block} * 16 + (b & 15)];
+            state = cell.nextState;
+            checksum += cell.outputId;
+        }
+    });
+    // For comparison: the library's general step, whose hooks are virtual calls.
+    Figure step{"automaton step with its hooks", 0.0, utf8MB, statements};
+    step.seconds = Best([&] {
+        misc::twBufferedBinaryIFStream stream(misc::FromUtf8(utf8Path.string()));
+        for (unsigned char b = 0; stream.GetByte(b);)
+            checksum += fsm.ProcessCharacter(b);
+    });
 
-    auto interpret = [&](const fs::path& path, const char* name, double megabytes, long& growthKiB,
-                         std::size_t& records) {
-        Figure figure{name, 0.0, megabytes, statements};
-        VerifierUtil::twNCFileInterpreter nc(L"", L"");
-        nc.inMemoryGrammarTable = VerifierUtil::GetNCGrammarData();
-        nc.inMemoryGrammarTableLength = static_cast<std::int32_t>(VerifierUtil::GetNCGrammarSize());
-        nc.Reset();
-        const long before = ResidentKiB();
-        figure.seconds = Time([&] { nc.Interpret(misc::FromUtf8(path.string()), -0.1f, 0.1f, false); });
-        growthKiB = ResidentKiB() - before;
-        records = nc.moveRecords.size();
-        return figure;
+    // The interpreter: its first run in a process, then runs in a process that has run it before.
+    std::vector<Interpretation> firstRuns;
+    for (int i = 0; i < Repetitions; ++i)
+        firstRuns.push_back(InterpretInNewProcess(utf8Path));
+    const auto fastest = [](const std::vector<Interpretation>& runs) {
+        return *std::min_element(
+            runs.begin(), runs.end(),
+            [](const Interpretation& a, const Interpretation& b) { return a.seconds < b.seconds; });
     };
+    const Interpretation first = fastest(firstRuns);
+    std::vector<Interpretation> laterRuns, utf16Runs;
+    for (int i = 0; i < Repetitions; ++i)
+        laterRuns.push_back(Interpret(utf8Path));
+    for (int i = 0; i < Repetitions; ++i)
+        utf16Runs.push_back(Interpret(utf16Path));
+    const Interpretation later = fastest(laterRuns);
+    const Interpretation utf16 = fastest(utf16Runs);
 
-    long growth8 = 0, growth16 = 0;
-    std::size_t records8 = 0, records16 = 0;
-    const Figure utf8 = interpret(utf8Path, "interpreter, UTF-8", utf8MB, growth8, records8);
-    long growthAgain = 0;
-    std::size_t recordsAgain = 0;
-    const Figure utf8Again =
-        interpret(utf8Path, "interpreter, UTF-8, second run", utf8MB, growthAgain, recordsAgain);
-    const Figure utf16 = interpret(utf16Path, "interpreter, UTF-16 LE", utf16MB, growth16, records16);
-
+    const Figure utf8First{"interpreter, UTF-8, first run", first.seconds, utf8MB, statements};
+    const Figure utf8Later{"interpreter, UTF-8, later runs", later.seconds, utf8MB, statements};
+    const Figure utf16Figure{"interpreter, UTF-16 LE", utf16.seconds, utf16MB, statements};
     Print(plain, plain, automaton);
     Print(automaton, plain, automaton);
-    Print(utf8, plain, automaton);
-    Print(utf8Again, plain, automaton);
-    Print(utf16, plain, automaton);
-    std::printf("UTF-16 LE end to end takes %.2f x the time of UTF-8\n", utf16.seconds / utf8.seconds);
+    Print(step, plain, automaton);
+    Print(utf8First, plain, automaton);
+    Print(utf8Later, plain, automaton);
+    Print(utf16Figure, plain, automaton);
+    std::printf("first runs:");
+    for (const Interpretation& run : firstRuns)
+        std::printf(" %.3f s", run.seconds);
+    std::printf("\nUTF-16 LE end to end takes %.2f x the time of UTF-8\n", utf16.seconds / later.seconds);
 
-    const double recordMB = static_cast<double>(records8 * sizeof(VerifierUtil::twNCMoveRecord)) / 1e6;
-    std::printf("memory: %zu move records of %zu bytes = %.1f MB; resident set grew by %.1f MB (UTF-8 run)\n",
-                records8, sizeof(VerifierUtil::twNCMoveRecord), recordMB,
-                static_cast<double>(growth8) / 1024.0);
-    std::printf("target: >= 100 MB/s for UTF-8 end to end: %s (%.1f MB/s)\n",
-                utf8.megabytes / utf8.seconds >= 100.0 ? "met" : "NOT met", utf8.megabytes / utf8.seconds);
-    std::printf("(checksum %llu, %zu records in UTF-16 run)\n", static_cast<unsigned long long>(checksum),
-                records16);
+    const std::size_t recordBytes = sizeof(VerifierUtil::twNCMoveRecord);
+    std::printf(
+        "memory: %zu move records of %zu bytes = %.1f MB; resident set grew by %.1f MB (first UTF-8 run)\n",
+        first.records, recordBytes, static_cast<double>(first.records * recordBytes) / 1e6,
+        static_cast<double>(first.growthKiB) / 1024.0);
+
+    const double firstRate = utf8MB / first.seconds;
+    const double share = automaton.seconds / first.seconds;
+    std::printf("target: UTF-8 end to end on the first run >= %.0f MB/s: %s (%.1f MB/s)\n", TargetMBPerSecond,
+                Verdict(firstRate >= TargetMBPerSecond), firstRate);
+    std::printf("target: first run >= %.1f x the bare automaton: %s (%.3f x)\n", TargetShareOfAutomaton,
+                Verdict(share >= TargetShareOfAutomaton), share);
+    std::printf("target: <= %zu bytes per move record without a file name: %s (%zu bytes)\n",
+                TargetRecordBytes, Verdict(recordBytes <= TargetRecordBytes), recordBytes);
+    std::printf("(checksum %llu, %zu records in the UTF-16 run)\n", static_cast<unsigned long long>(checksum),
+                utf16.records);
 
     std::error_code ignored;
     fs::remove_all(directory, ignored);
-    return records8 == MoveCount && records16 == MoveCount ? 0 : 1;
+    return first.records == MoveCount && later.records == MoveCount && utf16.records == MoveCount ? 0 : 1;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 
 namespace platform {
 
@@ -27,6 +28,34 @@ public:
 private:
     void* data_ = nullptr;
     std::size_t size_ = 0;
+};
+
+// Large blocks of one size, made ready ahead of use. From the second block taken on, a worker thread
+// keeps a few blocks allocated with their pages already mapped while the caller fills the current
+// one, so that the page faults of a sequence growing by millions of records happen beside the work
+// that fills it rather than inside it. A caller that takes one block never starts the worker.
+class twLargeBlockPrefetcher {
+public:
+    twLargeBlockPrefetcher(std::size_t blockBytes, std::size_t blocksAhead);
+    // Stops and joins the worker; blocks never taken are freed.
+    ~twLargeBlockPrefetcher();
+    twLargeBlockPrefetcher(const twLargeBlockPrefetcher&) = delete;
+    twLargeBlockPrefetcher& operator=(const twLargeBlockPrefetcher&) = delete;
+
+    // A block of the prefetcher's size: a prepared one when the worker has one, otherwise allocated
+    // here (also when the worker could not be started or could not allocate). Throws std::bad_alloc
+    // as twLargeBlock does.
+    twLargeBlock Take();
+
+    // Blocks handed out so far that the worker had prepared, for tests and diagnostics.
+    std::size_t GetPreparedTaken() const;
+
+private:
+    struct Shared;
+    std::size_t blockBytes_;
+    std::size_t blocksAhead_;
+    std::size_t taken_ = 0;
+    std::unique_ptr<Shared> shared_;
 };
 
 } // namespace platform

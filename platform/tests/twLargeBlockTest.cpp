@@ -5,8 +5,10 @@
 #include <cstdint>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 using platform::twLargeBlock;
+using platform::twLargeBlockPrefetcher;
 
 TEST(LargeBlock, RoundsUpToWholeAlignedHugePages) {
     const twLargeBlock block(100);
@@ -35,4 +37,28 @@ TEST(LargeBlock, EmptyAndMoved) {
 
 TEST(LargeBlock, AnImpossibleSizeIsRefused) {
     EXPECT_THROW(twLargeBlock(~std::size_t(0) - 10), std::bad_alloc);
+}
+
+// The first block is allocated by the caller and starts nothing; from the second on a worker keeps
+// blocks ready, so every later block is one it prepared. Every block is its own, of the asked size,
+// and blocks still waiting when the prefetcher goes are freed (the leak checker watches).
+TEST(LargeBlockPrefetcher, PreparesTheBlocksAfterTheSecond) {
+    const struct {
+        std::size_t ahead;
+        std::size_t takes;
+        std::size_t prepared;
+    } cases[] = {{3, 1, 0}, {3, 2, 0}, {3, 6, 4}, {1, 5, 3}, {0, 4, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.ahead << " ahead, " << c.takes << " taken");
+        twLargeBlockPrefetcher prefetcher(3 * 4096 + 5, c.ahead);
+        std::vector<twLargeBlock> blocks;
+        for (std::size_t i = 0; i < c.takes; ++i) {
+            blocks.push_back(prefetcher.Take());
+            ASSERT_EQ(blocks.back().Size(), twLargeBlock::PreferredSize);
+            std::memset(blocks.back().Data(), static_cast<int>(i), blocks.back().Size());
+        }
+        EXPECT_EQ(prefetcher.GetPreparedTaken(), c.prepared);
+        for (std::size_t i = 0; i < blocks.size(); ++i)
+            EXPECT_EQ(static_cast<unsigned char*>(blocks[i].Data())[4096], static_cast<unsigned char>(i));
+    }
 }

@@ -232,6 +232,15 @@ bool twNCFileInterpreter::Interpret(const misc::twstring& path, float defaultGou
         const Parser*& slot;
         ~ActiveParser() { slot = nullptr; }
     } active{activeParser_ = parser.get()};
+    // A long program's records go into memory that a worker has mapped ahead of them, so their page
+    // faults do not stall the parse. The guard unhooks the prefetcher on every way out, before the
+    // prefetcher's worker and then the stream's are joined.
+    platform::twLargeBlockPrefetcher chunks(decltype(moveRecords)::ChunkBytes, 3);
+    struct Unhook {
+        decltype(moveRecords)& records;
+        ~Unhook() { records.SetChunkSource(nullptr); }
+    } unhook{moveRecords};
+    moveRecords.SetChunkSource(&chunks);
     try {
         FeedFile(*parser, stream, autoCorrect);
     } catch (const twNCWordError& error) {

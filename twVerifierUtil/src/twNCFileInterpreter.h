@@ -214,10 +214,16 @@ public:
 
     void push_back(const T& value) {
         if (size_ == chunks_.size() * ChunkSize)
-            chunks_.emplace_back(ChunkSize * sizeof(T));
+            chunks_.push_back(source_ != nullptr ? source_->Take() : platform::twLargeBlock(ChunkBytes));
         new (&Slot(size_)) T(value);
         ++size_;
     }
+
+    // Where new chunks come from while the sequence is filled in bulk: a prefetcher of ChunkBytes
+    // blocks, or null for plain allocation. Not copied with the sequence; the caller keeps it alive
+    // while it is set.
+    void SetChunkSource(platform::twLargeBlockPrefetcher* source) { source_ = source; }
+    static constexpr std::size_t ChunkBytes = ChunkSize * sizeof(T);
     void clear() noexcept {
         for (size_type i = size_; i > 0; --i)
             Slot(i - 1).~T();
@@ -245,6 +251,7 @@ private:
 
     std::vector<platform::twLargeBlock> chunks_;
     size_type size_ = 0;
+    platform::twLargeBlockPrefetcher* source_ = nullptr;
 };
 
 struct twNCTargetRecord {

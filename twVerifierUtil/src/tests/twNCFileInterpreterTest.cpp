@@ -612,10 +612,9 @@ TEST(NCMoveRecord, FileNameReadsAsTextAndCopiesOwnIt) {
     EXPECT_EQ(copy.fileName.size(), 11u);
 }
 
-TEST(NCChunkedSequence, AppendsAcrossChunksAndKeepsRecordsInPlace) {
+void FillAcrossChunks(VerifierUtil::twNCChunkedSequence<twNCMoveRecord>& records) {
     using Sequence = VerifierUtil::twNCChunkedSequence<twNCMoveRecord>;
-    const std::size_t count = 2 * Sequence::ChunkSize + 5;
-    Sequence records;
+    const std::size_t count = 3 * Sequence::ChunkSize + 5;
     EXPECT_TRUE(records.empty());
     twNCMoveRecord record;
     record.fileName = L"a name long enough to live outside the string object itself";
@@ -644,6 +643,21 @@ TEST(NCChunkedSequence, AppendsAcrossChunksAndKeepsRecordsInPlace) {
     EXPECT_EQ(copy.back().fileName, record.fileName);
     records = copy;
     EXPECT_EQ(records.size(), count);
+}
+
+// Records stay in place and in order across chunks, whether the sequence allocates its chunks or
+// takes them from a prefetcher.
+TEST(NCChunkedSequence, AppendsAcrossChunksAndKeepsRecordsInPlace) {
+    using Sequence = VerifierUtil::twNCChunkedSequence<twNCMoveRecord>;
+    for (const bool prefetched : {false, true}) {
+        SCOPED_TRACE(prefetched ? "chunks from a prefetcher" : "chunks allocated by the sequence");
+        platform::twLargeBlockPrefetcher prefetcher(Sequence::ChunkBytes, 2);
+        Sequence records;
+        if (prefetched)
+            records.SetChunkSource(&prefetcher);
+        FillAcrossChunks(records);
+        records.SetChunkSource(nullptr);
+    }
 }
 
 } // namespace
