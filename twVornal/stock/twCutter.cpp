@@ -319,6 +319,22 @@ twRevolvedShape twCutter::TaperShape(double radius, double cornerRadius, double 
     return shape;
 }
 
+twRevolvedShape twCutter::Combine(const std::vector<const twRevolvedShape*>& shapes) {
+    twRevolvedShape combined;
+    std::size_t used = 0;
+    for (const twRevolvedShape* shape : shapes) {
+        if (!shape || shape->IsEmpty())
+            continue;
+        ++used;
+        combined.form = shape->form;
+        combined.slabs.insert(combined.slabs.end(), shape->slabs.begin(), shape->slabs.end());
+    }
+    if (used > 1)
+        combined.form = twRevolvedShape::Form::General;
+    FinishShape(combined);
+    return combined;
+}
+
 twRevolvedShape twCutter::ProfileShape(const std::vector<std::array<double, 2>>& points, double offset) {
     twRevolvedShape shape;
     shape.form = twRevolvedShape::Form::General;

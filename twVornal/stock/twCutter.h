@@ -87,6 +87,9 @@ public:
     static twRevolvedShape BallShape(double radius, double top);
     static twRevolvedShape BullShape(double radius, double cornerRadius, double top);
     static twRevolvedShape TaperShape(double radius, double cornerRadius, double taperDegrees, double top);
+    // One shape holding the slabs of several: parts that cut together must be swept together, or a
+    // height field would see the first part's cut hang below the second's.
+    static twRevolvedShape Combine(const std::vector<const twRevolvedShape*>& shapes);
     // The solid under the profile points (radius, height), filled to the axis, shifted up by
     // offset; arcs of the profile must already be chords.
     static twRevolvedShape ProfileShape(const std::vector<std::array<double, 2>>& points, double offset);

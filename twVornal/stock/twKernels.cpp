@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace Vornal::kernels {
 
 // ------------------------------------------------------------------------------------------------
@@ -96,6 +100,47 @@ void twColumnTarget::Apply(std::int32_t i, std::int32_t j, double lo, double hi)
     }
 }
 
+void twColumnTarget::ApplyHeightSpan(std::int32_t i, std::int32_t j, int n, const double* lo,
+                                     const double* hi) {
+    work += std::uint64_t(n);
+    const std::size_t t = field_.TileIndex(i, j);
+    const int local = field_.LocalIndex(i, j);
+    const twStockTile* tile = &field_.Tile(t);
+    twStockTile* writable = nullptr;
+    const float thin = field_.minThickness;
+    int first = n;
+    int last = -1;
+    float low = std::numeric_limits<float>::infinity();
+    float high = -low;
+    for (int k = 0; k < n; ++k) {
+        const float a = float(lo[k]);
+        const float b = float(hi[k]);
+        twInterval c = tile->first[std::size_t(local + k)];
+        const twInterval before = c;
+        const twColumnChange change = CutHeightColumn(c, a, b, thin);
+        if (change == twColumnChange::None)
+            continue;
+        if (change == twColumnChange::Hanging) {
+            ++hanging;
+            continue;
+        }
+        if (!writable) {
+            writable = &field_.WritableTile(t);
+            tile = writable;
+        }
+        writable->first[std::size_t(local + k)] = c;
+        writable->stamp[std::size_t(local + k)] = stamp_;
+        first = std::min(first, k);
+        last = k;
+        low = std::min(low, std::max(a, before.lo));
+        high = std::max(high, std::min(b, before.hi));
+    }
+    if (last >= 0) {
+        NoteChange(i + first, j, low, high);
+        NoteChange(i + last, j, low, high);
+    }
+}
+
 namespace {
 
 // ------------------------------------------------------------------------------------------------
@@ -123,42 +168,38 @@ void ForStadiumRows(const twGridInfo& g, double px, double py, double qx, double
     const double length = std::hypot(dx, dy);
     const double ux = length > 0 ? dx / length : 0;
     const double uy = length > 0 ? dy / length : 0;
+    const bool alongX = std::fabs(ux) > 1e-15;
+    const bool alongY = std::fabs(uy) > 1e-15;
+    const double inverseX = alongX ? 1.0 / ux : 0;
+    const double inverseY = alongY ? 1.0 / uy : 0;
     const double r = radius + slack;
+    const double r2 = r * r;
     for (std::int32_t j = jBegin; j <= jEnd; ++j) {
         const double yc = g.CentreY(j);
         double xLo = std::numeric_limits<double>::infinity();
         double xHi = -xLo;
         const double ya = yc - py;
-        if (std::fabs(ya) <= r) {
-            const double w = std::sqrt(r * r - ya * ya);
-            xLo = std::min(xLo, px - w);
-            xHi = std::max(xHi, px + w);
-        }
         const double yb = yc - qy;
-        if (std::fabs(yb) <= r) {
-            const double w = std::sqrt(r * r - yb * yb);
-            xLo = std::min(xLo, qx - w);
-            xHi = std::max(xHi, qx + w);
-        }
+        // The band between the end circles; a row that crosses it needs the circles only where it
+        // leaves the band, which the min and max below take care of.
         if (length > 0) {
-            // The band: along in [0, length], |cross| <= r, both linear in x.
             double bLo = -std::numeric_limits<double>::infinity();
             double bHi = -bLo;
             bool empty = false;
-            if (std::fabs(ux) > 1e-15) {
-                double x0 = px + (0 - ya * uy) / ux;
-                double x1 = px + (length - ya * uy) / ux;
+            if (alongX) {
+                double x0 = px + (0 - ya * uy) * inverseX;
+                double x1 = px + (length - ya * uy) * inverseX;
                 if (x0 > x1)
                     std::swap(x0, x1);
-                bLo = std::max(bLo, x0);
-                bHi = std::min(bHi, x1);
+                bLo = x0;
+                bHi = x1;
             } else {
                 const double along = ya * uy;
                 empty = along < 0 || along > length;
             }
-            if (std::fabs(uy) > 1e-15) {
-                double x0 = px + (-r + ya * ux) / uy;
-                double x1 = px + (r + ya * ux) / uy;
+            if (alongY) {
+                double x0 = px + (-r + ya * ux) * inverseY;
+                double x1 = px + (r + ya * ux) * inverseY;
                 if (x0 > x1)
                     std::swap(x0, x1);
                 bLo = std::max(bLo, x0);
@@ -167,9 +208,19 @@ void ForStadiumRows(const twGridInfo& g, double px, double py, double qx, double
                 empty = empty || std::fabs(ya * ux) > r;
             }
             if (!empty && bLo <= bHi) {
-                xLo = std::min(xLo, bLo);
-                xHi = std::max(xHi, bHi);
+                xLo = bLo;
+                xHi = bHi;
             }
+        }
+        if (ya * ya <= r2) {
+            const double w = std::sqrt(r2 - ya * ya);
+            xLo = std::min(xLo, px - w);
+            xHi = std::max(xHi, px + w);
+        }
+        if (yb * yb <= r2) {
+            const double w = std::sqrt(r2 - yb * yb);
+            xLo = std::min(xLo, qx - w);
+            xHi = std::max(xHi, qx + w);
         }
         if (!(xLo <= xHi))
             continue;
@@ -366,6 +417,35 @@ bool SweepSlab(const twSlab& s, const LineGeometry& g, double cdx, double cdy, d
     return true;
 }
 
+// The columns of a row within one tile at a time: what the tool covers is computed for the whole
+// segment first, in a loop free of branches that the compiler turns into vector code, then applied.
+constexpr int kSegment = 32;
+
+template <twColumnTarget::Mode M, class Compute>
+void SweepSegments(twColumnTarget& target, double px, double py, double qx, double qy, double radius,
+                   Compute&& compute) {
+    const twGridInfo& grid = target.Field().Grid();
+    alignas(16) double lo[kSegment];
+    alignas(16) double hi[kSegment];
+    const int width = target.Field().TileWidth();
+    ForStadiumRows(grid, px, py, qx, qy, radius, [&](std::int32_t j, std::int32_t i0, std::int32_t i1) {
+        for (std::int32_t i = i0; i <= i1;) {
+            const std::int32_t end = std::min(i1, (i | (width - 1)));
+            const int n = end - i + 1;
+            compute(i, j, n, lo, hi);
+            if constexpr (M == twColumnTarget::Mode::CutHeight) {
+                target.ApplyHeightSpan(i, j, n, lo, hi);
+            } else {
+                for (int k = 0; k < n; ++k)
+                    if (lo[k] <= hi[k])
+                        target.Apply<M>(i + k, j, lo[k], hi[k]);
+                target.work += std::uint64_t(n);
+            }
+            i = end + 1;
+        }
+    });
+}
+
 template <twColumnTarget::Mode M>
 void LineBall(twColumnTarget& target, const LineGeometry& g, double radius, double top, double px, double py,
               double qx, double qy) {
@@ -374,44 +454,102 @@ void LineBall(twColumnTarget& target, const LineGeometry& g, double radius, doub
     const double full = std::sqrt(g.length * g.length + g.dz * g.dz);
     const double vz = g.vertical ? 0 : g.dz / full; // the move's 3d direction, vertical part
     const double hz = g.vertical ? 0 : g.length / full;
-    ForStadiumRows(grid, px, py, qx, qy, radius, [&](std::int32_t j, std::int32_t i0, std::int32_t i1) {
-        const double cdy = grid.CentreY(j) - g.ay;
-        for (std::int32_t i = i0; i <= i1; ++i) {
-            const double cdx = grid.CentreX(i) - g.ax;
-            double lo;
-            double hi;
+    const double inf = std::numeric_limits<double>::infinity();
+    SweepSegments<M>(
+        target, px, py, qx, qy, radius, [&](std::int32_t i, std::int32_t j, int n, double* lo, double* hi) {
+            const double cdy = grid.CentreY(j) - g.ay;
+            const double x0 = grid.originX - g.ax;
             if (g.vertical) {
-                const double q2 = cdx * cdx + cdy * cdy;
-                if (q2 > r2)
-                    continue;
-                lo = g.zMin + radius - std::sqrt(r2 - q2);
-                hi = g.zMax + top;
-            } else {
-                const double a = cdx * g.ux + cdy * g.uy;
-                const double e = cdx * g.uy - cdy * g.ux;
+                for (int k = 0; k < n; ++k) {
+                    const double cdx = x0 + (i + k + 0.5) * grid.spacing;
+                    const double q2 = cdx * cdx + cdy * cdy;
+                    const bool covered = q2 <= r2;
+                    const double rise = std::sqrt(covered ? r2 - q2 : 0.0);
+                    lo[k] = covered ? g.zMin + radius - rise : inf;
+                    hi[k] = covered ? g.zMax + top : -inf;
+                }
+                return;
+            }
+            const double ay = cdy * g.uy;
+            const double ey = cdy * g.ux;
+            int k = 0;
+#if defined(__SSE2__)
+            // Two columns at a time, the same operations in the same order as the loop below.
+            {
+                const __m128d vUx = _mm_set1_pd(g.ux), vUy = _mm_set1_pd(g.uy), vAy = _mm_set1_pd(ay),
+                              vEy = _mm_set1_pd(ey), vR2 = _mm_set1_pd(r2), vZero = _mm_setzero_pd(),
+                              vTau0 = _mm_set1_pd(g.tau0), vTau1 = _mm_set1_pd(g.tau1), vVz = _mm_set1_pd(vz),
+                              vHz = _mm_set1_pd(hz), vM = _mm_set1_pd(g.m), vAz = _mm_set1_pd(g.az),
+                              vRadius = _mm_set1_pd(radius), vTop = _mm_set1_pd(top), vInf = _mm_set1_pd(inf),
+                              vMinusInf = _mm_set1_pd(-inf), vH = _mm_set1_pd(grid.spacing),
+                              vX0 = _mm_set1_pd(x0);
+                const bool rising = g.m > 0;
+                // Two passes over the segment, each of short independent steps, so that the square
+                // roots of several columns are under way at once.
+                alignas(16) double along[kSegment];
+                alignas(16) double cross2[kSegment];
+                alignas(16) double reaches[kSegment];
+                const int pairs = n & ~1;
+                for (int q = 0; q < pairs; q += 2) {
+                    const __m128d index = _mm_set_pd(i + q + 1 + 0.5, i + q + 0.5);
+                    const __m128d cdx = _mm_add_pd(vX0, _mm_mul_pd(index, vH));
+                    const __m128d a = _mm_add_pd(_mm_mul_pd(cdx, vUx), vAy);
+                    const __m128d e = _mm_sub_pd(_mm_mul_pd(cdx, vUy), vEy);
+                    const __m128d e2 = _mm_mul_pd(e, e);
+                    _mm_store_pd(along + q, a);
+                    _mm_store_pd(cross2 + q, e2);
+                    _mm_store_pd(reaches + q, _mm_sqrt_pd(_mm_max_pd(_mm_sub_pd(vR2, e2), vZero)));
+                }
+                for (; k < pairs; k += 2) {
+                    const __m128d a = _mm_load_pd(along + k);
+                    const __m128d e2 = _mm_load_pd(cross2 + k);
+                    const __m128d reach = _mm_load_pd(reaches + k);
+                    const __m128d ta = _mm_max_pd(vTau0, _mm_sub_pd(a, reach));
+                    const __m128d tb = _mm_min_pd(vTau1, _mm_add_pd(a, reach));
+                    const __m128d covered = _mm_and_pd(_mm_cmple_pd(e2, vR2), _mm_cmple_pd(ta, tb));
+                    const __m128d tangent = _mm_sub_pd(a, _mm_mul_pd(vVz, reach));
+                    const __m128d below = _mm_cmplt_pd(tangent, vTau0);
+                    const __m128d onCylinder =
+                        _mm_and_pd(_mm_cmpge_pd(tangent, vTau0), _mm_cmple_pd(tangent, vTau1));
+                    const __m128d te = _mm_or_pd(_mm_and_pd(below, vTau0), _mm_andnot_pd(below, vTau1));
+                    const __m128d x = _mm_sub_pd(a, te);
+                    const __m128d sphere = _mm_sub_pd(
+                        _mm_add_pd(_mm_add_pd(vAz, _mm_mul_pd(vM, te)), vRadius),
+                        _mm_sqrt_pd(_mm_max_pd(_mm_sub_pd(_mm_sub_pd(vR2, _mm_mul_pd(x, x)), e2), vZero)));
+                    const __m128d cylinder =
+                        _mm_sub_pd(_mm_add_pd(_mm_add_pd(vAz, vRadius), _mm_mul_pd(vM, tangent)),
+                                   _mm_mul_pd(vHz, reach));
+                    const __m128d high = _mm_add_pd(_mm_add_pd(vAz, vTop), _mm_mul_pd(vM, rising ? tb : ta));
+                    const __m128d low =
+                        _mm_or_pd(_mm_and_pd(onCylinder, cylinder), _mm_andnot_pd(onCylinder, sphere));
+                    _mm_store_pd(lo + k, _mm_or_pd(_mm_and_pd(covered, low), _mm_andnot_pd(covered, vInf)));
+                    _mm_store_pd(hi + k,
+                                 _mm_or_pd(_mm_and_pd(covered, high), _mm_andnot_pd(covered, vMinusInf)));
+                }
+            }
+#endif
+            for (; k < n; ++k) {
+                const double cdx = x0 + (i + k + 0.5) * grid.spacing;
+                const double a = cdx * g.ux + ay;
+                const double e = cdx * g.uy - ey;
                 const double e2 = e * e;
-                if (e2 > r2)
-                    continue;
-                const double reach = std::sqrt(r2 - e2);
+                const double reach = std::sqrt(std::max(r2 - e2, 0.0));
                 const double ta = std::max(g.tau0, a - reach);
                 const double tb = std::min(g.tau1, a + reach);
-                if (ta > tb)
-                    continue;
-                // Lowest point: where the swept sphere's cylinder touches the column, or the
-                // sphere at the nearer end of the piece of the move.
+                const bool covered = e2 <= r2 && ta <= tb;
+                // Lowest point: where the swept sphere's cylinder touches the column, or the sphere at
+                // the nearer end of the piece of the move.
                 const double tangent = a - vz * reach;
-                if (tangent >= g.tau0 && tangent <= g.tau1) {
-                    lo = g.az + radius + g.m * tangent - hz * reach;
-                } else {
-                    const double te = tangent < g.tau0 ? g.tau0 : g.tau1;
-                    const double x = a - te;
-                    lo = g.az + g.m * te + radius - std::sqrt(std::max(r2 - x * x - e2, 0.0));
-                }
-                hi = g.az + top + g.m * (g.m > 0 ? tb : ta);
+                const bool onCylinder = tangent >= g.tau0 && tangent <= g.tau1;
+                const double te = tangent < g.tau0 ? g.tau0 : g.tau1;
+                const double x = a - te;
+                const double sphere = g.az + g.m * te + radius - std::sqrt(std::max(r2 - x * x - e2, 0.0));
+                const double cylinder = g.az + radius + g.m * tangent - hz * reach;
+                const double high = g.az + top + g.m * (g.m > 0 ? tb : ta);
+                lo[k] = covered ? (onCylinder ? cylinder : sphere) : inf;
+                hi[k] = covered ? high : -inf;
             }
-            target.Apply<M>(i, j, lo, hi);
-        }
-    });
+        });
 }
 
 template <twColumnTarget::Mode M>
@@ -419,42 +557,44 @@ void LineFlat(twColumnTarget& target, const LineGeometry& g, double radius, doub
               double px, double py, double qx, double qy) {
     const twGridInfo& grid = target.Field().Grid();
     const double r2 = radius * radius;
-    ForStadiumRows(grid, px, py, qx, qy, radius, [&](std::int32_t j, std::int32_t i0, std::int32_t i1) {
-        const double cdy = grid.CentreY(j) - g.ay;
-        for (std::int32_t i = i0; i <= i1; ++i) {
-            const double cdx = grid.CentreX(i) - g.ax;
-            double lo;
-            double hi;
-            if (g.vertical) {
-                if (cdx * cdx + cdy * cdy > r2)
-                    continue;
-                lo = g.zMin + bottom;
-                hi = g.zMax + top;
-            } else {
-                const double a = cdx * g.ux + cdy * g.uy;
-                const double e = cdx * g.uy - cdy * g.ux;
-                const double e2 = e * e;
-                if (e2 > r2)
-                    continue;
-                const double reach = std::sqrt(r2 - e2);
-                const double ta = std::max(g.tau0, a - reach);
-                const double tb = std::min(g.tau1, a + reach);
-                if (ta > tb)
-                    continue;
-                lo = g.az + bottom + g.m * (g.m > 0 ? ta : tb);
-                hi = g.az + top + g.m * (g.m > 0 ? tb : ta);
-            }
-            target.Apply<M>(i, j, lo, hi);
-        }
-    });
+    const double inf = std::numeric_limits<double>::infinity();
+    SweepSegments<M>(target, px, py, qx, qy, radius,
+                     [&](std::int32_t i, std::int32_t j, int n, double* lo, double* hi) {
+                         const double cdy = grid.CentreY(j) - g.ay;
+                         const double x0 = grid.originX - g.ax;
+                         if (g.vertical) {
+                             for (int k = 0; k < n; ++k) {
+                                 const double cdx = x0 + (i + k + 0.5) * grid.spacing;
+                                 const bool covered = cdx * cdx + cdy * cdy <= r2;
+                                 lo[k] = covered ? g.zMin + bottom : inf;
+                                 hi[k] = covered ? g.zMax + top : -inf;
+                             }
+                             return;
+                         }
+                         const double ay = cdy * g.uy;
+                         const double ey = cdy * g.ux;
+                         for (int k = 0; k < n; ++k) {
+                             const double cdx = x0 + (i + k + 0.5) * grid.spacing;
+                             const double a = cdx * g.ux + ay;
+                             const double e = cdx * g.uy - ey;
+                             const double e2 = e * e;
+                             const double reach = std::sqrt(std::max(r2 - e2, 0.0));
+                             const double ta = std::max(g.tau0, a - reach);
+                             const double tb = std::min(g.tau1, a + reach);
+                             const bool covered = e2 <= r2 && ta <= tb;
+                             lo[k] = covered ? g.az + bottom + g.m * (g.m > 0 ? ta : tb) : inf;
+                             hi[k] = covered ? g.az + top + g.m * (g.m > 0 ? tb : ta) : -inf;
+                         }
+                     });
 }
 
-// Merges intervals in place (sorted by their start); returns the count kept.
+// Merges intervals in place (sorted by their start); returns the count kept. Slabs of one tool
+// meet exactly, but their ends are computed apart: a gap of rounding must not split the cut.
 std::size_t MergeIntervals(std::array<double, 2>* v, std::size_t n) {
     std::sort(v, v + n, [](const auto& x, const auto& y) { return x[0] < y[0]; });
     std::size_t k = 0;
     for (std::size_t i = 0; i < n; ++i) {
-        if (k && v[i][0] <= v[k - 1][1])
+        if (k && v[i][0] <= v[k - 1][1] + 1e-9 * (1 + std::fabs(v[k - 1][1])))
             v[k - 1][1] = std::max(v[k - 1][1], v[i][1]);
         else
             v[k++] = v[i];
@@ -700,7 +840,7 @@ namespace {
 
 using Outline = std::vector<std::array<double, 2>>;
 
-// The radii a closed polygon covers on the line of axial position x, as even-odd pairs.
+// The signed radii a closed polygon covers on the line of axial position x, as even-odd pairs.
 void CrossPolygon(const std::array<double, 2>* p, std::size_t n, double x,
                   std::vector<std::array<double, 2>>& out) {
     double cuts[64];
@@ -725,7 +865,7 @@ void CrossPolygon(const std::array<double, 2>* p, std::size_t n, double x,
     double* c = many.empty() ? cuts : many.data();
     std::sort(c, c + count);
     for (std::size_t k = 0; k + 1 < count; k += 2)
-        out.push_back({std::max(c[k], 0.0), c[k + 1]});
+        out.push_back({c[k], c[k + 1]});
 }
 
 } // namespace
@@ -775,6 +915,14 @@ void SweepOutlines(twColumnTarget& target, const std::vector<Outline>& from, con
         for (std::size_t p = 0; p < pieces.size(); ++p)
             if (x >= pieceRange[p][0] && x <= pieceRange[p][1])
                 CrossPolygon(pieces[p].data(), pieces[p].size(), x, spans);
+        // Signed radii fold at the axis: what reaches across it removes everything out to the
+        // farther side.
+        for (auto& span : spans) {
+            if (span[0] >= 0)
+                continue;
+            span = span[1] <= 0 ? std::array<double, 2>{-span[1], -span[0]}
+                                : std::array<double, 2>{0.0, std::max(-span[0], span[1])};
+        }
         const std::size_t n = MergeIntervals(spans.data(), spans.size());
         for (std::size_t s = 0; s < n; ++s)
             target.Apply(i, 0, spans[s][0], spans[s][1]);

@@ -22,6 +22,8 @@ public:
     template <Mode M>
     void Apply(std::int32_t i, std::int32_t j, double lo, double hi);
     void Apply(std::int32_t i, std::int32_t j, double lo, double hi);
+    // A height field's row of n columns from (i, j) within one tile; an empty span has lo > hi.
+    void ApplyHeightSpan(std::int32_t i, std::int32_t j, int n, const double* lo, const double* hi);
 
     // Results.
     bool changed = false;
@@ -58,8 +60,8 @@ void StampPose(twColumnTarget& target, const twRevolvedShape& shape, const twVec
 void StampCylinder(twColumnTarget& target, double radius, const twVec3& lower, const twVec3& upper,
                    twBox3* toolBox);
 
-// Turning: closed outlines in the plane of (axial position, radius), swept from one placement to
-// the next, vertex by vertex; each slice loses the radii they cover.
+// Turning: closed outlines in the plane of (axial position, signed radius), swept from one placement
+// to the next, vertex by vertex; each slice loses the radii they cover, folded at the axis.
 void SweepOutlines(twColumnTarget& target, const std::vector<std::vector<std::array<double, 2>>>& from,
                    const std::vector<std::vector<std::array<double, 2>>>& to);
 

@@ -109,17 +109,40 @@ bool SamePath(const twToolPath& a, const twToolPath& b, const twVec3& offset) {
            near(a.PositionAt(0.5) + offset, b.PositionAt(0.5));
 }
 
+// The direction from the axis that counts as positive radius for a whole move: towards the
+// tool's reference point where it starts (or ends) off the axis.
+twVec3 RadialSide(const twToolPath& path, const twTurningAxis& axis) {
+    const twVec3 d = Normalized(axis.direction);
+    for (const twVec3& p : {path.Start().position, path.PositionAt(1)}) {
+        twVec3 side = p - axis.origin;
+        side = side - d * Dot(side, d);
+        if (Length(side) > 1e-9)
+            return Normalized(side);
+    }
+    twVec3 side = Rotate(path.Start().orientation, {1, 0, 0});
+    side = side - d * Dot(side, d);
+    if (!(Length(side) > 1e-9))
+        side = std::fabs(d.x) < 0.9 ? Cross(d, twVec3{1, 0, 0}) : Cross(d, twVec3{0, 1, 0});
+    return Normalized(side);
+}
+
+// An insert's outlines in the plane of axial position and signed radius. The sign tells the side of
+// the axis in the plane through the axis and the given direction, so that a tool crossing the axis
+// moves straight in this plane; points off that plane lie farther out.
 std::vector<std::vector<std::array<double, 2>>> ProjectInsert(const twInsertShape& insert, const twPose& pose,
-                                                              const twTurningAxis& axis) {
+                                                              const twTurningAxis& axis, const twVec3& e) {
     std::vector<std::vector<std::array<double, 2>>> out;
     const twVec3 d = Normalized(axis.direction);
+    const twVec3 across = Cross(d, e);
     for (const auto& outline : insert.outlines) {
         std::vector<std::array<double, 2>> projected;
         projected.reserve(outline.size());
         for (const twVec3& p : outline) {
             const twVec3 w = pose.position + Rotate(pose.orientation, p) - axis.origin;
-            const double a = Dot(w, d);
-            projected.push_back({a, Length(w - d * a)});
+            const double rho = Dot(w, e);
+            const double off = Dot(w, across);
+            const double r = std::sqrt(rho * rho + off * off);
+            projected.push_back({Dot(w, d), rho < 0 ? -r : r});
         }
         out.push_back(std::move(projected));
     }
@@ -144,7 +167,8 @@ void TurnPath(kernels::twColumnTarget& target, const twInsertShape& insert, cons
               double f1, const twTurningAxis& axis, double resolution) {
     if (insert.IsEmpty())
         return;
-    auto at = [&](double f) { return ProjectInsert(insert, path.PoseAt(f), axis); };
+    const twVec3 side = RadialSide(path, axis);
+    auto at = [&](double f) { return ProjectInsert(insert, path.PoseAt(f), axis, side); };
     struct Piece {
         double fa, fb;
         std::vector<std::vector<std::array<double, 2>>> a, b;
@@ -389,9 +413,21 @@ twCutReport twStock::Cut(const twCutRequest& request) {
     // Parts that cut go first, the cutting edge leading; parts under the check mode then meet the
     // material the move leaves, so that a shaft following its own flutes into the slot they cut is
     // no collision.
-    for (std::size_t p = 0; p < parts.size(); ++p)
-        if (parts[p].second == twCollisionMode::Cut)
-            runPart(cut, p, p == 0 ? &report.toolBox : nullptr);
+    if (cutter.GetKind() == twCutter::Kind::Mill) {
+        std::vector<const twRevolvedShape*> cutting;
+        for (const auto& [part, mode] : parts)
+            if (mode == twCollisionMode::Cut)
+                cutting.push_back(&cutter.Shape(part));
+        if (cutting.size() == 1)
+            MillPath(cut, *cutting[0], request.path, f0, f1, cutter.Reach(), h, &report.toolBox);
+        else if (cutting.size() > 1)
+            MillPath(cut, twCutter::Combine(cutting), request.path, f0, f1, cutter.Reach(), h,
+                     &report.toolBox);
+    } else {
+        for (std::size_t p = 0; p < parts.size(); ++p)
+            if (parts[p].second == twCollisionMode::Cut)
+                runPart(cut, p, p == 0 ? &report.toolBox : nullptr);
+    }
     for (std::size_t p = 0; p < parts.size(); ++p) {
         if (parts[p].second != twCollisionMode::Check)
             continue;

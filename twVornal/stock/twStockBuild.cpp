@@ -270,6 +270,14 @@ void FillFromMesh(twStockField& field, const Soup& soup, std::vector<twStockWarn
             crossings[fill[column]++] = {float(z), std::int8_t(facing)};
         });
     }
+    float zLow = std::numeric_limits<float>::infinity();
+    float zHigh = -zLow;
+    for (const auto& t : soup.triangles)
+        for (std::uint32_t k : t) {
+            zLow = std::min(zLow, float(soup.points[k].z));
+            zHigh = std::max(zHigh, float(soup.points[k].z));
+        }
+    std::vector<float> heights;
     std::uint64_t open = 0;
     std::uint64_t flipped = 0;
     std::uint64_t filled = 0;
@@ -284,22 +292,40 @@ void FillFromMesh(twStockField& field, const Soup& soup, std::vector<twStockWarn
                 continue;
             std::sort(begin, end, [](const Crossing& x, const Crossing& y) { return x.z < y.z; });
             std::size_t n = std::size_t(end - begin);
+            // A ray through a hole has an odd count: the crossing left without a partner is the
+            // one the orientations point to, and it pairs with the mesh's extent on its open side
+            // (a box missing a triangle of its lid still gives the box).
+            Crossing* first = begin;
+            float below = 0;
+            float above = 0;
+            bool addBelow = false;
+            bool addAbove = false;
             if (n % 2) {
-                // A ray through a hole: the missing crossing is the one the orientations point to.
                 ++open;
-                if (begin->facing > 0)
-                    ++begin;
-                else
-                    --end;
-                n = std::size_t(end - begin);
+                if (begin->facing > 0) {
+                    addBelow = true;
+                    below = zLow;
+                } else {
+                    addAbove = true;
+                    above = zHigh;
+                }
             }
+            std::vector<float>& z = heights;
+            z.clear();
+            if (addBelow)
+                z.push_back(below);
             bool wrong = false;
-            intervals.clear();
-            for (std::size_t k = 0; k + 1 < n; k += 2) {
-                wrong = wrong || begin[k].facing > 0 || begin[k + 1].facing < 0;
-                if (begin[k + 1].z > begin[k].z)
-                    intervals.push_back({begin[k].z, begin[k + 1].z});
+            for (std::size_t k = 0; k < n; ++k) {
+                const std::size_t parity = (k + (addBelow ? 1 : 0)) % 2;
+                wrong = wrong || (parity == 0 ? first[k].facing > 0 : first[k].facing < 0);
+                z.push_back(first[k].z);
             }
+            if (addAbove)
+                z.push_back(above);
+            intervals.clear();
+            for (std::size_t k = 0; k + 1 < z.size(); k += 2)
+                if (z[k + 1] > z[k])
+                    intervals.push_back({z[k], z[k + 1]});
             flipped += wrong;
             if (Settle(field, intervals, filled)) {
                 any = true;
@@ -311,7 +337,7 @@ void FillFromMesh(twStockField& field, const Soup& soup, std::vector<twStockWarn
     if (open)
         warnings->push_back({twStockWarning::Kind::OpenMesh,
                              "The stock mesh is not closed: " + std::to_string(open) +
-                                 " columns pass through holes; each keeps what its crossings enclose."});
+                                 " columns pass through holes and are closed at the mesh's extent."});
     if (flipped)
         warnings->push_back({twStockWarning::Kind::FlippedTriangles,
                              "The stock mesh has flipped triangles: they disagree with the solid in " +
@@ -661,6 +687,15 @@ void RevolvedToDexel(const twStockField& revolved, twStockField& dexel, std::uin
                     ub = (rg.originX + (s + 1) * h - ab) / d.z;
                     if (ua > ub)
                         std::swap(ua, ub);
+                }
+                if (A < 1e-12) {
+                    // The column runs along the axis at one radius.
+                    for (const twInterval& r : rs)
+                        if (C <= double(r.hi) * r.hi && C >= double(r.lo) * r.lo) {
+                            spans.push_back({ua, ub});
+                            break;
+                        }
+                    continue;
                 }
                 for (const twInterval& r : rs) {
                     double o0;

@@ -116,8 +116,26 @@ private:
     twStockTile* tile_ = nullptr;
 };
 
-// Everything a snapshot brings back. The pool is declared first so that it outlives the tiles.
+// Everything a snapshot brings back. The pool is declared first so that it outlives the tiles, and
+// assignment swaps, so that the state given up goes as a whole: its tiles before its pool.
 struct twStockState {
+    twStockState() = default;
+    twStockState(const twStockState&) = default;
+    twStockState(twStockState&&) noexcept = default;
+    twStockState& operator=(twStockState other) noexcept {
+        std::swap(pool, other.pool);
+        std::swap(kind, other.kind);
+        std::swap(grid, other.grid);
+        std::swap(axis, other.axis);
+        std::swap(radius, other.radius);
+        std::swap(tileShiftX, other.tileShiftX);
+        std::swap(tileShiftY, other.tileShiftY);
+        std::swap(tilesX, other.tilesX);
+        std::swap(tilesY, other.tilesY);
+        std::swap(tiles, other.tiles);
+        return *this;
+    }
+
     std::shared_ptr<twTilePool> pool;
     twStockKind kind = twStockKind::HeightField;
     twGridInfo grid;

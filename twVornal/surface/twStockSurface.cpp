@@ -21,6 +21,24 @@ struct Vertex {
     float x, y, z;
 };
 
+using Normal = std::array<float, 3>;
+
+// The smooth height at a corner from its four columns' ends, and the slope across it (from the
+// pair a, b to the pair c, d): the same sums in the same order wherever they are computed, so that
+// tiles built either way meet exactly.
+inline float CornerAverage(float a, float b, float c, float d) {
+    return ((a + b) + (c + d)) * 0.25f;
+}
+inline float CornerSlope(float a, float b, float c, float d, float inverse) {
+    return ((b + d) - (a + c)) * inverse;
+}
+
+// The unit normal (x, y, z) / |(x, y, z)| in single precision: normals go to the drawing as floats.
+inline Normal UnitNormal(float x, float y, float z) {
+    const float length = std::sqrt(x * x + y * y + z * z);
+    return {x / length, y / length, z / length};
+}
+
 // Builds one tile's triangles into a twSurfaceTile.
 class Emitter {
 public:
@@ -30,20 +48,54 @@ public:
         out_.ownIndices.clear();
     }
 
-    std::uint32_t Add(const Vertex& p, const twVec3& n, std::uint32_t stamp) {
-        out_.vertices.insert(out_.vertices.end(), {p.x, p.y, p.z, float(n.x), float(n.y), float(n.z)});
+    std::uint32_t Add(const Vertex& p, const Normal& n, std::uint32_t stamp) {
+        std::vector<float>& v = out_.vertices;
+        const std::size_t at = v.size();
+        v.resize(at + 6);
+        float* d = v.data() + at;
+        d[0] = p.x;
+        d[1] = p.y;
+        d[2] = p.z;
+        d[3] = n[0];
+        d[4] = n[1];
+        d[5] = n[2];
         out_.stamps.push_back(stamp);
         return std::uint32_t(out_.stamps.size() - 1);
     }
+    std::uint32_t Add(const Vertex& p, const twVec3& n, std::uint32_t stamp) {
+        return Add(p, Normal{float(n.x), float(n.y), float(n.z)}, stamp);
+    }
     void Triangle(std::uint32_t a, std::uint32_t b, std::uint32_t c) {
-        out_.ownIndices.insert(out_.ownIndices.end(), {a, b, c});
+        std::vector<std::uint32_t>& v = out_.ownIndices;
+        const std::size_t at = v.size();
+        v.resize(at + 3);
+        v[at] = a;
+        v[at + 1] = b;
+        v[at + 2] = c;
     }
     // A flat polygon from two vertical chains; turned so that its normal points along facing.
     void Zip(const std::vector<Vertex>& left, const std::vector<Vertex>& right, const twVec3& facing,
              std::uint32_t stamp);
+    void Reserve(std::size_t vertices, std::size_t indices) {
+        out_.vertices.reserve(vertices * 6);
+        out_.stamps.reserve(vertices);
+        out_.ownIndices.reserve(indices);
+    }
     void Finish() {
+        Trim(out_);
         out_.indices = out_.ownIndices.data();
         out_.indexCount = out_.ownIndices.size();
+    }
+    // A tile that shrank gives its memory back: a stock of many tiles must not keep each one's
+    // largest mesh ever.
+    static void Trim(twSurfaceTile& t) {
+        auto trim = [](auto& v) {
+            if (v.capacity() > v.size() + v.size() / 2 + 64)
+                v.shrink_to_fit();
+        };
+        trim(t.vertices);
+        trim(t.stamps);
+        trim(t.ownIndices);
     }
 
 private:
@@ -56,35 +108,39 @@ twVec3 Sub(const Vertex& a, const Vertex& b) {
 
 void Emitter::Zip(const std::vector<Vertex>& left, const std::vector<Vertex>& right, const twVec3& facing,
                   std::uint32_t stamp) {
+    // Every triangle runs up one chain and across to the other in the same sense, so one test on
+    // the chains' positions turns them all; testing each triangle's own normal would misjudge the
+    // slivers next to vertices moved apart by a hair.
+    const twVec3 across{double(right[0].x) - left[0].x, double(right[0].y) - left[0].y, 0};
+    const bool turn = Dot(Cross(twVec3{0, 0, 1}, across), facing) < 0;
+    const Normal n{float(facing.x), float(facing.y), float(facing.z)};
+    // The flat polygon's vertices once each, then the triangles between them.
+    const std::uint32_t l0 = std::uint32_t(out_.stamps.size());
+    for (const Vertex& v : left)
+        Add(v, n, stamp);
+    const std::uint32_t r0 = std::uint32_t(out_.stamps.size());
+    for (const Vertex& v : right)
+        Add(v, n, stamp);
+    auto triangle = [&](std::uint32_t a, std::uint32_t b, std::uint32_t c) {
+        if (turn)
+            Triangle(a, c, b);
+        else
+            Triangle(a, b, c);
+    };
     // Both chains run upwards; triangles always take two vertices of one chain and one of the other,
     // so none degenerates while the chains stand apart.
-    std::vector<std::array<const Vertex*, 3>> triangles;
     std::size_t i = 0;
     std::size_t j = 0;
     while (i + 1 < left.size() || j + 1 < right.size()) {
         const bool advanceLeft =
             j + 1 >= right.size() || (i + 1 < left.size() && left[i + 1].z <= right[j + 1].z);
         if (advanceLeft) {
-            triangles.push_back({&left[i], &left[i + 1], &right[j]});
+            triangle(l0 + std::uint32_t(i), l0 + std::uint32_t(i + 1), r0 + std::uint32_t(j));
             ++i;
         } else {
-            triangles.push_back({&left[i], &right[j + 1], &right[j]});
+            triangle(l0 + std::uint32_t(i), r0 + std::uint32_t(j + 1), r0 + std::uint32_t(j));
             ++j;
         }
-    }
-    // Every triangle runs up one chain and across to the other in the same sense, so one test on
-    // the chains' positions turns them all; testing each triangle's own normal would misjudge the
-    // slivers next to vertices moved apart by a hair.
-    const twVec3 across{double(right[0].x) - left[0].x, double(right[0].y) - left[0].y, 0};
-    const bool turn = Dot(Cross(twVec3{0, 0, 1}, across), facing) < 0;
-    const twVec3 n = Normalized(facing);
-    for (auto& t : triangles) {
-        if (turn)
-            std::swap(t[1], t[2]);
-        const std::uint32_t a = Add(*t[0], n, stamp);
-        const std::uint32_t b = Add(*t[1], n, stamp);
-        const std::uint32_t c = Add(*t[2], n, stamp);
-        Triangle(a, b, c);
     }
 }
 
@@ -96,8 +152,8 @@ struct CornerInfo {
     bool bottomSmooth = false;
     float top = 0;
     float bottom = 0;
-    twVec3 topNormal;
-    twVec3 bottomNormal;
+    Normal topNormal{};
+    Normal bottomNormal{};
     std::uint32_t stamp = 0;
 };
 
@@ -146,6 +202,9 @@ private:
     const Column& Col(int li, int lj) const {
         return window_[std::size_t(lj) * std::size_t(w_ + 2) + std::size_t(li)];
     }
+    const Column& Mirror(int li, int lj) const {
+        return Col(std::clamp(li, 1 - i0_, g_.nx - i0_), std::clamp(lj, 1 - j0_, g_.ny - j0_));
+    }
     const twInterval* Intervals(const Column& c) const { return intervals_.data() + c.offset; }
     const CornerInfo& Corner(int a, int b) const {
         return corners_[std::size_t(b) * std::size_t(w_ + 1) + std::size_t(a)];
@@ -153,6 +212,8 @@ private:
     Vertex CornerPoint(int a, int b, float z) const {
         return {float(g_.originX + (i0_ + a) * g_.spacing), float(g_.originY + (j0_ + b) * g_.spacing), z};
     }
+    // The plain height-field tile in one pass; false (and nothing promised) when it is not one.
+    bool TryRegular(twSurfaceTile& out);
     void Load();
     void ComputeCorners();
     bool Regular() const;
@@ -241,7 +302,9 @@ void DexelMesher::ComputeCorners() {
     for (int b = 0; b <= h_; ++b)
         for (int a = 0; a <= w_; ++a) {
             CornerInfo& k = corners_[std::size_t(b) * std::size_t(w_ + 1) + std::size_t(a)];
-            const Column* c[4] = {&Col(a, b), &Col(a + 1, b), &Col(a, b + 1), &Col(a + 1, b + 1)};
+            // Beyond the stock's border the columns inside stand in for their mirror images, so
+            // that the top runs smoothly up to the border and the border's wall stands straight.
+            const Column* c[4] = {&Mirror(a, b), &Mirror(a + 1, b), &Mirror(a, b + 1), &Mirror(a + 1, b + 1)};
             k.stamp = std::max({c[0]->stamp, c[1]->stamp, c[2]->stamp, c[3]->stamp});
             bool single = true;
             for (const Column* x : c)
@@ -259,11 +322,12 @@ void DexelMesher::ComputeCorners() {
             const float tMax = std::max({v[0].hi, v[1].hi, v[2].hi, v[3].hi});
             const float bMin = std::min({v[0].lo, v[1].lo, v[2].lo, v[3].lo});
             const float bMax = std::max({v[0].lo, v[1].lo, v[2].lo, v[3].lo});
-            k.topSmooth = tMax - tMin <= cliff;
-            k.bottomSmooth = bMax - bMin <= cliff;
+            // In single precision, as TryRegular tests it.
+            k.topSmooth = tMax - tMin <= float(cliff);
+            k.bottomSmooth = bMax - bMin <= float(cliff);
             // The same sums in the same order in every tile that meets this corner.
-            k.top = float(((double(v[0].hi) + v[1].hi) + (double(v[2].hi) + v[3].hi)) * 0.25);
-            k.bottom = float(((double(v[0].lo) + v[1].lo) + (double(v[2].lo) + v[3].lo)) * 0.25);
+            k.top = CornerAverage(v[0].hi, v[1].hi, v[2].hi, v[3].hi);
+            k.bottom = CornerAverage(v[0].lo, v[1].lo, v[2].lo, v[3].lo);
             for (const twInterval& x : v) {
                 const float t = k.topSmooth ? k.top : x.hi;
                 const float u = k.bottomSmooth ? k.bottom : x.lo;
@@ -271,14 +335,14 @@ void DexelMesher::ComputeCorners() {
                     k.topSmooth = k.bottomSmooth = false;
             }
             if (k.topSmooth) {
-                const double gx = ((double(v[1].hi) + v[3].hi) - (double(v[0].hi) + v[2].hi)) * inv;
-                const double gy = ((double(v[2].hi) + v[3].hi) - (double(v[0].hi) + v[1].hi)) * inv;
-                k.topNormal = Normalized(twVec3{-gx, -gy, 1});
+                const float gx = CornerSlope(v[0].hi, v[1].hi, v[2].hi, v[3].hi, inv);
+                const float gy = CornerSlope(v[0].hi, v[2].hi, v[1].hi, v[3].hi, inv);
+                k.topNormal = UnitNormal(-gx, -gy, 1);
             }
             if (k.bottomSmooth) {
-                const double gx = ((double(v[1].lo) + v[3].lo) - (double(v[0].lo) + v[2].lo)) * inv;
-                const double gy = ((double(v[2].lo) + v[3].lo) - (double(v[0].lo) + v[1].lo)) * inv;
-                k.bottomNormal = Normalized(twVec3{gx, gy, -1});
+                const float gx = CornerSlope(v[0].lo, v[1].lo, v[2].lo, v[3].lo, inv);
+                const float gy = CornerSlope(v[0].lo, v[2].lo, v[1].lo, v[3].lo, inv);
+                k.bottomNormal = UnitNormal(gx, gy, -1);
             }
         }
 }
@@ -293,26 +357,39 @@ bool DexelMesher::Regular() const {
 }
 
 void DexelMesher::BuildRegular(twSurfaceTile& out) {
-    out.vertices.resize(std::size_t(kCorners) * kCorners * 6);
-    out.stamps.resize(std::size_t(kCorners) * kCorners);
+    // Shared indices: whatever a wall-building past left here goes.
+    std::vector<std::uint32_t>().swap(out.ownIndices);
     bool flatBottom = !exportMode_;
     const float bottom = corners_[0].bottom;
+    for (const CornerInfo& k : corners_)
+        flatBottom = flatBottom && k.bottom == bottom;
+    const std::size_t grid = std::size_t(kCorners) * kCorners;
+    const std::size_t count = grid + (flatBottom ? 4 : grid);
+    if (out.stamps.capacity() < count || out.stamps.capacity() > count + count / 2 ||
+        out.vertices.capacity() > (count + count / 2) * 6) {
+        out.vertices = std::vector<float>();
+        out.stamps = std::vector<std::uint32_t>();
+        out.vertices.reserve(count * 6);
+        out.stamps.reserve(count);
+    }
+    out.vertices.resize(grid * 6);
+    out.stamps.resize(grid);
     for (int b = 0; b <= h_; ++b)
         for (int a = 0; a <= w_; ++a) {
             const CornerInfo& k = Corner(a, b);
-            flatBottom = flatBottom && k.bottom == bottom;
             const std::size_t v = std::size_t(b) * kCorners + std::size_t(a);
             const Vertex p = CornerPoint(a, b, k.top);
             float* d = &out.vertices[v * 6];
             d[0] = p.x;
             d[1] = p.y;
             d[2] = p.z;
-            d[3] = float(k.topNormal.x);
-            d[4] = float(k.topNormal.y);
-            d[5] = float(k.topNormal.z);
+            d[3] = k.topNormal[0];
+            d[4] = k.topNormal[1];
+            d[5] = k.topNormal[2];
             out.stamps[v] = k.stamp;
         }
-    out.ownIndices.clear();
+    // Shared indices: whatever a wall-building past left here goes.
+    std::vector<std::uint32_t>().swap(out.ownIndices);
     if (flatBottom) {
         for (auto [a, b] : {std::pair{0, 0}, {kSide, 0}, {kSide, kSide}, {0, kSide}}) {
             const Vertex p = CornerPoint(a, b, bottom);
@@ -327,8 +404,8 @@ void DexelMesher::BuildRegular(twSurfaceTile& out) {
         for (int a = 0; a <= w_; ++a) {
             const CornerInfo& k = Corner(a, b);
             const Vertex p = CornerPoint(a, b, k.bottom);
-            out.vertices.insert(out.vertices.end(), {p.x, p.y, p.z, float(k.bottomNormal.x),
-                                                     float(k.bottomNormal.y), float(k.bottomNormal.z)});
+            out.vertices.insert(out.vertices.end(),
+                                {p.x, p.y, p.z, k.bottomNormal[0], k.bottomNormal[1], k.bottomNormal[2]});
             out.stamps.push_back(k.stamp);
         }
     out.indices = Shared().gridBottom.data();
@@ -341,7 +418,10 @@ const DexelMesher::Topology& DexelMesher::CornerTopology(int a, int b) {
     if (topologyReady_[index])
         return t;
     topologyReady_[index] = true;
-    t = Topology{};
+    t.z.clear();
+    t.occupancy.clear();
+    t.pieces.clear();
+    t.shifts.clear();
     const CornerInfo& k = Corner(a, b);
     const std::pair<int, int> quadrants[4] = {{a, b}, {a + 1, b}, {a + 1, b + 1}, {a, b + 1}};
     for (auto [li, lj] : quadrants) {
@@ -488,6 +568,17 @@ Vertex DexelMesher::CornerVertex(int a, int b, float z, int piece) {
 
 void DexelMesher::Side(Emitter& emit, int ali, int alj, int bli, int blj, int a1, int b1, int a2, int b2,
                        const twVec3& facing) {
+    // Between smooth corners two single columns of the stock share their faces' edges: nothing to
+    // close. (At the border a smooth corner has the stock on one side only.)
+    {
+        const CornerInfo& k1 = Corner(a1, b1);
+        const CornerInfo& k2 = Corner(a2, b2);
+        const Column& a = Col(ali, alj);
+        const Column& b = Col(bli, blj);
+        if (k1.topSmooth && k1.bottomSmooth && k2.topSmooth && k2.bottomSmooth && a.inside && b.inside &&
+            a.count == 1 && b.count == 1)
+            return;
+    }
     struct Line {
         float v1, v2;
         bool ofA;
@@ -592,7 +683,12 @@ void DexelMesher::Side(Emitter& emit, int ali, int alj, int bli, int blj, int a1
 
 void DexelMesher::BuildGeneral(twSurfaceTile& out) {
     Emitter emit(out);
-    topology_.assign(corners_.size(), Topology{});
+    std::size_t rough = 0;
+    for (const CornerInfo& k : corners_)
+        rough += (k.topSmooth ? 1 : 8) + (k.bottomSmooth ? 1 : 8);
+    emit.Reserve(rough + 64, std::size_t(w_) * std::size_t(h_) * 12 + rough * 2);
+    if (topology_.size() != corners_.size())
+        topology_.resize(corners_.size());
     topologyReady_.assign(corners_.size(), false);
     // Far enough apart to survive rounding to float at these coordinates, close enough to change
     // nothing a user can measure.
@@ -608,6 +704,48 @@ void DexelMesher::BuildGeneral(twSurfaceTile& out) {
             // Corners of this column: window column (li, lj) has corners (li - 1, lj - 1) .. (li, lj).
             const int ca[4] = {li - 1, li, li, li - 1};
             const int cb[4] = {lj - 1, lj - 1, lj, lj};
+            // A column of plain height field among its kind: its faces share the corners' smooth
+            // vertices and its sides need no walls.
+            if (c.count == 1) {
+                bool plain = true;
+                std::size_t corner[4];
+                for (int q = 0; q < 4; ++q) {
+                    corner[q] = std::size_t(cb[q]) * std::size_t(w_ + 1) + std::size_t(ca[q]);
+                    const CornerInfo& k = corners_[corner[q]];
+                    plain = plain && k.topSmooth && k.bottomSmooth;
+                }
+                if (plain) {
+                    std::uint32_t t[4];
+                    std::uint32_t u[4];
+                    for (int q = 0; q < 4; ++q) {
+                        const CornerInfo& k = corners_[corner[q]];
+                        if (topVertex_[corner[q]] < 0)
+                            topVertex_[corner[q]] =
+                                emit.Add(CornerPoint(ca[q], cb[q], k.top), k.topNormal, k.stamp);
+                        if (bottomVertex_[corner[q]] < 0)
+                            bottomVertex_[corner[q]] =
+                                emit.Add(CornerPoint(ca[q], cb[q], k.bottom), k.bottomNormal, k.stamp);
+                        t[q] = std::uint32_t(topVertex_[corner[q]]);
+                        u[q] = std::uint32_t(bottomVertex_[corner[q]]);
+                    }
+                    emit.Triangle(t[0], t[1], t[2]);
+                    emit.Triangle(t[0], t[2], t[3]);
+                    emit.Triangle(u[0], u[2], u[1]);
+                    emit.Triangle(u[0], u[3], u[2]);
+                    // Only the stock's border needs a wall here.
+                    const std::int32_t i = i0_ + li - 1;
+                    const std::int32_t j = j0_ + lj - 1;
+                    if (i == 0)
+                        Side(emit, li, lj, li - 1, lj, li - 1, lj - 1, li - 1, lj, {-1, 0, 0});
+                    if (j == 0)
+                        Side(emit, li, lj, li, lj - 1, li - 1, lj - 1, li, lj - 1, {0, -1, 0});
+                    if (i == g_.nx - 1)
+                        Side(emit, li, lj, li + 1, lj, li, lj - 1, li, lj, {1, 0, 0});
+                    if (j == g_.ny - 1)
+                        Side(emit, li, lj, li, lj + 1, li - 1, lj, li, lj, {0, 1, 0});
+                    continue;
+                }
+            }
             for (int m = 0; m < c.count; ++m) {
                 const twInterval& v = Intervals(c)[m];
                 Vertex top[4];
@@ -624,9 +762,16 @@ void DexelMesher::BuildGeneral(twSurfaceTile& out) {
                     bottom[q] = smoothBottom[q] ? CornerPoint(ca[q], cb[q], k.bottom)
                                                 : CornerVertex(ca[q], cb[q], v.lo, quadrant);
                 }
-                const twVec3 topFace = Normalized(Cross(Sub(top[2], top[0]), Sub(top[3], top[1])));
-                const twVec3 bottomFace =
-                    -Normalized(Cross(Sub(bottom[2], bottom[0]), Sub(bottom[3], bottom[1])));
+                // Flat-shaded corners take the face's normal; most faces have none.
+                const bool allTop = smoothTop[0] && smoothTop[1] && smoothTop[2] && smoothTop[3];
+                const bool allBottom =
+                    smoothBottom[0] && smoothBottom[1] && smoothBottom[2] && smoothBottom[3];
+                twVec3 topFace;
+                twVec3 bottomFace;
+                if (!allTop)
+                    topFace = Normalized(Cross(Sub(top[2], top[0]), Sub(top[3], top[1])));
+                if (!allBottom)
+                    bottomFace = -Normalized(Cross(Sub(bottom[2], bottom[0]), Sub(bottom[3], bottom[1])));
                 std::uint32_t t[4];
                 std::uint32_t u[4];
                 for (int q = 0; q < 4; ++q) {
@@ -674,12 +819,200 @@ void DexelMesher::Build(std::size_t tile, twSurfaceTile& out) {
     j0_ = tj * kSide;
     w_ = std::min(kSide, g_.nx - i0_);
     h_ = std::min(kSide, g_.ny - j0_);
+    if (TryRegular(out))
+        return;
     Load();
     ComputeCorners();
     if (Regular())
         BuildRegular(out);
     else
         BuildGeneral(out);
+}
+
+bool DexelMesher::TryRegular(twSurfaceTile& out) {
+    // Plain height field: one pass over flat arrays of the columns' ends (beyond the stock's border
+    // their mirror images), giving up at the first column or corner that needs walls inside.
+    const int side = w_ + 2;
+    const int rows = h_ + 2;
+    float tops[(kSide + 2) * (kSide + 2)];
+    float bottoms[(kSide + 2) * (kSide + 2)];
+    std::uint32_t stamps[(kSide + 2) * (kSide + 2)];
+    for (int lj = 0; lj < rows; ++lj) {
+        const std::int32_t j = std::clamp(j0_ - 1 + lj, 0, g_.ny - 1);
+        for (int li = 0; li < side;) {
+            const std::int32_t i = std::clamp(i0_ - 1 + li, 0, g_.nx - 1);
+            const twStockTile& tile = field_.Tile(field_.TileIndex(i, j));
+            const int local = field_.LocalIndex(i, j);
+            // A run of columns in one tile; a mirrored column stands alone.
+            const bool mirrored = i != i0_ - 1 + li;
+            const int run = mirrored ? 1 : std::min({side - li, kSide - (i & (kSide - 1)), g_.nx - i});
+            if (tile.extras)
+                for (int k = 0; k < run; ++k)
+                    if (tile.ExtraCount(local + k))
+                        return false;
+            const twInterval* first = tile.first.data() + local;
+            const std::uint32_t* stamp = tile.stamp.data() + local;
+            float* t = tops + lj * side + li;
+            float* l = bottoms + lj * side + li;
+            std::uint32_t* st = stamps + lj * side + li;
+            for (int k = 0; k < run; ++k) {
+                t[k] = first[k].hi;
+                l[k] = first[k].lo;
+                st[k] = stamp[k];
+            }
+            li += run;
+        }
+    }
+    // Empty columns (lo above hi) are no height field.
+    int empty = 0;
+    for (int k = 0; k < side * rows; ++k)
+        empty |= int(!(bottoms[k] <= tops[k]));
+    if (empty)
+        return false;
+    const bool wallLeft = i0_ == 0;
+    const bool wallRight = i0_ + w_ == g_.nx;
+    const bool wallBottom = j0_ == 0;
+    const bool wallTop = j0_ + h_ == g_.ny;
+    const bool walls = wallLeft || wallRight || wallBottom || wallTop;
+    const bool full = w_ == kSide && h_ == kSide;
+    const float cliff = float(kCliffCells * g_.spacing);
+    const float inv = float(1.0 / (2.0 * g_.spacing));
+    const int cornersX = w_ + 1;
+    const std::size_t grid = std::size_t(cornersX) * std::size_t(h_ + 1);
+    // A flat bottom is two triangles when nothing has to meet its edges.
+    bool flatBottom = !exportMode_ && !walls && full;
+    for (int k = 0; k < side * rows && flatBottom; ++k)
+        flatBottom = bottoms[k] == bottoms[0];
+    const std::size_t count = grid + (flatBottom ? 4 : grid);
+    if (out.stamps.capacity() < count || out.stamps.capacity() > count + count / 2 ||
+        out.vertices.capacity() > (count + count / 2) * 6) {
+        out.vertices = std::vector<float>();
+        out.stamps = std::vector<std::uint32_t>();
+        out.vertices.reserve(count * 6);
+        out.stamps.reserve(count);
+    }
+    out.vertices.resize(count * 6);
+    out.stamps.resize(count);
+    float* v = out.vertices.data();
+    float* u = v + grid * 6;
+    // Row by row of corners: a loop of plain arithmetic the compiler turns into vector code, then
+    // the vertices written.
+    alignas(16) float height[kCorners], nx[kCorners], ny[kCorners], nz[kCorners];
+    alignas(16) float low[kCorners], mx[kCorners], my[kCorners], mz[kCorners];
+    for (int b = 0; b <= h_; ++b) {
+        const float* ta = tops + b * side;
+        const float* tb = ta + side;
+        const float* la = bottoms + b * side;
+        const float* lb = la + side;
+        int bad = 0;
+        for (int a = 0; a <= w_; ++a) {
+            const float t0 = ta[a], t1 = ta[a + 1], t2 = tb[a], t3 = tb[a + 1];
+            const float l0 = la[a], l1 = la[a + 1], l2 = lb[a], l3 = lb[a + 1];
+            const int overlap =
+                (l0 < t1) & (l1 < t0) & (l1 < t3) & (l3 < t1) & (l3 < t2) & (l2 < t3) & (l2 < t0) & (l0 < t2);
+            const float tMin = std::min(std::min(t0, t1), std::min(t2, t3));
+            const float tMax = std::max(std::max(t0, t1), std::max(t2, t3));
+            const float lMin = std::min(std::min(l0, l1), std::min(l2, l3));
+            const float lMax = std::max(std::max(l0, l1), std::max(l2, l3));
+            bad |= (1 - overlap) | int(tMax - tMin > cliff) | int(lMax - lMin > cliff);
+            height[a] = CornerAverage(t0, t1, t2, t3);
+            const float gx = CornerSlope(t0, t1, t2, t3, inv);
+            const float gy = CornerSlope(t0, t2, t1, t3, inv);
+            const float length = std::sqrt(gx * gx + gy * gy + 1.0f);
+            nx[a] = -gx / length;
+            ny[a] = -gy / length;
+            nz[a] = 1.0f / length;
+            low[a] = CornerAverage(l0, l1, l2, l3);
+            const float hx = CornerSlope(l0, l1, l2, l3, inv);
+            const float hy = CornerSlope(l0, l2, l1, l3, inv);
+            const float lengthB = std::sqrt(hx * hx + hy * hy + 1.0f);
+            mx[a] = hx / lengthB;
+            my[a] = hy / lengthB;
+            mz[a] = -1.0f / lengthB;
+        }
+        if (bad)
+            return false;
+        const float y = float(g_.originY + (j0_ + b) * g_.spacing);
+        const std::uint32_t* sa = stamps + b * side;
+        const std::uint32_t* sb = sa + side;
+        for (int a = 0; a <= w_; ++a) {
+            const std::size_t n = std::size_t(b) * std::size_t(cornersX) + std::size_t(a);
+            float* d = v + n * 6;
+            d[0] = float(g_.originX + (i0_ + a) * g_.spacing);
+            d[1] = y;
+            d[2] = height[a];
+            d[3] = nx[a];
+            d[4] = ny[a];
+            d[5] = nz[a];
+            out.stamps[n] = std::max(std::max(sa[a], sa[a + 1]), std::max(sb[a], sb[a + 1]));
+            if (!flatBottom) {
+                float* e = u + n * 6;
+                e[0] = d[0];
+                e[1] = y;
+                e[2] = low[a];
+                e[3] = mx[a];
+                e[4] = my[a];
+                e[5] = mz[a];
+                out.stamps[grid + n] = out.stamps[n];
+            }
+        }
+    }
+    if (flatBottom) {
+        int m = 0;
+        for (auto [a, b] : {std::pair{0, 0}, {kSide, 0}, {kSide, kSide}, {0, kSide}}) {
+            float* e = u + std::size_t(m) * 6;
+            e[0] = float(g_.originX + (i0_ + a) * g_.spacing);
+            e[1] = float(g_.originY + (j0_ + b) * g_.spacing);
+            e[2] = bottoms[0];
+            e[3] = 0;
+            e[4] = 0;
+            e[5] = -1;
+            out.stamps[grid + std::size_t(m)] = 0;
+            ++m;
+        }
+        std::vector<std::uint32_t>().swap(out.ownIndices);
+        out.indices = Shared().flatBottom.data();
+        out.indexCount = Shared().flatBottom.size();
+        return true;
+    }
+    if (full && !walls) {
+        std::vector<std::uint32_t>().swap(out.ownIndices);
+        out.indices = Shared().gridBottom.data();
+        out.indexCount = Shared().gridBottom.size();
+        return true;
+    }
+    // A tile at the border or cut short: its own indices, the border's walls among them.
+    std::vector<std::uint32_t>& index = out.ownIndices;
+    index.clear();
+    index.reserve(std::size_t(w_) * std::size_t(h_) * 12 + std::size_t(2 * (w_ + h_)) * 12);
+    auto at = [&](int a, int b) { return std::uint32_t(b * cornersX + a); };
+    const std::uint32_t base = std::uint32_t(grid);
+    for (int b = 0; b < h_; ++b)
+        for (int a = 0; a < w_; ++a)
+            index.insert(index.end(),
+                         {at(a, b), at(a + 1, b), at(a + 1, b + 1), at(a, b), at(a + 1, b + 1), at(a, b + 1),
+                          base + at(a, b), base + at(a + 1, b + 1), base + at(a + 1, b), base + at(a, b),
+                          base + at(a, b + 1), base + at(a + 1, b + 1)});
+    // A wall's quad from corner p to corner q along the border; turned outwards when, seen from
+    // outside, q lies to the left of p.
+    auto wall = [&](std::uint32_t p, std::uint32_t q) {
+        index.insert(index.end(), {p, base + p, base + q, p, base + q, q});
+    };
+    if (wallBottom)
+        for (int a = 0; a < w_; ++a)
+            wall(at(a, 0), at(a + 1, 0));
+    if (wallTop)
+        for (int a = 0; a < w_; ++a)
+            wall(at(a + 1, h_), at(a, h_));
+    if (wallLeft)
+        for (int b = 0; b < h_; ++b)
+            wall(at(0, b + 1), at(0, b));
+    if (wallRight)
+        for (int b = 0; b < h_; ++b)
+            wall(at(w_, b), at(w_, b + 1));
+    out.indices = index.data();
+    out.indexCount = index.size();
+    return true;
 }
 
 // ------------------------------------------------------------------------------------------------

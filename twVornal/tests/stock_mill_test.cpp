@@ -1,6 +1,7 @@
 #include "stock_test_support.h"
 
 #include <algorithm>
+#include <numbers>
 #include <random>
 
 namespace {
@@ -187,5 +188,187 @@ TEST(CutUnion, ShuffledMovesGiveTheIdenticalStock) {
         }
     }
 }
+
+} // namespace
+
+namespace {
+
+// A ball mill ramping down a helix: the floor at every column centre is the lowest point of the
+// swept sphere, found here by minimising over the angle. Chords stay within a tenth of a cell of the
+// helix, so where the sphere's slope is at most 1 the floor is within a tenth of a cell too.
+TEST(HelixRamp, FloorFollowsTheSweptSphere) {
+    const double radius = 2;
+    const twCutter ball = BallMill(2 * radius, 20);
+    const twVec3 centre{20, 20, 0};
+    const double helixRadius = 8;
+    const double sweep = 3 * std::numbers::pi;
+    const double drop = -4.5;
+    const double top = 16;
+    auto stock = Block({0, 0, 0}, {40, 40, 20}, 0.1);
+    twCutRequest ramp;
+    ramp.cutter = &ball;
+    ramp.path = twToolPath::Arc(At(centre.x + helixRadius, centre.y, top), {}, {centre.x, centre.y, top},
+                                {0, 0, 1}, sweep, 0, drop);
+    stock->Cut(ramp);
+    EXPECT_NEAR(Length(ramp.path.PositionAt(1) - twVec3{centre.x - helixRadius, centre.y, top + drop}), 0,
+                1e-9);
+    auto floor = [&](double x, double y) {
+        auto low = [&](double phi) {
+            const double px = centre.x + helixRadius * std::cos(phi);
+            const double py = centre.y + helixRadius * std::sin(phi);
+            const double d2 = (x - px) * (x - px) + (y - py) * (y - py);
+            return d2 > radius * radius ? 1e9
+                                        : top + drop * phi / sweep + radius - std::sqrt(radius * radius - d2);
+        };
+        // Coarse scan for the best bracket, then a fine search inside it.
+        double best = 1e9;
+        double at = 0;
+        const int n = 1000;
+        for (int k = 0; k <= n; ++k)
+            if (low(sweep * k / n) < best) {
+                best = low(sweep * k / n);
+                at = sweep * k / n;
+            }
+        if (best >= 1e9)
+            return best;
+        return MinimizeConvex(low, std::max(0.0, at - sweep / n), std::min(sweep, at + sweep / n));
+    };
+    const twGridInfo& g = stock->Grid();
+    int checked = 0;
+    for (std::int32_t j = 0; j < g.ny; j += 4)
+        for (std::int32_t i = 0; i < g.nx; i += 4) {
+            const double expected = floor(g.CentreX(i), g.CentreY(j));
+            // The sphere's slope is at most 1 within r / sqrt 2 of its centre: where the floor lies
+            // at least r (1 - 1 / sqrt 2) below the centre.
+            const double distance =
+                std::fabs(std::hypot(g.CentreX(i) - centre.x, g.CentreY(j) - centre.y) - helixRadius);
+            if (expected >= 20 || distance > radius / std::sqrt(2.0))
+                continue;
+            ++checked;
+            ASSERT_NEAR(Top(*stock, i, j), expected, 0.1 * stock->Resolution())
+                << g.CentreX(i) << ", " << g.CentreY(j);
+        }
+    EXPECT_GT(checked, 300);
+}
+
+// Cutting an arc in pieces gives the stock the whole arc gives: the chords belong to the move.
+TEST(HelixRamp, PiecesOfAnArcEqualTheWholeArc) {
+    const twCutter bull = BullMill(5, 1, 20);
+    twCutRequest arc;
+    arc.cutter = &bull;
+    arc.path = twToolPath::ArcThrough(At(30, 20, 12), At(20, 30, 10), {20, 20, 0}, {0, 0, 1});
+    EXPECT_NEAR(arc.path.Sweep(), std::numbers::pi / 2, 1e-12);
+    auto once = Block({0, 0, 0}, {40, 40, 20}, 0.1);
+    auto pieces = Block({0, 0, 0}, {40, 40, 20}, 0.1);
+    once->Cut(arc);
+    double f = 0;
+    for (double next : {0.21, 0.5, 0.77, 1.0}) {
+        twCutRequest part = arc;
+        part.from = f;
+        part.to = next;
+        pieces->Cut(part);
+        f = next;
+    }
+    EXPECT_TRUE(Dump(*once) == Dump(*pieces));
+}
+
+} // namespace
+
+namespace {
+
+// The lowest height of a tool's profile at a radius, as the test knows the tool.
+using LowProfile = std::function<double(double)>;
+
+struct ProfileCase {
+    const char* name;
+    std::function<twCutter()> make;
+    double radius;
+    LowProfile low;
+};
+
+cadcam::tw2dContour<double> Lines(const std::vector<cadcam::twTPoint2d<double>>& points) {
+    cadcam::tw2dContour<double> contour;
+    for (std::size_t k = 1; k < points.size(); ++k)
+        contour.AddGeometry(misc::twAutoPointer<cadcam::tw2dGeometry<double>>(
+            new cadcam::tw2dLine<double>(points[k - 1], points[k])));
+    return contour;
+}
+
+std::vector<ProfileCase> ProfileCases() {
+    std::vector<ProfileCase> cases;
+    // The form tool of the examples: flat to radius 5, a chamfer out to 8 over 5 mm, then straight.
+    cases.push_back(
+        {"generic chamfer tool",
+         [] {
+             cadcam::twToolShaft::PartList parts;
+             parts.emplace_back(
+                 new cadcam::twCuttingPartDefinition<double>(cadcam::twRevolvedSolidDefinition<double>(
+                     Lines({{0, 0}, {5, 0}, {8, 5}, {8, 15}, {0, 15}}), 1)));
+             parts.emplace_back(new cadcam::twNonCuttingPartDefinition<double>(
+                 cadcam::twRevolvedSolidDefinition<double>(Lines({{0, 0}, {4, 0}, {4, 25}, {0, 25}}), 1)));
+             return twCutter::FromTool(cadcam::twGenericRevolvedTool(Holder(), Arbor(), parts, 1));
+         },
+         8, [](double d) { return d <= 5 ? 0.0 : (d - 5) * 5.0 / 3.0; }});
+    // A taper mill widening upwards by 10 degrees with a 1 mm corner.
+    cases.push_back(
+        {"taper mill",
+         [] { return twCutter::FromTool(cadcam::twTaperMill(6, Holder(), 20, 15, Arbor(), 1, 10, 1, 1)); },
+         3 + 14 * std::tan(10 * std::numbers::pi / 180) + 0.0,
+         [](double d) {
+             const double a = 10 * std::numbers::pi / 180;
+             const double c = 3 - 1 + std::cos(a);
+             const double h = 1 - std::sin(a);
+             if (d <= 2)
+                 return 0.0;
+             if (d <= c)
+                 return 1 - std::sqrt(1 - (d - 2) * (d - 2));
+             return h + (d - c) / std::tan(a);
+         }});
+    return cases;
+}
+
+class ProfileTool : public ::testing::TestWithParam<std::size_t> {};
+
+// Free profiles and tapers along level and sloped lines: the floor at each column centre is the
+// lowest the profile reaches over the move.
+TEST_P(ProfileTool, FloorFollowsTheProfile) {
+    const ProfileCase c = ProfileCases()[GetParam()];
+    const twCutter tool = c.make();
+    for (const auto& [a, b] :
+         {std::pair{twVec3{8, 15, 10}, twVec3{32, 15, 10}}, {twVec3{8, 14, 12}, twVec3{32, 17, 8}}}) {
+        auto stock = Block({0, 0, 0}, {40, 30, 20}, 0.1);
+        stock->Cut(Line(tool, {a.x, a.y, 30}, a));
+        stock->Cut(Line(tool, a, b));
+        const twGridInfo& g = stock->Grid();
+        const double x = 20;
+        const std::int32_t i = std::int32_t((x - g.originX) / g.spacing);
+        for (std::int32_t j = 0; j < g.ny; ++j) {
+            const double cx = g.CentreX(i);
+            const double cy = g.CentreY(j);
+            auto low = [&](double t) {
+                const double px = a.x + (b.x - a.x) * t;
+                const double py = a.y + (b.y - a.y) * t;
+                const double d = std::hypot(cx - px, cy - py);
+                return d > c.radius ? 1e9 : a.z + (b.z - a.z) * t + c.low(d);
+            };
+            // The parameters where the column is under the tool, then the lowest point there.
+            double t0 = 1;
+            double t1 = 0;
+            for (int k = 0; k <= 2000; ++k)
+                if (low(k / 2000.0) < 1e9) {
+                    t0 = std::min(t0, k / 2000.0);
+                    t1 = std::max(t1, k / 2000.0);
+                }
+            if (t0 > t1)
+                continue;
+            const double expected = MinimizeConvex(low, std::max(0.0, t0 - 5e-4), std::min(1.0, t1 + 5e-4));
+            if (expected >= 20)
+                continue;
+            ASSERT_NEAR(Top(*stock, i, j), expected, 1e-5) << c.name << " at y " << cy;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Tools, ProfileTool, ::testing::Range<std::size_t>(0, 2));
 
 } // namespace
