@@ -5,12 +5,11 @@
 
 #include <exception>
 #include <optional>
-#include <source_location>
 
 namespace {
 
-void TraceLine(const misc::twstring& message, std::source_location where = std::source_location::current()) {
-    misc::Trace("VNInterface: ", where.file_name(), static_cast<int>(where.line()), message);
+void TraceLine(const misc::twstring& message, misc::twSourcePlace where = misc::twSourcePlace::Here()) {
+    misc::Trace("VNInterface: ", where.file, where.line, message);
 }
 
 // "%.4d": at least four digits, zeros in front.

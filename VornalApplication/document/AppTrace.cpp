@@ -2,6 +2,6 @@
 
 #include "misc/twTrace.h"
 
-void AppTrace(std::wstring_view message, std::source_location where) {
-    misc::Trace("VNApp: ", where.file_name(), static_cast<int>(where.line()), message);
+void AppTrace(std::wstring_view message, misc::twSourcePlace where) {
+    misc::Trace("VNApp: ", where.file, where.line, message);
 }

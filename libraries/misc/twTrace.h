@@ -18,6 +18,17 @@ std::string FormatTraceLine(std::string_view prefix, std::string_view sourceFile
                             std::wstring_view message);
 void Trace(std::string_view prefix, std::string_view sourceFile, int line, std::wstring_view message);
 
+// Where a trace line comes from, taken at the caller as a default argument. The compiler built-ins
+// serve every compiler we build with (the fuzz build's clang has no std::source_location yet).
+struct twSourcePlace {
+    const char* file = "";
+    int line = 0;
+
+    static constexpr twSourcePlace Here(const char* file = __builtin_FILE(), int line = __builtin_LINE()) {
+        return {file, line};
+    }
+};
+
 // Replaces the sink (an empty function restores the default) and returns the previous one.
 TraceSink SetTraceSink(TraceSink sink);
 
