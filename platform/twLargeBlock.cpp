@@ -2,7 +2,7 @@
 
 #include <atomic>
 #include <condition_variable>
-#include <cstdlib>
+#include <cstdint>
 #include <deque>
 #include <mutex>
 #include <new>
@@ -18,12 +18,24 @@ twLargeBlock::twLargeBlock(std::size_t bytes) {
     if (bytes == 0)
         return;
     // Aligned to and rounded up to whole huge pages so that the kernel can back the block with them.
+    // A mapping of its own rather than the heap: the allocator's heuristics would otherwise start
+    // serving such blocks from its arenas after the first ones are freed, where they lose both the
+    // alignment and the huge pages.
     const std::size_t rounded = (bytes + PreferredSize - 1) / PreferredSize * PreferredSize;
-    if (rounded < bytes)
+    if (rounded < bytes || rounded + PreferredSize < rounded)
         throw std::bad_alloc();
-    data_ = std::aligned_alloc(PreferredSize, rounded);
-    if (data_ == nullptr)
+    void* raw =
+        ::mmap(nullptr, rounded + PreferredSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (raw == MAP_FAILED)
         throw std::bad_alloc();
+    const auto begin = reinterpret_cast<std::uintptr_t>(raw);
+    const std::uintptr_t aligned = (begin + PreferredSize - 1) / PreferredSize * PreferredSize;
+    if (aligned != begin)
+        ::munmap(raw, aligned - begin);
+    const std::size_t after = begin + PreferredSize - aligned;
+    if (after != 0)
+        ::munmap(reinterpret_cast<void*>(aligned + rounded), after);
+    data_ = reinterpret_cast<void*>(aligned);
     size_ = rounded;
 #ifdef MADV_HUGEPAGE
     // Only a hint: without huge pages the block works the same, just with more page faults.
@@ -32,7 +44,8 @@ twLargeBlock::twLargeBlock(std::size_t bytes) {
 }
 
 twLargeBlock::~twLargeBlock() {
-    std::free(data_);
+    if (data_ != nullptr)
+        ::munmap(data_, size_);
 }
 
 twLargeBlock::twLargeBlock(twLargeBlock&& other) noexcept
@@ -40,7 +53,8 @@ twLargeBlock::twLargeBlock(twLargeBlock&& other) noexcept
 
 twLargeBlock& twLargeBlock::operator=(twLargeBlock&& other) noexcept {
     if (this != &other) {
-        std::free(data_);
+        if (data_ != nullptr)
+            ::munmap(data_, size_);
         data_ = std::exchange(other.data_, nullptr);
         size_ = std::exchange(other.size_, 0);
     }

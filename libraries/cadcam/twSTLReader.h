@@ -185,9 +185,7 @@ public:
     ParseASTLStream(Stream& stream, Mesh& mesh) {
         const misc::twstring& path = stream.GetPath();
         Parser::SetSourceName(path);
-        unsigned char byte = 0;
-        while (stream.GetByte(byte))
-            Parser::template ProcessCharacterOf<ParseASTLStream>(byte);
+        Parser::template ProcessAllOf<ParseASTLStream>(stream);
         if (Parser::IsInsideFacet())
             throw twSTLParserException(kSTLUnexpectedEnd, nullptr,
                                        DescribeSTLSource(path, L"the file ends inside facet " +
