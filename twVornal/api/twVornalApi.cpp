@@ -2,13 +2,11 @@
 
 #include "twVornal/api/twVornalApiSupport.h"
 
-#include "misc/twException.h"
-
 namespace Vornal {
 
 void NotBuilt(const char* operation) {
-    throw misc::twException(0,
-                            L"twVornalInterface::" + misc::twstring(operation) + L" is not implemented yet.");
+    throw twVornalException(twVornalException::NotAvailable, OperationName(operation),
+                            L"this operation is not available in this build of the simulation library.");
 }
 
 twVornalApi::twVornalApi() = default;

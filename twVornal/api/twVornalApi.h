@@ -1,11 +1,16 @@
 #pragma once
 
+#include "twVornal/model/twModel.h"
+#include "twVornal/run/twTimeController.h"
+
 #include "twVornalInterface/twVornalInterface.h"
 
 namespace Vornal {
 
-// The interface object of our simulation library. The operations are implemented area by area, one
-// source file per area; an operation not built yet throws misc::twException naming itself.
+// The interface object of our simulation library: the boundary. Each operation checks what it is
+// given, delegates to the model or the time controller and converts the result; the operations are
+// implemented area by area, one source file per area. An operation this build does not provide
+// throws misc::twException naming itself.
 class twVornalApi : public twVornalInterface {
 public:
     twVornalApi();
@@ -194,6 +199,14 @@ public:
     int GetMemoryUsage() const override;
     void HandleKeyS() override;
     void HandleKeyW() override;
+
+    // For the library's own tests and the file formats.
+    const twModel& Model() const { return model_; }
+    const twTimeController& Controller() const { return controller_; }
+
+private:
+    twModel model_;
+    twTimeController controller_{model_};
 };
 
 } // namespace Vornal

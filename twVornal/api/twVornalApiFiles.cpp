@@ -2,6 +2,10 @@
 
 #include "twVornal/api/twVornalApiSupport.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+
 namespace Vornal {
 
 void twVornalApi::SaveSimulation(const misc::twstring&) {
@@ -17,32 +21,35 @@ misc::twAutoPointer<cadcam::twTMesh<float>> twVornalApi::ExportWorkpieceMesh(con
     NotBuilt(__func__);
 }
 
+// Nothing records in this build; the menu asks at every update, so the answer must not throw.
 bool twVornalApi::IsRecording() const {
-    NotBuilt(__func__);
+    return false;
 }
 
 void twVornalApi::StartRecording(const misc::twstring&) {
     NotBuilt(__func__);
 }
 
-void twVornalApi::StopRecording() {
-    NotBuilt(__func__);
-}
+void twVornalApi::StopRecording() {}
 
 void twVornalApi::LoadMachineDefinition(const misc::twstring&) {
     NotBuilt(__func__);
 }
 
 int twVornalApi::GetMemoryUsage() const {
-    NotBuilt(__func__);
+    // The caller reads the bits as unsigned: saturate there, not at the signed maximum.
+    const std::uint64_t bytes = model_.MemoryUsage() + controller_.MemoryUsage();
+    const auto clamped =
+        static_cast<std::uint32_t>(std::min<std::uint64_t>(bytes, std::numeric_limits<std::uint32_t>::max()));
+    return static_cast<int>(clamped);
 }
 
 void twVornalApi::HandleKeyS() {
-    NotBuilt(__func__);
+    model_.Settings().smoothShading = !model_.Settings().smoothShading;
 }
 
 void twVornalApi::HandleKeyW() {
-    NotBuilt(__func__);
+    model_.Settings().wireOverlay = !model_.Settings().wireOverlay;
 }
 
 } // namespace Vornal

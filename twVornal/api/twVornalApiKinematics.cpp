@@ -4,110 +4,179 @@
 
 namespace Vornal {
 
-void twVornalApi::GetKinematicNodeIDs(std::vector<vnNodeID>&) const {
-    NotBuilt(__func__);
+namespace {
+
+// The operation to link to: a known one, or -1 to unlink.
+std::int32_t RequireLinkTarget(const twModel& model, const vnOperationID& operation, const char* name) {
+    if (operation.GetID() != -1)
+        Require(model.FindOperation(operation.GetID()), name, L"operation", operation);
+    return operation.GetID();
 }
 
-misc::twAutoPointer<vnKinematicNode> twVornalApi::GetKinematicNode(const vnNodeID&) const {
-    NotBuilt(__func__);
+} // namespace
+
+void twVornalApi::GetKinematicNodeIDs(std::vector<vnNodeID>& nodes) const {
+    Guarded(__func__, [&] { ListIds(model_.State().nodes, nodes); });
 }
 
-bool twVornalApi::KinematicNodeExists(const vnNodeID&) const {
-    NotBuilt(__func__);
+misc::twAutoPointer<vnKinematicNode> twVornalApi::GetKinematicNode(const vnNodeID& node) const {
+    return Guarded(__func__, [&](const char* caller) {
+        misc::twAutoPointer<vnKinematicNode> found = model_.FindNode(node.GetID());
+        if (found.IsNull())
+            ThrowUnknown(caller, L"kinematic node", node.GetID());
+        return found;
+    });
 }
 
-vnNodeID twVornalApi::AddKinematicNode(const misc::twAutoPointer<vnKinematicNode>&) {
-    NotBuilt(__func__);
+bool twVornalApi::KinematicNodeExists(const vnNodeID& node) const {
+    return !model_.FindNode(node.GetID()).IsNull();
 }
 
-void twVornalApi::RemoveKinematicNode(const vnNodeID&) {
-    NotBuilt(__func__);
+vnNodeID twVornalApi::AddKinematicNode(const misc::twAutoPointer<vnKinematicNode>& node) {
+    return Guarded(__func__, [&](const char* caller) {
+        controller_.RequireIdle(caller);
+        return vnNodeID(model_.AddNode(node, caller));
+    });
 }
 
-void twVornalApi::ConnectToolToOperation(const vnToolID&, const vnOperationID&) {
-    NotBuilt(__func__);
+void twVornalApi::RemoveKinematicNode(const vnNodeID& node) {
+    Guarded(__func__, [&](const char* caller) {
+        controller_.RequireIdle(caller);
+        if (model_.FindNode(node.GetID()).IsNull())
+            ThrowUnknown(caller, L"kinematic node", node.GetID());
+        model_.RemoveNode(node.GetID());
+    });
 }
 
-void twVornalApi::ConnectProcessToOperation(const vnProcessID&, const vnOperationID&) {
-    NotBuilt(__func__);
+void twVornalApi::ConnectToolToOperation(const vnToolID& tool, const vnOperationID& operation) {
+    Guarded(__func__, [&](const char* caller) {
+        controller_.RequireIdle(caller);
+        twToolEntry& entry = Require(model_.FindTool(tool.GetID()), caller, L"tool", tool);
+        model_.Connect(entry.operation, RequireLinkTarget(model_, operation, caller), false);
+    });
 }
 
-void twVornalApi::ConnectMeshChainToOperation(const vnMeshChainID&, const vnOperationID&) {
-    NotBuilt(__func__);
+void twVornalApi::ConnectProcessToOperation(const vnProcessID& process, const vnOperationID& operation) {
+    Guarded(__func__, [&](const char* caller) {
+        controller_.RequireIdle(caller);
+        twProcess& p = Require(model_.FindProcess(process.GetID()), caller, L"process", process);
+        model_.Connect(p.operation, RequireLinkTarget(model_, operation, caller), true);
+    });
 }
 
-vnOperationID twVornalApi::GetToolOperation(const vnToolID&) const {
-    NotBuilt(__func__);
+void twVornalApi::ConnectMeshChainToOperation(const vnMeshChainID& chain, const vnOperationID& operation) {
+    Guarded(__func__, [&](const char* caller) {
+        controller_.RequireIdle(caller);
+        twMeshChain& c = Require(model_.FindChain(chain.GetID()), caller, L"mesh chain", chain);
+        model_.Connect(c.operation, RequireLinkTarget(model_, operation, caller), false);
+    });
 }
 
-vnOperationID twVornalApi::GetProcessOperation(const vnProcessID&) const {
-    NotBuilt(__func__);
+vnOperationID twVornalApi::GetToolOperation(const vnToolID& tool) const {
+    const twToolEntry* entry = model_.FindTool(tool.GetID());
+    return vnOperationID(entry == nullptr ? -1 : entry->operation);
 }
 
-vnOperationID twVornalApi::GetMeshChainOperation(const vnMeshChainID&) const {
-    NotBuilt(__func__);
+vnOperationID twVornalApi::GetProcessOperation(const vnProcessID& process) const {
+    const twProcess* p = model_.FindProcess(process.GetID());
+    return vnOperationID(p == nullptr ? -1 : p->operation);
+}
+
+vnOperationID twVornalApi::GetMeshChainOperation(const vnMeshChainID& chain) const {
+    const twMeshChain* c = model_.FindChain(chain.GetID());
+    return vnOperationID(c == nullptr ? -1 : c->operation);
 }
 
 vnMeshChainID twVornalApi::AddMeshChain() {
-    NotBuilt(__func__);
+    return Guarded(__func__, [&](const char* caller) {
+        controller_.RequireIdle(caller);
+        return vnMeshChainID(model_.AddChain());
+    });
 }
 
-void twVornalApi::GetMeshChainIDs(std::vector<vnMeshChainID>&) const {
-    NotBuilt(__func__);
+void twVornalApi::GetMeshChainIDs(std::vector<vnMeshChainID>& chains) const {
+    Guarded(__func__, [&] { ListIds(model_.State().chains, chains); });
 }
 
-bool twVornalApi::MeshChainExists(const vnMeshChainID&) const {
-    NotBuilt(__func__);
+bool twVornalApi::MeshChainExists(const vnMeshChainID& chain) const {
+    return model_.FindChain(chain.GetID()) != nullptr;
 }
 
-void twVornalApi::SetMeshChainVisible(const vnMeshChainID&, bool) {
-    NotBuilt(__func__);
+void twVornalApi::SetMeshChainVisible(const vnMeshChainID& chain, bool visible) {
+    Guarded(__func__, [&](const char* caller) {
+        Require(model_.FindChain(chain.GetID()), caller, L"mesh chain", chain).visible = visible;
+    });
 }
 
-bool twVornalApi::IsMeshChainVisible(const vnMeshChainID&) const {
-    NotBuilt(__func__);
+bool twVornalApi::IsMeshChainVisible(const vnMeshChainID& chain) const {
+    const twMeshChain* c = model_.FindChain(chain.GetID());
+    return c != nullptr && c->visible;
 }
 
-vnChainElementID twVornalApi::AddChainElement(const vnMeshChainID&,
-                                              const misc::twAutoPointer<cadcam::twTMesh<float>>&) {
-    NotBuilt(__func__);
+vnChainElementID twVornalApi::AddChainElement(const vnMeshChainID& chain,
+                                              const misc::twAutoPointer<cadcam::twTMesh<float>>& mesh) {
+    return Guarded(__func__, [&](const char* caller) {
+        controller_.RequireIdle(caller);
+        Require(model_.FindChain(chain.GetID()), caller, L"mesh chain", chain);
+        return vnChainElementID(model_.AddChainElement(chain.GetID(), mesh, caller));
+    });
 }
 
-void twVornalApi::RemoveChainElement(const vnMeshChainID&, const vnChainElementID&) {
-    NotBuilt(__func__);
+void twVornalApi::RemoveChainElement(const vnMeshChainID& chain, const vnChainElementID& element) {
+    Guarded(__func__, [&](const char* caller) {
+        controller_.RequireIdle(caller);
+        RequireElement(model_, chain, element, caller);
+        model_.RemoveChainElement(chain.GetID(), element.GetID());
+    });
 }
 
-bool twVornalApi::ChainElementExists(const vnMeshChainID&, const vnChainElementID&) const {
-    NotBuilt(__func__);
+bool twVornalApi::ChainElementExists(const vnMeshChainID& chain, const vnChainElementID& element) const {
+    return model_.FindElement(chain.GetID(), element.GetID()) != nullptr;
 }
 
-void twVornalApi::GetChainElementIDs(const vnMeshChainID&, std::vector<vnChainElementID>&) const {
-    NotBuilt(__func__);
+void twVornalApi::GetChainElementIDs(const vnMeshChainID& chain,
+                                     std::vector<vnChainElementID>& elements) const {
+    Guarded(__func__, [&] {
+        elements.clear();
+        if (const twMeshChain* c = model_.FindChain(chain.GetID()))
+            ListIds(c->elements, elements);
+    });
 }
 
-misc::twAutoPointer<cadcam::twTMesh<float>> twVornalApi::GetChainElementMesh(const vnMeshChainID&,
-                                                                             const vnChainElementID&) const {
-    NotBuilt(__func__);
+misc::twAutoPointer<cadcam::twTMesh<float>>
+twVornalApi::GetChainElementMesh(const vnMeshChainID& chain, const vnChainElementID& element) const {
+    return Guarded(__func__,
+                   [&](const char* caller) { return RequireElement(model_, chain, element, caller).mesh; });
 }
 
-vnColor twVornalApi::GetChainElementColor(const vnMeshChainID&, const vnChainElementID&) const {
-    NotBuilt(__func__);
+vnColor twVornalApi::GetChainElementColor(const vnMeshChainID& chain, const vnChainElementID& element) const {
+    return Guarded(__func__,
+                   [&](const char* caller) { return RequireElement(model_, chain, element, caller).color; });
 }
 
-void twVornalApi::SetChainElementColor(const vnMeshChainID&, const vnChainElementID&, const vnColor&) {
-    NotBuilt(__func__);
+void twVornalApi::SetChainElementColor(const vnMeshChainID& chain, const vnChainElementID& element,
+                                       const vnColor& color) {
+    Guarded(__func__, [&](const char* caller) {
+        twChainElement& e = RequireElement(model_, chain, element, caller);
+        CheckColor(color, caller);
+        e.color = color;
+    });
 }
 
-void twVornalApi::SetChainElementWire(const vnMeshChainID&, const vnChainElementID&, bool) {
-    NotBuilt(__func__);
+void twVornalApi::SetChainElementWire(const vnMeshChainID& chain, const vnChainElementID& element,
+                                      bool wire) {
+    Guarded(__func__,
+            [&](const char* caller) { RequireElement(model_, chain, element, caller).wire = wire; });
 }
 
-bool twVornalApi::IsChainElementWire(const vnMeshChainID&, const vnChainElementID&) const {
-    NotBuilt(__func__);
+bool twVornalApi::IsChainElementWire(const vnMeshChainID& chain, const vnChainElementID& element) const {
+    const twChainElement* e = model_.FindElement(chain.GetID(), element.GetID());
+    return e != nullptr && e->wire;
 }
 
-void twVornalApi::SetChainElementFlag(const vnMeshChainID&, const vnChainElementID&, int) {
-    NotBuilt(__func__);
+void twVornalApi::SetChainElementFlag(const vnMeshChainID& chain, const vnChainElementID& element, int flag) {
+    Guarded(__func__,
+            [&](const char* caller) { RequireElement(model_, chain, element, caller).flags = flag; });
 }
 
 } // namespace Vornal

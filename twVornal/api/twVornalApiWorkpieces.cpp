@@ -2,83 +2,168 @@
 
 #include "twVornal/api/twVornalApiSupport.h"
 
+#include <algorithm>
+
 namespace Vornal {
 
-vnWorkpieceID twVornalApi::AddWorkpiece(const vnProcessID&, const vnWorkpieceSettings&,
-                                        const misc::twAutoPointer<vnGeometrieDef>&) {
-    NotBuilt(__func__);
+namespace {
+
+template <class Process>
+auto& RequireWorkpiece(Process& process, const vnProcessID& id, const vnWorkpieceID& workpiece,
+                       const char* operation) {
+    const int index = workpiece.GetID();
+    if (index < 0 || static_cast<std::size_t>(index) >= process.workpieces.size())
+        ThrowUnknown(operation,
+                     (L"workpiece of process " + misc::ToString(id.GetID()) + L" numbered").c_str(), index);
+    return process.workpieces[static_cast<std::size_t>(index)];
 }
 
-void twVornalApi::SetTargetShape(const vnProcessID&, const misc::twAutoPointer<vnGeometrieDef>&) {
-    NotBuilt(__func__);
+} // namespace
+
+vnWorkpieceID twVornalApi::AddWorkpiece(const vnProcessID& process, const vnWorkpieceSettings& settings,
+                                        const misc::twAutoPointer<vnGeometrieDef>& geometry) {
+    return Guarded(__func__, [&](const char* caller) {
+        controller_.RequireIdle(caller);
+        Require(model_.FindProcess(process.GetID()), caller, L"process", process);
+        return vnWorkpieceID(model_.AddWorkpiece(process.GetID(), settings, geometry, caller));
+    });
 }
 
-int twVornalApi::GetWorkpieceCount(const vnProcessID&) const {
-    NotBuilt(__func__);
+void twVornalApi::SetTargetShape(const vnProcessID& process,
+                                 const misc::twAutoPointer<vnGeometrieDef>& geometry) {
+    Guarded(__func__, [&](const char* caller) {
+        controller_.RequireIdle(caller);
+        Require(model_.FindProcess(process.GetID()), caller, L"process", process);
+        model_.SetTargetShape(process.GetID(), geometry, caller);
+    });
 }
 
-bool twVornalApi::IsWorkpieceInitialized(const vnProcessID&, const vnWorkpieceID&) const {
-    NotBuilt(__func__);
+int twVornalApi::GetWorkpieceCount(const vnProcessID& process) const {
+    return Guarded(__func__, [&](const char* caller) {
+        return static_cast<int>(
+            Require(model_.FindProcess(process.GetID()), caller, L"process", process).workpieces.size());
+    });
 }
 
-void twVornalApi::InitializeWorkpiece(const vnProcessID&, const vnWorkpieceID&) {
-    NotBuilt(__func__);
+bool twVornalApi::IsWorkpieceInitialized(const vnProcessID& process, const vnWorkpieceID& workpiece) const {
+    const twProcess* p = model_.FindProcess(process.GetID());
+    const int index = workpiece.GetID();
+    return p != nullptr && index >= 0 && static_cast<std::size_t>(index) < p->workpieces.size() &&
+           p->workpieces[static_cast<std::size_t>(index)].initialized;
 }
 
-vnWorkpieceID twVornalApi::GetWorkpieceID(const vnProcessID&) const {
-    NotBuilt(__func__);
+void twVornalApi::InitializeWorkpiece(const vnProcessID& process, const vnWorkpieceID& workpiece) {
+    Guarded(__func__, [&](const char* caller) {
+        controller_.RequireIdle(caller);
+        twProcess& p = Require(model_.FindProcess(process.GetID()), caller, L"process", process);
+        RequireWorkpiece(p, process, workpiece, caller);
+        model_.InitializeWorkpiece(process.GetID(), workpiece.GetID());
+    });
 }
 
-vnWorkpieceSettings twVornalApi::GetWorkpieceSettings(const vnProcessID&, const vnWorkpieceID&) const {
-    NotBuilt(__func__);
+vnWorkpieceID twVornalApi::GetWorkpieceID(const vnProcessID& process) const {
+    const twProcess* p = model_.FindProcess(process.GetID());
+    return vnWorkpieceID(p == nullptr ? -1 : static_cast<std::int32_t>(p->workpieces.size()) - 1);
 }
 
-void twVornalApi::SetWorkpieceSettings(const vnProcessID&, const vnWorkpieceSettings&) {
-    NotBuilt(__func__);
+vnWorkpieceSettings twVornalApi::GetWorkpieceSettings(const vnProcessID& process,
+                                                      const vnWorkpieceID& workpiece) const {
+    return Guarded(__func__, [&](const char* caller) {
+        const twProcess& p = Require(model_.FindProcess(process.GetID()), caller, L"process", process);
+        return RequireWorkpiece(p, process, workpiece, caller).settings;
+    });
 }
 
-bool twVornalApi::HasWorkpiece(const vnProcessID&) const {
-    NotBuilt(__func__);
+void twVornalApi::SetWorkpieceSettings(const vnProcessID& process, const vnWorkpieceSettings& settings) {
+    Guarded(__func__, [&](const char* caller) {
+        controller_.RequireIdle(caller);
+        Require(model_.FindProcess(process.GetID()), caller, L"process", process);
+        model_.SetWorkpieceSettings(process.GetID(), settings, caller);
+    });
 }
 
-misc::twAutoPointer<vnGeometrieDef> twVornalApi::GetWorkpieceGeometry(const vnProcessID&) const {
-    NotBuilt(__func__);
+bool twVornalApi::HasWorkpiece(const vnProcessID& process) const {
+    const twProcess* p = model_.FindProcess(process.GetID());
+    return p != nullptr && std::any_of(p->workpieces.begin(), p->workpieces.end(),
+                                       [](const twWorkpiece& w) { return w.initialized; });
 }
 
-const vnOrigin& twVornalApi::GetWorkpieceOrigin(const vnProcessID&, float) const {
-    NotBuilt(__func__);
+misc::twAutoPointer<vnGeometrieDef> twVornalApi::GetWorkpieceGeometry(const vnProcessID& process) const {
+    return Guarded(__func__, [&](const char* caller) {
+        const twProcess& p = Require(model_.FindProcess(process.GetID()), caller, L"process", process);
+        if (p.workpieces.empty())
+            return misc::twAutoPointer<vnGeometrieDef>(new vnGeometrieDefEmpty);
+        return p.workpieces.back().geometry;
+    });
 }
 
-void twVornalApi::SetWorkpieceOrigin(const vnProcessID&, const vnSynchronousPosition&, const vnOrigin&) {
-    NotBuilt(__func__);
+const vnOrigin& twVornalApi::GetWorkpieceOrigin(const vnProcessID& process, float time) const {
+    return Guarded(__func__, [&](const char* caller) -> const vnOrigin& {
+        const twProcess& p = Require(model_.FindProcess(process.GetID()), caller, L"process", process);
+        CheckFinite(time, caller, L"the time");
+        return p.origins.GetOrigin(time);
+    });
 }
 
-vnOrigin twVornalApi::GetToolOrigin(const vnToolID&) const {
-    NotBuilt(__func__);
+void twVornalApi::SetWorkpieceOrigin(const vnProcessID& process, const vnSynchronousPosition& position,
+                                     const vnOrigin& origin) {
+    Guarded(__func__, [&](const char* caller) {
+        controller_.RequireIdle(caller);
+        Require(model_.FindProcess(process.GetID()), caller, L"process", process);
+        model_.SetWorkpieceOrigin(process.GetID(), position.GetPosition(), origin, caller);
+    });
 }
 
-void twVornalApi::SetToolOrigin(const vnToolID&, const vnOrigin&) {
-    NotBuilt(__func__);
+vnOrigin twVornalApi::GetToolOrigin(const vnToolID& tool) const {
+    return Guarded(__func__, [&](const char* caller) {
+        return Require(model_.FindTool(tool.GetID()), caller, L"tool", tool).origin;
+    });
 }
 
-vnOrigin twVornalApi::GetMeshChainOrigin(const vnMeshChainID&, float) const {
-    NotBuilt(__func__);
+void twVornalApi::SetToolOrigin(const vnToolID& tool, const vnOrigin& origin) {
+    Guarded(__func__, [&](const char* caller) {
+        controller_.RequireIdle(caller);
+        Require(model_.FindTool(tool.GetID()), caller, L"tool", tool);
+        model_.SetToolOrigin(tool.GetID(), origin, caller);
+    });
 }
 
-void twVornalApi::SetMeshChainOrigin(const vnMeshChainID&, const vnSynchronousPosition&, const vnOrigin&) {
-    NotBuilt(__func__);
+vnOrigin twVornalApi::GetMeshChainOrigin(const vnMeshChainID& chain, float time) const {
+    return Guarded(__func__, [&](const char* caller) {
+        const twMeshChain& c = Require(model_.FindChain(chain.GetID()), caller, L"mesh chain", chain);
+        CheckFinite(time, caller, L"the time");
+        return c.origins.GetOrigin(time);
+    });
 }
 
-vnOrigin twVornalApi::AddFixture(const vnProcessID&, float) {
-    NotBuilt(__func__);
+void twVornalApi::SetMeshChainOrigin(const vnMeshChainID& chain, const vnSynchronousPosition& position,
+                                     const vnOrigin& origin) {
+    Guarded(__func__, [&](const char* caller) {
+        controller_.RequireIdle(caller);
+        Require(model_.FindChain(chain.GetID()), caller, L"mesh chain", chain);
+        model_.SetChainOrigin(chain.GetID(), position.GetPosition(), origin, caller);
+    });
 }
 
-const vnFixtureList* twVornalApi::GetFixtures(const vnProcessID&) const {
-    NotBuilt(__func__);
+vnOrigin twVornalApi::AddFixture(const vnProcessID& process, float time) {
+    return Guarded(__func__, [&](const char* caller) {
+        const twProcess& p = Require(model_.FindProcess(process.GetID()), caller, L"process", process);
+        CheckFinite(time, caller, L"the time");
+        return p.origins.GetOrigin(time);
+    });
 }
 
-void twVornalApi::SetFixtures(const vnProcessID&, const vnFixtureList&) {
-    NotBuilt(__func__);
+const vnFixtureList* twVornalApi::GetFixtures(const vnProcessID& process) const {
+    return Guarded(__func__, [&](const char* caller) {
+        return &Require(model_.FindProcess(process.GetID()), caller, L"process", process).fixtures;
+    });
+}
+
+void twVornalApi::SetFixtures(const vnProcessID& process, const vnFixtureList& fixtures) {
+    Guarded(__func__, [&](const char* caller) {
+        Require(model_.FindProcess(process.GetID()), caller, L"process", process);
+        model_.SetFixtures(process.GetID(), fixtures, caller);
+    });
 }
 
 } // namespace Vornal

@@ -171,7 +171,7 @@ TEST(LibraryLoader, ModuleWithoutVersionLoadsAndIsFreedOnce) {
     ::dlclose(module);
 }
 
-TEST(LibraryLoader, RealModuleHasOurVersionAndNamesMissingOperations) {
+TEST(LibraryLoader, RealModuleHasOurVersionAndNamesFailingOperations) {
     misc::twTraceCapture capture;
     {
         twVornalLibraryLoader loader;
@@ -179,10 +179,10 @@ TEST(LibraryLoader, RealModuleHasOurVersionAndNamesMissingOperations) {
         Vornal::twVornalInterface* vornal = loader.GetManager();
         ASSERT_NE(vornal, nullptr);
         try {
-            vornal->GetSimulationTime();
-            ADD_FAILURE() << "an operation not built yet returned";
+            vornal->GetProcessName(Vornal::vnProcessID(99));
+            ADD_FAILURE() << "an unknown process had a name";
         } catch (const misc::twException& e) {
-            EXPECT_THAT(misc::ToUtf8(e.GetErrorMessage()), HasSubstr("GetSimulationTime"));
+            EXPECT_THAT(misc::ToUtf8(e.GetErrorMessage()), HasSubstr("GetProcessName"));
         }
     }
     const auto messages = LoaderMessages(capture);

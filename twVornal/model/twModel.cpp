@@ -1,0 +1,765 @@
+#include "twVornal/model/twModel.h"
+
+#include "twVornal/model/twModelDefaults.h"
+#include "twVornal/model/twVornalException.h"
+
+#include "cadcam/twNumericConstants.h"
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+
+namespace Vornal {
+
+misc::twstring vnGeometrieDefEmpty::GetTypeName() const {
+    return L"vnGeometrieDefEmpty";
+}
+
+twModelState::twModelState() {
+    settings.operationColors = DefaultOperationColors();
+    settings.deviationColors = DefaultDeviationColors();
+}
+
+namespace {
+
+template <class Map>
+auto* Find(Map& map, std::int32_t id) {
+    auto it = map.find(id);
+    return it == map.end() ? nullptr : &it->second;
+}
+
+bool IsFinite(const vnOrigin& origin) {
+    return math::IsFinite(math::ToVec(origin.position)) && math::IsFinite(math::ToQuat(origin.rotation));
+}
+
+template <class Mesh>
+std::uint64_t MeshBytes(const misc::twAutoPointer<Mesh>& mesh) {
+    if (mesh.IsNull())
+        return 0;
+    const auto& container = static_cast<const typename Mesh::Container&>(*mesh);
+    return container.GetPoints().size() * sizeof(typename Mesh::Point) +
+           container.GetTriangles().size() * sizeof(typename Mesh::TriangleArray::value_type);
+}
+
+std::uint64_t GeometryBytes(const misc::twAutoPointer<vnGeometrieDef>& geometry) {
+    if (const auto* mesh = dynamic_cast<const vnGeometrieDefMesh*>(geometry.Get()))
+        return MeshBytes(mesh->mesh);
+    return 0;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Checks
+
+void CheckFinite(float value, const char* operation, const wchar_t* what) {
+    if (!std::isfinite(value))
+        ThrowBadArgument(operation, misc::twstring(what) + L" is not a finite number.");
+}
+
+void CheckOrigin(const vnOrigin& origin, const char* operation, const wchar_t* what) {
+    if (!IsFinite(origin))
+        ThrowBadArgument(operation, misc::twstring(what) + L" has a value that is not a finite number.");
+    if (!(math::Norm(math::ToQuat(origin.rotation)) > 1e-6))
+        ThrowBadArgument(operation, misc::twstring(what) + L" has a rotation of length 0.");
+}
+
+void CheckWorkpieceSettings(const vnWorkpieceSettings& settings, const char* operation) {
+    if (settings.accuracy < vnWorkpieceSettings::Custom || settings.accuracy > vnWorkpieceSettings::High)
+        ThrowBadArgument(operation, L"the accuracy " + misc::ToString(settings.accuracy) +
+                                        L" is none of 0 (custom), 1 (low), 2 (medium) and 3 (high).");
+    if (settings.dataModel < vnWorkpieceSettings::Auto || settings.dataModel > vnWorkpieceSettings::FiveAxis)
+        ThrowBadArgument(operation, L"the data model " + misc::ToString(settings.dataModel) +
+                                        L" is none of 0 (auto), 1 (3-axis) and 2 (5-axis).");
+    CheckFinite(settings.precision, operation, L"the precision");
+    if (settings.accuracy == vnWorkpieceSettings::Custom && !(settings.precision > 0.0f))
+        ThrowBadArgument(operation, L"the precision " + misc::ToString(settings.precision) +
+                                        L" mm of a custom accuracy is not above 0.");
+    vnOrigin transform;
+    transform.position = settings.transform;
+    transform.rotation = settings.rotation;
+    CheckOrigin(transform, operation, L"the workpiece transform");
+}
+
+void CheckStockGeometry(const misc::twAutoPointer<vnGeometrieDef>& geometry, const char* operation) {
+    if (geometry.IsNull())
+        ThrowBadArgument(operation, L"the geometry is empty.");
+    if (const auto* mesh = dynamic_cast<const vnGeometrieDefMesh*>(geometry.Get())) {
+        if (mesh->mesh.IsNull())
+            ThrowBadArgument(operation, L"the mesh geometry holds no mesh.");
+        return;
+    }
+    if (const auto* cube = dynamic_cast<const vnGeometrieDefCube*>(geometry.Get())) {
+        const auto& b = cube->box;
+        const bool finite = std::isfinite(b.minX) && std::isfinite(b.minY) && std::isfinite(b.minZ) &&
+                            std::isfinite(b.maxX) && std::isfinite(b.maxY) && std::isfinite(b.maxZ);
+        if (!finite || !b.IsInitialized() || !(b.minX <= b.maxX && b.minY <= b.maxY && b.minZ <= b.maxZ))
+            ThrowBadArgument(operation, L"the box geometry is empty or not finite.");
+        return;
+    }
+    if (const auto* cylinder = dynamic_cast<const vnGeometrieDefCylinder*>(geometry.Get())) {
+        const math::twVec3 axis = math::ToVec(cylinder->axis);
+        if (!std::isfinite(cylinder->height) || !std::isfinite(cylinder->radius) ||
+            !(cylinder->height > 0.0f) || !(cylinder->radius > 0.0f) ||
+            !math::IsFinite(math::ToVec(cylinder->base)) || !math::IsFinite(axis) ||
+            !(math::Length(axis) > 1e-12))
+            ThrowBadArgument(operation, L"the cylinder geometry needs a positive height and radius, a finite "
+                                        L"base point and an axis.");
+        return;
+    }
+    ThrowBadArgument(operation, L"the geometry \"" + geometry->GetTypeName() + L"\" is not a stock shape.");
+}
+
+void CheckDistances(const std::vector<float>& distances, const char* operation) {
+    for (float d : distances)
+        if (!std::isfinite(d) || d < 0.0f)
+            ThrowBadArgument(operation, L"the safety distance " + misc::ToString(d) +
+                                            L" is not a finite number of 0 or more.");
+}
+
+void CheckColor(const vnColor& color, const char* operation) {
+    if (!std::isfinite(color.red) || !std::isfinite(color.green) || !std::isfinite(color.blue) ||
+        !std::isfinite(color.alpha))
+        ThrowBadArgument(operation, L"a colour has a channel that is not a finite number.");
+}
+
+// ---------------------------------------------------------------------------------------------
+// Lookups
+
+twProcess* twModel::FindProcess(std::int32_t id) {
+    return Find(state_.processes, id);
+}
+const twProcess* twModel::FindProcess(std::int32_t id) const {
+    return Find(state_.processes, id);
+}
+twChannel* twModel::FindChannel(std::int32_t id) {
+    return Find(state_.channels, id);
+}
+const twChannel* twModel::FindChannel(std::int32_t id) const {
+    return Find(state_.channels, id);
+}
+twToolEntry* twModel::FindTool(std::int32_t id) {
+    return Find(state_.tools, id);
+}
+const twToolEntry* twModel::FindTool(std::int32_t id) const {
+    return Find(state_.tools, id);
+}
+twOperation* twModel::FindOperation(std::int32_t id) {
+    return Find(state_.operations, id);
+}
+const twOperation* twModel::FindOperation(std::int32_t id) const {
+    return Find(state_.operations, id);
+}
+twMeshChain* twModel::FindChain(std::int32_t id) {
+    return Find(state_.chains, id);
+}
+const twMeshChain* twModel::FindChain(std::int32_t id) const {
+    return Find(state_.chains, id);
+}
+
+misc::twAutoPointer<vnKinematicNode> twModel::FindNode(std::int32_t id) const {
+    auto it = state_.nodes.find(id);
+    return it == state_.nodes.end() ? misc::twAutoPointer<vnKinematicNode>() : it->second;
+}
+
+twChainElement* twModel::FindElement(std::int32_t chain, std::int32_t element) {
+    twMeshChain* c = FindChain(chain);
+    return c == nullptr ? nullptr : Find(c->elements, element);
+}
+
+const twChainElement* twModel::FindElement(std::int32_t chain, std::int32_t element) const {
+    const twMeshChain* c = FindChain(chain);
+    return c == nullptr ? nullptr : Find(c->elements, element);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Structure
+
+void twModel::Changed(double from) {
+    ++revision_;
+    staleFrom_ = std::min(staleFrom_, std::max(from, 0.0));
+    positionsStale_ = true;
+}
+
+void twModel::Replace(twModelState state, const char* operation) {
+    for (auto& [id, op] : state.operations) {
+        for (std::size_t i = 0; i < op.moves.size(); ++i) {
+            twMove& move = op.moves[i];
+            misc::twstring why = L"it is empty";
+            std::optional<twMoveShape> shape;
+            if (!move.definition.IsNull())
+                shape = ReadMove(*move.definition, why);
+            if (!shape)
+                ThrowBadArgument(operation, L"move " + misc::ToString(static_cast<int>(i)) +
+                                                L" of operation " + misc::ToString(id) +
+                                                L" cannot be simulated: " + why + L".");
+            move.shape = std::move(*shape);
+        }
+        Retime(op, 0);
+    }
+    state_ = std::move(state);
+    Changed(0.0);
+}
+
+std::int32_t twModel::AddProcess(const misc::twstring& name) {
+    const std::int32_t id = state_.next.process++;
+    twProcess& process = state_.processes[id];
+    process.name = name;
+    process.drawSettings = DefaultDrawSettings();
+    state_.lastProcess = id;
+    ++revision_;
+    return id;
+}
+
+void twModel::RemoveProcess(std::int32_t process) {
+    state_.processes.erase(process);
+    for (auto& [id, tool] : state_.tools)
+        std::erase(tool.processes, process);
+    if (state_.lastProcess == process)
+        state_.lastProcess = -1;
+    Changed(0.0);
+}
+
+void twModel::SetSourceFileName(const misc::twstring& path, const char* operation) {
+    twProcess* process = FindProcess(state_.lastProcess);
+    if (process == nullptr)
+        ThrowBadArgument(operation, L"no process has been added to take the source file name.");
+    process->sourceFile = path;
+}
+
+std::int32_t twModel::AddChannel() {
+    const std::int32_t id = state_.next.channel++;
+    state_.channels[id];
+    ++revision_;
+    return id;
+}
+
+void twModel::SetChannelTransform(std::int32_t channel, const vnOrigin& transform, const char* operation) {
+    CheckOrigin(transform, operation, L"the channel transform");
+    state_.channels.at(channel).transform = transform;
+    Changed(0.0);
+}
+
+std::vector<std::int32_t> twModel::AddTools(const vnToolList& tools, std::int32_t channel,
+                                            const char* operation) {
+    for (std::size_t i = 0; i < tools.size(); ++i)
+        if (tools[i].IsNull())
+            ThrowBadArgument(operation,
+                             L"tool " + misc::ToString(static_cast<int>(i)) + L" of the list is empty.");
+    std::vector<std::int32_t> ids;
+    ids.reserve(tools.size());
+    for (const auto& tool : tools) {
+        const std::int32_t id = state_.next.tool++;
+        twToolEntry& entry = state_.tools[id];
+        entry.tool = tool;
+        entry.channel = channel;
+        ids.push_back(id);
+    }
+    ++revision_;
+    return ids;
+}
+
+void twModel::SetToolProcesses(std::int32_t tool, const std::vector<std::int32_t>& processes,
+                               const char* operation) {
+    for (std::int32_t p : processes)
+        if (FindProcess(p) == nullptr)
+            ThrowUnknown(operation, L"process", p);
+    twToolEntry& entry = state_.tools.at(tool);
+    entry.restricted = true;
+    entry.processes = processes;
+    std::sort(entry.processes.begin(), entry.processes.end());
+    entry.processes.erase(std::unique(entry.processes.begin(), entry.processes.end()), entry.processes.end());
+    Changed(0.0);
+}
+
+void twModel::SetToolOrigin(std::int32_t tool, const vnOrigin& origin, const char* operation) {
+    CheckOrigin(origin, operation, L"the tool origin");
+    state_.tools.at(tool).origin = origin;
+    Changed(0.0);
+}
+
+std::int32_t twModel::AddOperation(std::int32_t tool, std::int32_t kind) {
+    const std::int32_t id = state_.next.operation++;
+    twOperation& op = state_.operations[id];
+    op.tool = tool;
+    op.kind = kind;
+    Changed(0.0);
+    return id;
+}
+
+void twModel::RemoveOperation(std::int32_t operation) {
+    auto it = state_.operations.find(operation);
+    if (it == state_.operations.end())
+        return;
+    const double start = it->second.startTime;
+    state_.operations.erase(it);
+    auto unlink = [operation](std::int32_t& link) {
+        if (link == operation)
+            link = -1;
+    };
+    for (auto& [id, p] : state_.processes)
+        unlink(p.operation);
+    for (auto& [id, t] : state_.tools)
+        unlink(t.operation);
+    for (auto& [id, c] : state_.chains)
+        unlink(c.operation);
+    Changed(start);
+}
+
+void twModel::SetOperationStartTime(std::int32_t operation, float time, const char* operationName) {
+    CheckFinite(time, operationName, L"the start time");
+    twOperation& op = state_.operations.at(operation);
+    const float start = std::max(time, 0.0f);
+    const double from = std::min(op.startTime, start);
+    op.startTime = start;
+    Changed(from);
+}
+
+void twModel::Retime(twOperation& op, std::size_t first) {
+    double start = first == 0 ? 0.0 : op.moves[first - 1].End();
+    for (std::size_t i = first; i < op.moves.size(); ++i) {
+        twMove& move = op.moves[i];
+        move.start = start;
+        move.duration = MoveDuration(move.shape.path, *move.definition);
+        start = move.End();
+        move.definition->duration = static_cast<float>(move.duration);
+        move.definition->endTime = static_cast<float>(start);
+    }
+}
+
+std::int32_t twModel::AddMove(std::int32_t operation, const misc::twAutoPointer<vnMoveDef>& move,
+                              misc::twstring& why) {
+    twOperation& op = state_.operations.at(operation);
+    if (move.IsNull()) {
+        why = L"the move is empty";
+        return -1;
+    }
+    std::optional<twMoveShape> shape = ReadMove(*move, why);
+    if (!shape)
+        return -1;
+    twMove entry;
+    entry.definition = move;
+    entry.shape = std::move(*shape);
+    const double duration = MoveDuration(entry.shape.path, *move);
+    if (!std::isfinite(op.Duration() + duration) ||
+        op.startTime + static_cast<float>(op.Duration() + duration) > std::numeric_limits<float>::max()) {
+        why = L"the operation would last longer than the time axis reaches";
+        return -1;
+    }
+    const double from = op.startTime + op.Duration();
+    op.moves.push_back(std::move(entry));
+    Retime(op, op.moves.size() - 1);
+    Changed(from);
+    return static_cast<std::int32_t>(op.moves.size() - 1);
+}
+
+std::int32_t twModel::AddWorkpiece(std::int32_t process, const vnWorkpieceSettings& settings,
+                                   const misc::twAutoPointer<vnGeometrieDef>& geometry,
+                                   const char* operation) {
+    CheckWorkpieceSettings(settings, operation);
+    CheckStockGeometry(geometry, operation);
+    twProcess& p = state_.processes.at(process);
+    twWorkpiece& workpiece = p.workpieces.emplace_back();
+    workpiece.settings = settings;
+    workpiece.geometry = geometry;
+    Changed(0.0);
+    return static_cast<std::int32_t>(p.workpieces.size() - 1);
+}
+
+void twModel::SetTargetShape(std::int32_t process, const misc::twAutoPointer<vnGeometrieDef>& geometry,
+                             const char* operation) {
+    CheckStockGeometry(geometry, operation);
+    state_.processes.at(process).target = geometry;
+    ++revision_;
+}
+
+void twModel::InitializeWorkpiece(std::int32_t process, std::int32_t workpiece) {
+    state_.processes.at(process).workpieces.at(static_cast<std::size_t>(workpiece)).initialized = true;
+    Changed(0.0);
+}
+
+void twModel::SetWorkpieceSettings(std::int32_t process, const vnWorkpieceSettings& settings,
+                                   const char* operation) {
+    CheckWorkpieceSettings(settings, operation);
+    for (twWorkpiece& workpiece : state_.processes.at(process).workpieces)
+        if (workpiece.initialized)
+            workpiece.settings = settings;
+    Changed(0.0);
+}
+
+void twModel::SetWorkpieceOrigin(std::int32_t process, float time, const vnOrigin& origin,
+                                 const char* operation) {
+    CheckOrigin(origin, operation, L"the workpiece origin");
+    PositionSetting(time, operation);
+    state_.processes.at(process).origins.AddOrigin(vnSynchronousPosition(time), origin);
+    Changed(time);
+}
+
+void twModel::SetFixtures(std::int32_t process, const vnFixtureList& fixtures, const char* operation) {
+    for (const auto& point : fixtures)
+        if (!math::IsFinite(math::ToVec(point)))
+            ThrowBadArgument(operation, L"a fixture point is not a finite point.");
+    state_.processes.at(process).fixtures = fixtures;
+    ++revision_;
+}
+
+void twModel::Connect(std::int32_t& link, std::int32_t operation, bool changesCutting) {
+    link = operation;
+    if (changesCutting)
+        Changed(0.0);
+    else
+        ++revision_;
+}
+
+std::int32_t twModel::AddNode(const misc::twAutoPointer<vnKinematicNode>& node, const char* operation) {
+    if (node.IsNull())
+        ThrowBadArgument(operation, L"the node is empty.");
+    const int type = node->GetType();
+    if (type < NT_FREE || type > NT_AXIS)
+        ThrowBadArgument(operation, L"the node type " + misc::ToString(type) + L" is none of 1 to 5.");
+    const std::int32_t id = state_.next.node++;
+    state_.nodes[id] = node;
+    Changed(0.0);
+    return id;
+}
+
+void twModel::RemoveNode(std::int32_t node) {
+    auto it = state_.nodes.find(node);
+    if (it == state_.nodes.end())
+        return;
+    // The children move up to the removed node's parent, or become roots when it has none.
+    vnNodeID parent = it->second->GetParent();
+    if (parent.GetID() == node || state_.nodes.find(parent.GetID()) == state_.nodes.end())
+        parent = vnNodeID();
+    state_.nodes.erase(it);
+    for (auto& [id, child] : state_.nodes)
+        if (child->GetParent().GetID() == node)
+            child->SetParent(parent);
+    Changed(0.0);
+}
+
+std::int32_t twModel::AddChain() {
+    const std::int32_t id = state_.next.chain++;
+    state_.chains[id];
+    ++revision_;
+    return id;
+}
+
+std::int32_t twModel::AddChainElement(std::int32_t chain,
+                                      const misc::twAutoPointer<cadcam::twTMesh<float>>& mesh,
+                                      const char* operation) {
+    if (mesh.IsNull())
+        ThrowBadArgument(operation, L"the mesh is empty.");
+    twMeshChain& c = state_.chains.at(chain);
+    const std::int32_t id = c.nextElement++;
+    c.elements[id].mesh = mesh;
+    ++revision_;
+    return id;
+}
+
+void twModel::RemoveChainElement(std::int32_t chain, std::int32_t element) {
+    state_.chains.at(chain).elements.erase(element);
+    ++revision_;
+}
+
+void twModel::SetChainOrigin(std::int32_t chain, float time, const vnOrigin& origin, const char* operation) {
+    CheckOrigin(origin, operation, L"the mesh chain origin");
+    PositionSetting(time, operation);
+    state_.chains.at(chain).origins.AddOrigin(vnSynchronousPosition(time), origin);
+    ++revision_;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Synchronous positions
+
+twPositionSetting& twModel::PositionSetting(float time, const char* operation) {
+    CheckFinite(time, operation, L"the time of the synchronous position");
+    positionsStale_ = true;
+    ++revision_;
+    return state_.positionSettings[std::max(time, 0.0f)];
+}
+
+void twModel::SetChunkDetection(float time, bool detect, const char* operation) {
+    PositionSetting(time, operation).chunkDetection = detect;
+    Changed(time);
+}
+
+const std::vector<vnSynchronousPosition>& twModel::Positions() const {
+    if (positionsStale_)
+        RebuildPositions();
+    return positions_;
+}
+
+void twModel::RebuildPositions() const {
+    std::map<float, std::vector<vnOperationID>> times;
+    times[0.0f];
+    for (const auto& [id, op] : state_.operations) {
+        times[op.startTime].emplace_back(id);
+        if (op.EndTime() != op.startTime)
+            times[op.EndTime()].emplace_back(id);
+    }
+    for (const auto& [time, setting] : state_.positionSettings)
+        times[time];
+    positions_.clear();
+    positions_.reserve(times.size());
+    for (auto& [time, operations] : times) {
+        vnSynchronousPosition& position = positions_.emplace_back(time);
+        position.SetOperationIDs(std::move(operations));
+        auto setting = state_.positionSettings.find(time);
+        if (setting != state_.positionSettings.end()) {
+            position.SetFlag1(setting->second.save);
+            position.flag2 = setting->second.chunkDetection;
+        }
+    }
+    positionsStale_ = false;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Resets
+
+void twModel::Reset() {
+    state_.processes.clear();
+    state_.channels.clear();
+    state_.tools.clear();
+    state_.operations.clear();
+    state_.positionSettings.clear();
+    state_.next.process = 0;
+    state_.next.channel = 0;
+    state_.next.tool = 0;
+    state_.next.operation = 0;
+    state_.lastProcess = -1;
+    Changed(0.0);
+}
+
+void twModel::ResetKinematics() {
+    state_.nodes.clear();
+    state_.chains.clear();
+    state_.next.node = 0;
+    state_.next.chain = 0;
+    Changed(0.0);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Time axis
+
+std::vector<std::int32_t> twModel::OperationsAt(double time) const {
+    std::vector<std::int32_t> result;
+    for (const auto& [id, op] : state_.operations)
+        if (op.startTime <= time && time <= op.EndTime())
+            result.push_back(id);
+    return result;
+}
+
+void twModel::MoveTime(const twOperation& op, std::int32_t move, double& start, double& end) const {
+    if (move < 0 || op.moves.empty()) {
+        start = end = move < 0 ? op.startTime : op.EndTime();
+        return;
+    }
+    if (static_cast<std::size_t>(move) >= op.moves.size()) {
+        start = end = op.EndTime();
+        return;
+    }
+    const twMove& m = op.moves[static_cast<std::size_t>(move)];
+    start = op.startTime + m.start;
+    end = static_cast<std::size_t>(move) + 1 == op.moves.size() ? static_cast<double>(op.EndTime())
+                                                                : op.startTime + m.End();
+}
+
+double twModel::EndTime() const {
+    double end = 0.0;
+    for (const auto& [id, op] : state_.operations)
+        end = std::max(end, static_cast<double>(op.EndTime()));
+    return end;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Placement over time
+
+std::int32_t twModel::FindNodeOf(std::int32_t type, std::int32_t object) const {
+    for (const auto& [id, node] : state_.nodes) {
+        if (node->GetType() != type)
+            continue;
+        std::int32_t linked = -1;
+        if (const auto* tool = dynamic_cast<const vnKinematicToolNode*>(node.Get()))
+            linked = tool->tool.GetID();
+        else if (const auto* process = dynamic_cast<const vnKinematicProcessNode*>(node.Get()))
+            linked = process->process.GetID();
+        else if (const auto* chain = dynamic_cast<const vnKinematicMeshChainNode*>(node.Get()))
+            linked = chain->meshChain.GetID();
+        if (linked == object)
+            return id;
+    }
+    return -1;
+}
+
+math::twRigid twModel::OwnPlacement(const vnKinematicNode& node, double time) const {
+    const float t = static_cast<float>(time);
+    math::twRigid placement;
+    if (const auto* free = dynamic_cast<const vnKinematicFreeNode*>(&node)) {
+        placement = math::FromOrigin(free->origins.GetOrigin(t));
+    } else if (const auto* tool = dynamic_cast<const vnKinematicToolNode*>(&node)) {
+        if (const twToolEntry* entry = FindTool(tool->tool.GetID()))
+            placement = math::FromOrigin(entry->origin);
+    } else if (const auto* process = dynamic_cast<const vnKinematicProcessNode*>(&node)) {
+        if (const twProcess* p = FindProcess(process->process.GetID()))
+            placement = math::FromOrigin(p->origins.GetOrigin(t));
+    } else if (const auto* chain = dynamic_cast<const vnKinematicMeshChainNode*>(&node)) {
+        if (const twMeshChain* c = FindChain(chain->meshChain.GetID()))
+            placement = math::FromOrigin(c->origins.GetOrigin(t));
+    } else if (const auto* axis = dynamic_cast<const vnKinematicAxisNode*>(&node)) {
+        // A turn by the axis value about the axis line through the axis position.
+        const math::twVec3 direction = math::ToVec(axis->direction);
+        const double length = math::Length(direction);
+        const math::twVec3 position = math::ToVec(axis->position);
+        if (std::isfinite(length) && length > 1e-12 && std::isfinite(axis->value) &&
+            math::IsFinite(position)) {
+            placement.rotation =
+                math::FromAxisAngle(direction * (1.0 / length), axis->value * cadcam::kDegreeToRadian);
+            placement.translation = position - math::Rotate(placement.rotation, position);
+        }
+    }
+    // The application writes node fields directly; what is not finite places nothing.
+    return placement.IsFinite() ? placement : math::twRigid{};
+}
+
+math::twRigid twModel::NodePlacement(std::int32_t node, double time) const {
+    std::vector<const vnKinematicNode*> path;
+    std::set<std::int32_t> visited;
+    for (std::int32_t id = node; id >= 0 && visited.insert(id).second;) {
+        auto it = state_.nodes.find(id);
+        if (it == state_.nodes.end())
+            break;
+        path.push_back(it->second.Get());
+        id = it->second->GetParent().GetID();
+    }
+    math::twRigid placement;
+    for (auto it = path.rbegin(); it != path.rend(); ++it)
+        placement = placement * OwnPlacement(**it, time);
+    return placement;
+}
+
+math::twRigid twModel::ToolFrame(std::int32_t tool, double time) const {
+    const twToolEntry* entry = FindTool(tool);
+    if (entry == nullptr)
+        return {};
+    math::twRigid channel;
+    if (const twChannel* c = FindChannel(entry->channel))
+        channel = math::FromOrigin(c->transform);
+    const std::int32_t node = FindNodeOf(NT_TOOL, tool);
+    return channel * (node >= 0 ? NodePlacement(node, time) : math::FromOrigin(entry->origin));
+}
+
+twToolPose twModel::PoseInOperation(std::int32_t operation, const twOperation& op, double time) const {
+    twToolPose result;
+    result.operation = operation;
+    if (op.moves.empty())
+        return result;
+    const double local = time - op.startTime;
+    auto it = std::lower_bound(op.moves.begin(), op.moves.end(), local,
+                               [](const twMove& m, double t) { return m.End() < t; });
+    if (it == op.moves.end())
+        --it;
+    double f = 1.0;
+    if (it->duration > 0.0)
+        f = std::clamp((local - it->start) / it->duration, 0.0, 1.0);
+    else if (local < it->start)
+        f = 0.0;
+    result.move = static_cast<std::int32_t>(it - op.moves.begin());
+    result.positionInMove = f;
+    result.pose.translation = it->shape.path.PositionAt(f);
+    result.pose.rotation = it->shape.path.OrientationAt(f);
+    return result;
+}
+
+twToolPose twModel::ToolPose(std::int32_t tool, double time) const {
+    const twOperation* active = nullptr;
+    const twOperation* before = nullptr;
+    const twOperation* after = nullptr;
+    std::int32_t activeId = -1;
+    std::int32_t beforeId = -1;
+    std::int32_t afterId = -1;
+    for (const auto& [id, op] : state_.operations) {
+        if (op.tool != tool)
+            continue;
+        if (op.startTime <= time && time <= op.EndTime()) {
+            active = &op;
+            activeId = id;
+            break;
+        }
+        if (op.EndTime() < time && (before == nullptr || op.EndTime() > before->EndTime())) {
+            before = &op;
+            beforeId = id;
+        }
+        if (op.startTime > time && (after == nullptr || op.startTime < after->startTime)) {
+            after = &op;
+            afterId = id;
+        }
+    }
+    twToolPose pose;
+    if (active != nullptr)
+        pose = PoseInOperation(activeId, *active, time);
+    else if (before != nullptr)
+        pose = PoseInOperation(beforeId, *before, time);
+    else if (after != nullptr)
+        pose = PoseInOperation(afterId, *after, time);
+    pose.pose = ToolFrame(tool, time) * pose.pose;
+    return pose;
+}
+
+math::twRigid twModel::WorkpiecePlacement(std::int32_t process, double time) const {
+    const twProcess* p = FindProcess(process);
+    if (p == nullptr)
+        return {};
+    const std::int32_t node = FindNodeOf(NT_PROCESS, process);
+    return node >= 0 ? NodePlacement(node, time)
+                     : math::FromOrigin(p->origins.GetOrigin(static_cast<float>(time)));
+}
+
+math::twRigid twModel::ChainPlacement(std::int32_t chain, double time) const {
+    const twMeshChain* c = FindChain(chain);
+    if (c == nullptr)
+        return {};
+    const std::int32_t node = FindNodeOf(NT_MESHCHAIN, chain);
+    math::twRigid placement = node >= 0 ? NodePlacement(node, time)
+                                        : math::FromOrigin(c->origins.GetOrigin(static_cast<float>(time)));
+    // A chain linked to an operation rides on that operation's tool.
+    if (const twOperation* op = FindOperation(c->operation); op != nullptr && FindTool(op->tool) != nullptr)
+        placement = ToolPose(op->tool, time).pose * placement;
+    return placement;
+}
+
+std::vector<std::int32_t> twModel::CutProcesses(std::int32_t operation) const {
+    std::vector<std::int32_t> result;
+    const twOperation* op = FindOperation(operation);
+    if (op == nullptr)
+        return result;
+    const twToolEntry* tool = FindTool(op->tool);
+    for (const auto& [id, process] : state_.processes) {
+        const bool bound =
+            tool != nullptr &&
+            (tool->restricted ? std::binary_search(tool->processes.begin(), tool->processes.end(), id)
+                              : !process.workpieces.empty());
+        if (bound || process.operation == operation)
+            result.push_back(id);
+    }
+    return result;
+}
+
+std::uint64_t twModel::MemoryUsage() const {
+    std::uint64_t bytes = sizeof(*this);
+    for (const auto& [id, op] : state_.operations)
+        bytes += sizeof(op) +
+                 op.moves.capacity() * (sizeof(twMove) + sizeof(vnMoveDefMill) + sizeof(vnFrameDefHelix));
+    for (const auto& [id, process] : state_.processes) {
+        bytes += sizeof(process);
+        for (const twWorkpiece& workpiece : process.workpieces)
+            bytes += GeometryBytes(workpiece.geometry);
+        bytes += GeometryBytes(process.target);
+    }
+    for (const auto& [id, chain] : state_.chains)
+        for (const auto& [element, e] : chain.elements)
+            bytes += sizeof(e) + MeshBytes(e.mesh);
+    return bytes;
+}
+
+} // namespace Vornal

@@ -1,0 +1,326 @@
+#pragma once
+
+// The simulation's model: everything the application has built through the interface, in one
+// place. twModelState holds it as plain data (what a serializer writes and reads back); twModel
+// keeps it consistent: it numbers the objects, fills in the moves' durations by the time model,
+// derives the synchronous positions, places tools, workpieces and mesh chains over time through the
+// kinematic tree, and records which stretch of the time axis a change made stale.
+
+#include "twVornal/model/twMath.h"
+#include "twVornal/model/twMovePath.h"
+
+#include "twVornalInterface/twVornalInterface.h"
+
+#include "misc/twAutoPointer.h"
+#include "misc/twString.h"
+
+#include <cstdint>
+#include <limits>
+#include <map>
+#include <optional>
+#include <vector>
+
+namespace Vornal {
+
+// The shape of a process without stock. The view knows the type name; no class of the interface
+// returns it.
+class vnGeometrieDefEmpty : public vnGeometrieDef {
+public:
+    misc::twstring GetTypeName() const override;
+};
+
+// Collision checking, scene membership and safety distances of one object. A mesh chain's checking
+// is per element (twChainElement), its membership and distances per chain.
+struct twCollisionSettings {
+    bool checked = false;
+    bool inScene = false;
+    std::vector<float> safetyDistances;
+};
+
+struct twWorkpiece {
+    vnWorkpieceSettings settings;
+    misc::twAutoPointer<vnGeometrieDef> geometry;
+    bool initialized = false;
+};
+
+struct twProcess {
+    misc::twstring name;
+    misc::twstring sourceFile;
+    std::vector<twWorkpiece> workpieces;
+    misc::twAutoPointer<vnGeometrieDef> target;
+    // The workpiece's origin over time (piecewise constant, from each entry's time on).
+    vnOriginListWrapper origins;
+    // Clamp points in workpiece coordinates.
+    vnFixtureList fixtures;
+    // The record of the last draw, the defaults before it.
+    vnDrawSettings drawSettings;
+    bool useRenderer = true;
+    // Made by AddChunkProcess to receive a chunk split off another process.
+    bool chunkReceiver = false;
+    twCollisionSettings collision;
+    std::int32_t operation = -1;
+};
+
+struct twChannel {
+    misc::twstring name;
+    // Placed before every pose of the channel's tools.
+    vnOrigin transform;
+};
+
+struct twToolEntry {
+    // The application's object itself.
+    misc::twAutoPointer<cadcam::twTool> tool;
+    std::int32_t channel = -1;
+    // The frame in which the tool's moves are read.
+    vnOrigin origin;
+    // When restricted the tool cuts the listed processes, otherwise every process with a workpiece.
+    bool restricted = false;
+    std::vector<std::int32_t> processes;
+    twCollisionSettings collision;
+    std::int32_t operation = -1;
+};
+
+struct twMove {
+    // The application's object itself; its duration and end time are written by the model.
+    misc::twAutoPointer<vnMoveDef> definition;
+    twMoveShape shape;
+    // From the operation's start.
+    double start = 0;
+    double duration = 0;
+
+    double End() const { return start + duration; }
+};
+
+struct twOperation {
+    std::int32_t tool = -1;
+    std::int32_t kind = 0;
+    float startTime = 0;
+    std::vector<twMove> moves;
+
+    double Duration() const { return moves.empty() ? 0.0 : moves.back().End(); }
+    // The operation's duration as the interface reports it.
+    float DurationF() const { return static_cast<float>(Duration()); }
+    // Start plus duration summed in float, as every caller of the interface computes the end; the
+    // time axis ends the operation exactly there.
+    float EndTime() const { return startTime + DurationF(); }
+};
+
+struct twChainElement {
+    // The application's object itself.
+    misc::twAutoPointer<cadcam::twTMesh<float>> mesh;
+    vnColor color{0.7f, 0.7f, 0.7f, 1.0f};
+    bool wire = false;
+    std::int32_t flags = 0;
+    bool collisionChecked = false;
+};
+
+struct twMeshChain {
+    bool visible = true;
+    std::map<std::int32_t, twChainElement> elements;
+    std::int32_t nextElement = 0;
+    vnOriginListWrapper origins;
+    twCollisionSettings collision;
+    std::int32_t operation = -1;
+};
+
+// What was set at the time of a synchronous position. A time with an entry is a position whether
+// or not an operation starts or ends there.
+struct twPositionSetting {
+    bool save = true;
+    bool chunkDetection = false;
+};
+
+// Settings of the whole simulation (kept by Reset).
+struct twModelSettings {
+    enum CollisionPart { RapidMoves = 0, NonCuttingEdge = 1, Arbor = 2, Holder = 3 };
+
+    // 0 disabled, 1 cut, 2 check; the application's defaults until it sends its own.
+    std::int32_t collisionModes[4] = {1, 0, 0, 0};
+    // Millimetres of path between progress events that carry the update flag.
+    float updateRate = 100.0f;
+    vnColorList operationColors;
+    vnColorList deviationColors;
+    bool removeUnfixedChunks = false;
+    float unfixedMinimumVolume = 0.0f;
+    bool removeFixedChunks = false;
+    float fixedMinimumVolume = 0.0f;
+    // The view's keys 's' and 'w'.
+    bool smoothShading = true;
+    bool wireOverlay = false;
+};
+
+// The identifiers the next objects of each kind get. Reset restarts the first four, ResetKinematics
+// the last two.
+struct twNextIds {
+    std::int32_t process = 0;
+    std::int32_t channel = 0;
+    std::int32_t tool = 0;
+    std::int32_t operation = 0;
+    std::int32_t node = 0;
+    std::int32_t chain = 0;
+};
+
+// Everything the model holds, by identifier in ascending (creation) order.
+struct twModelState {
+    std::map<std::int32_t, twProcess> processes;
+    std::map<std::int32_t, twChannel> channels;
+    std::map<std::int32_t, twToolEntry> tools;
+    std::map<std::int32_t, twOperation> operations;
+    // The application's node objects themselves: it writes their fields in place.
+    std::map<std::int32_t, misc::twAutoPointer<vnKinematicNode>> nodes;
+    std::map<std::int32_t, twMeshChain> chains;
+    std::map<float, twPositionSetting> positionSettings;
+    twModelSettings settings;
+    twNextIds next;
+    // The process SetSourceFileName names.
+    std::int32_t lastProcess = -1;
+
+    twModelState();
+};
+
+// A world pose at some time, with the operation and move it comes from (-1 when none).
+struct twToolPose {
+    math::twRigid pose;
+    std::int32_t operation = -1;
+    std::int32_t move = -1;
+    double positionInMove = 0;
+};
+
+class twModel {
+public:
+    twModel() = default;
+
+    const twModelState& State() const { return state_; }
+    // The settings of the whole simulation: none of them makes a simulated state stale.
+    twModelSettings& Settings() { return state_.settings; }
+    // Replaces everything with a state read elsewhere (a saved simulation, a machine): the moves'
+    // shapes and durations are derived again. Throws twVornalException naming the operation and the
+    // first move that cannot be read, leaving the model as it was.
+    void Replace(twModelState state, const char* operation);
+
+    // ---- Lookups: null for an unknown identifier ----
+    twProcess* FindProcess(std::int32_t id);
+    const twProcess* FindProcess(std::int32_t id) const;
+    twChannel* FindChannel(std::int32_t id);
+    const twChannel* FindChannel(std::int32_t id) const;
+    twToolEntry* FindTool(std::int32_t id);
+    const twToolEntry* FindTool(std::int32_t id) const;
+    twOperation* FindOperation(std::int32_t id);
+    const twOperation* FindOperation(std::int32_t id) const;
+    misc::twAutoPointer<vnKinematicNode> FindNode(std::int32_t id) const;
+    twMeshChain* FindChain(std::int32_t id);
+    const twMeshChain* FindChain(std::int32_t id) const;
+    twChainElement* FindElement(std::int32_t chain, std::int32_t element);
+    const twChainElement* FindElement(std::int32_t chain, std::int32_t element) const;
+
+    // ---- Structure. The operation name is for the messages of the twVornalException they throw.
+    std::int32_t AddProcess(const misc::twstring& name = {});
+    void RemoveProcess(std::int32_t process);
+    void SetSourceFileName(const misc::twstring& path, const char* operation);
+    std::int32_t AddChannel();
+    void SetChannelTransform(std::int32_t channel, const vnOrigin& transform, const char* operation);
+    std::vector<std::int32_t> AddTools(const vnToolList& tools, std::int32_t channel, const char* operation);
+    void SetToolProcesses(std::int32_t tool, const std::vector<std::int32_t>& processes,
+                          const char* operation);
+    void SetToolOrigin(std::int32_t tool, const vnOrigin& origin, const char* operation);
+    std::int32_t AddOperation(std::int32_t tool, std::int32_t kind);
+    void RemoveOperation(std::int32_t operation);
+    void SetOperationStartTime(std::int32_t operation, float time, const char* operationName);
+    // The move's number, or -1 when the move cannot be simulated (reason in why).
+    std::int32_t AddMove(std::int32_t operation, const misc::twAutoPointer<vnMoveDef>& move,
+                         misc::twstring& why);
+
+    std::int32_t AddWorkpiece(std::int32_t process, const vnWorkpieceSettings& settings,
+                              const misc::twAutoPointer<vnGeometrieDef>& geometry, const char* operation);
+    void SetTargetShape(std::int32_t process, const misc::twAutoPointer<vnGeometrieDef>& geometry,
+                        const char* operation);
+    // The stock of the workpiece is built from its shape and settings: the simulated states go.
+    void InitializeWorkpiece(std::int32_t process, std::int32_t workpiece);
+    void SetWorkpieceSettings(std::int32_t process, const vnWorkpieceSettings& settings,
+                              const char* operation);
+    void SetWorkpieceOrigin(std::int32_t process, float time, const vnOrigin& origin, const char* operation);
+    void SetFixtures(std::int32_t process, const vnFixtureList& fixtures, const char* operation);
+    // Links an object to an operation; a process so linked is cut by the operation's tool.
+    void Connect(std::int32_t& link, std::int32_t operation, bool changesCutting);
+
+    std::int32_t AddNode(const misc::twAutoPointer<vnKinematicNode>& node, const char* operation);
+    void RemoveNode(std::int32_t node);
+    std::int32_t AddChain();
+    std::int32_t AddChainElement(std::int32_t chain, const misc::twAutoPointer<cadcam::twTMesh<float>>& mesh,
+                                 const char* operation);
+    void RemoveChainElement(std::int32_t chain, std::int32_t element);
+    void SetChainOrigin(std::int32_t chain, float time, const vnOrigin& origin, const char* operation);
+
+    // ---- Synchronous positions ----
+    // Sorted by time; flag3 is left clear (the time controller adds it).
+    const std::vector<vnSynchronousPosition>& Positions() const;
+    // The setting at that time, made (a user position) when the time has none.
+    twPositionSetting& PositionSetting(float time, const char* operation);
+    // Chunk detection from that position on; what was simulated after it is stale.
+    void SetChunkDetection(float time, bool detect, const char* operation);
+
+    // ---- Resets: objects go, settings stay ----
+    void Reset();
+    void ResetKinematics();
+
+    // ---- Time axis ----
+    // The operations with start <= time <= end, in identifier order.
+    std::vector<std::int32_t> OperationsAt(double time) const;
+    // The global start and end of a move of the operation; a move below 0 gives the operation's
+    // start in both, a move beyond the last its end.
+    void MoveTime(const twOperation& operation, std::int32_t move, double& start, double& end) const;
+    double EndTime() const;
+
+    // ---- Placement over time ----
+    // World placement of a kinematic node: its parents' placements, then its own. A loop among
+    // the parents ends the walk; a node whose fields are not finite counts as the identity.
+    math::twRigid NodePlacement(std::int32_t node, double time) const;
+    // The frame in which the tool's moves are read: channel transform, then the tool node's parents
+    // (or nothing), then the tool's origin.
+    math::twRigid ToolFrame(std::int32_t tool, double time) const;
+    // The tool in the world at that time: in the move its operation runs then, else at the end of
+    // its last operation before that time, else at the start of its first one.
+    twToolPose ToolPose(std::int32_t tool, double time) const;
+    // The workpiece's frame in the world at that time.
+    math::twRigid WorkpiecePlacement(std::int32_t process, double time) const;
+    math::twRigid ChainPlacement(std::int32_t chain, double time) const;
+    // The processes whose stock the operation's tool cuts.
+    std::vector<std::int32_t> CutProcesses(std::int32_t operation) const;
+
+    // Bytes the model holds (moves, meshes), estimated.
+    std::uint64_t MemoryUsage() const;
+
+    // ---- What changed since the time controller last looked ----
+    std::uint64_t Revision() const { return revision_; }
+    // The earliest time whose simulated state a change since the last acknowledgement made stale;
+    // infinity when none.
+    double StaleFrom() const { return staleFrom_; }
+    void AcknowledgeChanges() { staleFrom_ = std::numeric_limits<double>::infinity(); }
+
+private:
+    void Changed(double from);
+    // Durations and end times of the operation's moves from the given one on.
+    void Retime(twOperation& operation, std::size_t first);
+    void RebuildPositions() const;
+    std::int32_t FindNodeOf(std::int32_t type, std::int32_t object) const;
+    math::twRigid OwnPlacement(const vnKinematicNode& node, double time) const;
+    twToolPose PoseInOperation(std::int32_t operation, const twOperation& op, double time) const;
+
+    twModelState state_;
+    std::uint64_t revision_ = 0;
+    double staleFrom_ = std::numeric_limits<double>::infinity();
+    mutable std::vector<vnSynchronousPosition> positions_;
+    mutable bool positionsStale_ = true;
+};
+
+// Checks of values before they are stored; each throws twVornalException::BadArgument naming the
+// operation and what is wrong.
+void CheckFinite(float value, const char* operation, const wchar_t* what);
+void CheckOrigin(const vnOrigin& origin, const char* operation, const wchar_t* what);
+void CheckWorkpieceSettings(const vnWorkpieceSettings& settings, const char* operation);
+// A stock shape: a mesh with triangles, a box that is not empty, a cylinder of positive size.
+void CheckStockGeometry(const misc::twAutoPointer<vnGeometrieDef>& geometry, const char* operation);
+void CheckDistances(const std::vector<float>& distances, const char* operation);
+void CheckColor(const vnColor& color, const char* operation);
+
+} // namespace Vornal

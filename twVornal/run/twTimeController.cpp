@@ -1,0 +1,461 @@
+#include "twVornal/run/twTimeController.h"
+
+#include "twVornal/model/twVornalException.h"
+
+#include "cadcam/twNumericConstants.h"
+#include "cadcam/twTool.h"
+#include "measures/twMeasurable.h"
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+#include <new>
+#include <utility>
+
+namespace Vornal {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The tool's radius and length in millimetres, for the box of the region it sweeps.
+void ToolExtent(const cadcam::twTool& tool, double& radius, double& length) {
+    double scale = 1.0;
+    try {
+        scale = measures::GetScaleFactor(tool.GetUnits(), measures::Metric);
+    } catch (const misc::twException&) {
+        scale = 1.0;
+    }
+    radius = 0.0;
+    if (const auto* revolved = dynamic_cast<const cadcam::twRevolvedTool*>(&tool))
+        radius = 0.5 * revolved->GetDiameter();
+    else if (const auto* wire = dynamic_cast<const cadcam::twWireTool*>(&tool))
+        radius = 0.5 * wire->GetWireDiameter();
+    length = tool.GetOverallLength();
+    if (!std::isfinite(radius) || radius < 0.0)
+        radius = 0.0;
+    if (!std::isfinite(length) || length < 0.0)
+        length = 0.0;
+    radius *= scale;
+    length *= scale;
+}
+
+void Extend(cadcam::tw3dBoundingBox<float>& box, const math::twVec3& p, double margin) {
+    box.Extend(math::ToPoint(p - math::twVec3{margin, margin, margin}));
+    box.Extend(math::ToPoint(p + math::twVec3{margin, margin, margin}));
+}
+
+} // namespace
+
+// One operation whose moves the run is going through: the move it is in and the fraction of that
+// move already applied.
+struct twTimeController::ActiveOperation {
+    std::int32_t id = -1;
+    const twOperation* operation = nullptr;
+    std::size_t move = 0;
+    double done = 0;
+};
+
+// One time change from a state at `from` to `to` (to > from): the moves of all channels applied in
+// slices that end wherever a move ends, an operation starts, a synchronous position lies or the
+// path since the last update event reaches the update rate, with the events raised at the slice
+// ends. Operations are activated in order of their start, so a slice touches only the operations
+// running in it.
+class twTimeController::Run {
+public:
+    Run(twTimeController& controller, double from, float to)
+        : controller_(controller), model_(controller.model_), from_(from), to_(to) {
+        for (const auto& [id, op] : model_.State().operations)
+            schedule_.push_back({id, &op});
+        std::stable_sort(schedule_.begin(), schedule_.end(), [](const Scheduled& a, const Scheduled& b) {
+            return a.operation->startTime < b.operation->startTime;
+        });
+        positions_ = model_.Positions();
+        nextPosition_ = std::upper_bound(positions_.begin(), positions_.end(), from,
+                                         [](double t, const vnSynchronousPosition& p) {
+                                             return t < static_cast<double>(p.GetPosition());
+                                         }) -
+                        positions_.begin();
+
+        // The state at `from` holds every move that ended before it, the part of the move running
+        // at it, and the moves that take no time at it unless the state is the initial one.
+        const bool throughInstant = !controller_.initial_;
+        for (; pending_ < schedule_.size(); ++pending_) {
+            const Scheduled& s = schedule_[pending_];
+            if (s.operation->startTime > from)
+                break;
+            ActiveOperation a{s.id, s.operation, 0, 0.0};
+            const auto& moves = s.operation->moves;
+            for (; a.move < moves.size(); ++a.move) {
+                const Interval i = IntervalOf(*s.operation, a.move);
+                if (i.end > from || (i.end == from && i.Instant() && !throughInstant))
+                    break;
+            }
+            if (a.move == moves.size())
+                continue;
+            const Interval i = IntervalOf(*s.operation, a.move);
+            if (!i.Instant())
+                a.done = std::clamp((from - i.start) / (i.end - i.start), 0.0, 1.0);
+            active_.push_back(a);
+        }
+    }
+
+    // False when the handler stopped the run.
+    bool Execute() {
+        double t = from_;
+        controller_.initial_ = false;
+        Advance(t);
+        bool lastWasUpdate = false;
+        while (t < to_) {
+            const double rate = PathRate();
+            double next = to_;
+            for (const ActiveOperation& a : active_) {
+                const Interval i = IntervalOf(*a.operation, a.move);
+                next = std::min(next, i.Instant() ? i.start : i.end);
+            }
+            if (pending_ < schedule_.size())
+                next = std::min(next, static_cast<double>(schedule_[pending_].operation->startTime));
+            if (nextPosition_ < positions_.size())
+                next = std::min(next, static_cast<double>(positions_[nextPosition_].GetPosition()));
+            const double updateRate = UpdateRate();
+            if (rate > 0.0 && std::isfinite(updateRate)) {
+                const double due = t + (updateRate - path_) / rate;
+                if (due > t)
+                    next = std::min(next, due);
+            }
+            // Rounding must never leave the run standing still.
+            if (!(next > t))
+                next = std::nextafter(t, to_);
+
+            for (ActiveOperation& a : active_) {
+                const Interval i = IntervalOf(*a.operation, a.move);
+                if (i.Instant())
+                    continue;
+                const double f = next >= i.end ? 1.0 : (next - i.start) / (i.end - i.start);
+                if (f > a.done) {
+                    Apply(a, a.done, f, next);
+                    a.done = f;
+                }
+            }
+            t = next;
+            controller_.time_ = t;
+            controller_.timeReached_ = t >= to_ ? to_ : static_cast<float>(t);
+            for (; pending_ < schedule_.size() && schedule_[pending_].operation->startTime <= t; ++pending_)
+                active_.push_back({schedule_[pending_].id, schedule_[pending_].operation, 0, 0.0});
+            Advance(t);
+
+            lastWasUpdate = false;
+            if (nextPosition_ < positions_.size() &&
+                static_cast<double>(positions_[nextPosition_].GetPosition()) <= t) {
+                const vnSynchronousPosition& position = positions_[nextPosition_++];
+                if (position.GetFlag1())
+                    controller_.TakeCheckpoint(t);
+                vnSimulationEvent event;
+                event.kind = vnSimulationEvent::SynchronousPositionReached;
+                event.time = position.GetPosition();
+                if (!position.GetOperationIDs().empty())
+                    event.operation = position.GetOperationIDs().front();
+                if (!controller_.Emit(event))
+                    return false;
+            }
+            if (path_ >= UpdateRate() * (1.0 - 1e-9)) {
+                path_ = 0.0;
+                lastWasUpdate = true;
+                if (!controller_.Emit(Progress(t, true)))
+                    return false;
+            } else if (Clock::now() - controller_.lastEvent_ >= kEventInterval) {
+                if (!controller_.Emit(Progress(t, false)))
+                    return false;
+            }
+        }
+        if (!lastWasUpdate)
+            return controller_.Emit(Progress(to_, true));
+        return true;
+    }
+
+private:
+    struct Scheduled {
+        std::int32_t id;
+        const twOperation* operation;
+    };
+
+    // A move on the global time axis.
+    struct Interval {
+        double start;
+        double end;
+        bool Instant() const { return !(end > start); }
+    };
+
+    Interval IntervalOf(const twOperation& op, std::size_t move) const {
+        double start = 0;
+        double end = 0;
+        model_.MoveTime(op, static_cast<std::int32_t>(move), start, end);
+        return {start, std::max(start, end)};
+    }
+
+    double UpdateRate() const {
+        return std::max(static_cast<double>(model_.State().settings.updateRate),
+                        static_cast<double>(kMinimumUpdateRate));
+    }
+
+    // Millimetres of path per time unit of the moves running now.
+    double PathRate() const {
+        double rate = 0.0;
+        for (const ActiveOperation& a : active_) {
+            const Interval i = IntervalOf(*a.operation, a.move);
+            if (!i.Instant())
+                rate += a.operation->moves[a.move].shape.path.Length() / (i.end - i.start);
+        }
+        return rate;
+    }
+
+    // Finishes the moves that end at t and applies the moves that take no time at t.
+    void Advance(double t) {
+        for (ActiveOperation& a : active_) {
+            const auto& moves = a.operation->moves;
+            while (a.move < moves.size()) {
+                const Interval i = IntervalOf(*a.operation, a.move);
+                if (i.Instant()) {
+                    if (i.start > t)
+                        break;
+                    Apply(a, 0.0, 1.0, t);
+                } else if (a.done < 1.0) {
+                    break;
+                }
+                ++a.move;
+                a.done = 0.0;
+            }
+        }
+        std::erase_if(active_, [](const ActiveOperation& a) { return a.move >= a.operation->moves.size(); });
+    }
+
+    // The one place where a move, or the part of it between two fractions, takes effect.
+    void Apply(const ActiveOperation& a, double from, double to, double time) {
+        const twMove& move = a.operation->moves[a.move];
+        path_ += move.shape.path.Length() * (to - from);
+        controller_.ApplyMove(a.id, *a.operation, a.move, from, to, time);
+    }
+
+    vnSimulationEvent Progress(double t, bool update) const {
+        vnSimulationEvent event;
+        event.kind = vnSimulationEvent::Progress;
+        event.time = t >= to_ ? to_ : static_cast<float>(t);
+        event.update = update;
+        const ActiveOperation* first = nullptr;
+        for (const ActiveOperation& a : active_)
+            if (first == nullptr || a.id < first->id)
+                first = &a;
+        if (first != nullptr) {
+            event.operation = vnOperationID(first->id);
+            event.move = vnMoveID(static_cast<std::int32_t>(first->move));
+            event.positionInMove = static_cast<float>(first->done);
+            const std::vector<std::int32_t> processes = model_.CutProcesses(first->id);
+            if (!processes.empty())
+                event.process = vnProcessID(processes.front());
+        }
+        return event;
+    }
+
+    twTimeController& controller_;
+    const twModel& model_;
+    double from_;
+    float to_;
+    std::vector<Scheduled> schedule_;
+    std::size_t pending_ = 0;
+    std::vector<ActiveOperation> active_;
+    std::vector<vnSynchronousPosition> positions_;
+    std::size_t nextPosition_ = 0;
+    // Path since the last update event.
+    double path_ = 0;
+};
+
+twTimeController::twTimeController(twModel& model) : model_(model) {
+    ClearRunState();
+}
+
+void twTimeController::ClearRunState() {
+    time_ = 0.0;
+    timeReached_ = 0.0f;
+    initial_ = true;
+    checkpoints_.assign(1, twCheckpoint{0.0, false});
+    toolBox_.Reset();
+    stockBox_.Reset();
+    lastToolMove_ = nullptr;
+    model_.AcknowledgeChanges();
+}
+
+void twTimeController::RequireIdle(const char* operation) const {
+    if (running_)
+        throw twVornalException(twVornalException::RefusedWhileRunning, OperationName(operation),
+                                L"the simulation time is changing; this change has to wait until it has "
+                                L"returned.");
+}
+
+void twTimeController::RunTo(float time, const char* operation) {
+    if (running_)
+        throw twVornalException(twVornalException::RefusedWhileRunning, OperationName(operation),
+                                L"a time change is running already; a nested one is refused.");
+    if (!std::isfinite(time))
+        ThrowBadArgument(operation, L"the time " + misc::ToString(time) + L" is not a finite number.");
+    const float target = std::max(time, 0.0f);
+
+    running_ = true;
+    lastEvent_ = Clock::now();
+    try {
+        const bool stale = SyncWithModel();
+        if (stale || target < time_)
+            RestoreCheckpoint(target);
+        if (static_cast<double>(target) == time_) {
+            timeReached_ = target;
+            vnSimulationEvent event;
+            event.kind = vnSimulationEvent::Progress;
+            event.time = target;
+            event.update = true;
+            Emit(event);
+        } else {
+            Run run(*this, time_, target);
+            run.Execute();
+        }
+    } catch (...) {
+        running_ = false;
+        PerformPendingResets();
+        try {
+            throw;
+        } catch (const misc::twException&) {
+            throw;
+        } catch (const std::bad_alloc&) {
+            throw twVornalException(twVornalException::OutOfMemory, OperationName(operation),
+                                    L"the time change ran out of memory.");
+        } catch (const std::exception& e) {
+            throw twVornalException(twVornalException::Internal, OperationName(operation),
+                                    misc::FromUtf8(e.what()));
+        }
+    }
+    running_ = false;
+    PerformPendingResets();
+}
+
+bool twTimeController::Emit(const vnSimulationEvent& event) {
+    lastEvent_ = Clock::now();
+    if (handler_.IsNull())
+        return !resetPending_;
+    // The run's own reference: the handler may replace itself from inside.
+    const misc::twAutoPointer<twVNEventHandler> handler = handler_;
+    bool go = true;
+    try {
+        go = handler->OnEvent(event);
+    } catch (const misc::twException&) {
+        throw;
+    } catch (const std::exception& e) {
+        throw twVornalException(twVornalException::HandlerFailed, L"OnEvent",
+                                L"the event handler failed: " + misc::FromUtf8(e.what()));
+    } catch (...) {
+        throw twVornalException(twVornalException::HandlerFailed, L"OnEvent",
+                                L"the event handler failed with an unknown exception.");
+    }
+    lastEvent_ = Clock::now();
+    return go && !resetPending_;
+}
+
+bool twTimeController::SyncWithModel() {
+    const double staleFrom = model_.StaleFrom();
+    model_.AcknowledgeChanges();
+    if (!std::isfinite(staleFrom))
+        return false;
+    // The initial checkpoint stays: the initial state knows nothing of the moves.
+    std::erase_if(checkpoints_,
+                  [staleFrom](const twCheckpoint& c) { return c.throughInstant && c.time >= staleFrom; });
+    return time_ > staleFrom || (time_ == staleFrom && !initial_);
+}
+
+void twTimeController::RestoreCheckpoint(double before) {
+    const twCheckpoint* best = &checkpoints_.front();
+    for (const twCheckpoint& c : checkpoints_)
+        if (c.time <= before && c.time >= best->time)
+            best = &c;
+    time_ = best->time;
+    timeReached_ = static_cast<float>(best->time);
+    initial_ = !best->throughInstant;
+}
+
+void twTimeController::TakeCheckpoint(double time) {
+    auto it = std::lower_bound(checkpoints_.begin(), checkpoints_.end(), time,
+                               [](const twCheckpoint& c, double t) { return c.time < t; });
+    if (it != checkpoints_.end() && it->time == time && it->throughInstant)
+        return;
+    if (it != checkpoints_.end() && it->time == time)
+        ++it;
+    checkpoints_.insert(it, twCheckpoint{time, true});
+}
+
+void twTimeController::ApplyMove(std::int32_t, const twOperation& operation, std::size_t move, double from,
+                                 double to, double time) {
+    const twMove& m = operation.moves[move];
+    const twToolEntry* tool = model_.FindTool(operation.tool);
+    if (tool == nullptr)
+        return;
+    double radius = 0.0;
+    double length = 0.0;
+    ToolExtent(*tool->tool, radius, length);
+    const math::twRigid frame = model_.ToolFrame(operation.tool, time);
+    if (lastToolMove_ != &m) {
+        toolBox_.Reset();
+        lastToolMove_ = &m;
+    }
+    // Arcs are sampled every few degrees; the margin covers the tool around its axis.
+    const twMovePath& path = m.shape.path;
+    const int steps = path.GetKind() == twMovePath::Kind::Arc
+                          ? 1 + static_cast<int>(std::min(std::fabs(path.Sweep() * (to - from)) / 0.1, 720.0))
+                          : 1;
+    for (int k = 0; k <= steps; ++k) {
+        const double f = from + (to - from) * k / steps;
+        const math::twVec3 tip = frame.Apply(path.PositionAt(f));
+        const math::twVec3 axis = frame.ApplyToVector(math::Rotate(path.OrientationAt(f), {0, 0, 1}));
+        Extend(toolBox_, tip, radius);
+        Extend(toolBox_, tip + axis * length, radius);
+    }
+}
+
+void twTimeController::Reset() {
+    if (running_) {
+        resetPending_ = true;
+        return;
+    }
+    model_.Reset();
+    ClearRunState();
+}
+
+void twTimeController::ResetKinematics() {
+    if (running_) {
+        kinematicsResetPending_ = true;
+        return;
+    }
+    model_.ResetKinematics();
+}
+
+void twTimeController::PerformPendingResets() {
+    const bool reset = std::exchange(resetPending_, false);
+    const bool kinematics = std::exchange(kinematicsResetPending_, false);
+    if (reset)
+        Reset();
+    if (kinematics)
+        ResetKinematics();
+}
+
+std::uint64_t twTimeController::MemoryUsage() const {
+    return sizeof(*this) + checkpoints_.capacity() * sizeof(twCheckpoint) +
+           positions_.capacity() * sizeof(vnSynchronousPosition);
+}
+
+const std::vector<vnSynchronousPosition>& twTimeController::Positions() const {
+    positions_ = model_.Positions();
+    for (vnSynchronousPosition& position : positions_) {
+        const float t = position.GetPosition();
+        position.SetFlag3(std::any_of(checkpoints_.begin(), checkpoints_.end(), [t](const twCheckpoint& c) {
+            return static_cast<float>(c.time) == t;
+        }));
+    }
+    return positions_;
+}
+
+} // namespace Vornal
