@@ -1,6 +1,9 @@
 #include "twVornal/api/twVornalApi.h"
 
 #include "twVornal/api/twVornalApiSupport.h"
+#include "twVornal/io/twMachineDefinition.h"
+#include "twVornal/io/twModelDocument.h"
+#include "twVornal/io/twSimulationFile.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -8,12 +11,26 @@
 
 namespace Vornal {
 
-void twVornalApi::SaveSimulation(const misc::twstring&) {
-    NotBuilt(__func__);
+void twVornalApi::SaveSimulation(const misc::twstring& path) {
+    Guarded(__func__, [&] { io::SaveSimulationDocument(io::ToDocument(model_.State()), path); });
 }
 
-void twVornalApi::LoadSimulation(const misc::twstring&) {
-    NotBuilt(__func__);
+void twVornalApi::LoadSimulation(const misc::twstring& path) {
+    Guarded(__func__, [&](const char* caller) {
+        controller_.RequireIdle(caller);
+        twModelState state = io::FromDocument(io::LoadSimulationDocument(path), path);
+        // The view's keys belong to the session, not to the file.
+        state.settings.smoothShading = model_.State().settings.smoothShading;
+        state.settings.wireOverlay = model_.State().settings.wireOverlay;
+        try {
+            model_.Replace(std::move(state), caller);
+        } catch (const misc::twException& e) {
+            throw twVornalException(twVornalException::BadArgument, OperationName(caller),
+                                    L"the simulation \"" + path + L"\" cannot be loaded: " +
+                                        e.GetErrorMessage());
+        }
+        controller_.Rewind();
+    });
 }
 
 misc::twAutoPointer<cadcam::twTMesh<float>> twVornalApi::ExportWorkpieceMesh(const vnProcessID&, float,
@@ -21,7 +38,8 @@ misc::twAutoPointer<cadcam::twTMesh<float>> twVornalApi::ExportWorkpieceMesh(con
     NotBuilt(__func__);
 }
 
-// Nothing records in this build; the menu asks at every update, so the answer must not throw.
+// The module's object is wrapped in the recording decorator, which answers these three itself; an
+// object used bare records nothing, and the menu asks at every update, so the answer must not throw.
 bool twVornalApi::IsRecording() const {
     return false;
 }
@@ -32,8 +50,11 @@ void twVornalApi::StartRecording(const misc::twstring&) {
 
 void twVornalApi::StopRecording() {}
 
-void twVornalApi::LoadMachineDefinition(const misc::twstring&) {
-    NotBuilt(__func__);
+void twVornalApi::LoadMachineDefinition(const misc::twstring& path) {
+    Guarded(__func__, [&](const char* caller) {
+        controller_.RequireIdle(caller);
+        io::LoadMachineDefinition(*this, path);
+    });
 }
 
 int twVornalApi::GetMemoryUsage() const {

@@ -425,6 +425,11 @@ void twTimeController::Reset() {
     ClearRunState();
 }
 
+void twTimeController::Rewind() {
+    RequireIdle("Rewind");
+    ClearRunState();
+}
+
 void twTimeController::ResetKinematics() {
     if (running_) {
         kinematicsResetPending_ = true;

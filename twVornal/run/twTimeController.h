@@ -57,6 +57,9 @@ public:
     // the initial one; inside a run the reset ends the run and happens when it has returned.
     void Reset();
     void ResetKinematics();
+    // Back to time 0 with the initial checkpoint alone, over the model as it stands: after the model
+    // was replaced as a whole (a saved simulation loaded). Only while no run is on.
+    void Rewind();
 
     // The model's synchronous positions, flag3 set where a checkpoint is kept; the list stays at
     // this address until the controller is destroyed.

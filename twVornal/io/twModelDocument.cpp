@@ -1,0 +1,269 @@
+#include "twVornal/io/twModelDocument.h"
+
+#include "twVornal/model/twModelDefaults.h"
+#include "twVornal/model/twVornalException.h"
+#include "twVornal/run/twTimeController.h"
+
+#include "misc/twException.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace Vornal::io {
+
+namespace {
+
+twSavedCollisionObject Collision(std::int32_t kind, std::int32_t id, std::int32_t element,
+                                 const twCollisionSettings& settings) {
+    twSavedCollisionObject object;
+    object.kind = kind;
+    object.id = id;
+    object.element = element;
+    object.checked = settings.checked;
+    object.inScene = settings.inScene;
+    object.safetyDistances = settings.safetyDistances;
+    return object;
+}
+
+twCollisionSettings Collision(const twSavedCollisionObject& object) {
+    return {object.checked, object.inScene, object.safetyDistances};
+}
+
+// A counter that hands out an identifier already in use would make two objects one; a file may say
+// anything, so the counter continues after the largest identifier whatever it says.
+template <class Map>
+std::int32_t NextAfter(const Map& map, std::int32_t stored) {
+    return map.empty() ? std::max(stored, 0) : std::max(stored, map.rbegin()->first + 1);
+}
+
+constexpr const char* kLoad = "LoadSimulation";
+
+void CheckOrigins(const vnOriginListWrapper& origins, const wchar_t* what) {
+    for (const auto& [position, origin] : origins.GetEntries()) {
+        CheckFinite(position.GetPosition(), kLoad, what);
+        CheckOrigin(origin, kLoad, what);
+    }
+}
+
+[[noreturn]] void Refuse(const misc::twstring& name, const misc::twstring& reason) {
+    throw misc::twException(0, L"Cannot load the simulation \"" + name + L"\": " + reason + L".");
+}
+
+} // namespace
+
+twSimulationDocument ToDocument(const twModelState& state) {
+    twSimulationDocument d;
+    for (const auto& [id, p] : state.processes) {
+        twSavedProcess saved;
+        saved.id = vnProcessID(id);
+        saved.name = p.name;
+        saved.sourceFile = p.sourceFile;
+        saved.useRenderer = p.useRenderer;
+        saved.drawSettings = p.drawSettings;
+        saved.drawSettingsSet = true;
+        saved.target = p.target;
+        saved.origins = p.origins;
+        saved.fixtures = p.fixtures;
+        saved.operation = vnOperationID(p.operation);
+        saved.chunkProcess = p.chunkReceiver;
+        d.processes.push_back(std::move(saved));
+        for (const twWorkpiece& w : p.workpieces)
+            d.workpieces.push_back({vnProcessID(id), w.settings, w.geometry, w.initialized});
+        d.collisionObjects.push_back(Collision(vnCollisionObject::KindStock, id, -1, p.collision));
+    }
+    for (const auto& [id, c] : state.channels)
+        d.channels.push_back({vnChannelID(id), c.name, c.transform});
+    for (const auto& [id, t] : state.tools) {
+        twSavedTool saved;
+        saved.id = vnToolID(id);
+        saved.tool = t.tool;
+        saved.channel = vnChannelID(t.channel);
+        saved.origin = t.origin;
+        saved.processesSet = t.restricted;
+        for (std::int32_t process : t.processes)
+            saved.processes.emplace_back(process);
+        saved.operation = vnOperationID(t.operation);
+        d.tools.push_back(std::move(saved));
+        d.collisionObjects.push_back(Collision(vnCollisionObject::KindTool, id, -1, t.collision));
+    }
+    for (const auto& [id, op] : state.operations) {
+        twSavedOperation saved;
+        saved.id = vnOperationID(id);
+        saved.tool = vnToolID(op.tool);
+        saved.kind = op.kind;
+        saved.startTime = op.startTime;
+        for (const twMove& move : op.moves)
+            saved.moves.push_back(move.definition);
+        d.operations.push_back(std::move(saved));
+    }
+    // Only the positions set by hand: those at operations' starts and ends follow from the moves.
+    for (const auto& [time, setting] : state.positionSettings) {
+        vnSynchronousPosition position(time);
+        position.flag1 = setting.save;
+        position.flag2 = setting.chunkDetection;
+        d.positions.push_back(position);
+    }
+    for (const auto& [id, node] : state.nodes)
+        d.nodes.push_back({vnNodeID(id), node});
+    for (const auto& [id, chain] : state.chains) {
+        twSavedMeshChain saved;
+        saved.id = vnMeshChainID(id);
+        saved.visible = chain.visible;
+        saved.origins = chain.origins;
+        saved.operation = vnOperationID(chain.operation);
+        saved.nextElement = chain.nextElement;
+        for (const auto& [elementId, e] : chain.elements) {
+            saved.elements.push_back({vnChainElementID(elementId), e.mesh, e.color, e.wire, e.flags});
+            twCollisionSettings element;
+            element.checked = e.collisionChecked;
+            d.collisionObjects.push_back(
+                Collision(vnCollisionObject::KindChainElement, id, elementId, element));
+        }
+        d.chains.push_back(std::move(saved));
+        d.collisionObjects.push_back(Collision(vnCollisionObject::KindMeshChain, id, -1, chain.collision));
+    }
+    const twModelSettings& s = state.settings;
+    std::copy(std::begin(s.collisionModes), std::end(s.collisionModes), d.collisionModes.begin());
+    d.removeUnfixedChunks = s.removeUnfixedChunks;
+    d.removeFixedChunks = s.removeFixedChunks;
+    // The file keeps one smallest volume for both kinds of chunk: the one in force wins.
+    d.chunkMinimumVolume =
+        s.removeUnfixedChunks || !s.removeFixedChunks ? s.unfixedMinimumVolume : s.fixedMinimumVolume;
+    d.operationColors = s.operationColors;
+    d.deviationColors = s.deviationColors;
+    d.updateRate = s.updateRate;
+    d.nextIdentifiers = {state.next.process,   state.next.channel, state.next.tool,
+                         state.next.operation, state.next.node,    state.next.chain};
+    return d;
+}
+
+namespace {
+
+// The file's layer checks how the parts fit together; these are the values the model would refuse
+// from the application too, so that nothing not finite reaches a placement or a run.
+twModelState BuildState(twSimulationDocument& d, const misc::twstring& name) {
+    twModelState state;
+    for (twSavedProcess& saved : d.processes) {
+        twProcess& p = state.processes[saved.id.GetID()];
+        p.name = std::move(saved.name);
+        p.sourceFile = std::move(saved.sourceFile);
+        p.useRenderer = saved.useRenderer;
+        p.drawSettings = saved.drawSettingsSet ? saved.drawSettings : DefaultDrawSettings();
+        p.target = std::move(saved.target);
+        CheckOrigins(saved.origins, L"a workpiece origin");
+        p.origins = std::move(saved.origins);
+        p.fixtures = std::move(saved.fixtures);
+        p.operation = saved.operation.GetID();
+        p.chunkReceiver = saved.chunkProcess;
+        state.lastProcess = saved.id.GetID();
+    }
+    for (twSavedWorkpiece& w : d.workpieces) {
+        auto process = state.processes.find(w.process.GetID());
+        if (process == state.processes.end())
+            Refuse(name, L"a workpiece belongs to process " + misc::ToString(w.process.GetID()) +
+                             L", which is not in the file");
+        CheckWorkpieceSettings(w.settings, kLoad);
+        CheckStockGeometry(w.geometry, kLoad);
+        process->second.workpieces.push_back({w.settings, std::move(w.geometry), w.initialized});
+    }
+    for (twSavedChannel& c : d.channels) {
+        CheckOrigin(c.transform, kLoad, L"a channel transform");
+        state.channels[c.id.GetID()] = {std::move(c.name), c.transform};
+    }
+    for (twSavedTool& saved : d.tools) {
+        twToolEntry& t = state.tools[saved.id.GetID()];
+        t.tool = std::move(saved.tool);
+        t.channel = saved.channel.GetID();
+        CheckOrigin(saved.origin, kLoad, L"a tool origin");
+        t.origin = saved.origin;
+        t.restricted = saved.processesSet;
+        for (const vnProcessID& process : saved.processes)
+            t.processes.push_back(process.GetID());
+        t.operation = saved.operation.GetID();
+    }
+    for (twSavedOperation& saved : d.operations) {
+        twOperation& op = state.operations[saved.id.GetID()];
+        op.tool = saved.tool.GetID();
+        op.kind = saved.kind;
+        CheckFinite(saved.startTime, kLoad, L"an operation's start time");
+        op.startTime = saved.startTime;
+        for (auto& move : saved.moves)
+            op.moves.push_back(twMove{std::move(move), {}, 0.0, 0.0});
+    }
+    for (const vnSynchronousPosition& position : d.positions) {
+        CheckFinite(position.GetPosition(), kLoad, L"a synchronous position's time");
+        state.positionSettings[position.GetPosition()] = {position.GetFlag1(), position.flag2};
+    }
+    for (twSavedNode& node : d.nodes)
+        state.nodes[node.id.GetID()] = std::move(node.node);
+    for (twSavedMeshChain& saved : d.chains) {
+        twMeshChain& chain = state.chains[saved.id.GetID()];
+        chain.visible = saved.visible;
+        CheckOrigins(saved.origins, L"a mesh chain origin");
+        chain.origins = std::move(saved.origins);
+        chain.operation = saved.operation.GetID();
+        for (twSavedChainElement& e : saved.elements) {
+            CheckColor(e.color, kLoad);
+            chain.elements[e.id.GetID()] = {std::move(e.mesh), e.color, e.wire, e.flags, false};
+        }
+        chain.nextElement = NextAfter(chain.elements, saved.nextElement);
+    }
+    for (const twSavedCollisionObject& c : d.collisionObjects) {
+        CheckDistances(c.safetyDistances, kLoad);
+        switch (c.kind) {
+        case vnCollisionObject::KindTool:
+            if (auto it = state.tools.find(c.id); it != state.tools.end())
+                it->second.collision = Collision(c);
+            break;
+        case vnCollisionObject::KindStock:
+            if (auto it = state.processes.find(c.id); it != state.processes.end())
+                it->second.collision = Collision(c);
+            break;
+        case vnCollisionObject::KindMeshChain:
+            if (auto it = state.chains.find(c.id); it != state.chains.end())
+                it->second.collision = Collision(c);
+            break;
+        case vnCollisionObject::KindChainElement:
+            if (auto it = state.chains.find(c.id); it != state.chains.end())
+                if (auto e = it->second.elements.find(c.element); e != it->second.elements.end())
+                    e->second.collisionChecked = c.checked;
+            break;
+        default:
+            break;
+        }
+    }
+    twModelSettings& s = state.settings;
+    std::copy(d.collisionModes.begin(), d.collisionModes.end(), std::begin(s.collisionModes));
+    s.removeUnfixedChunks = d.removeUnfixedChunks;
+    s.removeFixedChunks = d.removeFixedChunks;
+    s.unfixedMinimumVolume = d.chunkMinimumVolume;
+    s.fixedMinimumVolume = d.chunkMinimumVolume;
+    for (const vnColorList* list : {&d.operationColors, &d.deviationColors})
+        for (const vnColorList::Entry& entry : list->GetEntries()) {
+            CheckFinite(entry.key, kLoad, L"a colour key");
+            CheckColor(entry.color, kLoad);
+        }
+    s.operationColors = std::move(d.operationColors);
+    s.deviationColors = std::move(d.deviationColors);
+    CheckFinite(d.chunkMinimumVolume, kLoad, L"the smallest chunk volume");
+    if (std::isnan(d.updateRate))
+        Refuse(name, L"the update rate is not a number");
+    s.updateRate = std::max(d.updateRate, twTimeController::kMinimumUpdateRate);
+    const auto& next = d.nextIdentifiers;
+    state.next = {NextAfter(state.processes, next[0]), NextAfter(state.channels, next[1]),
+                  NextAfter(state.tools, next[2]),     NextAfter(state.operations, next[3]),
+                  NextAfter(state.nodes, next[4]),     NextAfter(state.chains, next[5])};
+    return state;
+}
+
+} // namespace
+
+twModelState FromDocument(twSimulationDocument document, const misc::twstring& name) {
+    try {
+        return BuildState(document, name);
+    } catch (const twVornalException& e) {
+        Refuse(name, e.GetErrorMessage());
+    }
+}
+
+} // namespace Vornal::io

@@ -1,0 +1,17 @@
+#pragma once
+
+// The model as a saved simulation's document and back. Kept apart from the file format so that the
+// format knows nothing of the model and the model nothing of files.
+
+#include "twVornal/io/twSimulationDocument.h"
+#include "twVornal/model/twModel.h"
+
+namespace Vornal::io {
+
+twSimulationDocument ToDocument(const twModelState& state);
+
+// Builds a complete state, so the caller replaces its model only when nothing was refused. Throws
+// misc::twException naming the file for a document whose objects do not fit together.
+twModelState FromDocument(twSimulationDocument document, const misc::twstring& name);
+
+} // namespace Vornal::io

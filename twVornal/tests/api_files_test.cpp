@@ -1,0 +1,226 @@
+// Files through the real module: a saved simulation comes back as the application left it and saves
+// to the same bytes; a damaged file is refused naming the file and leaves the library as it was; the
+// example machine loads; a recording of the module replays against a fresh module.
+
+#include "io_TestObjects.h"
+#include "twVornalTestSupport.h"
+
+#include "twVornal/io/twRecordingReader.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+#include <typeinfo>
+
+namespace {
+
+using namespace vntest;
+using ::testing::HasSubstr;
+using twtest::ScratchFolder;
+using twtest::Slurp;
+using namespace Vornal;
+
+const std::filesystem::path kExampleMachine =
+    std::filesystem::path(__FILE__).parent_path() / "../../examples/machine/three-axis-mill.xml";
+
+// A small program as the document builds one: a named process with a block of stock, two channels,
+// two mills, lines, an arc and a helix, a user position with chunk detection, collision settings.
+void BuildProgram(twVornalInterface& v) {
+    const vnProcessID process = v.AddProcess();
+    v.SetProcessName(process, L"Part");
+    v.SetSourceFileName(L"/work/part.nc");
+    auto* cube = new vnGeometrieDefCube;
+    cube->box.Extend({0, 0, -10});
+    cube->box.Extend({40, 30, 0});
+    v.AddWorkpiece(process, vnWorkpieceSettings(), misc::twAutoPointer<vnGeometrieDef>(cube));
+
+    const vnChannelID first = v.AddChannel();
+    const vnChannelID second = v.AddChannel();
+    v.SetChannelName(second, L"Sub spindle");
+    const vnToolID rougher = v.AddTool({EndMill(10)}, first).front();
+    const vnToolID finisher = v.AddTool({EndMill(4)}, second).front();
+    v.SetToolProcesses(finisher, {process});
+    v.EnableToolCollisionCheck(rougher, {0.5f, 1.0f});
+
+    const vnOperationID roughing = v.AddOperation(rougher, 0);
+    v.AddMove(roughing, Mill(Linear({0, 0, 20}, {0, 0, 2}), Flag::Rapid));
+    v.AddMove(roughing, Mill(Linear({0, 0, 2}, {30, 0, -2})));
+    v.AddMove(roughing, Mill(Circular({30, 0, -2}, {20, 10, -2}, {20, 0, -2}, {0, 0, 1})));
+    const vnOperationID finishing = v.AddOperation(finisher, 0);
+    v.SetOperationStartTime(finishing, 12.5f);
+    v.AddMove(finishing, Mill(Helix({25, 15, 0}, 540.0f, {20, 15, 0}, {0, 0, 1}, -3.0f, 0.0f)));
+    v.AddMove(finishing, Mill(Linear({25, 15, -3}, {25, 15, 20}), Flag::Jump));
+
+    vnSynchronousPosition chunks(5.0f);
+    v.SetSynchronousPosition(chunks, false);
+    v.SetChunkDetection(chunks, true);
+    v.SetCollisionModes(2, 1, 1, 0);
+    v.SetUpdateRate(25.0f);
+}
+
+// What the application can ask of the library, as text, so that two states compare in one line.
+std::string Describe(twVornalInterface& v) {
+    std::ostringstream out;
+    std::vector<vnProcessID> processes;
+    v.GetProcessIDs(processes);
+    for (const auto& p : processes)
+        out << "process " << p.GetID() << ' ' << misc::ToUtf8(v.GetProcessName(p)) << " workpieces "
+            << v.GetWorkpieceCount(p) << " checked " << v.IsWorkpieceCollisionChecked(p) << '\n';
+    std::vector<vnChannelID> channels;
+    v.GetChannelIDs(channels);
+    for (const auto& c : channels)
+        out << "channel " << c.GetID() << ' ' << misc::ToUtf8(v.GetChannelName(c)) << '\n';
+    std::vector<vnToolID> tools;
+    v.GetToolIDs(tools);
+    for (const auto& t : tools) {
+        const auto tool = v.GetTool(t);
+        std::vector<float> distances;
+        v.GetToolSafetyDistances(t, distances);
+        out << "tool " << t.GetID() << ' ' << typeid(*tool).name() << " overall " << tool->GetOverallLength()
+            << " channel " << v.GetToolChannel(t).GetID() << " checked " << v.IsToolCollisionChecked(t)
+            << " distances " << distances.size() << '\n';
+    }
+    std::vector<vnOperationID> operations;
+    v.GetOperationIDs(operations);
+    for (const auto& o : operations) {
+        out << "operation " << o.GetID() << " tool " << v.GetOperationTool(o).GetID() << " start "
+            << v.GetOperationStartTime(o) << " duration " << v.GetOperationDuration(o) << " moves";
+        for (int m = 0; m < v.GetMoveCount(o); ++m) {
+            float start = 0;
+            float time = 0;
+            v.GetMoveTime(o, vnMoveID(m), start, time);
+            out << ' ' << start << '+' << time;
+        }
+        out << '\n';
+    }
+    for (const auto& position : *v.GetSynchronousPositions())
+        out << "position " << position.GetPosition() << ' ' << position.GetFlag1() << position.flag2 << '\n';
+    std::vector<vnNodeID> nodes;
+    v.GetKinematicNodeIDs(nodes);
+    out << "nodes " << nodes.size() << '\n';
+    return out.str();
+}
+
+class FilesTest : public ModuleTest {};
+
+TEST_F(FilesTest, ASavedSimulationLoadsAsItWasAndSavesToTheSameBytes) {
+    ScratchFolder folder;
+    BuildProgram(*vornal);
+    vornal->SetSimulationTime(20.0f);
+    const std::string before = Describe(*vornal);
+    vornal->SaveSimulation(folder.Wide("first.vnap"));
+
+    vornal->Reset();
+    ASSERT_NE(Describe(*vornal), before);
+    vornal->LoadSimulation(folder.Wide("first.vnap"));
+    EXPECT_EQ(Describe(*vornal), before);
+    EXPECT_EQ(vornal->GetSimulationTime(), 0.0f);
+
+    vornal->SaveSimulation(folder.Wide("second.ipwm"));
+    EXPECT_TRUE(Slurp(folder.Path("second.ipwm")) == Slurp(folder.Path("first.vnap")))
+        << "the second save wrote other bytes";
+
+    // Identifiers continue after the loaded ones, and the loaded program runs.
+    EXPECT_EQ(vornal->AddProcess().GetID(), 1);
+    handler->events.clear();
+    vornal->SetSimulationTime(1000.0f);
+    ASSERT_FALSE(handler->events.empty());
+    EXPECT_EQ(handler->events.back().time, 1000.0f);
+}
+
+TEST_F(FilesTest, ADamagedOrMissingFileIsRefusedNamingItAndChangesNothing) {
+    ScratchFolder folder;
+    BuildProgram(*vornal);
+    vornal->SaveSimulation(folder.Wide("good.vnap"));
+    const std::string good = Slurp(folder.Path("good.vnap"));
+    vornal->Reset();
+    const vnProcessID kept = vornal->AddProcess();
+    vornal->SetProcessName(kept, L"Kept");
+    const std::string before = Describe(*vornal);
+
+    std::string flipped = good;
+    flipped[flipped.size() / 2] = static_cast<char>(flipped[flipped.size() / 2] ^ 0x10);
+    struct Case {
+        const char* name;
+        std::string file;
+        std::string bytes; // not written when the case needs no file
+    };
+    const Case cases[] = {
+        {"truncated", "truncated.vnap", good.substr(0, good.size() - 7)},
+        {"bit flipped", "flipped.vnap", flipped},
+        {"empty", "empty.vnap", ""},
+        {"missing", "missing.vnap", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const misc::twstring path =
+            std::string(c.name) == "missing" ? folder.Wide(c.file) : folder.Write(c.file, c.bytes);
+        EXPECT_THAT(MessageOf([&] { vornal->LoadSimulation(path); }), HasSubstr(c.file));
+        EXPECT_EQ(Describe(*vornal), before);
+    }
+}
+
+TEST_F(FilesTest, FilesAreRefusedFromInsideARunAndTheRunGoesOn) {
+    ScratchFolder folder;
+    BuildProgram(*vornal);
+    vornal->SaveSimulation(folder.Wide("program.vnap"));
+    const std::string before = Describe(*vornal);
+    std::vector<std::string> refusals;
+    handler->react = [&](const vnSimulationEvent&) {
+        if (refusals.empty()) {
+            refusals.push_back(MessageOf([&] { vornal->LoadSimulation(folder.Wide("program.vnap")); }));
+            refusals.push_back(
+                MessageOf([&] { vornal->LoadMachineDefinition(misc::FromUtf8(kExampleMachine.string())); }));
+            // Saving reads the model only: allowed while the time changes.
+            refusals.push_back(MessageOf([&] { vornal->SaveSimulation(folder.Wide("inside.vnap")); }));
+        }
+        return true;
+    };
+    vornal->SetSimulationTime(30.0f);
+    ASSERT_EQ(refusals.size(), 3u);
+    EXPECT_THAT(refusals[0], HasSubstr("LoadSimulation"));
+    EXPECT_THAT(refusals[1], HasSubstr("LoadMachineDefinition"));
+    EXPECT_EQ(refusals[2], "no exception");
+    EXPECT_EQ(vornal->GetSimulationTime(), 30.0f);
+    EXPECT_EQ(Describe(*vornal), before);
+}
+
+TEST_F(FilesTest, TheExampleMachineLoadsIntoTheModule) {
+    vornal->LoadMachineDefinition(misc::FromUtf8(kExampleMachine.string()));
+    std::vector<vnNodeID> nodes;
+    vornal->GetKinematicNodeIDs(nodes);
+    EXPECT_EQ(nodes.size(), 9u);
+    std::vector<vnProcessID> processes;
+    vornal->GetProcessIDs(processes);
+    ASSERT_EQ(processes.size(), 1u);
+    EXPECT_EQ(vornal->GetProcessName(processes[0]), L"Block");
+    EXPECT_THAT(MessageOf([&] { vornal->LoadMachineDefinition(L"/nonexistent/machine.xml"); }),
+                HasSubstr("/nonexistent/machine.xml"));
+    vornal->GetKinematicNodeIDs(nodes);
+    EXPECT_EQ(nodes.size(), 9u);
+}
+
+TEST_F(FilesTest, ARecordingOfTheModuleReplaysAgainstAFreshModule) {
+    ScratchFolder folder;
+    vornal->StartRecording(folder.Wide("session.ipb"));
+    ASSERT_TRUE(vornal->IsRecording());
+    BuildProgram(*vornal);
+    vornal->SetSimulationTime(15.0f);
+    Describe(*vornal);
+    vornal->StopRecording();
+    EXPECT_FALSE(vornal->IsRecording());
+
+    twVornalLibraryLoader fresh;
+    ASSERT_TRUE(fresh.Load(L"twVornal.dll"));
+    fresh.GetManager()->SetEventHandler(misc::twAutoPointer<RecordingHandler>(new RecordingHandler));
+    const io::twRecording recording = io::twRecording::Read(folder.Wide("session.ipb"));
+    const io::twReplayReport report = io::Replay(recording, *fresh.GetManager());
+    EXPECT_EQ(report.replayed, recording.GetCalls().size());
+    for (const auto& mismatch : report.mismatches)
+        ADD_FAILURE() << mismatch.operation << " (call " << mismatch.call << "): " << mismatch.detail;
+    EXPECT_EQ(Describe(*fresh.GetManager()), Describe(*vornal));
+}
+
+} // namespace
