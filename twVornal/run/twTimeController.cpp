@@ -105,6 +105,8 @@ public:
         double t = from_;
         controller_.initial_ = false;
         Advance(t);
+        if (!controller_.EmitMaterialEvents(result_))
+            return false;
         bool lastWasUpdate = false;
         while (t < to_) {
             const double rate = PathRate();
@@ -143,20 +145,30 @@ public:
             for (; pending_ < schedule_.size() && schedule_[pending_].operation->startTime <= t; ++pending_)
                 active_.push_back({schedule_[pending_].id, schedule_[pending_].operation, 0, 0.0});
             Advance(t);
+            if (!controller_.EmitMaterialEvents(result_))
+                return false;
 
             lastWasUpdate = false;
             if (nextPosition_ < positions_.size() &&
                 static_cast<double>(positions_[nextPosition_].GetPosition()) <= t) {
                 const vnSynchronousPosition& position = positions_[nextPosition_++];
-                if (position.GetFlag1())
+                if (controller_.material_)
+                    controller_.material_->PositionReached(model_, position, result_);
+                if (position.GetFlag1()) {
                     controller_.TakeCheckpoint(t);
+                    result_.work = 0;
+                }
                 vnSimulationEvent event;
                 event.kind = vnSimulationEvent::SynchronousPositionReached;
                 event.time = position.GetPosition();
                 if (!position.GetOperationIDs().empty())
                     event.operation = position.GetOperationIDs().front();
-                if (!controller_.Emit(event))
+                if (!controller_.Emit(event) || !controller_.EmitMaterialEvents(result_))
                     return false;
+            }
+            if (result_.work >= kCheckpointWork) {
+                controller_.TakeCheckpoint(t);
+                result_.work = 0;
             }
             if (path_ >= UpdateRate() * (1.0 - 1e-9)) {
                 path_ = 0.0;
@@ -233,7 +245,7 @@ private:
     void Apply(const ActiveOperation& a, double from, double to, double time) {
         const twMove& move = a.operation->moves[a.move];
         path_ += move.shape.path.Length() * (to - from);
-        controller_.ApplyMove(a.id, *a.operation, a.move, from, to, time);
+        controller_.ApplyMove(a.id, *a.operation, a.move, from, to, time, result_);
     }
 
     vnSimulationEvent Progress(double t, bool update) const {
@@ -267,6 +279,8 @@ private:
     std::size_t nextPosition_ = 0;
     // Path since the last update event.
     double path_ = 0;
+    // What the material found since the last events, and its work since the last checkpoint.
+    twMaterialResult result_;
 };
 
 twTimeController::twTimeController(twModel& model) : model_(model) {
@@ -277,11 +291,21 @@ void twTimeController::ClearRunState() {
     time_ = 0.0;
     timeReached_ = 0.0f;
     initial_ = true;
-    checkpoints_.assign(1, twCheckpoint{0.0, false});
+    checkpoints_.assign(1, twCheckpoint{0.0, false, nullptr});
     toolBox_.Reset();
     stockBox_.Reset();
     lastToolMove_ = nullptr;
     model_.AcknowledgeChanges();
+    materialDirty_ = false;
+    if (material_) {
+        // A stock the model cannot build now is reported by the next time change, which restarts
+        // the material again; a reset or a load must not fail half done.
+        try {
+            material_->Restart(model_);
+        } catch (...) {
+            materialDirty_ = true;
+        }
+    }
 }
 
 void twTimeController::RequireIdle(const char* operation) const {
@@ -303,8 +327,12 @@ void twTimeController::RunTo(float time, const char* operation) {
     lastEvent_ = Clock::now();
     try {
         const bool stale = SyncWithModel();
+        // Forward runs go on from the present even past later checkpoints, so that every event on
+        // the way is raised again; after a failure the present itself is not trusted.
         if (stale || target < time_)
             RestoreCheckpoint(target);
+        else if (materialDirty_)
+            RestoreCheckpoint(time_);
         if (static_cast<double>(target) == time_) {
             timeReached_ = target;
             vnSimulationEvent event;
@@ -318,6 +346,8 @@ void twTimeController::RunTo(float time, const char* operation) {
         }
     } catch (...) {
         running_ = false;
+        // The run may have ended inside a slice; the next one starts from a checkpoint.
+        materialDirty_ = material_ != nullptr;
         PerformPendingResets();
         try {
             throw;
@@ -368,14 +398,28 @@ bool twTimeController::SyncWithModel() {
     return time_ > staleFrom || (time_ == staleFrom && !initial_);
 }
 
-void twTimeController::RestoreCheckpoint(double before) {
+const twCheckpoint& twTimeController::NewestCheckpointAtOrBefore(double time) const {
     const twCheckpoint* best = &checkpoints_.front();
     for (const twCheckpoint& c : checkpoints_)
-        if (c.time <= before && c.time >= best->time)
+        if (c.time <= time && c.time >= best->time)
             best = &c;
-    time_ = best->time;
-    timeReached_ = static_cast<float>(best->time);
-    initial_ = !best->throughInstant;
+    return *best;
+}
+
+void twTimeController::RestoreCheckpoint(double before) {
+    const twCheckpoint& best = NewestCheckpointAtOrBefore(before);
+    if (material_) {
+        materialDirty_ = true;
+        if (best.material)
+            material_->Restore(*best.material);
+        else
+            material_->Restart(model_);
+        materialDirty_ = false;
+    }
+    time_ = best.time;
+    timeReached_ = static_cast<float>(best.time);
+    initial_ = !best.throughInstant;
+    lastToolMove_ = nullptr;
 }
 
 void twTimeController::TakeCheckpoint(double time) {
@@ -385,12 +429,61 @@ void twTimeController::TakeCheckpoint(double time) {
         return;
     if (it != checkpoints_.end() && it->time == time)
         ++it;
-    checkpoints_.insert(it, twCheckpoint{time, true});
+    checkpoints_.insert(it, twCheckpoint{time, true, material_ ? material_->Capture() : nullptr});
+    ThinCheckpoints();
 }
 
-void twTimeController::ApplyMove(std::int32_t, const twOperation& operation, std::size_t move, double from,
-                                 double to, double time) {
+// Every other checkpoint goes, oldest first, so that backward runs stay short near the present while
+// the older past gets coarser; the initial one and the newest stay.
+void twTimeController::ThinCheckpoints() {
+    const auto total = [this] {
+        std::uint64_t bytes = 0;
+        for (const twCheckpoint& c : checkpoints_)
+            if (c.material)
+                bytes += c.material->UniqueBytes();
+        return bytes;
+    };
+    std::size_t next = 1;
+    while (checkpoints_.size() > 2 && total() > checkpointBudget_) {
+        if (next + 1 >= checkpoints_.size())
+            next = 1;
+        checkpoints_.erase(checkpoints_.begin() + static_cast<std::ptrdiff_t>(next));
+        ++next;
+    }
+}
+
+bool twTimeController::EmitMaterialEvents(twMaterialResult& result) {
+    if (result.events.empty())
+        return true;
+    // The handler may end the run or reset; what it has not seen yet goes with the run.
+    std::vector<vnSimulationEvent> events;
+    events.swap(result.events);
+    for (const vnSimulationEvent& event : events)
+        if (!Emit(event))
+            return false;
+    return true;
+}
+
+void twTimeController::SetMaterial(std::unique_ptr<twMaterial> material) {
+    RequireIdle("SetMaterial");
+    material_ = std::move(material);
+    ClearRunState();
+}
+
+void twTimeController::ApplyMove(std::int32_t operationId, const twOperation& operation, std::size_t move,
+                                 double from, double to, double time, twMaterialResult& result) {
     const twMove& m = operation.moves[move];
+    if (lastToolMove_ != &m) {
+        toolBox_.Reset();
+        stockBox_.Reset();
+        lastToolMove_ = &m;
+    }
+    if (material_) {
+        result.changed.Reset();
+        material_->Cut(model_, twMoveSegment{operationId, &operation, move, from, to, time}, result);
+        if (result.changed.IsInitialized())
+            stockBox_.Unite(result.changed);
+    }
     const twToolEntry* tool = model_.FindTool(operation.tool);
     if (tool == nullptr)
         return;
@@ -398,10 +491,6 @@ void twTimeController::ApplyMove(std::int32_t, const twOperation& operation, std
     double length = 0.0;
     ToolExtent(*tool->tool, radius, length);
     const math::twRigid frame = model_.ToolFrame(operation.tool, time);
-    if (lastToolMove_ != &m) {
-        toolBox_.Reset();
-        lastToolMove_ = &m;
-    }
     // Arcs are sampled every few degrees; the margin covers the tool around its axis.
     const twMovePath& path = m.shape.path;
     const int steps = path.GetKind() == twMovePath::Kind::Arc
@@ -448,8 +537,15 @@ void twTimeController::PerformPendingResets() {
 }
 
 std::uint64_t twTimeController::MemoryUsage() const {
-    return sizeof(*this) + checkpoints_.capacity() * sizeof(twCheckpoint) +
-           positions_.capacity() * sizeof(vnSynchronousPosition);
+    std::uint64_t bytes = sizeof(*this) + checkpoints_.capacity() * sizeof(twCheckpoint) +
+                          positions_.capacity() * sizeof(vnSynchronousPosition);
+    if (material_) {
+        bytes += material_->MemoryUsage();
+        for (const twCheckpoint& c : checkpoints_)
+            if (c.material)
+                bytes += c.material->UniqueBytes();
+    }
+    return bytes;
 }
 
 const std::vector<vnSynchronousPosition>& twTimeController::Positions() const {

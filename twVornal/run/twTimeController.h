@@ -5,8 +5,13 @@
 // target and running forwards from there. It raises the events on the calling thread with the state
 // consistent at each: the handler may query, draw and change settings, but the run refuses nested
 // time changes and structural changes, and a Reset from inside takes effect when the run returns.
+//
+// The stock plugs in through twMaterial (twMaterial.h says who calls what per move segment, at
+// checkpoints and in backward runs): the api hands the controller its material with SetMaterial,
+// keeping a typed pointer of its own for drawing and picking.
 
 #include "twVornal/model/twModel.h"
+#include "twVornal/run/twMaterial.h"
 
 #include "twVornalInterface/vnEvent.h"
 
@@ -15,6 +20,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace Vornal {
@@ -25,6 +31,8 @@ struct twCheckpoint {
     // Whether the moves that take no time at this time were applied: every checkpoint's but the
     // initial one's at time 0.
     bool throughInstant = true;
+    // The material then; none for the initial checkpoint, which the material restarts instead.
+    std::shared_ptr<const twMaterialState> material;
 };
 
 class twTimeController {
@@ -33,10 +41,20 @@ public:
     static constexpr std::chrono::milliseconds kEventInterval{50};
     // The smallest update rate a run honours, in millimetres of path.
     static constexpr float kMinimumUpdateRate = 0.01f;
+    // Column evaluations between checkpoints taken for the sake of backward runs: a few
+    // milliseconds of cutting, so that going back anywhere costs at most that much again.
+    static constexpr std::uint64_t kCheckpointWork = 1'000'000;
+    static constexpr std::uint64_t kDefaultCheckpointBudget = 256ull << 20;
 
     explicit twTimeController(twModel& model);
     twTimeController(const twTimeController&) = delete;
     twTimeController& operator=(const twTimeController&) = delete;
+
+    // Replaces the material (null for none) and goes back to time 0, where the new one restarts.
+    void SetMaterial(std::unique_ptr<twMaterial> material);
+    twMaterial* Material() const { return material_.get(); }
+    // Bytes the checkpoints may hold beyond the live material before the oldest are thinned.
+    void SetCheckpointBudget(std::uint64_t bytes) { checkpointBudget_ = bytes; }
 
     void SetEventHandler(const misc::twAutoPointer<twVNEventHandler>& handler) { handler_ = handler; }
     const misc::twAutoPointer<twVNEventHandler>& GetEventHandler() const { return handler_; }
@@ -81,17 +99,25 @@ private:
 
     // Drops what changes of the model made stale; true when the present state is stale itself.
     bool SyncWithModel();
+    const twCheckpoint& NewestCheckpointAtOrBefore(double time) const;
     void RestoreCheckpoint(double before);
     void TakeCheckpoint(double time);
+    void ThinCheckpoints();
+    // Raises the events the material found; false when the run must end.
+    bool EmitMaterialEvents(twMaterialResult& result);
     void PerformPendingResets();
     void ClearRunState();
     // Calls the handler; false when the run must end (the handler said so, or a reset is pending).
     bool Emit(const vnSimulationEvent& event);
     // The one place where a move, or its part between two fractions, takes effect at that time.
     void ApplyMove(std::int32_t operationId, const twOperation& operation, std::size_t move, double from,
-                   double to, double time);
+                   double to, double time, twMaterialResult& result);
 
     twModel& model_;
+    std::unique_ptr<twMaterial> material_;
+    std::uint64_t checkpointBudget_ = kDefaultCheckpointBudget;
+    // Set when a run ended inside a slice: the material may hold half of it.
+    bool materialDirty_ = false;
     misc::twAutoPointer<twVNEventHandler> handler_;
     double time_ = 0;
     float timeReached_ = 0;

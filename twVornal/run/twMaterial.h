@@ -1,0 +1,101 @@
+#pragma once
+
+// The material a run cuts, as the time controller sees it. The controller owns one twMaterial and
+// drives it; the stock side implements it. Until a real one is plugged in (SetMaterial), runs move
+// tools and time over an untouched stock.
+//
+// Who calls what, and when (all on the thread that called SetSimulationTime or SetProcessToMove):
+//
+//   Restart(model)       the state at time 0: each initialized workpiece's stock as the model
+//                        describes it now, no move applied. Called when the controller goes back
+//                        to its initial checkpoint: the first run, a backward run to before every
+//                        other checkpoint, a run after a change of the model that made time 0
+//                        stale (a workpiece added or initialized, its settings or placement or the
+//                        kinematics changed, a simulation loaded), Reset and ResetKinematics.
+//                        Building stock anew costs: keep the initial stocks and rebuild only those
+//                        whose workpiece changed. A workpiece the model no longer has goes.
+//   Cut(model, segment)  one move, or the part of it between two fractions, in time order across
+//                        the channels. A move is handed over in as many segments as the run has
+//                        slices across it (slices end at every move end, operation start,
+//                        synchronous position and update-rate mark); cutting a move in pieces must
+//                        give the stock that cutting it whole gives. Moves that take no time come
+//                        as one segment 0..1. The segment names the operation and move (stamp
+//                        them on the columns they cut); the model gives the tool, its frame at the
+//                        segment's time (ToolFrame), the processes it cuts (CutProcesses), their
+//                        placement (WorkpiecePlacement) and the collision modes (Settings).
+//                        Events found (collisions, warnings such as material left hanging over a
+//                        3-axis cut) go into the result and are raised after the slice, before
+//                        its progress event; `work` counts column evaluations, for the checkpoint
+//                        rhythm; `changed` is the world box of stock the segment changed.
+//   PositionReached      a synchronous position passed; chunk detection hooks in here, its events
+//                        raised like the cut's.
+//   Capture()            a checkpoint after a slice end: at synchronous positions whose flag1 is
+//                        set, and whenever about kCheckpointWork column evaluations were done since
+//                        the last one. The state must share what it can with the live stock (copy
+//                        on write); UniqueBytes is what dropping it alone would give back, and the
+//                        controller thins the oldest checkpoints (never time 0's) when their sum
+//                        passes the budget.
+//   Restore(state)       back to a captured state: a backward run, or a run after a change of the
+//                        model that made the present state stale, restores the newest checkpoint
+//                        at or before the target and runs forward from it.
+//
+// A run holds the state consistent at every event, so the handler may draw and pick the stock. An
+// exception out of Cut leaves the state half cut: the controller then restores a checkpoint before
+// its next run. Nothing here may call back into the interface.
+
+#include "twVornalInterface/vnEvent.h"
+
+#include "cadcam/tw3dBoundingBox.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace Vornal {
+
+class twModel;
+struct twOperation;
+
+// A captured state of the material, opaque to the controller.
+class twMaterialState {
+public:
+    virtual ~twMaterialState() = default;
+    virtual std::uint64_t UniqueBytes() const = 0;
+};
+
+struct twMoveSegment {
+    std::int32_t operationId = -1;
+    const twOperation* operation = nullptr;
+    // Index into operation->moves, which is also the move's identifier.
+    std::size_t move = 0;
+    // Fractions of the move's path: what was applied before, and what is applied after this call.
+    double from = 0;
+    double to = 1;
+    // The global time at the segment's end.
+    double time = 0;
+};
+
+struct twMaterialResult {
+    std::vector<vnSimulationEvent> events;
+    std::uint64_t work = 0;
+    cadcam::tw3dBoundingBox<float> changed;
+};
+
+class twMaterial {
+public:
+    virtual ~twMaterial() = default;
+
+    virtual void Restart(const twModel& model) = 0;
+    virtual void Cut(const twModel& model, const twMoveSegment& segment, twMaterialResult& result) = 0;
+    virtual void PositionReached(const twModel& model, const vnSynchronousPosition& position,
+                                 twMaterialResult& result) {
+        (void)model;
+        (void)position;
+        (void)result;
+    }
+    virtual std::shared_ptr<const twMaterialState> Capture() const = 0;
+    virtual void Restore(const twMaterialState& state) = 0;
+    virtual std::uint64_t MemoryUsage() const = 0;
+};
+
+} // namespace Vornal
