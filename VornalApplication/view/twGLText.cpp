@@ -2,6 +2,7 @@
 
 #include "document/AppTrace.h"
 #include "platform/twGLCurrentContext.h"
+#include "view/OglState.h"
 #include "view/twGLTextGlyphs.h"
 
 #include <GL/gl.h>
@@ -20,13 +21,6 @@ std::int32_t instanceCount = 0;
 bool fontBuilt = false;
 
 constexpr GLsizei ListCount = twGlyphFont::GlyphCount;
-
-// The error flags GL still holds from earlier calls would otherwise be taken for a failure of ours.
-// A lost context may report its loss on every call, hence the bound.
-void DrainGLErrors() {
-    for (int i = 0; i < 64 && glGetError() != GL_NO_ERROR; ++i) {
-    }
-}
 
 bool IsListBeingCompiled() {
     GLint index = 0;
@@ -86,7 +80,7 @@ void twGLText::BuildFont() {
         AppTrace(L"a display list is being compiled  - return silent ");
         return;
     }
-    DrainGLErrors();
+    OglState::DrainErrors();
     listBase = glGenLists(ListCount);
     if (listBase == 0) {
         AppTrace(L"glGenLists(96) give not the desired range   - return silent ");

@@ -1,13 +1,17 @@
 #pragma once
 
 #include "platform/twOffscreenGL.h"
-#include "view/OglSurface.h"
+#include "view/OglViewWindow.h"
 
+#include <deque>
+#include <functional>
 #include <memory>
+#include <utility>
 
 // The view's window in drawing tests: an off-screen pbuffer. Any creation step can be made to fail;
-// swapping only counts, since the pixels are read straight from the pbuffer.
-class OglTestSurface : public OglSurface {
+// swapping only counts, since the pixels are read straight from the pbuffer. Work queued for after the
+// event waits until the test runs it, as the toolkit would after the paint.
+class OglTestSurface : public OglViewWindow {
 public:
     enum class Step { None, AcquireDevice, ChoosePixelFormat, SetPixelFormat, CreateContext, MakeCurrent };
 
@@ -34,6 +38,22 @@ public:
     void ReleaseContext() override { context_.reset(); }
     void SwapBuffers() override { ++swaps_; }
     OglSize GetFramebufferSize() const override { return size_; }
+    void CallAfter(std::function<void()> work) override { queued_.push_back(std::move(work)); }
+    void Invalidate() override { ++invalidations_; }
+
+    // Runs what was queued, and what that queues, in order; returns how many ran.
+    int RunQueued() {
+        int ran = 0;
+        while (!queued_.empty()) {
+            std::function<void()> work = std::move(queued_.front());
+            queued_.pop_front();
+            work();
+            ++ran;
+        }
+        return ran;
+    }
+    std::size_t Queued() const { return queued_.size(); }
+    int Invalidations() const { return invalidations_; }
 
     // What the window reports from now on; the pbuffer keeps its size.
     void SetFramebufferSize(OglSize size) { size_ = size; }
@@ -47,5 +67,7 @@ private:
     OglSize size_;
     Step failingStep_;
     int swaps_ = 0;
+    int invalidations_ = 0;
+    std::deque<std::function<void()>> queued_;
     std::unique_ptr<platform::OffscreenGLContext> context_;
 };

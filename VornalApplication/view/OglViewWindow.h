@@ -1,0 +1,15 @@
+#pragma once
+
+#include "view/OglSurface.h"
+
+#include <functional>
+
+// The window the view lives in: the GL drawable, and what the window toolkit does for a view.
+class OglViewWindow : public OglSurface {
+public:
+    // Runs the work once the event being handled is done, never inside a paint. Work queued for a
+    // window that is destroyed first is dropped.
+    virtual void CallAfter(std::function<void()> work) = 0;
+    // Asks for a paint.
+    virtual void Invalidate() = 0;
+};

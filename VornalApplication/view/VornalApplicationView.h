@@ -1,0 +1,138 @@
+#pragma once
+
+#include "view/OglListSlot.h"
+#include "view/OglState.h"
+#include "view/OglViewHelper.h"
+#include "view/OglViewWindow.h"
+
+#include "twVornalInterface/vnMoveDef.h"
+#include "twVornalInterface/vnTypes.h"
+
+#include "cadcam/twPoint.h"
+#include "misc/twException.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class CVornalApplicationDoc;
+
+// The document's view without its window: the frames drawn into the view's OpenGL context (the
+// library's opaque and transparent passes, then the view's overlays), the cached overlay lists, the
+// camera fits and the tool path overlay. The window toolkit's canvas owns one, hands it its events
+// and lends it the window through OglViewWindow, which must outlive it.
+//
+// A failure inside a frame never leaves GL half-way: the open primitive is ended, a list being
+// recorded is closed and deleted, attributes and matrices are popped back to where the frame began.
+// The failure is reported once, after the paint has returned; until the user has answered, paints
+// draw nothing.
+class CVornalApplicationView {
+public:
+    using Point = cadcam::twTPoint3d<float>;
+
+    explicit CVornalApplicationView(OglViewWindow& window);
+    ~CVornalApplicationView();
+    CVornalApplicationView(const CVornalApplicationView&) = delete;
+    CVornalApplicationView& operator=(const CVornalApplicationView&) = delete;
+
+    // The document the view shows, or none; it must outlive the view or be detached first.
+    void SetDocument(CVornalApplicationDoc* document) { document_ = document; }
+    CVornalApplicationDoc* GetDocument() const { return document_; }
+
+    // ---- The window's life ----
+
+    // After start-up and every open: a document of more than one process keeps the context, its font
+    // and lists; otherwise the context is made anew and the cached overlays start over.
+    void OnInitialUpdate();
+    // Width and height in framebuffer pixels.
+    void OnSize(unsigned type, int width, int height);
+    // Deletes the cached overlays in their context, then releases it.
+    void OnDestroy();
+
+    // ---- A frame ----
+
+    // One complete frame, or nothing without a document, a library or a context.
+    void OnDraw();
+    // The record for a process, or for the tools with process -1 (the process defaults stand in for
+    // the process's settings then).
+    Vornal::vnDrawSettings GetDrawSettings(const Vornal::vnProcessID& process) const;
+    // A packed 0x00BBGGRR colour with the alpha.
+    static Vornal::vnColor ColorFromRGB(std::uint32_t color, float alpha);
+    // The overlays, unlit, on top of the library's passes.
+    bool DrawOverlays();
+    // Whether a failure of a frame waits to be reported or its report is open.
+    bool IsReportingFailure() const { return failure_.has_value(); }
+
+    // ---- Cached overlays ----
+    // Outside a paint: each makes the context current first; without one the lists are void anyway.
+
+    void DeleteDisplayLists();
+    void DeleteMeasureBoxList();
+    void DeleteEdgeLinesList();
+
+    const OglListSlot& GetOperationPathsSlot() const { return operationPaths_; }
+    const OglListSlot& GetMeasureBoxSlot() const { return measureBox_; }
+    const OglListSlot& GetEdgeLinesSlot() const { return edgeLines_; }
+
+    // ---- Camera fits ----
+    // Neither repaints; both leave a camera that every camera operation can work from.
+
+    // Looks from the diagonal at a box around every process's workpiece.
+    void ResetViewer();
+    // Looks along -x at the last process's workpiece.
+    void FitToLastWorkpiece();
+
+    // ---- Tool path overlay ----
+
+    // The paths of the operations the settings choose, cached until the document marks them dirty.
+    void DrawOperationPaths();
+    // The vertices of one operation's moves into the open primitive. Start and end get the first and
+    // the last move's end points when those moves are straight.
+    void DrawPath(const Vornal::vnOperationID& operation, Point& start, Point& end);
+    void DrawToolPath(const Vornal::vnFrameDefCircular& frame, const Vornal::vnOrigin& origin);
+    void DrawPathHelix(const Vornal::vnFrameDefHelix& frame, const Vornal::vnOrigin& origin);
+    // "<prefix> <number>" in the colour, over everything drawn so far.
+    void DrawLabelInt(const char* prefix, int number, const Point& position, const Vornal::vnColor& colour);
+
+    OglViewHelper& GetHelper() { return helper_; }
+    const OglViewHelper& GetHelper() const { return helper_; }
+    OglViewer& GetViewer() { return helper_.GetViewer(); }
+
+private:
+    // A failure of a frame: the library's exception, or none for anything else.
+    struct Failure {
+        std::optional<misc::twException> libraryException;
+    };
+
+    void DrawFrame();
+    // The opaque pass, or the transparent one: the stock, the tools and the chain elements of that pass.
+    void DrawPass(const std::vector<Vornal::vnProcessID>& processes, bool transparent);
+    float GetStockAlpha(const Vornal::vnProcessID& process) const;
+    float GetToolAlpha() const;
+    std::vector<Vornal::vnOperationID> ChoosePathOperations(float time) const;
+    // The view's own primitives; a failure between the two ends the primitive before anything else.
+    void BeginPrimitive(unsigned mode);
+    void EndPrimitive();
+    void RestoreAfterFailure();
+    void ReportAfterPaint(Failure failure);
+    void ReportFailure();
+    // Places the camera as the fit to all processes does for none.
+    void PlaceDefaultCamera();
+    std::array<OglListSlot*, 3> Slots();
+    void ForEachSlot(void (OglListSlot::*action)());
+
+    OglViewWindow& window_;
+    CVornalApplicationDoc* document_ = nullptr;
+    OglViewHelper helper_;
+    OglListSlot operationPaths_;
+    OglListSlot measureBox_;
+    OglListSlot edgeLines_;
+    bool primitiveOpen_ = false;
+    std::optional<Failure> failure_;
+    // Where the stacks stood when the frame began.
+    OglState::StackDepths frameDepths_;
+    // Work queued for after the paint checks this before touching the view.
+    std::shared_ptr<const bool> alive_ = std::make_shared<const bool>(true);
+};

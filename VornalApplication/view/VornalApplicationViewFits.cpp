@@ -1,0 +1,127 @@
+#include "view/VornalApplicationView.h"
+
+#include "document/AppTrace.h"
+#include "document/VornalApplicationDoc.h"
+
+#include "twVornalInterface/vnGeometrieDef.h"
+
+#include "misc/twAutoPointer.h"
+
+#include <cmath>
+#include <vector>
+
+namespace {
+
+using Box = cadcam::tw3dBoundingBox<float>;
+using Point = CVornalApplicationView::Point;
+
+// The eye distance at which a fit sets the zoom factor 1: |(100, 100, 100)|.
+const float FitDistanceForZoomFactorOne = std::sqrt(30000.0f);
+
+Box Cube(float e) {
+    Box box;
+    box.SetFromPoints({-e, -e, -e}, {e, e, e});
+    return box;
+}
+
+// The box a fit reads from a workpiece shape, or none for a shape it does not know.
+std::optional<Box> BoxOf(const Vornal::vnGeometrieDef& geometry) {
+    const misc::twstring type = geometry.GetTypeName();
+    if (type == L"vnGeometrieDefMesh") {
+        if (const auto* mesh = dynamic_cast<const Vornal::vnGeometrieDefMesh*>(&geometry)) {
+            return (*mesh->GetMesh()).GetBoundingBox();
+        }
+    } else if (type == L"vnGeometrieDefCube") {
+        if (const auto* cube = dynamic_cast<const Vornal::vnGeometrieDefCube*>(&geometry)) {
+            return cube->box;
+        }
+    } else if (type == L"vnGeometrieDefCylinder") {
+        if (const auto* cylinder = dynamic_cast<const Vornal::vnGeometrieDefCylinder*>(&geometry)) {
+            return cylinder->box;
+        }
+    }
+    return std::nullopt;
+}
+
+const Vornal::vnGeometrieDef& GeometryOf(const Vornal::twVornalInterface& manager,
+                                         const Vornal::vnProcessID& process,
+                                         misc::twAutoPointer<Vornal::vnGeometrieDef>& holder) {
+    holder = manager.GetWorkpieceGeometry(process);
+    return *holder;
+}
+
+Point CentreOf(const Box& box) {
+    return box.GetMin() + (box.GetMax() - box.GetMin()) * 0.5f;
+}
+
+float ZoomFactorFor(const Point& eye) {
+    return cadcam::Length(eye) / FitDistanceForZoomFactorOne;
+}
+
+} // namespace
+
+void CVornalApplicationView::ResetViewer() {
+    if (document_ == nullptr || document_->GetManager() == nullptr) {
+        return;
+    }
+    const Vornal::twVornalInterface& manager = *document_->GetManager();
+    std::vector<Vornal::vnProcessID> processes;
+    manager.GetProcessIDs(processes);
+    Box fit = Cube(processes.empty() ? 50.0f : 1.0f);
+    for (const Vornal::vnProcessID& process : processes) {
+        misc::twAutoPointer<Vornal::vnGeometrieDef> holder;
+        const Vornal::vnGeometrieDef& geometry = GeometryOf(manager, process, holder);
+        if (const std::optional<Box> box = BoxOf(geometry)) {
+            if (box->IsInitialized()) {
+                fit.Unite(*box);
+            }
+            continue;
+        }
+        if (geometry.GetTypeName() != L"vnGeometrieDefEmpty") {
+            AppTrace(L"WARNING: CVornalApplicationView::ResetViewer()  no geometry defined for prID = " +
+                     misc::ToString(process.GetID()));
+        }
+        fit.Unite(Cube(50.0f));
+    }
+    const Point max = fit.GetMax();
+    const Point eye{3.0f * max.x, 3.0f * max.y, 3.0f * max.z};
+    if (!GetViewer().Place(eye, CentreOf(fit), {0.0f, 0.0f, 1.0f}, ZoomFactorFor(eye))) {
+        // A box beyond the range of float (a mesh reaching 1e38) gives an eye at infinity.
+        AppTrace(L"WARNING: CVornalApplicationView::ResetViewer() the workpieces give no usable camera, "
+                 L"the default one is used");
+        PlaceDefaultCamera();
+    }
+}
+
+void CVornalApplicationView::FitToLastWorkpiece() {
+    if (document_ == nullptr || document_->GetManager() == nullptr) {
+        return;
+    }
+    const Vornal::twVornalInterface& manager = *document_->GetManager();
+    std::vector<Vornal::vnProcessID> processes;
+    manager.GetProcessIDs(processes);
+    if (processes.empty()) {
+        return;
+    }
+    misc::twAutoPointer<Vornal::vnGeometrieDef> holder;
+    const Vornal::vnGeometrieDef& geometry = GeometryOf(manager, processes.back(), holder);
+    Box box;
+    box.SetFromPoints({}, {});
+    if (const std::optional<Box> known = BoxOf(geometry)) {
+        box = *known;
+    }
+    const Point centre = CentreOf(box);
+    const Point eye{5.0f * box.maxX, centre.y, centre.z};
+    // An empty mesh box, a shape without a box or a box lying at x 5 times its far side put the eye
+    // nowhere or on the centre, from where no camera operation has a direction.
+    if (!GetViewer().Place(eye, centre, {0.0f, 0.0f, 1.0f}, ZoomFactorFor(eye))) {
+        AppTrace(L"WARNING: CVornalApplicationView::FitToLastWorkpiece() no usable camera for prID = " +
+                 misc::ToString(processes.back().GetID()) + L", fitting all workpieces instead");
+        ResetViewer();
+    }
+}
+
+void CVornalApplicationView::PlaceDefaultCamera() {
+    GetViewer().Place({150.0f, 150.0f, 150.0f}, {0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 1.0f},
+                      ZoomFactorFor({150.0f, 150.0f, 150.0f}));
+}

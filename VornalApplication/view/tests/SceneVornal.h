@@ -1,0 +1,73 @@
+#pragma once
+
+#include "document/tests/twStubVornal.h"
+
+#include <map>
+#include <utility>
+#include <vector>
+
+// A small scene for the view's tests: processes with their workpiece shapes, tools, mesh chains with
+// element colours, operations with their moves, a simulation time and synchronous positions, all set
+// by the test. A workpiece draws as an unlit square of its stock colour about the origin in the plane
+// z = 0, so a frame shows whether it was drawn. Every other call the test did not plan for throws.
+class SceneVornal : public twStubVornal {
+public:
+    struct Operation {
+        int id = 0;
+        int tool = -1;
+        std::vector<misc::twAutoPointer<vnMoveDef>> moves;
+    };
+    struct Chain {
+        int id = 0;
+        std::vector<std::pair<int, vnColor>> elements; // identifier, colour
+    };
+
+    // ---- Set up by the test ----
+    std::vector<int> processes;
+    std::map<int, misc::twAutoPointer<vnGeometrieDef>> geometries; // by process; none: an empty pointer
+    std::vector<int> tools;
+    std::vector<Chain> chains;
+    std::vector<Operation> operations;
+    std::vector<int> activeOperations; // what GetMovesAtTime answers
+    std::vector<vnSynchronousPosition> positions;
+    std::map<std::pair<int, int>, vnOrigin> toolContours; // by tool and move; identity when missing
+    float time = 0.0f;
+    float workpieceHalfSide = 10.0f;
+
+    void SetEventHandler(const misc::twAutoPointer<twVNEventHandler>&) override {}
+    int SetCollisionModes(int, int, int, int) override { return 0; }
+
+    void GetProcessIDs(std::vector<vnProcessID>& ids) const override { ids = Ids<vnProcessID>(processes); }
+    void GetToolIDs(std::vector<vnToolID>& ids) const override { ids = Ids<vnToolID>(tools); }
+    void GetMeshChainIDs(std::vector<vnMeshChainID>& ids) const override;
+    void GetChainElementIDs(const vnMeshChainID& chain, std::vector<vnChainElementID>& ids) const override;
+    vnColor GetChainElementColor(const vnMeshChainID& chain, const vnChainElementID& element) const override;
+    misc::twAutoPointer<vnGeometrieDef> GetWorkpieceGeometry(const vnProcessID& process) const override;
+
+    float GetSimulationTime() const override { return time; }
+    void GetOperationIDs(std::vector<vnOperationID>& ids) const override;
+    void GetMovesAtTime(float, std::vector<vnOperationID>& ids) const override {
+        ids = Ids<vnOperationID>(activeOperations);
+    }
+    const std::vector<vnSynchronousPosition>* GetSynchronousPositions() const override { return &positions; }
+    vnToolID GetOperationTool(const vnOperationID& operation) const override;
+    int GetMoveCount(const vnOperationID& operation) const override;
+    misc::twAutoPointer<vnMoveDef> GetMove(const vnOperationID& operation,
+                                           const vnMoveID& move) const override;
+    vnOrigin GetToolContourAtMove(const vnToolID& tool, const vnMoveID& move, float position) const override;
+
+    void DrawWorkpiece(const vnProcessID& process, const vnDrawSettings& settings) override;
+    void DrawTool(const vnToolID&, const vnDrawSettings&) override {}
+    void DrawChainElement(const vnMeshChainID&, const vnChainElementID&) override {}
+
+private:
+    template <class Id>
+    static std::vector<Id> Ids(const std::vector<int>& numbers) {
+        std::vector<Id> ids;
+        for (int number : numbers) {
+            ids.emplace_back(number);
+        }
+        return ids;
+    }
+    const Operation* FindOperation(const vnOperationID& operation) const;
+};

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "OglTestSurface.h"
+#include "RecordingVornal.h"
+#include "SceneVornal.h"
+
+#include "document/SettingsKeys.h"
+#include "document/VornalApplicationDoc.h"
+#include "document/tests/RecordingHost.h"
+#include "view/VornalApplicationView.h"
+
+#include "platform/twUserMessages.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+// A view with its context on an off-screen window, showing a document whose library is the test's
+// scene behind a recorder of the draw calls. The camera looks down onto the plane z = 0 with y up, so
+// the scene's workpieces fill the middle of the window; questions are answered from a script.
+class ViewFixture : public ::testing::Test {
+protected:
+    static constexpr int WindowSize = 100;
+
+    ViewFixture() {
+        view.SetDocument(&doc);
+        view.OnInitialUpdate();
+        view.GetViewer().Place({0.0f, 0.0f, 100.0f}, {0.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, 1.0f);
+    }
+    ~ViewFixture() override { view.OnDestroy(); }
+
+    // A process of the library with the default settings, valid unless asked otherwise.
+    void AddProcess(int id, float stockAlpha = 1.0f, bool valid = true) {
+        scene.processes.push_back(id);
+        Properties bag = CVornalApplicationDoc::SetDefaultProcessProperties();
+        bag.Set(SettingsKeys::IsValid, valid);
+        bag.Set(SettingsKeys::StockAlpha, stockAlpha);
+        doc.m_processSettings.Set(Vornal::vnProcessID(id), bag);
+    }
+    Properties& ProcessBag(int id) { return doc.m_processSettings.Get(Vornal::vnProcessID(id)); }
+    // The texts of every message and question so far.
+    std::vector<std::string> Shown() const {
+        std::vector<std::string> texts;
+        for (const auto& message : messages->Messages()) {
+            texts.push_back(message.text);
+        }
+        return texts;
+    }
+
+    std::shared_ptr<platform::ScriptedUserMessages> messages =
+        std::make_shared<platform::ScriptedUserMessages>(
+            std::vector<platform::Answer>{platform::Answer::Cancel});
+    platform::ScopedUserMessages installed{messages};
+    SceneVornal scene;
+    RecordingVornal library{scene};
+    RecordingHost host;
+    CVornalApplicationDoc doc{&host, library};
+    OglTestSurface window{WindowSize, WindowSize};
+    CVornalApplicationView view{window};
+};

@@ -1,0 +1,241 @@
+#include "ViewFixture.h"
+
+#include "twVornalInterface/vnGeometrieDef.h"
+
+#include "misc/twTrace.h"
+
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Point = OglViewer::Point;
+using Geometry = misc::twAutoPointer<Vornal::vnGeometrieDef>;
+
+Geometry Cube(Point min, Point max) {
+    auto* cube = new Vornal::vnGeometrieDefCube();
+    cube->box.SetFromPoints(min, max);
+    return Geometry(cube);
+}
+
+Geometry Cylinder(float height, float radius, Point base) {
+    auto* cylinder = new Vornal::vnGeometrieDefCylinder();
+    cylinder->SetCylinder(height, radius, base, {0, 0, 1});
+    return Geometry(cylinder);
+}
+
+// A mesh whose box is given; the empty box when none is.
+Geometry Mesh(std::optional<cadcam::tw3dBoundingBox<float>> box = std::nullopt) {
+    misc::twAutoPointer<cadcam::twTMesh<float>> mesh(new cadcam::twTMesh<float>(1));
+    if (box) {
+        mesh->SetBoundingBox(*box);
+    }
+    return Geometry(new Vornal::vnGeometrieDefMesh(mesh));
+}
+
+class Empty : public Vornal::vnGeometrieDef {
+public:
+    misc::twstring GetTypeName() const override { return L"vnGeometrieDefEmpty"; }
+};
+
+class Unknown : public Vornal::vnGeometrieDef {
+public:
+    misc::twstring GetTypeName() const override { return L"vnGeometrieDefSweep"; }
+};
+
+cadcam::tw3dBoundingBox<float> Box(Point min, Point max) {
+    cadcam::tw3dBoundingBox<float> box;
+    box.SetFromPoints(min, max);
+    return box;
+}
+
+struct FitCase {
+    const char* name;
+    std::vector<std::function<Geometry()>> workpieces; // processes 0, 1, ...
+    Point centre;
+    Point eye;
+    bool traced;
+    friend void PrintTo(const FitCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class Fits : public ViewFixture {
+protected:
+    void Workpieces(const std::vector<std::function<Geometry()>>& makers) {
+        for (std::size_t i = 0; i < makers.size(); ++i) {
+            scene.processes.push_back(static_cast<int>(i));
+            scene.geometries[static_cast<int>(i)] = makers[i]();
+        }
+    }
+    // Every fit leaves a camera that looks up the z axis, and sets the zoom from the eye's distance to
+    // the origin.
+    void ExpectCamera(Point centre, Point eye) {
+        const OglViewer& camera = view.GetViewer();
+        ExpectNear(camera.GetCentre(), centre);
+        ExpectNear(camera.GetEye(), eye);
+        EXPECT_EQ(camera.GetUp(), (Point{0, 0, 1}));
+        EXPECT_NEAR(camera.GetZoomFactor(), cadcam::Length(eye) / std::sqrt(30000.0f), 1e-5f);
+    }
+    static void ExpectNear(Point actual, Point expected) {
+        EXPECT_NEAR(actual.x, expected.x, 1e-4f);
+        EXPECT_NEAR(actual.y, expected.y, 1e-4f);
+        EXPECT_NEAR(actual.z, expected.z, 1e-4f);
+    }
+};
+
+class ResetViewer : public Fits, public ::testing::WithParamInterface<FitCase> {};
+
+TEST_P(ResetViewer, LooksFromTheDiagonalAtABoxAroundEveryWorkpiece) {
+    const FitCase& c = GetParam();
+    Workpieces(c.workpieces);
+    misc::twTraceCapture capture;
+
+    view.ResetViewer();
+
+    ExpectCamera(c.centre, c.eye);
+    EXPECT_EQ(capture.Lines().size(), c.traced ? 1u : 0u);
+}
+
+const auto Huge = [] { return Mesh(Box({0, 0, 0}, {3e38f, 1, 1})); };
+
+INSTANTIATE_TEST_SUITE_P(
+    Workpieces, ResetViewer,
+    ::testing::Values(FitCase{"NoProcess", {}, {0, 0, 0}, {150, 150, 150}, false},
+                      // The start box reaches below the cube.
+                      FitCase{"Cube",
+                              {[] {
+                                  return Cube({0, 0, 0}, {100, 50, 20});
+                              }},
+                              {49.5f, 24.5f, 9.5f},
+                              {300, 150, 60},
+                              false},
+                      FitCase{"Cylinder",
+                              {[] {
+                                  return Cylinder(30, 10, {0, 0, 0});
+                              }},
+                              {0, 0, 14.5f},
+                              {30, 30, 90},
+                              false},
+                      FitCase{"MeshBox",
+                              {[] {
+                                  return Mesh(Box({-5, -5, -5}, {5, 5, 2}));
+                              }},
+                              {0, 0, -1.5f},
+                              {15, 15, 6},
+                              false},
+                      FitCase{
+                          "EmptyMeshLeavesTheStartBox", {[] { return Mesh(); }}, {0, 0, 0}, {3, 3, 3}, false},
+                      FitCase{"NoStockShowsAHundredCube",
+                              {[] { return Geometry(new Empty()); }},
+                              {0, 0, 0},
+                              {150, 150, 150},
+                              false},
+                      FitCase{"UnknownShapeIsWarnedAbout",
+                              {[] { return Geometry(new Unknown()); }},
+                              {0, 0, 0},
+                              {150, 150, 150},
+                              true},
+                      FitCase{"AllProcessesTogether",
+                              {[] {
+                                   return Cube({0, 0, 0}, {10, 10, 10});
+                               },
+                               [] {
+                                   return Cube({-20, 5, 5}, {0, 30, 8});
+                               }},
+                              {-5, 14.5f, 4.5f},
+                              {30, 90, 30},
+                              false},
+                      // Three times a far side beyond the range of float: the view falls back to its default.
+                      FitCase{"BeyondFloatFallsBackToTheDefault", {Huge}, {0, 0, 0}, {150, 150, 150}, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+class FitToLastWorkpiece : public Fits, public ::testing::WithParamInterface<FitCase> {};
+
+TEST_P(FitToLastWorkpiece, LooksAlongMinusXAtTheLastProcessOrFitsAllWhenThatGivesNoCamera) {
+    const FitCase& c = GetParam();
+    Workpieces(c.workpieces);
+    misc::twTraceCapture capture;
+
+    view.FitToLastWorkpiece();
+
+    ExpectCamera(c.centre, c.eye);
+    EXPECT_EQ(capture.Lines().size(), c.traced ? 1u : 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Workpieces, FitToLastWorkpiece,
+    ::testing::Values(
+        FitCase{"Cube",
+                {[] {
+                     return Cube({-100, -100, -100}, {0, 0, 0});
+                 },
+                 [] {
+                     return Cube({0, 0, 0}, {100, 50, 20});
+                 }},
+                {50, 25, 10},
+                {500, 25, 10},
+                false},
+        FitCase{"Cylinder",
+                {[] {
+                    return Cylinder(30, 10, {0, 0, 0});
+                }},
+                {0, 0, 15},
+                {50, 0, 15},
+                false},
+        // The fits to all that stand in for a camera at infinity or on the centre: one warning each.
+        FitCase{"EmptyMesh", {[] { return Mesh(); }}, {0, 0, 0}, {3, 3, 3}, true},
+        FitCase{"NoStock", {[] { return Geometry(new Empty()); }}, {0, 0, 0}, {150, 150, 150}, true},
+        FitCase{"EyeOnTheCentre",
+                {[] {
+                    return Cube({-90, 0, 0}, {-10, 10, 10});
+                }},
+                {-44.5f, 4.5f, 4.5f},
+                {3, 30, 30},
+                true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Fits, WithoutAProcessFitToLastLeavesTheCamera) {
+    view.GetViewer().Place({1, 2, 3}, {0, 0, 0}, {0, 0, 1}, 2.0f);
+    view.FitToLastWorkpiece();
+    ExpectNear(view.GetViewer().GetEye(), {1, 2, 3});
+    EXPECT_EQ(view.GetViewer().GetZoomFactor(), 2.0f);
+}
+
+TEST_F(Fits, AFitCameraCanBeZoomedRotatedAndPannedFromAtOnce) {
+    Workpieces({[] { return Cube({-90, 0, 0}, {-10, 10, 10}); }});
+    view.FitToLastWorkpiece();
+    OglViewer& camera = view.GetViewer();
+    camera.Zoom(-60);
+    camera.Rotate(10, 20, 30);
+    camera.Pan(5, 5);
+    for (const Point& p : {camera.GetEye(), camera.GetCentre(), camera.GetUp()}) {
+        EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z));
+    }
+    EXPECT_GT(camera.GetZoomFactor(), 0.0f);
+    EXPECT_GT(cadcam::Distance(camera.GetEye(), camera.GetCentre()), 0.0f);
+}
+
+TEST_F(Fits, AWorkpieceTheLibraryHandsBackEmptyFailsBothFits) {
+    scene.processes = {0};
+    for (const auto& fit : std::vector<std::function<void()>>{[&] { view.ResetViewer(); },
+                                                              [&] { view.FitToLastWorkpiece(); }}) {
+        try {
+            fit();
+            ADD_FAILURE() << "no exception";
+        } catch (const misc::twException& e) {
+            EXPECT_EQ(e.GetErrorMessage(), L"Accessing TW_NULL pointer");
+        }
+    }
+}
+
+TEST_F(Fits, WithoutADocumentNeitherFitMovesTheCamera) {
+    view.SetDocument(nullptr);
+    view.ResetViewer();
+    view.FitToLastWorkpiece();
+    ExpectNear(view.GetViewer().GetEye(), {0, 0, 100});
+}
+
+} // namespace
