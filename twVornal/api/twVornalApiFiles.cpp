@@ -25,9 +25,7 @@ void twVornalApi::LoadSimulation(const misc::twstring& path) {
         try {
             model_.Replace(std::move(state), caller);
         } catch (const misc::twException& e) {
-            throw twVornalException(twVornalException::BadArgument, OperationName(caller),
-                                    L"the simulation \"" + path + L"\" cannot be loaded: " +
-                                        e.GetErrorMessage());
+            io::RefuseLoad(path, e);
         }
         controller_.Rewind();
     });

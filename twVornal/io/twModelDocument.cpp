@@ -46,7 +46,7 @@ void CheckOrigins(const vnOriginListWrapper& origins, const wchar_t* what) {
 }
 
 [[noreturn]] void Refuse(const misc::twstring& name, const misc::twstring& reason) {
-    throw misc::twException(0, L"Cannot load the simulation \"" + name + L"\": " + reason + L".");
+    throw misc::twException(0, L"Cannot load the simulation '" + name + L"': " + reason + L".");
 }
 
 } // namespace
@@ -262,8 +262,19 @@ twModelState FromDocument(twSimulationDocument document, const misc::twstring& n
     try {
         return BuildState(document, name);
     } catch (const twVornalException& e) {
-        Refuse(name, e.GetErrorMessage());
+        RefuseLoad(name, e);
     }
+}
+
+void RefuseLoad(const misc::twstring& name, const misc::twException& cause) {
+    // The model's checks name the operation first; the file's name says it all here.
+    misc::twstring reason = cause.GetErrorMessage();
+    const misc::twstring prefix = OperationName(kLoad) + L": ";
+    if (reason.starts_with(prefix))
+        reason.erase(0, prefix.size());
+    while (!reason.empty() && reason.back() == L'.')
+        reason.pop_back();
+    Refuse(name, reason);
 }
 
 } // namespace Vornal::io

@@ -14,4 +14,7 @@ twSimulationDocument ToDocument(const twModelState& state);
 // misc::twException naming the file for a document whose objects do not fit together.
 twModelState FromDocument(twSimulationDocument document, const misc::twstring& name);
 
+// Throws misc::twException saying that the file cannot be loaded, and why.
+[[noreturn]] void RefuseLoad(const misc::twstring& name, const misc::twException& cause);
+
 } // namespace Vornal::io

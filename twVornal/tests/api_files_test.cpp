@@ -6,11 +6,14 @@
 #include "twVornalTestSupport.h"
 
 #include "twVornal/io/twRecordingReader.h"
+#include "twVornal/io/twSimulationFile.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <limits>
 #include <sstream>
 #include <typeinfo>
 
@@ -160,6 +163,59 @@ TEST_F(FilesTest, ADamagedOrMissingFileIsRefusedNamingItAndChangesNothing) {
         EXPECT_THAT(MessageOf([&] { vornal->LoadSimulation(path); }), HasSubstr(c.file));
         EXPECT_EQ(Describe(*vornal), before);
     }
+}
+
+// Files whose container and links are sound but whose values the model would refuse from the
+// application as well; and counters that would hand out identifiers already in use.
+TEST_F(FilesTest, ValuesTheModelRefusesAreRefusedFromAFileToo) {
+    ScratchFolder folder;
+    BuildProgram(*vornal);
+    vornal->SaveSimulation(folder.Wide("good.vnap"));
+    const io::twSimulationDocument good = io::LoadSimulationDocument(folder.Wide("good.vnap"));
+    vornal->Reset();
+    vornal->SetProcessName(vornal->AddProcess(), L"Kept");
+    const std::string before = Describe(*vornal);
+
+    // Numbers that are not finite the reader refuses at their place in the file; the rest the
+    // model refuses as it would from the application.
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        const char* name;
+        std::function<void(io::twSimulationDocument&)> spoil;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"start time", [&](auto& d) { d.operations[1].startTime = nan; }, "section \"operations\""},
+        {"update rate", [&](auto& d) { d.updateRate = nan; }, "section \"draw settings\""},
+        {"safety distance", [&](auto& d) { d.collisionObjects.front().safetyDistances = {-1.0f}; },
+         "safety distance -1"},
+        {"rotation of length 0", [&](auto& d) { d.channels[1].transform.rotation.w = 0; }, "length 0"},
+        {"move turning by a rotation of length 0",
+         [&](auto& d) {
+             Quaternion zero;
+             zero.w = 0;
+             d.operations[0].moves[1] = Mill(Linear({0, 0, 0}, {10, 0, 0}, zero));
+         },
+         "move 1 of operation 0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        io::twSimulationDocument spoilt = io::LoadSimulationDocument(folder.Wide("good.vnap"));
+        c.spoil(spoilt);
+        io::SaveSimulationDocument(spoilt, folder.Wide("spoilt.vnap"));
+        const std::string message = MessageOf([&] { vornal->LoadSimulation(folder.Wide("spoilt.vnap")); });
+        EXPECT_THAT(message, HasSubstr("spoilt.vnap"));
+        EXPECT_THAT(message, HasSubstr(c.reason));
+        EXPECT_EQ(Describe(*vornal), before);
+    }
+
+    io::twSimulationDocument behind = good;
+    behind.nextIdentifiers = {0, 0, 0, 0, 0, 0};
+    io::SaveSimulationDocument(behind, folder.Wide("behind.vnap"));
+    vornal->LoadSimulation(folder.Wide("behind.vnap"));
+    EXPECT_EQ(vornal->AddProcess().GetID(), 1);
+    EXPECT_EQ(vornal->AddChannel().GetID(), 2);
+    EXPECT_EQ(vornal->AddOperation(vnToolID(0), 0).GetID(), 2);
 }
 
 TEST_F(FilesTest, FilesAreRefusedFromInsideARunAndTheRunGoesOn) {
