@@ -1,0 +1,144 @@
+#include "GLFeedback.h"
+#include "OglTestSurface.h"
+#include "PathMoves.h"
+
+#include "document/SettingsKeys.h"
+#include "document/VornalApplicationDoc.h"
+#include "document/tests/RecordingHost.h"
+#include "view/VornalApplicationView.h"
+
+#include "twVornalInterface/vnGeometrieDef.h"
+
+#include "cadcam/twTool.h"
+#include "cadcam/twToolPartDefinition.h"
+#include "platform/twUserMessages.h"
+
+#include <gtest/gtest.h>
+
+#include <GL/gl.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+namespace {
+
+namespace Key = SettingsKeys;
+using Point = OglViewer::Point;
+
+// The view over a document that drives the simulation library module itself: what the view reads of
+// the library (workpiece shapes, tool origins, moves) and what it hands over (draw records) must
+// mean the same on both sides.
+class LibraryView : public ::testing::Test {
+protected:
+    LibraryView() {
+        view.SetDocument(&doc);
+        view.OnInitialUpdate();
+    }
+    ~LibraryView() override { view.OnDestroy(); }
+
+    Vornal::twVornalInterface& Library() { return *doc.GetManager(); }
+
+    // A valid process with a block of stock and the default process settings.
+    Vornal::vnProcessID AddBlock(Point min, Point max) {
+        const Vornal::vnProcessID process = Library().AddProcess();
+        auto* cube = new Vornal::vnGeometrieDefCube();
+        cube->box.SetFromPoints(min, max);
+        Library().AddWorkpiece(process, {}, misc::twAutoPointer<Vornal::vnGeometrieDef>(cube));
+        Properties bag = CVornalApplicationDoc::SetDefaultProcessProperties();
+        bag.Set(Key::IsValid, true);
+        doc.m_processSettings.Set(process, bag);
+        return process;
+    }
+    // An operation of a 10 mm end mill with the moves.
+    Vornal::vnOperationID AddMilling(const std::vector<PathMoves::Move>& moves) {
+        const misc::twAutoPointer<cadcam::twTool> mill(
+            new cadcam::twEndMill(10, cadcam::MakeCylindricalHolder(40, 50, measures::Metric), 30, 20,
+                                  cadcam::MakeCylindricalArbor(20, 30, measures::Metric), measures::Metric));
+        const Vornal::vnToolID tool = Library().AddTool({mill}, Library().AddChannel()).front();
+        const Vornal::vnOperationID operation = Library().AddOperation(tool, 0);
+        for (const PathMoves::Move& move : moves) {
+            Library().AddMove(operation, move);
+        }
+        return operation;
+    }
+
+    std::shared_ptr<platform::ScriptedUserMessages> messages =
+        std::make_shared<platform::ScriptedUserMessages>(
+            std::vector<platform::Answer>{platform::Answer::Cancel});
+    platform::ScopedUserMessages installed{messages};
+    RecordingHost host;
+    CVornalApplicationDoc doc{&host};
+    OglTestSurface window{100, 100};
+    CVornalApplicationView view{window};
+};
+
+TEST_F(LibraryView, TheLibraryIsLoadedAndTheViewHasAContext) {
+    ASSERT_NE(doc.GetManager(), nullptr);
+    EXPECT_TRUE(view.GetHelper().HasRenderingContext());
+}
+
+TEST_F(LibraryView, FitsReadTheBlockTheLibraryKeeps) {
+    AddBlock({0, 0, 0}, {100, 50, 20});
+
+    view.ResetViewer();
+    EXPECT_EQ(view.GetViewer().GetCentre(), (Point{49.5f, 24.5f, 9.5f}));
+    EXPECT_EQ(view.GetViewer().GetEye(), (Point{300, 150, 60}));
+
+    view.FitToLastWorkpiece();
+    EXPECT_EQ(view.GetViewer().GetCentre(), (Point{50, 25, 10}));
+    EXPECT_EQ(view.GetViewer().GetEye(), (Point{500, 25, 10}));
+}
+
+TEST_F(LibraryView, AFrameHandsEachProcessItsRecordWithoutAFailure) {
+    const Vornal::vnProcessID process = AddBlock({0, 0, 0}, {100, 50, 20});
+    Properties& bag = doc.m_processSettings.Get(process);
+    bag.Set(Key::DrawMode, misc::twstring(L"Wire"));
+    bag.Set(Key::StockColor, 0x00336699u);
+    view.ResetViewer();
+
+    view.OnDraw();
+
+    EXPECT_FALSE(view.IsReportingFailure());
+    EXPECT_TRUE(messages->Messages().empty());
+    const Vornal::vnDrawSettings kept = Library().GetDrawSettings(process);
+    EXPECT_EQ(kept.drawMode, 4);
+    EXPECT_FLOAT_EQ(kept.stockColor.red, 0x99 / 255.0f);
+    EXPECT_FLOAT_EQ(kept.stockColor.blue, 0x33 / 255.0f);
+    EXPECT_EQ(window.Swaps(), 1);
+}
+
+// The library places every move of a tool in the tool's origin; a mill on a machine without axes has
+// none of its own, so the drawn path runs where the moves run.
+TEST_F(LibraryView, PathsOfTheLibrarysMovesAreDrawnWhereTheToolMoves) {
+    AddBlock({0, 0, 0}, {100, 50, 20});
+    AddMilling({PathMoves::Line({0, 0, 30}, {40, 0, 30}), PathMoves::Line({40, 0, 30}, {40, 20, 30})});
+    Library().SetSimulationTime(0.5f);
+    doc.m_settings.Set(Key::ShowToolpath, true);
+    doc.m_settings.Set(Key::ShowActiveToolpath, false);
+    doc.m_toolpathDirty = true;
+
+    const std::vector<GLFeedback::Primitive> primitives =
+        GLFeedback::Capture([&] { view.DrawOperationPaths(); });
+
+    std::vector<Point> strip;
+    for (const GLFeedback::Primitive& p : primitives) {
+        if (p.kind == GLFeedback::Primitive::Line || p.kind == GLFeedback::Primitive::LineReset) {
+            for (const GLFeedback::Vertex& v : p.vertices) {
+                strip.push_back({v.x, v.y, 0});
+            }
+        }
+    }
+    // Segments of the strip, each two ends; inner points appear twice.
+    const std::vector<Point> expected = {{0, 0, 0},  {40, 0, 0}, {40, 0, 0},
+                                         {40, 0, 0}, {40, 0, 0}, {40, 20, 0}};
+    ASSERT_EQ(strip.size(), expected.size());
+    for (std::size_t i = 0; i < strip.size(); ++i) {
+        EXPECT_NEAR(strip[i].x, expected[i].x, 1e-3) << i;
+        EXPECT_NEAR(strip[i].y, expected[i].y, 1e-3) << i;
+    }
+    EXPECT_TRUE(view.GetOperationPathsSlot().IsValid());
+    EXPECT_FALSE(doc.m_toolpathDirty);
+}
+
+} // namespace
