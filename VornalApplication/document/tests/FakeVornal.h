@@ -82,10 +82,20 @@ public:
     void SetWorkpieceSettings(const vnProcessID& process, const vnWorkpieceSettings& settings) override;
 
     int SetCollisionModes(int rapidMoves, int nonCuttingEdge, int arbor, int holder) override;
+
+    // What the bars read of a simulation that has no machine and no channels: nothing.
+    void GetKinematicNodeIDs(std::vector<vnNodeID>& ids) const override { ids.clear(); }
+    bool KinematicNodeExists(const vnNodeID&) const override { return false; }
+    void GetChannelIDs(std::vector<vnChannelID>& ids) const override { ids.clear(); }
+    misc::twstring GetProcessName(const vnProcessID&) const override { return {}; }
+    const std::vector<vnSynchronousPosition>* GetSynchronousPositions() const override { return &noPositions_; }
+    void GetMovesAtTime(float, std::vector<vnOperationID>& active) const override { active.clear(); }
     vnDrawSettings GetDrawSettings(const vnProcessID& process) const override;
     void SetDrawModeColors(const int& drawMode, const vnColorList& colors) override;
 
 private:
+    std::vector<vnSynchronousPosition> noPositions_;
+
     // Records the call and throws when the test made it fail.
     void Call(const std::string& name) const;
     // A change of the simulation: refused while a time change runs.
