@@ -464,6 +464,36 @@ twCutReport twStock::Cut(const twCutRequest& request) {
     return report;
 }
 
+std::uint64_t
+twStock::RemoveIntervals(const std::function<bool(std::int32_t, std::int32_t, std::size_t)>& keep) {
+    twStockField& field = *field_;
+    const twGridInfo& g = field.Grid();
+    std::uint64_t removed = 0;
+    std::int32_t i0 = g.nx, i1 = -1, j0 = g.ny, j1 = -1;
+    std::vector<twInterval> column;
+    std::vector<twInterval> kept;
+    for (std::int32_t j = 0; j < g.ny; ++j)
+        for (std::int32_t i = 0; i < g.nx; ++i) {
+            field.Read(i, j, column);
+            kept.clear();
+            for (std::size_t k = 0; k < column.size(); ++k)
+                if (keep(i, j, k))
+                    kept.push_back(column[k]);
+            if (kept.size() == column.size())
+                continue;
+            removed += column.size() - kept.size();
+            twStockTile& tile = field.WritableTile(field.TileIndex(i, j));
+            field.WriteLocal(tile, field.LocalIndex(i, j), kept.data(), kept.size());
+            i0 = std::min(i0, i);
+            i1 = std::max(i1, i);
+            j0 = std::min(j0, j);
+            j1 = std::max(j1, j);
+        }
+    if (removed)
+        field.TouchColumns(i0, i1, j0, j1);
+    return removed;
+}
+
 twStockSnapshot twStock::Snapshot() const {
     return twStockSnapshot(std::make_shared<const twStockState>(field_->state));
 }

@@ -5,6 +5,7 @@
 #include "stock/twToolPath.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -130,6 +131,10 @@ public:
     twCutReport Cut(const twCutRequest& request);
     // Checks a request as Cut would, without cutting.
     void Validate(const twCutRequest& request) const;
+
+    // Removes whole intervals of material, for pieces cut loose from the part: keep(i, j, k) tells
+    // whether interval k (from the lowest, 0) of column (i, j) stays. Returns how many went.
+    std::uint64_t RemoveIntervals(const std::function<bool(std::int32_t, std::int32_t, std::size_t)>& keep);
 
     twStockSnapshot Snapshot() const;
     // Back to a snapshot of this stock (taken before or after the present state).

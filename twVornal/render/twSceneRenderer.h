@@ -1,0 +1,84 @@
+#pragma once
+
+#include "render/twGLState.h"
+#include "render/twObjectRenderer.h"
+#include "render/twStockRenderer.h"
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace cadcam {
+class twTool;
+}
+
+namespace Vornal {
+
+class twTargetShape;
+
+// What the library draws with, kept between frames: the colour lists, the view toggles, each
+// workpiece's surface and colours, the tools' tessellations and the chain meshes. It holds no GL
+// object, so the view may make a new context at any time.
+//
+// The draw entry points never throw. Without a current context, or for an object they cannot draw,
+// they draw nothing and report it once (per object and reason); the GL state is always restored.
+class twSceneRenderer {
+public:
+    explicit twSceneRenderer(twReportOnce::Sink sink = {});
+
+    twDrawPalette& Palette() { return palette_; }
+    const twRenderOptions& Options() const { return options_; }
+    // The view's keys: 's' switches the stock between smooth and flat shading, 'w' the triangle
+    // edges over it.
+    void ToggleSmooth() { options_.smooth = !options_.smooth; }
+    void ToggleWireOverlay() { options_.wireOverlay = !options_.wireOverlay; }
+    twReportOnce& Reports() { return reports_; }
+
+    // A workpiece's caches, under the key its owner chooses (the process). The owner forgets the
+    // key when it replaces the stock.
+    twSurfaceCache& Surface(std::int32_t key) { return workpieces_[key].surface; }
+    void ForgetWorkpiece(std::int32_t key) { workpieces_.erase(key); }
+
+    void DrawWorkpiece(std::int32_t key, const std::string& name, const twStock* stock,
+                       const twRigidTransform& placement, const vnDrawSettings& settings,
+                       twTargetShape* target);
+    // The tool object is the key of its tessellation.
+    void DrawTool(const cadcam::twTool* tool, const std::string& name, const twPose& pose,
+                  const vnDrawSettings& settings);
+    void DrawChainElement(std::int32_t chain, std::int32_t element, const cadcam::twTMesh<float>* mesh,
+                          const twRigidTransform& placement, const vnColor& color, bool wire);
+
+    // For draw calls with an identifier the library does not know.
+    void ReportUnknown(const std::string& what);
+
+    // The tool's parts, for collision bodies; nothing for a tool without a shape.
+    const twToolMeshes* ToolMeshes(const cadcam::twTool* tool, const std::string& name);
+
+    void Clear();
+
+private:
+    struct Workpiece {
+        twSurfaceCache surface;
+        twStockRenderer renderer;
+        const twStock* stock = nullptr;
+    };
+    struct Tool {
+        std::optional<twCutter> cutter;
+        twToolMeshes meshes;
+    };
+
+    bool Ready(const std::string& what);
+    template <class Fn>
+    void Guarded(const std::string& key, const std::string& what, Fn&& draw);
+
+    twReportOnce reports_;
+    twDrawPalette palette_;
+    twRenderOptions options_;
+    std::map<std::int32_t, Workpiece> workpieces_;
+    std::map<const cadcam::twTool*, Tool> tools_;
+    twToolRenderer toolRenderer_;
+    std::map<std::pair<std::int32_t, std::int32_t>, twCachedDrawMesh> chainMeshes_;
+};
+
+} // namespace Vornal

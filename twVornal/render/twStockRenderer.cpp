@@ -1,0 +1,474 @@
+#include "render/twStockRenderer.h"
+
+#include "analysis/twDeviation.h"
+#include "render/twGLState.h"
+#include "stock/twStockField.h"
+
+#include <GL/gl.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <unordered_map>
+
+namespace Vornal {
+namespace {
+
+std::uint8_t Byte(float v) {
+    if (!(v > 0))
+        return 0;
+    if (v >= 1)
+        return 255;
+    return std::uint8_t(std::lround(v * 255.0f));
+}
+
+std::uint32_t Pack(const twRGB& rgb, float alpha) {
+    return std::uint32_t(Byte(rgb[0])) | std::uint32_t(Byte(rgb[1])) << 8 |
+           std::uint32_t(Byte(rgb[2])) << 16 | std::uint32_t(Byte(alpha)) << 24;
+}
+
+void Store(std::uint8_t* out, std::uint32_t packed) {
+    out[0] = std::uint8_t(packed);
+    out[1] = std::uint8_t(packed >> 8);
+    out[2] = std::uint8_t(packed >> 16);
+    out[3] = std::uint8_t(packed >> 24);
+}
+
+constexpr int kSide = 32;
+constexpr int kCorners = kSide + 1;
+constexpr std::size_t kPlainVertices = std::size_t(kCorners) * kCorners + 4;
+
+// Column-major 4 x 4 product.
+std::array<double, 16> Multiply(const std::array<double, 16>& a, const std::array<double, 16>& b) {
+    std::array<double, 16> r{};
+    for (int c = 0; c < 4; ++c)
+        for (int row = 0; row < 4; ++row)
+            for (int k = 0; k < 4; ++k)
+                r[std::size_t(c * 4 + row)] += a[std::size_t(k * 4 + row)] * b[std::size_t(c * 4 + k)];
+    return r;
+}
+
+// How a tile appears: outside the view, or with columns of about this many pixels.
+struct Appearance {
+    bool visible = true;
+    double pixelsPerColumn = 1e9;
+};
+
+Appearance Appear(const twBox3& box, const std::array<double, 16>& clip, const std::array<int, 4>& viewport,
+                  double columnsAcross) {
+    Appearance a;
+    if (box.IsEmpty()) {
+        a.visible = false;
+        return a;
+    }
+    int outside[6] = {0, 0, 0, 0, 0, 0};
+    double minX = 1e300, maxX = -1e300, minY = 1e300, maxY = -1e300;
+    bool allInFront = true;
+    for (int k = 0; k < 8; ++k) {
+        const double p[3] = {k & 1 ? box.max.x : box.min.x, k & 2 ? box.max.y : box.min.y,
+                             k & 4 ? box.max.z : box.min.z};
+        double c[4];
+        for (int row = 0; row < 4; ++row)
+            c[row] = clip[std::size_t(row)] * p[0] + clip[std::size_t(4 + row)] * p[1] +
+                     clip[std::size_t(8 + row)] * p[2] + clip[std::size_t(12 + row)];
+        outside[0] += c[0] < -c[3];
+        outside[1] += c[0] > c[3];
+        outside[2] += c[1] < -c[3];
+        outside[3] += c[1] > c[3];
+        outside[4] += c[2] < -c[3];
+        outside[5] += c[2] > c[3];
+        if (!(c[3] > 1e-9)) {
+            allInFront = false;
+            continue;
+        }
+        const double x = (c[0] / c[3] + 1) * 0.5 * viewport[2];
+        const double y = (c[1] / c[3] + 1) * 0.5 * viewport[3];
+        minX = std::min(minX, x);
+        maxX = std::max(maxX, x);
+        minY = std::min(minY, y);
+        maxY = std::max(maxY, y);
+    }
+    for (int plane = 0; plane < 6; ++plane)
+        if (outside[plane] == 8)
+            a.visible = false;
+    if (allInFront)
+        a.pixelsPerColumn = std::max(maxX - minX, maxY - minY) / columnsAcross;
+    return a;
+}
+
+// The coarsest stride whose cells stay within the given size in pixels.
+int StrideFor(double pixelsPerColumn, double cellPixels) {
+    int stride = 1;
+    while (stride < 8 && 2 * stride * pixelsPerColumn <= cellPixels)
+        stride *= 2;
+    return stride;
+}
+
+// Joins the vertices of a tile within blocks of stride x stride x stride cells that face the same
+// way; vertices on the tile's border stay, so the tile still meets its neighbours.
+template <class Coarse>
+void Cluster(const twSurfaceTile& tile, double x0, double x1, double y0, double y1, double cell, int stride,
+             Coarse& out) {
+    struct Sum {
+        double x = 0, y = 0, z = 0, nx = 0, ny = 0, nz = 0;
+        int count = 0;
+        std::uint32_t first = 0;
+    };
+    const double size = cell * stride;
+    const double eps = 1e-4 * cell;
+    std::unordered_map<std::uint64_t, std::uint32_t> clusters;
+    std::vector<Sum> sums;
+    std::vector<std::uint32_t> map(tile.VertexCount());
+    for (std::size_t v = 0; v < tile.VertexCount(); ++v) {
+        const float* d = &tile.vertices[v * 6];
+        const bool border = std::fabs(d[0] - x0) < eps || std::fabs(d[0] - x1) < eps ||
+                            std::fabs(d[1] - y0) < eps || std::fabs(d[1] - y1) < eps;
+        std::uint64_t key;
+        if (border) {
+            key = (std::uint64_t(1) << 63) | v;
+        } else {
+            const double ax = std::fabs(d[3]), ay = std::fabs(d[4]), az = std::fabs(d[5]);
+            const int axis = az >= ax && az >= ay ? 2 : ax >= ay ? 0 : 1;
+            const int facing = axis * 2 + (d[3 + axis] < 0);
+            const auto cx = std::uint64_t(std::int64_t(std::floor((d[0] - x0) / size)) & 0xFFFF);
+            const auto cy = std::uint64_t(std::int64_t(std::floor((d[1] - y0) / size)) & 0xFFFF);
+            const auto cz = std::uint64_t(std::int64_t(std::floor(d[2] / size)) & 0xFFFFFF);
+            key = (cx << 44) | (cy << 28) | (cz << 4) | std::uint64_t(facing);
+        }
+        const auto [it, added] = clusters.try_emplace(key, std::uint32_t(sums.size()));
+        if (added) {
+            sums.push_back({});
+            sums.back().first = std::uint32_t(v);
+        }
+        Sum& sum = sums[it->second];
+        sum.x += d[0];
+        sum.y += d[1];
+        sum.z += d[2];
+        sum.nx += d[3];
+        sum.ny += d[4];
+        sum.nz += d[5];
+        ++sum.count;
+        map[v] = it->second;
+    }
+    out.vertices.clear();
+    out.representative.clear();
+    for (const Sum& sum : sums) {
+        const twVec3 n = Normalized(twVec3{sum.nx, sum.ny, sum.nz});
+        out.vertices.insert(out.vertices.end(),
+                            {float(sum.x / sum.count), float(sum.y / sum.count), float(sum.z / sum.count),
+                             float(n.x), float(n.y), float(n.z)});
+        out.representative.push_back(sum.first);
+    }
+    out.indices.clear();
+    for (std::size_t k = 0; k + 2 < tile.indexCount; k += 3) {
+        const std::uint32_t a = map[tile.indices[k]];
+        const std::uint32_t b = map[tile.indices[k + 1]];
+        const std::uint32_t c = map[tile.indices[k + 2]];
+        if (a != b && b != c && a != c)
+            out.indices.insert(out.indices.end(), {a, b, c});
+    }
+}
+
+} // namespace
+
+const std::vector<std::uint32_t>& twStockRenderer::CoarseIndices(int stride) {
+    static const std::array<std::vector<std::uint32_t>, 4> lists = [] {
+        std::array<std::vector<std::uint32_t>, 4> out;
+        auto at = [](int a, int b) { return std::uint32_t(b * kCorners + a); };
+        for (int level = 0; level < 4; ++level) {
+            const int s = 1 << level;
+            std::vector<std::uint32_t>& list = out[std::size_t(level)];
+            for (int b0 = 0; b0 < kSide; b0 += s)
+                for (int a0 = 0; a0 < kSide; a0 += s) {
+                    const int a1 = a0 + s;
+                    const int b1 = b0 + s;
+                    if (s == 1 || (a0 > 0 && b0 > 0 && a1 < kSide && b1 < kSide)) {
+                        list.insert(list.end(),
+                                    {at(a0, b0), at(a1, b0), at(a1, b1), at(a0, b0), at(a1, b1), at(a0, b1)});
+                        continue;
+                    }
+                    // A cell on the tile's border: a fan from its middle over its outline, which
+                    // takes every corner along the border and only the cell's corners elsewhere.
+                    std::vector<std::uint32_t> ring;
+                    for (int a = a0; a < a1; a += b0 == 0 ? 1 : s)
+                        ring.push_back(at(a, b0));
+                    for (int b = b0; b < b1; b += a1 == kSide ? 1 : s)
+                        ring.push_back(at(a1, b));
+                    for (int a = a1; a > a0; a -= b1 == kSide ? 1 : s)
+                        ring.push_back(at(a, b1));
+                    for (int b = b1; b > b0; b -= a0 == 0 ? 1 : s)
+                        ring.push_back(at(a0, b));
+                    const std::uint32_t centre = at(a0 + s / 2, b0 + s / 2);
+                    for (std::size_t k = 0; k < ring.size(); ++k)
+                        list.insert(list.end(), {centre, ring[k], ring[(k + 1) % ring.size()]});
+                }
+            const std::uint32_t base = kCorners * kCorners;
+            list.insert(list.end(), {base, base + 2, base + 1, base, base + 3, base + 2});
+        }
+        return out;
+    }();
+    int level = 0;
+    while (level < 3 && (1 << (level + 1)) <= stride)
+        ++level;
+    return lists[std::size_t(level)];
+}
+
+int EffectiveDrawMode(int drawMode) {
+    switch (drawMode) {
+    case 1:
+    case 2:
+        return 2;
+    case 3:
+    case 4:
+        return drawMode;
+    default:
+        return 0;
+    }
+}
+
+void twStockRenderer::Clear() {
+    tiles_.clear();
+    targetMesh_.Clear();
+}
+
+void twStockRenderer::PrepareColors(const twSurfaceCache& surface, const twStock& stock, int mode,
+                                    const vnColor& baseColor, const twDrawPalette& palette,
+                                    twTargetShape* target) {
+    const twStockSurface& s = surface.Surface();
+    tiles_.resize(s.TileCount());
+    const std::uint32_t base = Pack({baseColor.red, baseColor.green, baseColor.blue}, baseColor.alpha);
+    const float alpha = baseColor.alpha;
+    // Deviations are measured along the columns of a dexel field; a turned stock has none.
+    twTargetShape* deviationTarget = stock.Kind() == twStockKind::Revolved ? nullptr : target;
+    const std::uint64_t targetRevision = deviationTarget ? deviationTarget->Revision() : 0;
+    std::unordered_map<std::uint32_t, std::uint32_t> stampColors;
+    for (std::size_t t = 0; t < s.TileCount(); ++t) {
+        const twSurfaceTile& tile = s.Tile(t);
+        TileState& state = tiles_[t];
+        const std::uint64_t revision = surface.TileRevision(t);
+        if (mode == 3 && (state.deviationKey != revision || state.deviationTarget != targetRevision)) {
+            state.deviation.assign(tile.VertexCount(), std::numeric_limits<float>::quiet_NaN());
+            if (deviationTarget)
+                for (std::size_t v = 0; v < tile.VertexCount(); ++v) {
+                    const float* d = &tile.vertices[v * 6];
+                    state.deviation[v] =
+                        deviationTarget->Deviation(stock.Grid(), {d[0], d[1], d[2]}, {d[3], d[4], d[5]});
+                }
+            state.deviationKey = revision;
+            state.deviationTarget = targetRevision;
+            state.colorKey = 0;
+        }
+        if (state.colorKey == revision && state.colorMode == mode &&
+            state.colorPalette == palette.Revision() && state.colorBase == base &&
+            state.colorTarget == targetRevision)
+            continue;
+        state.rgba.resize(tile.VertexCount() * 4);
+        for (std::size_t v = 0; v < tile.VertexCount(); ++v) {
+            std::uint32_t packed = base;
+            if (mode == 2) {
+                const std::uint32_t stamp = tile.stamps[v];
+                const auto found = stampColors.find(stamp);
+                if (found != stampColors.end()) {
+                    packed = found->second;
+                } else {
+                    const twCutStamp cut = stock.StampOf(stamp);
+                    if (cut.operation >= 0)
+                        if (const auto rgb = palette.Operations().Lookup(float(cut.operation)))
+                            packed = Pack(*rgb, alpha);
+                    stampColors.emplace(stamp, packed);
+                }
+            } else if (const auto rgb = palette.Deviations().Lookup(state.deviation[v])) {
+                packed = Pack(*rgb, alpha);
+            }
+            Store(&state.rgba[v * 4], packed);
+        }
+        ++state.colorVersion;
+        state.colorKey = revision;
+        state.colorMode = mode;
+        state.colorPalette = palette.Revision();
+        state.colorBase = base;
+        state.colorTarget = targetRevision;
+    }
+}
+
+void twStockRenderer::Draw(twSurfaceCache& surface, const twStock* stock, const twRigidTransform& placement,
+                           const vnDrawSettings& settings, const twDrawPalette& palette,
+                           twTargetShape* target, const twRenderOptions& options) {
+    const bool showStock = settings.showWorkpiece && stock;
+    const bool showTarget = settings.showTargetShape && target && target->TriangleCount() > 0;
+    if (!showStock && !showTarget)
+        return;
+    const int mode = EffectiveDrawMode(settings.drawMode);
+    const vnColor& stockColor = settings.stockColor;
+    if (showStock) {
+        surface.Update(*stock);
+        if (mode == 2 || mode == 3)
+            PrepareColors(surface, *stock, mode, stockColor, palette, target);
+    }
+    const twDrawMesh* targetMesh = showTarget ? &targetMesh_.Get(target->Mesh()) : nullptr;
+
+    twGLStateGuard guard;
+    if (!guard.Active())
+        return;
+    MultiplyGLMatrix(placement);
+    glEnable(GL_COLOR_MATERIAL);
+    glColorMaterial(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_NORMAL_ARRAY);
+    glShadeModel(options.smooth ? GL_SMOOTH : GL_FLAT);
+
+    const vnColor& targetColor = settings.targetColor;
+    auto drawTarget = [&] {
+        glPushMatrix();
+        MultiplyGLMatrix(target->Placement());
+        glColor4f(targetColor.red, targetColor.green, targetColor.blue, targetColor.alpha);
+        DrawMesh(*targetMesh);
+        glPopMatrix();
+    };
+    // An opaque target goes first and writes depth even inside the transparent pass, so that the
+    // see-through stock shows it.
+    if (targetMesh && targetColor.alpha >= 1.0f) {
+        const GLboolean blend = glIsEnabled(GL_BLEND);
+        GLboolean depthMask = GL_TRUE;
+        glGetBooleanv(GL_DEPTH_WRITEMASK, &depthMask);
+        glDisable(GL_BLEND);
+        glDepthMask(GL_TRUE);
+        drawTarget();
+        if (blend)
+            glEnable(GL_BLEND);
+        glDepthMask(depthMask);
+    }
+
+    trianglesDrawn_ = 0;
+    if (showStock) {
+        const twStockSurface& s = surface.Surface();
+        tiles_.resize(s.TileCount());
+        const bool colored = mode == 2 || mode == 3;
+        std::array<double, 16> modelview{};
+        std::array<double, 16> projection{};
+        std::array<int, 4> viewport{};
+        glGetDoublev(GL_MODELVIEW_MATRIX, modelview.data());
+        glGetDoublev(GL_PROJECTION_MATRIX, projection.data());
+        glGetIntegerv(GL_VIEWPORT, viewport.data());
+        const std::array<double, 16> clip = Multiply(projection, modelview);
+        // Which tiles show, and through which index list.
+        struct Pick {
+            const float* vertices;
+            const std::uint32_t* indices;
+            std::size_t count;
+            const std::uint8_t* colors;
+        };
+        std::vector<Pick> picks(s.TileCount(), Pick{nullptr, nullptr, 0, nullptr});
+        const twGridInfo& grid = stock->Grid();
+        const bool dexel = stock->Kind() != twStockKind::Revolved;
+        const std::int32_t tilesX = stock->Field().state.tilesX;
+        for (std::size_t t = 0; t < s.TileCount(); ++t) {
+            const twSurfaceTile& tile = s.Tile(t);
+            if (tile.VertexCount() == 0)
+                continue;
+            TileState& state = tiles_[t];
+            if (state.boundsKey != surface.TileRevision(t)) {
+                state.bounds = twBox3{};
+                for (std::size_t v = 0; v < tile.vertices.size(); v += 6)
+                    state.bounds.Extend({tile.vertices[v], tile.vertices[v + 1], tile.vertices[v + 2]});
+                state.boundsKey = surface.TileRevision(t);
+            }
+            if (!Appear(state.bounds, clip, viewport, kSide).visible)
+                continue;
+            // The columns' size on the screen from the tile's plan at its top: the depth of the
+            // stock below says nothing about how fine the surface looks.
+            twBox3 plan = state.bounds;
+            plan.min.z = plan.max.z;
+            // Lines cost a software renderer more than faces; the wire mode takes larger cells.
+            const int stride =
+                StrideFor(Appear(plan, clip, viewport, kSide).pixelsPerColumn, mode == 4 ? 8.0 : 4.0);
+            const std::uint8_t* colors = colored ? state.rgba.data() : nullptr;
+            if (stride > 1 && tile.ownIndices.empty() && tile.VertexCount() == kPlainVertices) {
+                const std::vector<std::uint32_t>& coarse = CoarseIndices(stride);
+                picks[t] = {tile.vertices.data(), coarse.data(), coarse.size(), colors};
+            } else if (stride > 1 && dexel) {
+                Coarse& coarse = state.coarse;
+                if (coarse.key != surface.TileRevision(t) || coarse.stride != stride) {
+                    const std::int32_t i0 = std::int32_t(t % std::size_t(tilesX)) * kSide;
+                    const std::int32_t j0 = std::int32_t(t / std::size_t(tilesX)) * kSide;
+                    Cluster(tile, grid.originX + i0 * grid.spacing,
+                            grid.originX + std::min(i0 + kSide, grid.nx) * grid.spacing,
+                            grid.originY + j0 * grid.spacing,
+                            grid.originY + std::min(j0 + kSide, grid.ny) * grid.spacing, grid.spacing, stride,
+                            coarse);
+                    coarse.key = surface.TileRevision(t);
+                    coarse.stride = stride;
+                    coarse.colorVersion = 0;
+                }
+                if (colored && coarse.colorVersion != state.colorVersion) {
+                    coarse.rgba.resize(coarse.representative.size() * 4);
+                    for (std::size_t v = 0; v < coarse.representative.size(); ++v)
+                        std::copy_n(&state.rgba[coarse.representative[v] * 4], 4, &coarse.rgba[v * 4]);
+                    coarse.colorVersion = state.colorVersion;
+                }
+                picks[t] = {coarse.vertices.data(), coarse.indices.data(), coarse.indices.size(),
+                            colored ? coarse.rgba.data() : nullptr};
+            } else {
+                picks[t] = {tile.vertices.data(), tile.indices, tile.indexCount, colors};
+            }
+            trianglesDrawn_ += picks[t].count / 3;
+        }
+        // The surface is closed and turned outwards, so its back faces never show while the whole
+        // stock lies beyond the near plane; leaving them out halves what is filled.
+        twBox3 all;
+        for (std::size_t t = 0; t < s.TileCount(); ++t)
+            if (picks[t].count)
+                all.Unite(tiles_[t].bounds);
+        bool beyondNear = !all.IsEmpty();
+        for (int k = 0; k < 8 && beyondNear; ++k) {
+            const double p[3] = {k & 1 ? all.max.x : all.min.x, k & 2 ? all.max.y : all.min.y,
+                                 k & 4 ? all.max.z : all.min.z};
+            const double z = clip[2] * p[0] + clip[6] * p[1] + clip[10] * p[2] + clip[14];
+            const double w = clip[3] * p[0] + clip[7] * p[1] + clip[11] * p[2] + clip[15];
+            beyondNear = z > -w && w > 0;
+        }
+        if (beyondNear && mode != 4) {
+            glEnable(GL_CULL_FACE);
+            glCullFace(GL_BACK);
+        }
+        if (colored)
+            glEnableClientState(GL_COLOR_ARRAY);
+        if (mode == 4) {
+            glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
+        } else if (options.wireOverlay) {
+            glEnable(GL_POLYGON_OFFSET_FILL);
+            glPolygonOffset(1.0f, 1.0f);
+        }
+        glColor4f(stockColor.red, stockColor.green, stockColor.blue, stockColor.alpha);
+        for (std::size_t t = 0; t < s.TileCount(); ++t)
+            if (picks[t].count)
+                DrawArrays(picks[t].vertices, picks[t].indices, picks[t].count, picks[t].colors);
+        if (options.wireOverlay && mode != 4) {
+            const GLboolean lighting = glIsEnabled(GL_LIGHTING);
+            glDisable(GL_POLYGON_OFFSET_FILL);
+            glDisableClientState(GL_COLOR_ARRAY);
+            glDisable(GL_LIGHTING);
+            glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
+            glColor4f(stockColor.red * 0.3f, stockColor.green * 0.3f, stockColor.blue * 0.3f,
+                      stockColor.alpha);
+            for (std::size_t t = 0; t < s.TileCount(); ++t)
+                if (picks[t].count)
+                    DrawArrays(picks[t].vertices, picks[t].indices, picks[t].count);
+            if (lighting)
+                glEnable(GL_LIGHTING);
+        }
+        glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+        glDisableClientState(GL_COLOR_ARRAY);
+    }
+
+    if (targetMesh && targetColor.alpha < 1.0f) {
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        glDepthMask(GL_FALSE);
+        glEnable(GL_CULL_FACE);
+        glCullFace(GL_BACK);
+        drawTarget();
+    }
+}
+
+} // namespace Vornal

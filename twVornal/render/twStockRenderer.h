@@ -1,0 +1,93 @@
+#pragma once
+
+#include "render/twColorTable.h"
+#include "render/twDrawMesh.h"
+#include "render/twSurfaceCache.h"
+
+#include "twVornalInterface/vnTypes.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace Vornal {
+
+class twTargetShape;
+
+// The library's own view toggles, which the view forwards as the keys 's' and 'w'.
+struct twRenderOptions {
+    // Smooth shading of the stock; off shows the facets (key 's').
+    bool smooth = true;
+    // The triangle edges drawn over the shaded stock (key 'w').
+    bool wireOverlay = false;
+};
+
+// The draw mode as the library draws it: 1 is an old name of 2, unknown modes draw like 0.
+int EffectiveDrawMode(int drawMode);
+
+// Draws one workpiece: the stock's surface tiles through client-side vertex arrays (tiles of plain
+// height field share one index list), in the stock colour, by operation, by deviation or as wire,
+// and the target shape when asked. Keeps per-tile colours and deviations between frames and colours
+// again only the tiles that changed.
+//
+// A software renderer spends its time per triangle, and an 800 x 800-column stock has a million
+// and a half of them, most smaller than a pixel when the whole stock is in view. Tiles outside the
+// view are left out, and a plain height-field tile whose columns come out smaller than a pixel is
+// drawn through a coarser index list over the same vertices: every second, fourth or eighth corner
+// inside, every corner along the tile's border so that it meets its neighbours without a crack.
+// Other tiles (walls, holes, the stock's border) are coarsened by joining the vertices inside each
+// block of cells that face the same way, again keeping every vertex on the tile's border.
+class twStockRenderer {
+public:
+    // Draws into the current context, restoring every state it changes. Without a stock only the
+    // target is drawn (when asked). Surface failures (memory) pass to the caller before anything is
+    // drawn.
+    void Draw(twSurfaceCache& surface, const twStock* stock, const twRigidTransform& placement,
+              const vnDrawSettings& settings, const twDrawPalette& palette, twTargetShape* target,
+              const twRenderOptions& options);
+
+    // Per-tile colours of the last draw in modes 2 and 3 (RGBA bytes per vertex); for tests.
+    const std::vector<std::uint8_t>& TileColors(std::size_t tile) const { return tiles_[tile].rgba; }
+    // Triangles sent in the last draw of the stock; for tests and the benchmark.
+    std::size_t TrianglesDrawn() const { return trianglesDrawn_; }
+    void Clear();
+
+    // The index list of a plain height-field tile (33 x 33 corners and four bottom corners) taking
+    // every stride-th corner inside and every corner on the border; stride 1 is the full list.
+    static const std::vector<std::uint32_t>& CoarseIndices(int stride);
+
+private:
+    struct Coarse {
+        std::uint64_t key = 0;
+        int stride = 0;
+        std::vector<float> vertices;
+        std::vector<std::uint32_t> indices;
+        // The tile vertex each coarse vertex takes its colour from.
+        std::vector<std::uint32_t> representative;
+        std::uint64_t colorVersion = 0;
+        std::vector<std::uint8_t> rgba;
+    };
+    struct TileState {
+        std::uint64_t boundsKey = 0;
+        twBox3 bounds;
+        Coarse coarse;
+        std::uint64_t colorVersion = 0;
+        std::uint64_t deviationKey = 0;
+        std::uint64_t deviationTarget = 0;
+        std::vector<float> deviation;
+        std::uint64_t colorKey = 0;
+        std::uint64_t colorPalette = 0;
+        std::uint64_t colorTarget = 0;
+        int colorMode = -1;
+        std::uint32_t colorBase = 0;
+        std::vector<std::uint8_t> rgba;
+    };
+
+    void PrepareColors(const twSurfaceCache& surface, const twStock& stock, int mode, const vnColor& base,
+                       const twDrawPalette& palette, twTargetShape* target);
+
+    std::vector<TileState> tiles_;
+    twCachedDrawMesh targetMesh_;
+    std::size_t trianglesDrawn_ = 0;
+};
+
+} // namespace Vornal

@@ -1,0 +1,35 @@
+#include "render/twSurfaceCache.h"
+
+#include <atomic>
+
+namespace Vornal {
+namespace {
+
+std::atomic<std::uint64_t> g_revision{0};
+
+} // namespace
+
+void twSurfaceCache::Update(const twStock& stock) {
+    try {
+        const std::vector<std::size_t> rebuilt = surface_.Update(stock);
+        if (revisions_.size() != surface_.TileCount())
+            revisions_.assign(surface_.TileCount(), 0);
+        if (!rebuilt.empty()) {
+            const std::uint64_t revision = ++g_revision;
+            for (std::size_t t : rebuilt)
+                revisions_[t] = revision;
+            revision_ = revision;
+        }
+    } catch (...) {
+        Clear();
+        throw;
+    }
+}
+
+void twSurfaceCache::Clear() {
+    surface_.Clear();
+    revisions_.clear();
+    revision_ = ++g_revision;
+}
+
+} // namespace Vornal

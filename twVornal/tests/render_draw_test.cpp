@@ -1,0 +1,440 @@
+#include "render_test_support.h"
+
+#include "analysis/twDeviation.h"
+#include "render/twSceneRenderer.h"
+#include "render/twStockRenderer.h"
+
+#include "cadcam/twMesh.h"
+#include "cadcam/twTool.h"
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace rendertest;
+
+constexpr int kSize = 200;
+
+// A closed box as a mesh of twelve triangles, turned outwards.
+misc::twAutoPointer<cadcam::twTMesh<float>> BoxMesh(const twVec3& lo, const twVec3& hi) {
+    using Mesh = cadcam::twTMesh<float>;
+    misc::twAutoPointer<Mesh> mesh(new Mesh(1));
+    Mesh::SharedPoints points(new Mesh::PointArray);
+    Mesh::SharedTriangles triangles(new Mesh::TriangleArray);
+    for (int k = 0; k < 8; ++k)
+        points->push_back(
+            {float(k & 1 ? hi.x : lo.x), float(k & 2 ? hi.y : lo.y), float(k & 4 ? hi.z : lo.z)});
+    const std::uint32_t faces[12][3] = {{0, 2, 1}, {1, 2, 3}, {4, 5, 6}, {5, 7, 6}, {0, 1, 4}, {1, 5, 4},
+                                        {2, 6, 3}, {3, 6, 7}, {0, 4, 2}, {2, 4, 6}, {1, 3, 5}, {3, 7, 5}};
+    for (const auto& f : faces) {
+        Mesh::Triangle t;
+        t.indices = {f[0], f[1], f[2]};
+        triangles->push_back(t);
+    }
+    mesh->SetData(points, triangles);
+    mesh->ComputeNormals();
+    return mesh;
+}
+
+vnDrawSettings Settings(int mode, const vnColor& stock) {
+    vnDrawSettings s;
+    s.drawMode = mode;
+    s.showWorkpiece = true;
+    s.stockColor = stock;
+    s.targetColor = vnColor(0.5f, 0.5f, 0.5f, 1.0f);
+    return s;
+}
+
+class DrawTest : public ::testing::Test {
+protected:
+    DrawTest() {
+        context_.MakeCurrent();
+        view_ = TopView(-5, 45, -5, 45, kSize, kSize);
+    }
+
+    platform::OffscreenImage Frame(const std::function<void()>& draw) {
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        Apply(view_);
+        ViewFrameState();
+        draw();
+        glFinish();
+        return context_.ReadPixels();
+    }
+
+    platform::OffscreenGLContext context_{kSize, kSize};
+    twViewMatrices view_;
+    twSurfaceCache surface_;
+    twStockRenderer renderer_;
+    twDrawPalette palette_;
+};
+
+// The stock colour shows where material remains and the background where a hole went through.
+TEST_F(DrawTest, StockColourWhereStockRemainsBackgroundThroughAHole) {
+    auto stock = Block({0, 0, 0}, {40, 40, 10}, 0.25);
+    const twCutter flat = EndMill(10, 30);
+    stock->Cut(Line(flat, {20, 20, 20}, {20, 20, -5}));
+    const auto image = Frame([&] {
+        renderer_.Draw(surface_, stock.get(), {}, Settings(0, vnColor(0.8f, 0.1f, 0.1f, 1.0f)), palette_,
+                       nullptr, {});
+    });
+    EXPECT_EQ(Dominant(PixelAt(image, view_, 8, 8)), 0);
+    EXPECT_EQ(Dominant(PixelAt(image, view_, 20, 27)), 0);
+    for (auto [x, y] : {std::pair{20.0, 20.0}, {20.0, 22.0}, {-3.0, -3.0}, {43.0, 20.0}}) {
+        const auto p = PixelAt(image, view_, x, y, 0);
+        EXPECT_LT(p[0] + p[1] + p[2], 10) << x << ", " << y;
+    }
+}
+
+// Faces a cut made take the colour of its operation, uncut ones the stock colour; mode 1 is mode 2.
+TEST_F(DrawTest, OperationColoursPerCutRegion) {
+    auto stock = Block({0, 0, 0}, {40, 40, 10}, 0.25);
+    const twCutter flat = EndMill(8, 30);
+    twCutRequest first = Line(flat, {10, 8, 6}, {10, 32, 6});
+    first.stamp = {0, 3};
+    twCutRequest second = Line(flat, {30, 8, 6}, {30, 32, 6});
+    second.stamp = {1, 0};
+    stock->Cut(first);
+    stock->Cut(second);
+    vnColorList colors;
+    colors.AddColor(0, vnColor(0, 1, 0));
+    colors.AddColor(1, vnColor(0, 0, 1));
+    ASSERT_TRUE(palette_.Set(2, colors));
+    for (int mode : {1, 2}) {
+        const auto image = Frame([&] {
+            renderer_.Draw(surface_, stock.get(), {}, Settings(mode, vnColor(0.8f, 0.1f, 0.1f, 1.0f)),
+                           palette_, nullptr, {});
+        });
+        EXPECT_EQ(Dominant(PixelAt(image, view_, 10, 20, 6)), 1) << "mode " << mode;
+        EXPECT_EQ(Dominant(PixelAt(image, view_, 30, 20, 6)), 2) << "mode " << mode;
+        EXPECT_EQ(Dominant(PixelAt(image, view_, 20, 20)), 0) << "mode " << mode;
+    }
+}
+
+// Against a target whose top is at 5: a floor cut to 4 is a gouge (red end of the gradient), a floor
+// at exactly 5 is on target (green), the uncut top at 10 is excess beyond the last key (blue).
+TEST_F(DrawTest, DeviationColoursOnKnownOverAndUnderCut) {
+    auto stock = Block({0, 0, 0}, {40, 40, 10}, 0.25);
+    const twCutter flat = EndMill(8, 30);
+    stock->Cut(Line(flat, {10, 8, 4}, {10, 32, 4}));
+    stock->Cut(Line(flat, {30, 8, 5}, {30, 32, 5}));
+    twTargetShape target(BoxMesh({0, 0, 0}, {40, 40, 5}), {});
+    const auto image = Frame([&] {
+        renderer_.Draw(surface_, stock.get(), {}, Settings(3, vnColor(0.5f, 0.5f, 0.5f, 1.0f)), palette_,
+                       &target, {});
+    });
+    EXPECT_EQ(Dominant(PixelAt(image, view_, 10, 20, 4)), 0);
+    EXPECT_EQ(Dominant(PixelAt(image, view_, 30, 20, 5)), 1);
+    EXPECT_EQ(Dominant(PixelAt(image, view_, 20, 20)), 2);
+    // Without a target the deviation mode shows the stock colour.
+    const auto plain = Frame([&] {
+        renderer_.Draw(surface_, stock.get(), {}, Settings(3, vnColor(0.8f, 0.1f, 0.1f, 1.0f)), palette_,
+                       nullptr, {});
+    });
+    EXPECT_EQ(Dominant(PixelAt(plain, view_, 20, 20)), 0);
+}
+
+// The wire mode leaves the faces open; the target alone is drawn when the stock is hidden.
+TEST_F(DrawTest, WireModeAndTargetAlone) {
+    auto stock = Block({0, 0, 0}, {40, 40, 10}, 2);
+    auto count = [&](const platform::OffscreenImage& image) {
+        int lit = 0;
+        for (int y = 0; y < kSize; ++y)
+            for (int x = 0; x < kSize; ++x) {
+                const auto p = image.At(x, y);
+                lit += p[0] + p[1] + p[2] > 30;
+            }
+        return lit;
+    };
+    const vnColor red(0.8f, 0.1f, 0.1f, 1.0f);
+    const int solid = count(
+        Frame([&] { renderer_.Draw(surface_, stock.get(), {}, Settings(0, red), palette_, nullptr, {}); }));
+    const int wire = count(
+        Frame([&] { renderer_.Draw(surface_, stock.get(), {}, Settings(4, red), palette_, nullptr, {}); }));
+    EXPECT_GT(solid, 100 * 100);
+    EXPECT_LT(wire, solid * 3 / 4);
+    EXPECT_GT(wire, 0);
+
+    twTargetShape target(BoxMesh({10, 10, 0}, {20, 20, 5}), {});
+    vnDrawSettings onlyTarget = Settings(0, red);
+    onlyTarget.showWorkpiece = false;
+    onlyTarget.showTargetShape = true;
+    onlyTarget.targetColor = vnColor(0.1f, 0.8f, 0.1f, 1.0f);
+    const auto image =
+        Frame([&] { renderer_.Draw(surface_, stock.get(), {}, onlyTarget, palette_, &target, {}); });
+    EXPECT_EQ(Dominant(PixelAt(image, view_, 15, 15, 5)), 1);
+    const auto outside = PixelAt(image, view_, 30, 30, 0);
+    EXPECT_LT(outside[0] + outside[1] + outside[2], 10);
+}
+
+// ------------------------------------------------------------------------------------------------
+// GL state
+
+struct GLState {
+    std::vector<GLboolean> enabled;
+    std::vector<GLint> integers;
+    std::vector<GLfloat> floats;
+    friend bool operator==(const GLState&, const GLState&) = default;
+};
+
+GLState Capture() {
+    GLState s;
+    for (GLenum cap :
+         {GL_LIGHTING, GL_LIGHT0, GL_COLOR_MATERIAL, GL_BLEND, GL_CULL_FACE, GL_DEPTH_TEST, GL_NORMALIZE,
+          GL_POLYGON_OFFSET_FILL, GL_POLYGON_OFFSET_LINE, GL_TEXTURE_2D, GL_ALPHA_TEST, GL_VERTEX_ARRAY,
+          GL_NORMAL_ARRAY, GL_COLOR_ARRAY, GL_TEXTURE_COORD_ARRAY})
+        s.enabled.push_back(glIsEnabled(cap));
+    GLboolean mask = 0;
+    glGetBooleanv(GL_DEPTH_WRITEMASK, &mask);
+    s.enabled.push_back(mask);
+    for (GLenum name : {GL_MATRIX_MODE, GL_SHADE_MODEL, GL_BLEND_SRC, GL_BLEND_DST, GL_CULL_FACE_MODE,
+                        GL_COLOR_MATERIAL_FACE, GL_COLOR_MATERIAL_PARAMETER, GL_DEPTH_FUNC, GL_FRONT_FACE,
+                        GL_MODELVIEW_STACK_DEPTH, GL_PROJECTION_STACK_DEPTH, GL_ATTRIB_STACK_DEPTH,
+                        GL_CLIENT_ATTRIB_STACK_DEPTH, GL_VERTEX_ARRAY_STRIDE, GL_NORMAL_ARRAY_STRIDE}) {
+        GLint v = 0;
+        glGetIntegerv(name, &v);
+        s.integers.push_back(v);
+    }
+    GLint polygon[2];
+    glGetIntegerv(GL_POLYGON_MODE, polygon);
+    s.integers.insert(s.integers.end(), polygon, polygon + 2);
+    auto floats = [&](GLenum name, int n) {
+        GLfloat v[16] = {};
+        glGetFloatv(name, v);
+        s.floats.insert(s.floats.end(), v, v + n);
+    };
+    floats(GL_CURRENT_COLOR, 4);
+    floats(GL_CURRENT_NORMAL, 3);
+    floats(GL_LINE_WIDTH, 1);
+    floats(GL_POLYGON_OFFSET_FACTOR, 1);
+    floats(GL_POLYGON_OFFSET_UNITS, 1);
+    floats(GL_MODELVIEW_MATRIX, 16);
+    floats(GL_PROJECTION_MATRIX, 16);
+    GLfloat diffuse[4];
+    glGetMaterialfv(GL_FRONT, GL_DIFFUSE, diffuse);
+    s.floats.insert(s.floats.end(), diffuse, diffuse + 4);
+    return s;
+}
+
+struct StateCase {
+    const char* name;
+    bool transparentPass;
+    std::function<void(twSceneRenderer&, twStock&, twTargetShape&)> draw;
+    friend void PrintTo(const StateCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class DrawRestoresState : public DrawTest, public ::testing::WithParamInterface<StateCase> {};
+
+// Every draw call leaves the GL state as it found it, in both passes, also when the view has left
+// another matrix mode selected.
+TEST_P(DrawRestoresState, StateIdenticalBeforeAndAfter) {
+    const StateCase& c = GetParam();
+    auto stock = Block({0, 0, 0}, {40, 40, 10}, 0.5);
+    const twCutter ball = BallMill(6, 20);
+    twCutRequest cut = Line(ball, {5, 5, 8}, {35, 30, 6});
+    cut.stamp = {2, 1};
+    stock->Cut(cut);
+    twTargetShape target(BoxMesh({0, 0, 0}, {40, 40, 5}), {});
+    twSceneRenderer scene;
+    Apply(view_);
+    ViewFrameState();
+    if (c.transparentPass) {
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        glEnable(GL_CULL_FACE);
+        glDepthMask(GL_FALSE);
+    }
+    glColor4f(0.3f, 0.4f, 0.5f, 0.6f);
+    glNormal3f(0.0f, 0.6f, 0.8f);
+    glMatrixMode(GL_PROJECTION);
+    const GLState before = Capture();
+    c.draw(scene, *stock, target);
+    const GLState after = Capture();
+    EXPECT_TRUE(before == after) << c.name;
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR)) << c.name;
+    glMatrixMode(GL_MODELVIEW);
+}
+
+vnDrawSettings Full(int mode) {
+    vnDrawSettings s = Settings(mode, vnColor(0.7f, 0.7f, 0.7f, 0.8f));
+    s.showTargetShape = true;
+    s.toolEdgeColor = vnColor(1, 1, 0.5f, 0.2f);
+    s.toolNonCuttingEdgeColor = vnColor(1, 1, 0.8f, 0.2f);
+    s.arborColor = vnColor(0.4f, 0.4f, 0.4f, 0.2f);
+    s.holderColor = vnColor(0.9f, 0.9f, 0.9f, 0.2f);
+    return s;
+}
+
+const cadcam::twTool& SomeMill() {
+    static const cadcam::twSpherMill mill(6, Holder(), 20, 20, Arbor(), 1);
+    return mill;
+}
+
+std::vector<StateCase> StateCases() {
+    std::vector<StateCase> cases;
+    for (int mode : {0, 2, 3, 4})
+        for (bool transparent : {false, true})
+            cases.push_back({transparent ? "stock mode, transparent pass" : "stock mode, opaque pass",
+                             transparent,
+                             [mode](twSceneRenderer& scene, twStock& stock, twTargetShape& target) {
+                                 scene.DrawWorkpiece(0, "process 0", &stock, {}, Full(mode), &target);
+                             }});
+    cases.push_back({"flat shading with wire overlay", false,
+                     [](twSceneRenderer& scene, twStock& stock, twTargetShape& target) {
+                         scene.ToggleSmooth();
+                         scene.ToggleWireOverlay();
+                         scene.DrawWorkpiece(0, "process 0", &stock, {}, Full(2), &target);
+                     }});
+    cases.push_back({"opaque target in the transparent pass", true,
+                     [](twSceneRenderer& scene, twStock& stock, twTargetShape& target) {
+                         vnDrawSettings s = Full(0);
+                         s.targetColor = vnColor(1, 0.5f, 0.5f, 1.0f);
+                         scene.DrawWorkpiece(0, "process 0", &stock, {}, s, &target);
+                     }});
+    cases.push_back(
+        {"placed workpiece", false, [](twSceneRenderer& scene, twStock& stock, twTargetShape& target) {
+             twRigidTransform placement;
+             placement.rotation = Normalized(twQuat{0.9, 0.1, 0.2, 0.3});
+             placement.translation = {3, 4, 5};
+             scene.DrawWorkpiece(0, "process 0", &stock, placement, Full(0), &target);
+         }});
+    cases.push_back({"no stock", false, [](twSceneRenderer& scene, twStock&, twTargetShape& target) {
+                         scene.DrawWorkpiece(1, "process 1", nullptr, {}, Full(0), &target);
+                     }});
+    cases.push_back({"tool", true, [](twSceneRenderer& scene, twStock&, twTargetShape&) {
+                         scene.DrawTool(&SomeMill(), "tool 0",
+                                        twPose{{10, 10, 12}, Normalized(twQuat{1, 0.2, 0, 0})}, Full(2));
+                     }});
+    cases.push_back(
+        {"chain element as wire", false, [](twSceneRenderer& scene, twStock&, twTargetShape& target) {
+             twRigidTransform placement;
+             placement.translation = {1, 2, 3};
+             scene.DrawChainElement(0, 0, &target.Mesh(), placement, vnColor(0, 0, 1, 1), true);
+         }});
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Calls, DrawRestoresState, ::testing::ValuesIn(StateCases()));
+
+// A tool of the parts' colours at its pose: seen from above, the edge colour under the tip.
+TEST_F(DrawTest, ToolInItsPartColoursAtItsPose) {
+    twSceneRenderer scene;
+    vnDrawSettings s = Full(2);
+    s.toolEdgeColor = vnColor(0, 1, 0, 1);
+    s.toolNonCuttingEdgeColor = vnColor(0, 1, 0, 1);
+    s.arborColor = vnColor(0, 0, 1, 1);
+    s.holderColor = vnColor(0, 0, 1, 1);
+    // Lying on its side along +x from (5, 20, 0): cutting part 5..25, arbor and holder beyond.
+    const twQuat alongX{std::cos(std::numbers::pi / 4), 0, std::sin(std::numbers::pi / 4), 0};
+    const auto image = Frame([&] { scene.DrawTool(&SomeMill(), "tool", twPose{{5, 20, 0}, alongX}, s); });
+    EXPECT_EQ(Dominant(PixelAt(image, view_, 12, 20, 3)), 1);
+    EXPECT_EQ(Dominant(PixelAt(image, view_, 40, 20, 10)), 2);
+    const auto away = PixelAt(image, view_, 12, 30, 0);
+    EXPECT_LT(away[0] + away[1] + away[2], 10);
+}
+
+// Without a current context, or for a tool without a shape, nothing is drawn and each problem is
+// reported once however often the view repaints.
+TEST_F(DrawTest, ProblemsDrawNothingAndAreReportedOnce) {
+    std::vector<std::string> reports;
+    twSceneRenderer scene([&](const std::string& m) { reports.push_back(m); });
+    auto stock = Block({0, 0, 0}, {40, 40, 10}, 1);
+    context_.ReleaseCurrent();
+    for (int k = 0; k < 3; ++k)
+        scene.DrawWorkpiece(0, "process 0", stock.get(), {}, Settings(0, vnColor(1, 0, 0)), nullptr);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_NE(reports[0].find("no OpenGL context"), std::string::npos);
+    context_.MakeCurrent();
+
+    cadcam::twToolShaft::PartList list;
+    cadcam::tw2dPolyLine<double> line;
+    line.AddPoint({0, 0});
+    line.AddPoint({0, 5});
+    list.emplace_back(
+        new cadcam::twCuttingPartDefinition<double>(cadcam::twRevolvedSolidDefinition<double>(line, 1)));
+    const cadcam::twGenericRevolvedTool shapeless(Holder(), Arbor(), list, 1);
+    const auto image = Frame([&] {
+        for (int k = 0; k < 3; ++k)
+            scene.DrawTool(&shapeless, "tool 7", twPose{{20, 20, 0}, {}}, Full(0));
+    });
+    ASSERT_EQ(reports.size(), 2u);
+    EXPECT_NE(reports[1].find("tool 7"), std::string::npos);
+    const auto p = PixelAt(image, view_, 20, 20, 0);
+    EXPECT_LT(p[0] + p[1] + p[2], 10);
+    scene.ReportUnknown("process 9");
+    scene.ReportUnknown("process 9");
+    EXPECT_EQ(reports.size(), 3u);
+}
+
+} // namespace
+
+namespace {
+
+using namespace rendertest;
+
+// The coarse lists cover the tile once, turn every triangle up, and keep every border segment of
+// the full grid, so that neighbouring tiles drawn at other strides meet without a crack.
+TEST(CoarseIndices, CoverTheTileAndKeepTheBorder) {
+    constexpr int n = 33;
+    auto plan = [](std::uint32_t v) { return std::array<double, 2>{double(v % n), double(v / n)}; };
+    for (int stride : {1, 2, 4, 8}) {
+        const std::vector<std::uint32_t>& list = twStockRenderer::CoarseIndices(stride);
+        ASSERT_EQ(list.size() % 3, 0u);
+        std::map<std::pair<std::uint32_t, std::uint32_t>, int> edges;
+        double area = 0;
+        std::size_t top = 0;
+        for (std::size_t k = 0; k + 2 < list.size(); k += 3) {
+            if (list[k] >= std::uint32_t(n * n))
+                continue; // the bottom
+            ++top;
+            const auto a = plan(list[k]);
+            const auto b = plan(list[k + 1]);
+            const auto c = plan(list[k + 2]);
+            const double twice = (b[0] - a[0]) * (c[1] - a[1]) - (b[1] - a[1]) * (c[0] - a[0]);
+            EXPECT_GT(twice, 0) << "stride " << stride;
+            area += twice / 2;
+            for (int e = 0; e < 3; ++e)
+                ++edges[{list[k + std::size_t(e)], list[k + std::size_t((e + 1) % 3)]}];
+        }
+        EXPECT_DOUBLE_EQ(area, 32.0 * 32.0) << "stride " << stride;
+        // Edges without a twin run round the border, one grid step each.
+        std::size_t border = 0;
+        for (const auto& [edge, count] : edges) {
+            EXPECT_EQ(count, 1);
+            if (edges.count({edge.second, edge.first}))
+                continue;
+            ++border;
+            const auto a = plan(edge.first);
+            const auto b = plan(edge.second);
+            EXPECT_EQ(std::fabs(a[0] - b[0]) + std::fabs(a[1] - b[1]), 1.0) << "stride " << stride;
+        }
+        EXPECT_EQ(border, 4u * 32u) << "stride " << stride;
+        if (stride > 1) {
+            EXPECT_LT(top, twStockRenderer::CoarseIndices(stride / 2).size() / 3);
+        }
+    }
+}
+
+// Seen from far, the stock is drawn with fewer triangles and no holes; out of view, with none.
+TEST_F(DrawTest, FarTilesCoarseAndHiddenTilesLeftOut) {
+    auto stock = Block({0, 0, 0}, {64, 64, 10}, 0.1); // 640 x 640 columns in 200 pixels
+    const vnColor red(0.8f, 0.1f, 0.1f, 1.0f);
+    view_ = TopView(-10, 74, -10, 74, kSize, kSize);
+    const auto image =
+        Frame([&] { renderer_.Draw(surface_, stock.get(), {}, Settings(0, red), palette_, nullptr, {}); });
+    std::size_t full = 0;
+    for (std::size_t t = 0; t < surface_.TileCount(); ++t)
+        full += surface_.Surface().Tile(t).TriangleCount();
+    EXPECT_LT(renderer_.TrianglesDrawn(), full / 4);
+    for (double x = 1; x < 64; x += 2.5)
+        for (double y = 1; y < 64; y += 2.5)
+            EXPECT_EQ(Dominant(PixelAt(image, view_, x, y)), 0) << x << ", " << y;
+    view_ = TopView(200, 280, 200, 280, kSize, kSize);
+    Frame([&] { renderer_.Draw(surface_, stock.get(), {}, Settings(0, red), palette_, nullptr, {}); });
+    EXPECT_EQ(renderer_.TrianglesDrawn(), 0u);
+}
+
+} // namespace

@@ -1,0 +1,152 @@
+#include "render_test_support.h"
+
+#include "analysis/twEdgeLines.h"
+#include "render/twPicking.h"
+
+#include <numbers>
+
+namespace {
+
+using namespace rendertest;
+
+constexpr int kWidth = 400;
+constexpr int kHeight = 300;
+
+twViewMatrices Camera(const twVec3& eye, const twVec3& centre, bool perspective,
+                      const twVec3& up = {0, 0, 1}) {
+    twViewMatrices view;
+    view.modelview = LookAt(eye, centre, up);
+    view.projection = perspective ? Perspective(40, double(kWidth) / kHeight, 10, 25000)
+                                  : Ortho(-40, 40, -30, 30, 10, 25000);
+    view.viewport = {0, 0, kWidth, kHeight};
+    return view;
+}
+
+// The client point (y from the top) of the pixel that shows a world point.
+vnWindowPoint ClientPoint(const twViewMatrices& view, const twVec3& world) {
+    const auto w = ProjectToWindow(view, world);
+    return {std::int32_t(std::floor(w->x)), kHeight - 1 - std::int32_t(std::floor(w->y))};
+}
+
+struct PickCase {
+    const char* name;
+    bool perspective;
+    twRigidTransform placement;
+    friend void PrintTo(const PickCase& c, std::ostream* os) { *os << c.name; }
+};
+
+twRigidTransform Turned(double degrees, const twVec3& shift) {
+    const double a = degrees * std::numbers::pi / 360;
+    return {twQuat{std::cos(a), 0, 0, std::sin(a)}, shift};
+}
+
+class PickKnownCut : public ::testing::TestWithParam<PickCase> {};
+
+// A ball groove along x (tip at z 7, radius 3) picked where the groove's flank is sloped: the point
+// lies on the analytic surface within half a cell, the normal is the groove's, and the operation
+// and move are the ones that cut it.
+TEST_P(PickKnownCut, ReturnsTheAnalyticPointNormalAndMove) {
+    const PickCase& c = GetParam();
+    const double cell = 0.25;
+    auto stock = Block({0, 0, 0}, {40, 40, 10}, cell);
+    const twCutter ball = BallMill(6, 20);
+    twCutRequest groove = Line(ball, {5, 20, 7}, {35, 20, 7});
+    groove.stamp = {4, 2};
+    stock->Cut(groove);
+    // Flank point of the groove (axis y 20, z 10) and its outward normal, placed in the world.
+    const twVec3 local{20, 21.5, 10 - std::sqrt(9 - 1.5 * 1.5)};
+    const twVec3 localNormal = Normalized(twVec3{20, 20, 10} - local);
+    const twVec3 world = c.placement.Apply(local);
+    const twVec3 eye = world + c.placement.ApplyToVector({0, -20, 60});
+    const twViewMatrices view = Camera(eye, world, c.perspective);
+    const auto ray = PickRay(view, ClientPoint(view, world));
+    ASSERT_TRUE(ray);
+    const auto pick = PickStock(*stock, c.placement, *ray, nullptr);
+    ASSERT_TRUE(pick);
+    const twVec3 p = c.placement.Inverse().Apply(pick->position);
+    EXPECT_NEAR(std::hypot(p.y - 20, p.z - 10), 3.0, 0.5 * cell) << c.name;
+    EXPECT_NEAR(p.x, 20, 0.5) << c.name;
+    EXPECT_GT(Dot(pick->normal, c.placement.ApplyToVector(localNormal)),
+              std::cos(10 * std::numbers::pi / 180))
+        << c.name;
+    EXPECT_EQ(pick->stamp.operation, 4);
+    EXPECT_EQ(pick->stamp.move, 2);
+    EXPECT_EQ(pick->deviation, 0.0f);
+
+    // Beside the stock the ray meets nothing.
+    const auto miss = PickRay(view, ClientPoint(view, c.placement.Apply({-8, 21.5, 0})));
+    ASSERT_TRUE(miss);
+    EXPECT_FALSE(PickStock(*stock, c.placement, *miss, nullptr));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cameras, PickKnownCut,
+                         ::testing::Values(PickCase{"perspective", true, {}},
+                                           PickCase{"orthographic", false, {}},
+                                           PickCase{"placed workpiece", true, Turned(90, {100, -50, 20})}),
+                         [](const auto& info) {
+                             std::string n = info.param.name;
+                             std::replace(n.begin(), n.end(), ' ', '_');
+                             return n;
+                         });
+
+// Points outside the window and matrices that cannot be inverted give no ray.
+TEST(PickRayRefusal, OutsideTheWindowOrSingularMatrices) {
+    const twViewMatrices view = Camera({0, -50, 50}, {0, 0, 0}, true);
+    struct Case {
+        vnWindowPoint point;
+        bool ray;
+    };
+    for (const Case& c : {Case{{0, 0}, true}, Case{{kWidth - 1, kHeight - 1}, true}, Case{{-1, 10}, false},
+                          Case{{kWidth, 10}, false}, Case{{10, -1}, false}, Case{{10, kHeight}, false}})
+        EXPECT_EQ(PickRay(view, c.point).has_value(), c.ray) << c.point.x << ", " << c.point.y;
+    twViewMatrices flat = view;
+    flat.projection[5] = 0; // no extent along y
+    EXPECT_FALSE(PickRay(flat, {10, 10}));
+    twViewMatrices broken = view;
+    broken.modelview[0] = std::nan("");
+    EXPECT_FALSE(PickRay(broken, {10, 10}));
+    twViewMatrices empty = view;
+    empty.viewport = {0, 0, 0, 0};
+    EXPECT_FALSE(PickRay(empty, {0, 0}));
+}
+
+// The matrices come from the current context, and none without one.
+TEST(PickRayContext, ReadsTheCurrentMatrices) {
+    platform::OffscreenGLContext context(kWidth, kHeight);
+    context.MakeCurrent();
+    const twViewMatrices view = Camera({5, -50, 50}, {1, 2, 3}, true);
+    Apply(view);
+    const auto current = CurrentViewMatrices();
+    ASSERT_TRUE(current);
+    for (int k = 0; k < 16; ++k) {
+        // OpenGL keeps them in floats.
+        EXPECT_EQ(current->modelview[std::size_t(k)], double(float(view.modelview[std::size_t(k)])));
+        EXPECT_EQ(current->projection[std::size_t(k)], double(float(view.projection[std::size_t(k)])));
+    }
+    EXPECT_EQ(current->viewport, view.viewport);
+    context.ReleaseCurrent();
+    EXPECT_FALSE(CurrentViewMatrices());
+}
+
+// The edge pick takes the segment nearest on the screen within five pixels, the nearer to the eye
+// where two lie on top of each other.
+TEST(PickEdge, NearestSegmentWithinFivePixels) {
+    const twViewMatrices view = Camera({0, 0, 100}, {0, 0, 0}, false, {0, 1, 0});
+    const std::vector<twPolyline3> lines{{{-10, 0, 0}, {10, 0, 0}, {10, 10, 0}}, {{-10, 0, 5}, {10, 0, 5}}};
+    const twVec3 on{5, 0, 5};
+    const vnWindowPoint at = ClientPoint(view, on);
+    const auto hit = PickEdgeSegment(lines, view, at);
+    ASSERT_TRUE(hit);
+    EXPECT_EQ(hit->start.z, 5.0); // the upper line, nearer the eye
+    EXPECT_LE(hit->pixels, 1.0);
+    // Four pixels off still picks; eight do not. The view is 80 mm over 400 pixels.
+    EXPECT_TRUE(PickEdgeSegment(lines, view, {at.x, at.y + 4}));
+    EXPECT_FALSE(PickEdgeSegment(lines, view, {at.x, at.y + 8}));
+    const auto corner = PickEdgeSegment(lines, view, ClientPoint(view, {10, 6, 0}));
+    ASSERT_TRUE(corner);
+    EXPECT_EQ(corner->start.x, 10.0);
+    EXPECT_EQ(corner->end.y, 10.0);
+    EXPECT_FALSE(PickEdgeSegment(lines, view, {-5, 5}));
+}
+
+} // namespace
