@@ -60,9 +60,9 @@ TEST(EdgeLines, RoundPocketRimWithinOneCell) {
     for (const twPolyline3& line : lines)
         for (std::size_t k = 0; k + 1 < line.size(); ++k) {
             const twVec3 d = line[k + 1] - line[k];
-            const bool vertical = d.x == 0 && d.y == 0;
-            if (vertical)
-                EXPECT_TRUE(std::hypot(line[k].x - 20, line[k].y - 20) > 9) << line[k].x << ", " << line[k].y;
+            if (d.x == 0 && d.y == 0) {
+                EXPECT_GT(std::hypot(line[k].x - 20, line[k].y - 20), 9) << line[k].x << ", " << line[k].y;
+            }
         }
 }
 
