@@ -1,12 +1,16 @@
 #include "analysis/twEdgeLines.h"
 
+#include "stock/twStockField.h"
 #include "surface/twStockSurface.h"
 
 #include "cadcam/tw3dGeometry.h"
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
+#include <string_view>
+#include <unordered_map>
 
 namespace Vornal {
 namespace {
@@ -74,67 +78,176 @@ private:
     std::vector<twInterval> column_;
 };
 
-FeatureGraph FindFeatures(const twStock& stock, double angleDegrees, bool dropSteps) {
-    const twSurfaceMesh mesh = BuildClosedSurface(stock);
-    FeatureGraph graph;
-    graph.points.reserve(mesh.points.size());
-    for (const auto& p : mesh.points)
-        graph.points.push_back({p[0], p[1], p[2]});
-    std::vector<twVec3> normals(mesh.triangles.size());
-    for (std::size_t t = 0; t < mesh.triangles.size(); ++t) {
-        const auto& tri = mesh.triangles[t];
-        normals[t] = Normalized(
-            Cross(graph.points[tri[1]] - graph.points[tri[0]], graph.points[tri[2]] - graph.points[tri[0]]));
+// A point by its exact float coordinates.
+struct PointKey {
+    std::array<float, 3> p;
+    friend bool operator==(const PointKey&, const PointKey&) = default;
+};
+struct PointHash {
+    std::size_t operator()(const PointKey& k) const {
+        return std::hash<std::string_view>{}(
+            std::string_view(reinterpret_cast<const char*>(k.p.data()), sizeof(k.p)));
     }
-    // Directed edges grouped by their first point; an edge's twin runs the other way.
-    const std::size_t n = graph.points.size();
-    std::vector<std::uint32_t> start(n + 1, 0);
-    for (const auto& tri : mesh.triangles)
-        for (int k = 0; k < 3; ++k)
-            ++start[tri[std::size_t(k)] + 1];
-    for (std::size_t v = 0; v < n; ++v)
-        start[v + 1] += start[v];
+};
+struct SegmentKey {
+    PointKey a;
+    PointKey b;
+    friend bool operator==(const SegmentKey&, const SegmentKey&) = default;
+};
+struct SegmentHash {
+    std::size_t operator()(const SegmentKey& k) const { return PointHash{}(k.a) * 31 + PointHash{}(k.b); }
+};
+
+PointKey Key(const float* d) {
+    // One zero, so that -0 and +0 meet.
+    return PointKey{{d[0] + 0.0f, d[1] + 0.0f, d[2] + 0.0f}};
+}
+
+// Collects feature segments and joins their ends by position.
+class GraphBuilder {
+public:
+    void Add(const PointKey& a, const PointKey& b) { graph.edges.push_back({Index(a), Index(b)}); }
+    FeatureGraph graph;
+
+private:
+    std::uint32_t Index(const PointKey& k) {
+        const auto [it, added] = index_.try_emplace(k, std::uint32_t(graph.points.size()));
+        if (added)
+            graph.points.push_back({k.p[0], k.p[1], k.p[2]});
+        return it->second;
+    }
+    std::unordered_map<PointKey, std::uint32_t, PointHash> index_;
+};
+
+// Feature edges tile by tile over the surface meshes the drawing keeps: inside a tile by its own
+// adjacency, across tiles by matching the edges on the tiles' borders. Edges on a tile border that
+// find no twin are seams where a coarse flat face meets finer ones (a flat bottom), not edges.
+FeatureGraph FindFeatures(const twStock& stock, const twSurfaceCache& surface, double angleDegrees,
+                          bool dropSteps) {
+    const double cosLimit = std::cos(angleDegrees * std::numbers::pi / 180.0);
+    const twGridInfo& g = stock.Grid();
+    const bool dexel = stock.Kind() != twStockKind::Revolved;
+    const std::int32_t tilesX = dexel ? stock.Field().state.tilesX : 1;
+    const int tileWidth = dexel ? stock.Field().TileWidth() : kTileColumns;
+    const int tileHeight = dexel ? stock.Field().TileHeight() : 1;
+    Occupancy occupancy(stock);
+    GraphBuilder builder;
+    struct Open {
+        twVec3 normal;
+        bool used = false;
+        bool seam = false;
+    };
+    std::unordered_map<SegmentKey, Open, SegmentHash> open;
+    auto feature = [&](const PointKey& a, const PointKey& b, const twVec3& n0, const twVec3& n1) {
+        if (!(Dot(n0, n1) < cosLimit))
+            return;
+        if (dropSteps && a.p[0] == b.p[0] && a.p[1] == b.p[1] && std::fabs(n0.z) < 1e-6 &&
+            std::fabs(n1.z) < 1e-6 && occupancy.IsStep(a.p[0], a.p[1], 0.5 * (double(a.p[2]) + b.p[2])))
+            return;
+        builder.Add(a, b);
+    };
+    std::unordered_map<PointKey, std::uint32_t, PointHash> local;
+    std::vector<PointKey> points;
+    std::vector<std::array<std::uint32_t, 3>> triangles;
+    std::vector<twVec3> normals;
+    std::vector<std::uint32_t> start;
     struct Out {
         std::uint32_t to;
         std::uint32_t triangle;
     };
-    std::vector<Out> out(start.back());
-    {
-        std::vector<std::uint32_t> fill(start.begin(), start.end() - 1);
-        for (std::size_t t = 0; t < mesh.triangles.size(); ++t) {
-            const auto& tri = mesh.triangles[t];
+    std::vector<Out> out;
+    for (std::size_t t = 0; t < surface.TileCount(); ++t) {
+        const twSurfaceTile& tile = surface.Surface().Tile(t);
+        if (tile.VertexCount() == 0)
+            continue;
+        // The tile's border lines in the plane of the columns.
+        double x0 = -std::numeric_limits<double>::infinity(), x1 = -x0, y0 = x0, y1 = -x0;
+        if (dexel) {
+            const std::int32_t i0 = std::int32_t(t % std::size_t(tilesX)) * tileWidth;
+            const std::int32_t j0 = std::int32_t(t / std::size_t(tilesX)) * tileHeight;
+            x0 = float(g.originX + i0 * g.spacing);
+            x1 = float(g.originX + std::min(i0 + tileWidth, g.nx) * g.spacing);
+            y0 = float(g.originY + j0 * g.spacing);
+            y1 = float(g.originY + std::min(j0 + tileHeight, g.ny) * g.spacing);
+        }
+        local.clear();
+        points.clear();
+        std::vector<std::uint32_t> map(tile.VertexCount());
+        for (std::size_t v = 0; v < tile.VertexCount(); ++v) {
+            const PointKey k = Key(&tile.vertices[v * 6]);
+            const auto [it, added] = local.try_emplace(k, std::uint32_t(points.size()));
+            if (added)
+                points.push_back(k);
+            map[v] = it->second;
+        }
+        triangles.clear();
+        normals.clear();
+        for (std::size_t k = 0; k + 2 < tile.indexCount; k += 3) {
+            const std::array<std::uint32_t, 3> tri{map[tile.indices[k]], map[tile.indices[k + 1]],
+                                                   map[tile.indices[k + 2]]};
+            if (tri[0] == tri[1] || tri[1] == tri[2] || tri[0] == tri[2])
+                continue;
+            const auto& a = points[tri[0]].p;
+            const auto& b = points[tri[1]].p;
+            const auto& c = points[tri[2]].p;
+            const twVec3 n =
+                Normalized(Cross(twVec3{double(b[0]) - a[0], double(b[1]) - a[1], double(b[2]) - a[2]},
+                                 twVec3{double(c[0]) - a[0], double(c[1]) - a[1], double(c[2]) - a[2]}));
+            triangles.push_back(tri);
+            normals.push_back(n);
+        }
+        const std::size_t n = points.size();
+        start.assign(n + 1, 0);
+        for (const auto& tri : triangles)
             for (int k = 0; k < 3; ++k)
-                out[fill[tri[std::size_t(k)]]++] = {tri[std::size_t((k + 1) % 3)], std::uint32_t(t)};
+                ++start[tri[std::size_t(k)] + 1];
+        for (std::size_t v = 0; v < n; ++v)
+            start[v + 1] += start[v];
+        out.resize(start.back());
+        {
+            std::vector<std::uint32_t> fill(start.begin(), start.end() - 1);
+            for (std::size_t k = 0; k < triangles.size(); ++k)
+                for (int e = 0; e < 3; ++e)
+                    out[fill[triangles[k][std::size_t(e)]]++] = {triangles[k][std::size_t((e + 1) % 3)],
+                                                                 std::uint32_t(k)};
         }
-    }
-    auto twin = [&](std::uint32_t from, std::uint32_t to) -> const Out* {
-        for (std::uint32_t k = start[from]; k < start[from + 1]; ++k)
-            if (out[k].to == to)
-                return &out[k];
-        return nullptr;
-    };
-    const double cosLimit = std::cos(angleDegrees * std::numbers::pi / 180.0);
-    Occupancy occupancy(stock);
-    for (std::uint32_t a = 0; a < n; ++a)
-        for (std::uint32_t k = start[a]; k < start[a + 1]; ++k) {
-            const std::uint32_t b = out[k].to;
-            const Out* back = twin(b, a);
-            if (back && a > b)
-                continue; // seen from the other side
-            if (back) {
-                const twVec3& n0 = normals[out[k].triangle];
-                const twVec3& n1 = normals[back->triangle];
-                if (!(Dot(n0, n1) < cosLimit))
+        auto twin = [&](std::uint32_t from, std::uint32_t to) -> const Out* {
+            for (std::uint32_t k = start[from]; k < start[from + 1]; ++k)
+                if (out[k].to == to)
+                    return &out[k];
+            return nullptr;
+        };
+        auto onBorder = [&](const PointKey& p, const PointKey& q) {
+            return (p.p[0] == x0 && q.p[0] == x0) || (p.p[0] == x1 && q.p[0] == x1) ||
+                   (p.p[1] == y0 && q.p[1] == y0) || (p.p[1] == y1 && q.p[1] == y1);
+        };
+        for (std::uint32_t a = 0; a < n; ++a)
+            for (std::uint32_t k = start[a]; k < start[a + 1]; ++k) {
+                const std::uint32_t b = out[k].to;
+                const Out* back = twin(b, a);
+                if (back) {
+                    if (a < b)
+                        feature(points[a], points[b], normals[out[k].triangle], normals[back->triangle]);
                     continue;
-                const twVec3& p = graph.points[a];
-                const twVec3& q = graph.points[b];
-                if (dropSteps && p.x == q.x && p.y == q.y && std::fabs(n0.z) < 1e-6 &&
-                    std::fabs(n1.z) < 1e-6 && occupancy.IsStep(p.x, p.y, 0.5 * (p.z + q.z)))
-                    continue;
+                }
+                // Its twin runs the other way in another tile.
+                const SegmentKey mine{points[a], points[b]};
+                const auto found = open.find(SegmentKey{points[b], points[a]});
+                if (found != open.end() && !found->second.used) {
+                    found->second.used = true;
+                    feature(points[a], points[b], normals[out[k].triangle], found->second.normal);
+                } else {
+                    open.emplace(
+                        mine, Open{normals[out[k].triangle], false, dexel && onBorder(points[a], points[b])});
+                }
             }
-            graph.edges.push_back({a, b});
-        }
-    return graph;
+    }
+    // What found no twin anywhere is an open edge of the surface, unless it runs along a tile's
+    // border.
+    for (const auto& [segment, edge] : open)
+        if (!edge.used && !edge.seam)
+            builder.Add(segment.a, segment.b);
+    return std::move(builder.graph);
 }
 
 // Joins the edges into polylines, breaking at points where other than two edges meet.
@@ -320,10 +433,16 @@ twPolyline3 SimplifyPolyline(const twPolyline3& line, double tolerance) {
 }
 
 std::vector<twPolyline3> ExtractEdgeLines(const twStock& stock, const twRigidTransform& placement,
-                                          const twEdgeLineOptions& options) {
+                                          const twEdgeLineOptions& options, const twSurfaceCache* surface) {
     const bool raw = options.tolerance < 0;
     const bool dexel = stock.Kind() != twStockKind::Revolved;
-    const FeatureGraph graph = FindFeatures(stock, options.angleDegrees, dexel && !raw);
+    twSurfaceCache own;
+    const twSurfaceCache* tiles = surface;
+    if (!tiles) {
+        own.Update(stock);
+        tiles = &own;
+    }
+    const FeatureGraph graph = FindFeatures(stock, *tiles, options.angleDegrees, dexel && !raw);
     std::vector<twPolyline3> lines;
     for (const auto& chain : Chain(graph)) {
         twPolyline3 line;

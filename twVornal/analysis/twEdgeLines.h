@@ -5,6 +5,7 @@
 // plan; its little steps are not edges a user would draw, and the rims along it are drawn through
 // the middles of the steps instead, which lie within half a cell of the true rim.
 
+#include "render/twSurfaceCache.h"
 #include "stock/twStock.h"
 
 #include "twVornalInterface/vnGeometrieDef.h"
@@ -24,8 +25,10 @@ struct twEdgeLineOptions {
 };
 
 // The edge lines in the world, the stock placed by placement; closed lines end where they start.
+// The surface meshes come from the cache when one is given (up to date with the stock).
 std::vector<twPolyline3> ExtractEdgeLines(const twStock& stock, const twRigidTransform& placement,
-                                          const twEdgeLineOptions& options);
+                                          const twEdgeLineOptions& options,
+                                          const twSurfaceCache* surface = nullptr);
 
 // Contours of 3d lines, one per polyline.
 vnContourListPointer ToContourList(const std::vector<twPolyline3>& lines);

@@ -141,4 +141,28 @@ TEST(EdgeLines, SimplifyWithinTolerance) {
     }
 }
 
+// A turned bar shows the rims of its end faces and its shoulder as closed circles; the lines come
+// out the same whether the drawing's surface meshes are passed in or made anew.
+TEST(EdgeLines, TurnedBarRimsAndSharedSurface) {
+    twStockOptions options;
+    options.turning = twTurningAxis{{0, 0, 0}, {0, 0, 1}};
+    auto stock = twStock::Create(twStockCylinder{{0, 0, 0}, {0, 0, 1}, 10, 30}, Custom(0.2), options);
+    const auto lines = ExtractEdgeLines(*stock, {}, {});
+    std::size_t circles = 0;
+    for (const twPolyline3& line : lines) {
+        ASSERT_GE(line.size(), 2u);
+        if (line.front() == line.back() && line.size() > 8) {
+            ++circles;
+            for (const twVec3& p : line)
+                EXPECT_NEAR(std::hypot(p.x, p.y), 10, 0.2);
+        }
+    }
+    EXPECT_EQ(circles, 2u);
+    auto block = Block({0, 0, 0}, {40, 40, 10}, 0.5);
+    block->Cut(Line(EndMill(10, 30), {10, 10, 20}, {30, 25, 4}));
+    twSurfaceCache surface;
+    surface.Update(*block);
+    EXPECT_EQ(ExtractEdgeLines(*block, {}, {}, &surface), ExtractEdgeLines(*block, {}, {}));
+}
+
 } // namespace
