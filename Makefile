@@ -20,8 +20,10 @@ build-asan: deps
 	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DVORNAL_SANITIZE=ON $(CMAKE_ARGS) >/dev/null
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 
+# The application with an example open; without a display it plays the example on a virtual screen
+# and writes $(BUILD)/screenshot.png.
 run: build
-	$(BUILD)/bin/vornal-demo $(wildcard examples/*.nc)
+	@VornalApplication/shell/run-example.sh $(BUILD) examples/milling_cube.nc
 
 test-normal: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)

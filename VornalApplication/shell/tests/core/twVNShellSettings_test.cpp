@@ -1,0 +1,198 @@
+#include "ScopedEnvironment.h"
+
+#include "twVNShellSettings.h"
+
+#include "misc/twTrace.h"
+
+#include <gtest/gtest.h>
+
+#include <wx/fileconf.h>
+#include <wx/stdpaths.h>
+
+#include <fstream>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+// A configuration file in a temporary folder, opened the way the program opens its own, and opened
+// again to see what a second start reads.
+class ShellSettingsTest : public ::testing::Test {
+protected:
+    std::unique_ptr<wxFileConfig> Open() {
+        return std::make_unique<wxFileConfig>("", "", wxString(path.string()), "", wxCONFIG_USE_LOCAL_FILE);
+    }
+    // Writes the file's text as a damaged or foreign file would have it.
+    void WriteFile(const std::string& text) { std::ofstream(path) << text; }
+
+    TemporaryFolder folder;
+    std::filesystem::path path = folder.Path() / "settings.conf";
+};
+
+struct LookCase {
+    const char* name;
+    const char* stored; // null: nothing stored
+    int expected;
+};
+
+class StoredLook : public ShellSettingsTest, public ::testing::WithParamInterface<LookCase> {};
+
+TEST_P(StoredLook, IsReadAsTheLookNumber) {
+    if (GetParam().stored != nullptr)
+        WriteFile(std::string("[Settings]\nApplicationLook=") + GetParam().stored + "\n");
+    auto config = Open();
+    EXPECT_EQ(twVNShellSettings(*config).ReadLook(), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Looks, StoredLook,
+    ::testing::Values(LookCase{"NothingStored", nullptr, 32831}, LookCase{"Office2000", "32826", 32826},
+                      // A number that is no look is kept: the frame installs nothing for it.
+                      LookCase{"NoLookButANumber", "99999", 99999}, LookCase{"Negative", "-5", -5},
+                      LookCase{"NotANumber", "blue", 32831}, LookCase{"TrailingText", "32826x", 32831},
+                      LookCase{"BeyondInt", "4294967296", 32831}, LookCase{"Empty", "", 32831}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ShellSettingsTest, ChosenLookIsThereAtTheNextStart) {
+    {
+        auto config = Open();
+        twVNShellSettings(*config).WriteLook(32834);
+    }
+    // No explicit flush and no orderly end of the first configuration object: the write is on disk.
+    auto again = Open();
+    EXPECT_EQ(twVNShellSettings(*again).ReadLook(), 32834);
+}
+
+TEST_F(ShellSettingsTest, RecentFilesKeepTheirOrderAndAtMostSix) {
+    const std::vector<wxString> files{
+        "/a/one.nc", "/b/two & more.vnap", "/c/three.ipwm", "/d/4.nc", "/e/5.nc", "/f/6.nc", "/g/7.nc"};
+    {
+        auto config = Open();
+        twVNShellSettings(*config).WriteRecentFiles(files);
+    }
+    auto again = Open();
+    const std::vector<wxString> read = twVNShellSettings(*again).ReadRecentFiles();
+    EXPECT_EQ(read, std::vector<wxString>(files.begin(), files.begin() + 6));
+    EXPECT_EQ(again->Read("/Recent File List/File2", ""), "/b/two & more.vnap");
+}
+
+TEST_F(ShellSettingsTest, RecentFilesWithGapsAndEmptyEntriesReadWhatIsThere) {
+    WriteFile("[Recent File List]\nFile1=/x/first.nc\nFile2=\nFile4=/x/fourth.nc\nFile9=/x/ninth.nc\n");
+    auto config = Open();
+    EXPECT_EQ(twVNShellSettings(*config).ReadRecentFiles(),
+              (std::vector<wxString>{"/x/first.nc", "/x/fourth.nc"}));
+}
+
+TEST_F(ShellSettingsTest, AShorterListRemovesTheEntriesItNoLongerHas) {
+    auto config = Open();
+    twVNShellSettings settings(*config);
+    settings.WriteRecentFiles({"/1.nc", "/2.nc", "/3.nc"});
+    settings.WriteRecentFiles({"/2.nc"});
+    EXPECT_EQ(settings.ReadRecentFiles(), std::vector<wxString>{"/2.nc"});
+    EXPECT_FALSE(config->HasEntry("/Recent File List/File2"));
+}
+
+TEST_F(ShellSettingsTest, LayoutRoundTrip) {
+    twVNShellSettings::Layout layout;
+    layout.perspective = "layout2|name=View;caption=a\\|b;state=1|dock_size(5,0,0)=22|";
+    layout.hiddenTabs = {32792, 32807};
+    layout.statusBar = false;
+    layout.width = 1000;
+    layout.height = 700;
+    layout.maximized = true;
+    {
+        auto config = Open();
+        twVNShellSettings settings(*config);
+        EXPECT_FALSE(settings.ReadLayout());
+        settings.WriteLayout(layout);
+    }
+    auto again = Open();
+    const auto read = twVNShellSettings(*again).ReadLayout();
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->perspective, layout.perspective);
+    EXPECT_EQ(read->hiddenTabs, layout.hiddenTabs);
+    EXPECT_FALSE(read->statusBar);
+    EXPECT_EQ(read->width, 1000);
+    EXPECT_EQ(read->height, 700);
+    EXPECT_TRUE(read->maximized);
+}
+
+TEST_F(ShellSettingsTest, DamagedLayoutValuesFallBackOneByOne) {
+    WriteFile("[Settings]\nLayout=layout2|name=View\nHiddenTabs=32792,abc,-1,,32807x,32806\nStatusBar=7\n"
+              "WindowWidth=99999999999\nWindowHeight=12\nWindowMaximized=yes\n");
+    auto config = Open();
+    const auto layout = twVNShellSettings(*config).ReadLayout();
+    ASSERT_TRUE(layout);
+    EXPECT_EQ(layout->hiddenTabs, (std::vector<int>{32792, 32806}));
+    EXPECT_TRUE(layout->statusBar);
+    EXPECT_EQ(layout->width, 0);
+    EXPECT_EQ(layout->height, 0);
+    EXPECT_FALSE(layout->maximized);
+}
+
+TEST_F(ShellSettingsTest, ConfigurationLivesInTheXdgConfigFolder) {
+    ScopedEnvironment config("XDG_CONFIG_HOME", folder.Path().string());
+    {
+        auto file = OpenShellConfig();
+        twVNShellSettings(*file).WriteLook(32827);
+    }
+    const std::filesystem::path expected = folder.Path() / "VornalApplication" / "VornalApplication.conf";
+    ASSERT_TRUE(std::filesystem::exists(expected));
+    std::ifstream in(expected);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("[Settings]"), std::string::npos);
+    EXPECT_NE(text.find("ApplicationLook=32827"), std::string::npos);
+}
+
+TEST_F(ShellSettingsTest, AConfigurationThatCannotBeWrittenIsTracedAndTheProgramGoesOn) {
+    // A file where the configuration folder should be.
+    std::ofstream(folder.Path() / "config") << "in the way";
+    ScopedEnvironment config("XDG_CONFIG_HOME", (folder.Path() / "config").string());
+    misc::twTraceCapture trace;
+    auto file = OpenShellConfig();
+    twVNShellSettings settings(*file);
+    settings.WriteLook(32827);
+    settings.WriteRecentFiles({"/a.nc"});
+    EXPECT_EQ(trace.Lines().size(), 3u);
+    for (const std::string& line : trace.Lines())
+        EXPECT_NE(line.find("WARNING: "), std::string::npos) << line;
+}
+
+// The panes of a small frame.
+constexpr std::string_view Panes[] = {"Tools", "Tree", "View"};
+
+struct PerspectiveCase {
+    const char* name;
+    const char* perspective;
+    bool accepted;
+};
+
+class SavedPerspective : public ::testing::TestWithParam<PerspectiveCase> {};
+
+TEST_P(SavedPerspective, IsLoadedOnlyWhenItNamesExactlyThePanes) {
+    EXPECT_EQ(PerspectiveNamesExactly(GetParam().perspective, Panes), GetParam().accepted);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Perspectives, SavedPerspective,
+    ::testing::Values(
+        PerspectiveCase{"Exact",
+                        "layout2|name=Tools;caption=Standard;state=1|name=Tree;dir=4|name=View;dir=5|"
+                        "dock_size(1,10,0)=25|dock_size(4,1,0)=202|",
+                        true},
+        PerspectiveCase{"AnyOrder", "layout2|name=View|name=Tools|name=Tree|", true},
+        PerspectiveCase{"EscapedSeparatorsInCaption",
+                        "layout2|name=Tools;caption=a\\|name=Fake\\;x|name=Tree|name=View|", true},
+        PerspectiveCase{"MissingPane", "layout2|name=Tools|name=View|", false},
+        PerspectiveCase{"ForeignPane", "layout2|name=Tools|name=Tree|name=View|name=Other|", false},
+        PerspectiveCase{"PaneTwice", "layout2|name=Tools|name=Tree|name=View|name=Tree|", false},
+        PerspectiveCase{"OtherVersion", "layout3|name=Tools|name=Tree|name=View|", false},
+        PerspectiveCase{"NoVersion", "name=Tools|name=Tree|name=View|", false},
+        PerspectiveCase{"PaneWithoutName", "layout2|caption=x;name=Tools|name=Tree|name=View|", false},
+        PerspectiveCase{"FieldWithoutValue", "layout2|name=Tools;garbage|name=Tree|name=View|", false},
+        PerspectiveCase{"BrokenDockSize", "layout2|name=Tools|name=Tree|name=View|dock_size(1,x)=2|", false},
+        PerspectiveCase{"Empty", "", false}, PerspectiveCase{"Binary", "\x01\xff\xfe|\x80", false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace

@@ -1,0 +1,139 @@
+#include "ShellFixture.h"
+
+#include "twVNCommands.h"
+
+#include "misc/twTrace.h"
+
+#include <wx/fileconf.h>
+#include <wx/menu.h>
+
+#include <fstream>
+
+namespace {
+
+// What a second start of the program finds: the configuration file of the first, read as it is.
+class PersistenceTest : public ShellFixture {
+protected:
+    std::filesystem::path ConfigFile() const {
+        return folder.Path() / "config" / "VornalApplication" / "VornalApplication.conf";
+    }
+    wxString Stored(const wxString& key) const {
+        wxFileConfig file("", "", ConfigFile().string(), "", wxCONFIG_USE_LOCAL_FILE);
+        return file.Read(key, "<none>");
+    }
+    void WriteConfig(const std::string& text) {
+        std::filesystem::create_directories(ConfigFile().parent_path());
+        std::ofstream(ConfigFile()) << text;
+    }
+    static bool Checked(int command) {
+        Frame().UpdateWindowUI(wxUPDATE_UI_RECURSE);
+        wxMenuItem* item = Frame().GetMenuBar()->FindItem(Command::WindowId(command));
+        return item != nullptr && item->IsChecked();
+    }
+};
+
+TEST_F(PersistenceTest, AChosenLookIsStoredAtOnceAndComesBack) {
+    ASSERT_TRUE(Start());
+    EXPECT_EQ(Frame().GetCurrentLook(), Command::LookDefault);
+    EXPECT_TRUE(Checked(Command::LookDefault));
+    Frame().SendCommand(32833);
+    EXPECT_EQ(Stored("/Settings/ApplicationLook"), "32833");
+    EXPECT_TRUE(Checked(32833));
+    EXPECT_FALSE(Checked(Command::LookDefault));
+
+    ASSERT_TRUE(Restart());
+    EXPECT_EQ(Frame().GetCurrentLook(), 32833);
+    EXPECT_TRUE(Checked(32833));
+}
+
+TEST_F(PersistenceTest, EveryLookCanBeChosen) {
+    ASSERT_TRUE(Start());
+    for (int look = Command::LookFirst; look <= Command::LookLast; ++look) {
+        Frame().SendCommand(look);
+        EXPECT_EQ(Frame().GetCurrentLook(), look);
+        EXPECT_EQ(Stored("/Settings/ApplicationLook"), wxString::Format("%d", look));
+    }
+}
+
+TEST_F(PersistenceTest, AStoredNumberThatIsNoLookIsKeptAndChecksNothing) {
+    WriteConfig("[Settings]\nApplicationLook=12345\n");
+    ASSERT_TRUE(Start());
+    EXPECT_EQ(Frame().GetCurrentLook(), 12345);
+    for (int look = Command::LookFirst; look <= Command::LookLast; ++look)
+        EXPECT_FALSE(Checked(look)) << look;
+    EXPECT_EQ(Stored("/Settings/ApplicationLook"), "12345");
+}
+
+TEST_F(PersistenceTest, HiddenBarsAndTabsStayHidden) {
+    ASSERT_TRUE(Start());
+    Frame().SendCommand(Command::OutputBar);
+    Frame().SendCommand(Command::SimulationPropertiesBar);
+    Frame().SendCommand(Command::MainToolBar);
+    Frame().SendCommand(Command::ViewStatusBar);
+    EXPECT_FALSE(Frame().IsBarShown(Command::OutputBar));
+    EXPECT_FALSE(Frame().IsBarShown(Command::SimulationPropertiesBar));
+
+    ASSERT_TRUE(Restart());
+    for (const auto& [bar, shown] :
+         {std::pair{Command::OutputBar, false}, std::pair{Command::SimulationPropertiesBar, false},
+          std::pair{Command::MainToolBar, false}, std::pair{Command::SimulationTreeBar, true},
+          std::pair{Command::ControlBar, true}, std::pair{Command::NodePropertiesBar, true}})
+        EXPECT_EQ(Frame().IsBarShown(bar), shown) << bar;
+    EXPECT_FALSE(Frame().GetStatusBar()->IsShown());
+    EXPECT_FALSE(Checked(Command::ViewStatusBar));
+
+    // Shown again, the properties tab is back behind its tree.
+    Frame().SendCommand(Command::SimulationPropertiesBar);
+    EXPECT_TRUE(Frame().IsBarShown(Command::SimulationPropertiesBar));
+}
+
+TEST_F(PersistenceTest, BothTabsHiddenHideTheirPaneAndOneShownBringsItBack) {
+    ASSERT_TRUE(Start());
+    Frame().SendCommand(Command::KinematicTreeBar);
+    Frame().SendCommand(Command::NodePropertiesBar);
+    EXPECT_FALSE(Frame().GetDockManager().GetPane("KinematicTree").IsShown());
+    ASSERT_TRUE(Restart());
+    EXPECT_FALSE(Frame().GetDockManager().GetPane("KinematicTree").IsShown());
+    Frame().SendCommand(Command::NodePropertiesBar);
+    EXPECT_TRUE(Frame().GetDockManager().GetPane("KinematicTree").IsShown());
+    EXPECT_EQ(Frame().GetDockManager().GetPane("KinematicTree").caption, "Node properties ");
+}
+
+struct DamagedLayoutCase {
+    const char* name;
+    const char* layout;
+};
+
+class DamagedLayout : public PersistenceTest, public ::testing::WithParamInterface<DamagedLayoutCase> {};
+
+TEST_P(DamagedLayout, FallsBackToTheDefaultLayout) {
+    WriteConfig(std::string("[Settings]\nLayout=") + GetParam().layout + "\nHiddenTabs=32792\n");
+    misc::twTraceCapture trace;
+    ASSERT_TRUE(Start());
+    EXPECT_TRUE(Frame().IsBarShown(Command::OutputBar));
+    EXPECT_TRUE(Frame().IsBarShown(Command::ControlBar));
+    EXPECT_TRUE(Frame().GetDockManager().GetPane("View").IsShown());
+    // The tabs of a layout that is not loaded are not taken either.
+    EXPECT_TRUE(Frame().IsBarShown(Command::SimulationPropertiesBar));
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, DamagedLayout,
+                         ::testing::Values(DamagedLayoutCase{"Garbage", "\x01\x02 nothing like a layout"},
+                                           DamagedLayoutCase{"ForeignPanes", "layout2|name=Other;state=0|"},
+                                           DamagedLayoutCase{"OtherVersion", "layout9|name=View|"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PersistenceTest, RecentFilesOfTheLastRunAreInTheFileMenu) {
+    WriteConfig("[Recent File List]\nFile1=/work/a & b.nc\nFile2=/work/c.vnap\n");
+    ASSERT_TRUE(Start());
+    wxMenuBar* menus = Frame().GetMenuBar();
+    ASSERT_NE(menus->FindItem(Command::WindowId(Command::FileRecent1)), nullptr);
+    EXPECT_EQ(menus->FindItem(Command::WindowId(Command::FileRecent1))->GetItemLabel(), "&1 /work/a && b.nc");
+    EXPECT_EQ(menus->FindItem(Command::WindowId(Command::FileRecent1 + 1))->GetItemLabel(),
+              "&2 /work/c.vnap");
+    EXPECT_EQ(menus->FindItem(Command::WindowId(Command::FileRecent1 + 2)), nullptr);
+    Frame().UpdateWindowUI(wxUPDATE_UI_RECURSE);
+    EXPECT_TRUE(menus->FindItem(Command::WindowId(Command::FileRecent1))->IsEnabled());
+}
+
+} // namespace

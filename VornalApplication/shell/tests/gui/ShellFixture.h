@@ -1,0 +1,121 @@
+#pragma once
+
+#include "FakeVornal.h"
+#include "ScopedEnvironment.h"
+
+#include "MainFrm.h"
+#include "VornalApplicationApp.h"
+
+#include "document/VornalApplicationDoc.h"
+
+#include "platform/twFileChooser.h"
+#include "platform/twUserMessages.h"
+
+#include <gtest/gtest.h>
+
+#include <wx/app.h>
+#include <wx/toplevel.h>
+#include <wx/utils.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+// The program's windows on a screen of their own (the tests run under Xvfb), with configuration and
+// data in temporary XDG folders, questions answered from a script and file dialogs scripted. The
+// simulation library is the test library of the document unless a test names a module.
+class ShellFixture : public ::testing::Test {
+protected:
+    ShellFixture() {
+        library.operations = {{0, 0.0f, 40.0f}};
+        library.steps = 8;
+    }
+    ~ShellFixture() override { Stop(); }
+
+    // The answers to the next questions, in order (the default button once they are used up).
+    void Answers(std::vector<platform::Answer> answers) {
+        messages = std::make_shared<platform::ScriptedUserMessages>(std::move(answers));
+        platform::SetUserMessages(messages);
+    }
+    void Choices(std::vector<std::optional<std::string>> paths) {
+        chooser = std::make_shared<platform::ScriptedFileChooser>(std::move(paths));
+        platform::SetFileChooser(chooser);
+    }
+
+    // Starts as the program does; false when the start failed.
+    bool Start(const wxString& file = wxString(), std::optional<misc::twstring> module = std::nullopt) {
+        platform::SetUserMessages(messages);
+        platform::SetFileChooser(chooser);
+        CVornalApplicationApp::Options options;
+        options.toolkitDialogs = false;
+        options.registerShell = false;
+        if (module)
+            options.moduleName = *module;
+        else
+            options.library = &library;
+        const bool started = App().StartUp(options, file);
+        Pump();
+        return started;
+    }
+    // Closes the window (forcing nothing) and frees the document, as the end of the program does.
+    void Stop() {
+        if (CMainFrame* frame = App().GetMainFrame())
+            frame->Close();
+        PumpUntil([] { return wxGetApp().GetMainFrame() == nullptr; });
+        App().ShutDown();
+        platform::SetUserMessages(nullptr);
+        platform::SetFileChooser(nullptr);
+    }
+    // Starts again with what the last run left in the configuration.
+    bool Restart() {
+        Stop();
+        return Start();
+    }
+
+    static CVornalApplicationApp& App() { return wxGetApp(); }
+    static CMainFrame& Frame() {
+        CMainFrame* frame = wxGetApp().GetMainFrame();
+        EXPECT_NE(frame, nullptr);
+        return *frame;
+    }
+    static CVornalApplicationDoc& Doc() { return *wxGetApp().GetDocument(); }
+
+    // Lets the event loop run what is queued, idle work and deletions included.
+    static void Pump(int rounds = 5) {
+        for (int i = 0; i < rounds; ++i) {
+            wxTheApp->Yield();
+            wxMilliSleep(2);
+        }
+    }
+    static bool PumpUntil(const std::function<bool()>& done,
+                          std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+        const auto end = std::chrono::steady_clock::now() + limit;
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > end)
+                return false;
+            wxTheApp->Yield();
+            wxMilliSleep(2);
+        }
+        return true;
+    }
+
+    std::vector<std::string> Shown() const {
+        std::vector<std::string> texts;
+        for (const auto& message : messages->Messages())
+            texts.push_back(message.text);
+        return texts;
+    }
+    static wxString StatusText() { return Frame().GetStatusBar()->GetStatusText(0); }
+
+    TemporaryFolder folder;
+    ScopedEnvironment configHome{"XDG_CONFIG_HOME", (folder.Path() / "config").string()};
+    ScopedEnvironment dataHome{"XDG_DATA_HOME", (folder.Path() / "data").string()};
+    FakeVornal library;
+    std::shared_ptr<platform::ScriptedUserMessages> messages =
+        std::make_shared<platform::ScriptedUserMessages>();
+    std::shared_ptr<platform::ScriptedFileChooser> chooser =
+        std::make_shared<platform::ScriptedFileChooser>();
+};

@@ -1,0 +1,82 @@
+#include "ShellFixture.h"
+
+#include "twVNCommands.h"
+#include "twVNViewWindow.h"
+
+#include <wx/menu.h>
+#include <wx/statusbr.h>
+
+namespace {
+
+class StartUpTest : public ShellFixture {};
+
+TEST_F(StartUpTest, ShowsTheFrameWithMenusToolbarsStatusBarAndBars) {
+    ASSERT_TRUE(Start());
+    CMainFrame& frame = Frame();
+    EXPECT_TRUE(frame.IsShown());
+    EXPECT_EQ(frame.GetTitle(), "Untitled - VornalApplication");
+
+    wxMenuBar* menus = frame.GetMenuBar();
+    ASSERT_NE(menus, nullptr);
+    EXPECT_EQ(menus->GetMenuCount(), 5u);
+    for (int command :
+         {Command::FileNew, Command::FileOpen, Command::FileSave, Command::FileSaveAs, Command::AppExit,
+          Command::SimulationPlay, Command::SimulationStop, Command::ViewStatusBar, Command::LookFirst,
+          Command::LookLast, Command::UtilitiesRecord, Command::AppAbout, Command::ViewCustomize,
+          Command::OutputBar})
+        EXPECT_NE(menus->FindItem(Command::WindowId(command)), nullptr) << command;
+    EXPECT_EQ(menus->FindItem(Command::WindowId(Command::FileNew))->GetItemLabel(), "&New\tCtrl+N");
+    EXPECT_EQ(menus->FindItem(Command::WindowId(Command::FileNew))->GetHelp(), "Create a new document");
+    // The placeholder of the recent files is there and greyed while the list is empty.
+    ASSERT_NE(menus->FindItem(Command::WindowId(Command::FileRecent1)), nullptr);
+    frame.UpdateWindowUI(wxUPDATE_UI_RECURSE);
+    EXPECT_FALSE(menus->FindItem(Command::WindowId(Command::FileRecent1))->IsEnabled());
+
+    wxStatusBar* status = frame.GetStatusBar();
+    ASSERT_NE(status, nullptr);
+    EXPECT_EQ(status->GetFieldsCount(), 4);
+    EXPECT_EQ(status->GetStatusText(0), "Ready");
+
+    wxAuiManager& dock = frame.GetDockManager();
+    for (std::string_view name : CMainFrame::PaneNames)
+        EXPECT_TRUE(dock.GetPane(wxString(name.data(), name.size())).IsOk()) << name;
+    EXPECT_EQ(dock.GetPane("MainToolBar").caption, "Standard");
+    EXPECT_EQ(dock.GetPane("SimulationToolBar").caption, "Standard");
+    EXPECT_EQ(dock.GetPane("SimulationTree").caption, "Simulation tree");
+    EXPECT_EQ(dock.GetPane("KinematicTree").caption, "Kinematic tree");
+    EXPECT_EQ(dock.GetPane("Output").caption, "Output");
+    EXPECT_EQ(dock.GetPane("Control").caption, "Control");
+    for (int bar : {Command::MainToolBar, Command::SimulationToolBar, Command::SimulationTreeBar,
+                    Command::SimulationPropertiesBar, Command::KinematicTreeBar, Command::NodePropertiesBar,
+                    Command::OutputBar, Command::ControlBar})
+        EXPECT_TRUE(frame.IsBarShown(bar)) << bar;
+}
+
+TEST_F(StartUpTest, TheViewMakesItsContextOnceShownAndPaints) {
+    ASSERT_TRUE(Start());
+    twVNViewWindow* view = Frame().GetActiveView();
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(PumpUntil([view] { return view->HasContext() && view->GetFrameCount() > 0; }));
+}
+
+TEST_F(StartUpTest, AMissingLibraryShowsItsBoxAndEndsWithCodeOneBeforeAnyWindow) {
+    EXPECT_FALSE(Start(wxString(), L"twNoSuchModule.dll"));
+    EXPECT_EQ(App().GetExitCode(), 1);
+    EXPECT_EQ(App().GetMainFrame(), nullptr);
+    EXPECT_TRUE(wxTopLevelWindows.empty());
+    ASSERT_EQ(Shown().size(), 1u);
+    EXPECT_EQ(Shown()[0].rfind(
+                  "Loading of the manager interface dll (twVornal.dll) failed! Application will exit.", 0),
+              0u)
+        << Shown()[0];
+}
+
+TEST_F(StartUpTest, TheRealLibraryStartsEvenWhileSomeOfItsOperationsStillFail) {
+    // Whatever the library cannot do yet is reported; Cancel goes on with the window.
+    Answers({platform::Answer::Cancel, platform::Answer::Cancel, platform::Answer::Cancel});
+    ASSERT_TRUE(Start(wxString(), L"twVornal.dll"));
+    EXPECT_TRUE(Frame().IsShown());
+    EXPECT_FALSE(App().GetExitCode());
+}
+
+} // namespace

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// A filter of the commands' form ("Text (*.txt)|*.txt|All Files (*.*)|*.*||") in the toolkit's:
+// "*.*" becomes "*" (a name without a dot has no extension to match), and the letters of every
+// pattern match either case, as names on a case-blind file system do (PART.NC is an NC program).
+std::string ToolkitFileFilter(std::string_view filter);
+
+// The name the user typed with the request's default extension added when it has none, as the
+// save dialogs of the original platform do; a default of "*.*" or "" adds nothing.
+std::string WithDefaultExtension(const std::string& path, const std::string& defaultExtension);

@@ -1,0 +1,200 @@
+#include "twVNShellSettings.h"
+
+#include "twVNCommands.h"
+
+#include "document/AppTrace.h"
+
+#include "misc/twString.h"
+
+#include <wx/fileconf.h>
+#include <wx/filename.h>
+#include <wx/log.h>
+#include <wx/stdpaths.h>
+#include <wx/tokenzr.h>
+
+#include <algorithm>
+#include <charconv>
+#include <limits>
+#include <set>
+#include <string>
+
+namespace {
+
+const wxString SettingsGroup = "/Settings/";
+const wxString RecentGroup = "/Recent File List";
+
+// Integers the configuration stores as text; anything that is not one whole number in range is
+// refused rather than read as its longest valid prefix.
+std::optional<long> ParseInteger(const wxString& text, long lowest, long highest) {
+    const std::string narrow = text.ToStdString();
+    long value = 0;
+    const char* end = narrow.data() + narrow.size();
+    const auto [ptr, ec] = std::from_chars(narrow.data(), end, value);
+    if (ec != std::errc() || ptr != end || value < lowest || value > highest)
+        return std::nullopt;
+    return value;
+}
+
+std::optional<long> ReadInteger(const wxConfigBase& config, const wxString& key, long lowest, long highest) {
+    wxString text;
+    if (!config.Read(key, &text))
+        return std::nullopt;
+    return ParseInteger(text.Strip(wxString::both), lowest, highest);
+}
+
+// Splits at the separator, except where a backslash escapes it (the docking manager escapes '|'
+// and ';' inside captions that way).
+std::vector<std::string_view> SplitEscaped(std::string_view text, char separator) {
+    std::vector<std::string_view> parts;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\\') {
+            ++i;
+            continue;
+        }
+        if (text[i] == separator) {
+            parts.push_back(text.substr(start, i - start));
+            start = i + 1;
+        }
+    }
+    parts.push_back(text.substr(start));
+    return parts;
+}
+
+bool IsInteger(std::string_view text) {
+    int value = 0;
+    const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return ec == std::errc() && ptr == text.data() + text.size();
+}
+
+// "dock_size(5,0,1)=22": three integers in the brackets and one after the sign.
+bool IsDockSize(std::string_view part) {
+    constexpr std::string_view Prefix = "dock_size(";
+    if (part.substr(0, Prefix.size()) != Prefix)
+        return false;
+    const std::size_t close = part.find(")=");
+    if (close == std::string_view::npos)
+        return false;
+    const std::vector<std::string_view> numbers =
+        SplitEscaped(part.substr(Prefix.size(), close - Prefix.size()), ',');
+    return numbers.size() == 3 && std::all_of(numbers.begin(), numbers.end(), IsInteger) &&
+           IsInteger(part.substr(close + 2));
+}
+
+// Writes what changed to the file at once. The toolkit would show its own error boxes for a file
+// that cannot be written; a trace line is enough, the program goes on without keeping the setting.
+void Flush(wxConfigBase& config) {
+    wxLogNull quiet;
+    if (!config.Flush())
+        AppTrace(L"WARNING: the settings could not be written.");
+}
+
+} // namespace
+
+twVNShellSettings::twVNShellSettings(wxConfigBase& config) : m_config(config) {}
+
+int twVNShellSettings::ReadLook() const {
+    return static_cast<int>(ReadInteger(m_config, SettingsGroup + "ApplicationLook",
+                                        std::numeric_limits<int>::min(), std::numeric_limits<int>::max())
+                                .value_or(Command::LookDefault));
+}
+
+void twVNShellSettings::WriteLook(int look) {
+    m_config.Write(SettingsGroup + "ApplicationLook", static_cast<long>(look));
+    Flush(m_config);
+}
+
+std::optional<twVNShellSettings::Layout> twVNShellSettings::ReadLayout() const {
+    Layout layout;
+    if (!m_config.Read(SettingsGroup + "Layout", &layout.perspective) || layout.perspective.empty())
+        return std::nullopt;
+    wxString hidden;
+    m_config.Read(SettingsGroup + "HiddenTabs", &hidden);
+    for (const wxString& id : wxSplit(hidden, ',', 0))
+        if (const auto number = ParseInteger(id, 0, std::numeric_limits<int>::max()))
+            layout.hiddenTabs.push_back(static_cast<int>(*number));
+    layout.statusBar = ReadInteger(m_config, SettingsGroup + "StatusBar", 0, 1).value_or(1) != 0;
+    // A window smaller than this or larger than any screen is a damaged entry: the toolkit's size.
+    layout.width =
+        static_cast<int>(ReadInteger(m_config, SettingsGroup + "WindowWidth", 200, 16384).value_or(0));
+    layout.height =
+        static_cast<int>(ReadInteger(m_config, SettingsGroup + "WindowHeight", 150, 16384).value_or(0));
+    layout.maximized = ReadInteger(m_config, SettingsGroup + "WindowMaximized", 0, 1).value_or(0) != 0;
+    return layout;
+}
+
+void twVNShellSettings::WriteLayout(const Layout& layout) {
+    m_config.Write(SettingsGroup + "Layout", layout.perspective);
+    wxString hidden;
+    for (int id : layout.hiddenTabs)
+        hidden += (hidden.empty() ? "" : ",") + wxString::Format("%d", id);
+    m_config.Write(SettingsGroup + "HiddenTabs", hidden);
+    m_config.Write(SettingsGroup + "StatusBar", layout.statusBar ? 1L : 0L);
+    m_config.Write(SettingsGroup + "WindowWidth", static_cast<long>(layout.width));
+    m_config.Write(SettingsGroup + "WindowHeight", static_cast<long>(layout.height));
+    m_config.Write(SettingsGroup + "WindowMaximized", layout.maximized ? 1L : 0L);
+    Flush(m_config);
+}
+
+std::vector<wxString> twVNShellSettings::ReadRecentFiles() const {
+    std::vector<wxString> files;
+    for (int i = 1; i <= Command::RecentFileCount; ++i) {
+        wxString file;
+        if (m_config.Read(wxString::Format("%s/File%d", RecentGroup, i), &file) && !file.empty())
+            files.push_back(file);
+    }
+    return files;
+}
+
+void twVNShellSettings::WriteRecentFiles(const std::vector<wxString>& files) {
+    m_config.DeleteGroup(RecentGroup);
+    int number = 0;
+    for (const wxString& file : files) {
+        if (file.empty())
+            continue;
+        if (++number > Command::RecentFileCount)
+            break;
+        m_config.Write(wxString::Format("%s/File%d", RecentGroup, number), file);
+    }
+    Flush(m_config);
+}
+
+std::unique_ptr<wxFileConfig> OpenShellConfig() {
+    // $XDG_CONFIG_HOME (or ~/.config)/VornalApplication/VornalApplication.conf, named here: the
+    // toolkit's own choice of folder for a configuration in a subfolder ignores the XDG layout.
+    wxStandardPaths::Get().SetFileLayout(wxStandardPaths::FileLayout_XDG);
+    wxFileName file(wxStandardPaths::Get().GetUserConfigDir(), ApplicationConfigName);
+    file.AppendDir(ApplicationConfigName);
+    file.SetExt("conf");
+    wxLogNull quiet;
+    // The configuration's own folder is not made by the configuration.
+    if (!file.DirExists() && !wxFileName::Mkdir(file.GetPath(), wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL))
+        AppTrace(L"WARNING: the configuration folder " + misc::twstring(file.GetPath().ToStdWstring()) +
+                 L" cannot be made; settings are not kept.");
+    auto config = std::make_unique<wxFileConfig>(ApplicationConfigName, ApplicationVendorName,
+                                                 file.GetFullPath(), wxString(), wxCONFIG_USE_LOCAL_FILE);
+    // Paths and captions are stored as they are, backslashes included.
+    config->SetExpandEnvVars(false);
+    return config;
+}
+
+bool PerspectiveNamesExactly(std::string_view perspective, std::span<const std::string_view> names) {
+    const std::vector<std::string_view> parts = SplitEscaped(perspective, '|');
+    if (parts.empty() || parts.front() != "layout2")
+        return false;
+    std::multiset<std::string_view> found;
+    for (std::size_t i = 1; i < parts.size(); ++i) {
+        const std::string_view part = parts[i];
+        if (part.empty() || IsDockSize(part))
+            continue;
+        const std::vector<std::string_view> fields = SplitEscaped(part, ';');
+        if (fields.front().substr(0, 5) != "name=")
+            return false;
+        for (std::string_view field : fields)
+            if (!field.empty() && field.find('=') == std::string_view::npos)
+                return false;
+        found.insert(fields.front().substr(5));
+    }
+    const std::multiset<std::string_view> wanted(names.begin(), names.end());
+    return found == wanted;
+}

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include <wx/string.h>
+
+class wxConfigBase;
+class wxFileConfig;
+
+// The configuration's names: the file (and folder) of the application and the company behind it.
+inline constexpr char ApplicationConfigName[] = "VornalApplication";
+inline constexpr char ApplicationVendorName[] = "Vornal";
+
+// Where the frame keeps its state between runs: the section "Settings" (application look, docking
+// layout, window size) and the recent-file list, in the application's configuration file. Every
+// write is flushed at once, so that a crash later in the run loses nothing the user chose.
+class twVNShellSettings {
+public:
+    // The configuration must outlive the settings.
+    explicit twVNShellSettings(wxConfigBase& config);
+
+    // The stored look, any number that fits a signed 32-bit integer; 32831 when none is stored or
+    // the stored text is not such a number.
+    int ReadLook() const;
+    void WriteLook(int look);
+
+    struct Layout {
+        // The docking manager's own description of the panes.
+        wxString perspective;
+        // Bars that are tabs of a tab group and hidden: tabs are not part of the perspective.
+        std::vector<int> hiddenTabs;
+        bool statusBar = true;
+        int width = 0;
+        int height = 0;
+        bool maximized = false;
+    };
+    // Nothing when no layout was saved.
+    std::optional<Layout> ReadLayout() const;
+    void WriteLayout(const Layout& layout);
+
+    // The recent files, most recent first, without empty entries.
+    std::vector<wxString> ReadRecentFiles() const;
+    void WriteRecentFiles(const std::vector<wxString>& files);
+
+private:
+    wxConfigBase& m_config;
+};
+
+// The application's configuration file in the XDG layout ($XDG_CONFIG_HOME/VornalApplication/).
+// Needs a wx application object (console is enough).
+std::unique_ptr<wxFileConfig> OpenShellConfig();
+
+// Whether a saved docking layout describes exactly the named panes, each once, in the format the
+// docking manager writes. Anything else (another version of the program, a damaged file) must not
+// be loaded: the manager would keep panes it does not know and lose the ones it does.
+bool PerspectiveNamesExactly(std::string_view perspective, std::span<const std::string_view> names);

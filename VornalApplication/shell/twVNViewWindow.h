@@ -1,0 +1,58 @@
+#pragma once
+
+#include "view/OglViewHelper.h"
+
+#include <wx/glcanvas.h>
+
+#include <memory>
+
+class CVornalApplicationDoc;
+
+// The window of the document's view: an OpenGL canvas with one legacy (compatibility) context, on
+// which the view's helper draws. The context can only be made current once the toolkit has
+// realised the window, so an initial update that comes earlier finishes at the first paint or
+// size event; frames asked for while a running call blocks the loop are drawn at once.
+class twVNViewWindow : public wxGLCanvas {
+public:
+    twVNViewWindow(wxWindow* parent, CVornalApplicationDoc& document);
+    ~twVNViewWindow() override;
+
+    // The framework's initial update at start-up and after every open: a new context unless the
+    // document holds more than one process.
+    void OnInitialUpdate();
+    // Releases the context while the window still exists (shut-down).
+    void ReleaseContext();
+    // Every view of the document redraws: at the next paint, or at once while a running call keeps
+    // the toolkit from painting.
+    void Invalidate();
+    // Makes the context current, draws a frame and swaps, outside any paint event.
+    void DrawNow();
+
+    // The view's cached display lists, dropped when what they show changes.
+    void DeleteDisplayLists();
+    void DeleteEdgeLinesList();
+    void DeleteMeasureBoxList();
+    // Fits the camera to the workpieces.
+    void ResetViewer();
+
+    OglViewHelper& GetHelper() { return m_helper; }
+    bool HasContext() const { return m_helper.HasRenderingContext(); }
+    // Frames drawn so far, by paints and directly.
+    int GetFrameCount() const { return m_frames; }
+
+private:
+    class Surface;
+
+    bool IsRealised() const;
+    void CreateContext();
+    void OnPaint(wxPaintEvent& event);
+    void OnSize(wxSizeEvent& event);
+    void Draw();
+
+    CVornalApplicationDoc& m_document;
+    std::unique_ptr<Surface> m_surface;
+    OglViewHelper m_helper;
+    bool m_creationPending = false;
+    bool m_drawFailed = false;
+    int m_frames = 0;
+};

@@ -1,0 +1,106 @@
+#include "twVNWxUserMessages.h"
+
+#include "twVNFileFilters.h"
+
+#include <wx/app.h>
+#include <wx/filedlg.h>
+#include <wx/filename.h>
+#include <wx/msgdlg.h>
+#include <wx/window.h>
+
+namespace {
+
+using platform::Answer;
+using platform::MessageIcon;
+
+long IconStyle(MessageIcon icon) {
+    switch (icon) {
+    case MessageIcon::Information:
+        return wxICON_INFORMATION;
+    case MessageIcon::Warning:
+        return wxICON_WARNING;
+    case MessageIcon::Error:
+        return wxICON_ERROR;
+    case MessageIcon::Question:
+        return wxICON_QUESTION;
+    case MessageIcon::None:
+        return wxICON_NONE;
+    }
+    return wxICON_NONE;
+}
+
+// The main window, when it is there to own a box.
+wxWindow* Owner() {
+    wxWindow* top = wxTheApp != nullptr ? wxTheApp->GetTopWindow() : nullptr;
+    return top != nullptr && top->IsShown() && !top->IsBeingDeleted() ? top : nullptr;
+}
+
+int ShowBox(const std::string& title, const std::string& text, long style) {
+    wxMessageDialog box(Owner(), wxString::FromUTF8(text), wxString::FromUTF8(title), style);
+    return box.ShowModal();
+}
+
+} // namespace
+
+void twVNWxUserMessages::Show(const std::string& title, const std::string& text, MessageIcon icon) {
+    ShowBox(title, text, wxOK | IconStyle(icon));
+}
+
+Answer twVNWxUserMessages::AskOkCancel(const std::string& title, const std::string& text, MessageIcon icon,
+                                       Answer defaultAnswer) {
+    const long button = defaultAnswer == Answer::Cancel ? wxCANCEL_DEFAULT : wxOK_DEFAULT;
+    return ShowBox(title, text, wxOK | wxCANCEL | button | IconStyle(icon)) == wxID_OK ? Answer::Ok
+                                                                                       : Answer::Cancel;
+}
+
+Answer twVNWxUserMessages::AskYesNo(const std::string& title, const std::string& text, MessageIcon icon,
+                                    Answer defaultAnswer) {
+    const long button = defaultAnswer == Answer::No ? wxNO_DEFAULT : wxYES_DEFAULT;
+    return ShowBox(title, text, wxYES_NO | button | IconStyle(icon)) == wxID_YES ? Answer::Yes : Answer::No;
+}
+
+Answer twVNWxUserMessages::AskAbortRetryIgnore(const std::string& title, const std::string& text,
+                                               MessageIcon icon, Answer defaultAnswer) {
+    // The toolkit's box has three buttons only as Yes, No and Cancel: they carry the three answers.
+    const long button = defaultAnswer == Answer::Retry    ? wxNO_DEFAULT
+                        : defaultAnswer == Answer::Ignore ? wxCANCEL_DEFAULT
+                                                          : wxYES_DEFAULT;
+    wxMessageDialog box(Owner(), wxString::FromUTF8(text), wxString::FromUTF8(title),
+                        wxYES_NO | wxCANCEL | button | IconStyle(icon));
+    box.SetYesNoCancelLabels("&Abort", "&Retry", "&Ignore");
+    switch (box.ShowModal()) {
+    case wxID_YES:
+        return Answer::Abort;
+    case wxID_NO:
+        return Answer::Retry;
+    default:
+        return Answer::Ignore;
+    }
+}
+
+std::optional<std::string> twVNWxFileChooser::Choose(const platform::FileRequest& request) {
+    const bool save = request.kind == platform::FileDialogKind::Save;
+    long style = save ? wxFD_SAVE | wxFD_OVERWRITE_PROMPT : wxFD_OPEN;
+    if (!save && request.mustExist)
+        style |= wxFD_FILE_MUST_EXIST;
+    // "*.stl" as a name only repeats the filter; the dialog starts empty instead.
+    const wxString initial = request.initialName.find_first_of("*?") == std::string::npos
+                                 ? wxString::FromUTF8(request.initialName)
+                                 : wxString();
+    wxFileDialog dialog(Owner(), save ? "Save As" : "Open", wxString(), initial,
+                        wxString::FromUTF8(ToolkitFileFilter(request.filter)), style);
+    if (dialog.ShowModal() != wxID_OK)
+        return std::nullopt;
+    const std::string chosen = dialog.GetPath().utf8_string();
+    if (!save)
+        return chosen;
+    const std::string path = WithDefaultExtension(chosen, request.defaultExtension);
+    // The dialog asked about the name typed, not about the one with the extension added.
+    if (path != chosen && wxFileName::FileExists(wxString::FromUTF8(path)) &&
+        ShowBox(save ? "Save As" : "Open",
+                wxFileName(wxString::FromUTF8(path)).GetFullName().utf8_string() +
+                    " already exists.\nDo you want to replace it?",
+                wxYES_NO | wxNO_DEFAULT | wxICON_WARNING) != wxID_YES)
+        return std::nullopt;
+    return path;
+}
