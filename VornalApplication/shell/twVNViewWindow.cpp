@@ -1,13 +1,10 @@
 #include "twVNViewWindow.h"
 
-#include "document/AppTrace.h"
 #include "document/VornalApplicationDoc.h"
 
-#include "misc/twException.h"
+#include "view/OglViewWindow.h"
 
 #include <wx/dcclient.h>
-
-#include <array>
 
 namespace {
 
@@ -21,8 +18,8 @@ wxGLAttributes CanvasAttributes() {
 
 } // namespace
 
-// The canvas as the view's drawing surface.
-class twVNViewWindow::Surface final : public OglSurface {
+// The canvas as the view's drawable and window.
+class twVNViewWindow::Surface final : public OglViewWindow {
 public:
     explicit Surface(twVNViewWindow& window) : m_window(window) {}
 
@@ -49,6 +46,9 @@ public:
         const double scale = m_window.GetContentScaleFactor();
         return {static_cast<int>(size.x * scale), static_cast<int>(size.y * scale)};
     }
+    // The toolkit drops work queued for a window that is destroyed first.
+    void CallAfter(std::function<void()> work) override { m_window.CallAfter(std::move(work)); }
+    void Invalidate() override { m_window.Invalidate(); }
 
 private:
     twVNViewWindow& m_window;
@@ -58,7 +58,9 @@ private:
 twVNViewWindow::twVNViewWindow(wxWindow* parent, CVornalApplicationDoc& document)
     : wxGLCanvas(parent, CanvasAttributes(), wxID_ANY, wxDefaultPosition, wxDefaultSize,
                  wxFULL_REPAINT_ON_RESIZE | wxWANTS_CHARS, "View"),
-      m_document(document), m_surface(std::make_unique<Surface>(*this)) {
+      m_document(document), m_surface(std::make_unique<Surface>(*this)),
+      m_view(std::make_unique<CVornalApplicationView>(*m_surface)) {
+    m_view->SetDocument(&m_document);
     // The whole window is painted by OpenGL; letting the toolkit erase it first only flickers.
     SetBackgroundStyle(wxBG_STYLE_PAINT);
     Bind(wxEVT_PAINT, &twVNViewWindow::OnPaint, this);
@@ -74,10 +76,6 @@ bool twVNViewWindow::IsRealised() const {
 }
 
 void twVNViewWindow::OnInitialUpdate() {
-    // More than one process keeps the context and its lists; without a context there is nothing to
-    // keep, and a library that cannot count its processes yet still gets a view.
-    if (HasContext() && m_document.GetProcessCount() > 1)
-        return;
     if (!IsRealised()) {
         m_creationPending = true;
         return;
@@ -87,15 +85,16 @@ void twVNViewWindow::OnInitialUpdate() {
 
 void twVNViewWindow::CreateContext() {
     m_creationPending = false;
-    m_helper.OnDestroy();
-    m_helper.CreateOpenGLContext(*m_surface);
+    m_view->OnInitialUpdate();
+    const OglSize size = m_surface->GetFramebufferSize();
+    m_view->OnSize(0, size.width, size.height);
     Refresh(false);
 }
 
 void twVNViewWindow::ReleaseContext() {
     m_creationPending = false;
-    if (m_helper.HasRenderingContext() || m_helper.HasDevice())
-        m_helper.OnDestroy();
+    if (HasContext() || m_view->GetHelper().HasDevice())
+        m_view->OnDestroy();
 }
 
 void twVNViewWindow::Invalidate() {
@@ -106,9 +105,8 @@ void twVNViewWindow::Invalidate() {
 }
 
 void twVNViewWindow::DrawNow() {
-    if (!HasContext() || !m_helper.MakeCurrent())
-        return;
-    Draw();
+    if (HasContext())
+        Draw();
 }
 
 void twVNViewWindow::OnPaint(wxPaintEvent&) {
@@ -119,8 +117,6 @@ void twVNViewWindow::OnPaint(wxPaintEvent&) {
         CallAfter([this] { CreateContext(); });
         return;
     }
-    if (!HasContext() || !m_helper.MakeCurrent())
-        return;
     Draw();
 }
 
@@ -132,39 +128,29 @@ void twVNViewWindow::OnSize(wxSizeEvent& event) {
         return;
     }
     const OglSize size = m_surface->GetFramebufferSize();
-    m_helper.OnSize(0, size.width, size.height);
+    m_view->OnSize(0, size.width, size.height);
 }
 
 void twVNViewWindow::Draw() {
-    // A frame that failed once draws nothing until the report was seen; the report itself waits
-    // until the paint has returned.
-    if (m_drawFailed)
+    if (!HasContext())
         return;
-    try {
-        const std::array<float, 3> background = m_document.GetBackgroundColor();
-        m_helper.BeginFrame(background[0], background[1], background[2]);
-        m_helper.EndFrame();
-        ++m_frames;
-        return;
-    } catch (const misc::twException& e) {
-        m_drawFailed = true;
-        CallAfter([this, e] {
-            m_document.ReportLibraryException(e);
-            m_drawFailed = false;
-        });
-    } catch (...) {
-        m_drawFailed = true;
-        CallAfter([this] {
-            m_document.ReportUnknownException();
-            m_drawFailed = false;
-        });
-    }
+    // The view reports its own failures once the paint has returned.
+    m_view->OnDraw();
+    ++m_frames;
 }
 
-void twVNViewWindow::DeleteDisplayLists() {}
+void twVNViewWindow::DeleteDisplayLists() {
+    m_view->DeleteDisplayLists();
+}
 
-void twVNViewWindow::DeleteEdgeLinesList() {}
+void twVNViewWindow::DeleteEdgeLinesList() {
+    m_view->DeleteEdgeLinesList();
+}
 
-void twVNViewWindow::DeleteMeasureBoxList() {}
+void twVNViewWindow::DeleteMeasureBoxList() {
+    m_view->DeleteMeasureBoxList();
+}
 
-void twVNViewWindow::ResetViewer() {}
+void twVNViewWindow::ResetViewer() {
+    m_view->ResetViewer();
+}

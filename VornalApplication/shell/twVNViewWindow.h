@@ -1,6 +1,6 @@
 #pragma once
 
-#include "view/OglViewHelper.h"
+#include "view/VornalApplicationView.h"
 
 #include <wx/glcanvas.h>
 
@@ -8,8 +8,8 @@
 
 class CVornalApplicationDoc;
 
-// The window of the document's view: an OpenGL canvas with one legacy (compatibility) context, on
-// which the view's helper draws. The context can only be made current once the toolkit has
+// The window of the document's view: an OpenGL canvas with one legacy (compatibility) context, in
+// which the view draws its frames. The context can only be made current once the toolkit has
 // realised the window, so an initial update that comes earlier finishes at the first paint or
 // size event; frames asked for while a running call blocks the loop are drawn at once.
 class twVNViewWindow : public wxGLCanvas {
@@ -20,7 +20,7 @@ public:
     // The framework's initial update at start-up and after every open: a new context unless the
     // document holds more than one process.
     void OnInitialUpdate();
-    // Releases the context while the window still exists (shut-down).
+    // Drops the view's lists and releases the context while the window still exists (shut-down).
     void ReleaseContext();
     // Every view of the document redraws: at the next paint, or at once while a running call keeps
     // the toolkit from painting.
@@ -35,8 +35,8 @@ public:
     // Fits the camera to the workpieces.
     void ResetViewer();
 
-    OglViewHelper& GetHelper() { return m_helper; }
-    bool HasContext() const { return m_helper.HasRenderingContext(); }
+    CVornalApplicationView& GetView() { return *m_view; }
+    bool HasContext() const { return m_view->GetHelper().HasRenderingContext(); }
     // Frames drawn so far, by paints and directly.
     int GetFrameCount() const { return m_frames; }
 
@@ -51,8 +51,7 @@ private:
 
     CVornalApplicationDoc& m_document;
     std::unique_ptr<Surface> m_surface;
-    OglViewHelper m_helper;
+    std::unique_ptr<CVornalApplicationView> m_view;
     bool m_creationPending = false;
-    bool m_drawFailed = false;
     int m_frames = 0;
 };

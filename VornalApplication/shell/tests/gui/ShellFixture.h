@@ -1,6 +1,6 @@
 #pragma once
 
-#include "FakeVornal.h"
+#include "ShellVornal.h"
 #include "ScopedEnvironment.h"
 
 #include "MainFrm.h"
@@ -113,7 +113,7 @@ protected:
     TemporaryFolder folder;
     ScopedEnvironment configHome{"XDG_CONFIG_HOME", (folder.Path() / "config").string()};
     ScopedEnvironment dataHome{"XDG_DATA_HOME", (folder.Path() / "data").string()};
-    FakeVornal library;
+    ShellVornal library;
     std::shared_ptr<platform::ScriptedUserMessages> messages =
         std::make_shared<platform::ScriptedUserMessages>();
     std::shared_ptr<platform::ScriptedFileChooser> chooser =
