@@ -1,0 +1,590 @@
+// What the two property grids show, read from the real simulation library, and how an edit is
+// handed on: the dispatch is recorded here, the grids' own changes are checked.
+
+#include "BarsFixture.h"
+#include "RecordingHost.h"
+
+#include "document/VornalApplicationDoc.h"
+#include "document/twNodeProperties.h"
+#include "document/twSimulationProperties.h"
+
+#include "twVornalInterface/vnKinematicNode.h"
+#include "twVornalInterface/vnMoveDef.h"
+
+#include "cadcam/twTool.h"
+#include "cadcam/twToolPartDefinition.h"
+#include "platform/twUserMessages.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+
+using ::testing::ElementsAre;
+using namespace Vornal;
+
+namespace {
+
+misc::twAutoPointer<cadcam::twTool> EndMill(double diameter) {
+    return misc::twAutoPointer<cadcam::twTool>(
+        new cadcam::twEndMill(diameter, cadcam::MakeCylindricalHolder(40, 50, measures::Metric), 30, 20,
+                              cadcam::MakeCylindricalArbor(20, 30, measures::Metric), measures::Metric));
+}
+
+misc::twAutoPointer<vnMoveDef> Line(float x0, float x1) {
+    auto* frame = new vnFrameDefLinear();
+    frame->startPosition = {x0, 0.0f, 0.0f};
+    frame->endPosition = {x1, 0.0f, 0.0f};
+    return misc::twAutoPointer<vnMoveDef>(new vnMoveDefMill(misc::twAutoPointer<vnFrameDef>(frame)));
+}
+
+template <class Node>
+misc::twAutoPointer<vnKinematicNode> Make(const wchar_t* name, void (*fill)(Node&) = nullptr) {
+    auto* node = new Node();
+    node->SetName(name);
+    node->SetParent(vnNodeID(-1));
+    if (fill)
+        fill(*node);
+    return misc::twAutoPointer<vnKinematicNode>(node);
+}
+
+std::vector<std::string> Labels(const twGridItem& group) {
+    std::vector<std::string> labels;
+    for (std::size_t i = 0; i < group.GetSubItemsCount(); ++i)
+        labels.push_back(misc::ToUtf8(group.GetSubItem(i)->GetLabel()));
+    return labels;
+}
+
+std::vector<std::string> TopLabels(const twPropertyGrid& grid) {
+    std::vector<std::string> labels;
+    for (std::size_t i = 0; i < grid.GetPropertyCount(); ++i)
+        labels.push_back(misc::ToUtf8(grid.GetProperty(i)->GetLabel()));
+    return labels;
+}
+
+twGridItem* Child(const twGridItem& group, const wchar_t* label) {
+    for (std::size_t i = 0; i < group.GetSubItemsCount(); ++i)
+        if (group.GetSubItem(i)->GetLabel() == label)
+            return group.GetSubItem(i);
+    return nullptr;
+}
+
+struct Dispatched {
+    misc::twstring key;
+    twVariant value;
+    Properties bag;
+};
+
+class PropertyBarsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_NE(doc->GetManager(), nullptr) << "the simulation library was not loaded";
+        nodeBar.SetDocument(doc.get());
+        simulationBar.SetDocument(doc.get());
+        const auto record = [this](const misc::twstring& key, twVariant value, Properties* bag) {
+            dispatched.push_back({key, value, *bag});
+            if (onDispatch)
+                onDispatch(key);
+        };
+        nodeBar.SetDispatch(record);
+        simulationBar.SetDispatch(record);
+    }
+    twVornalInterface& Library() { return *doc->GetManager(); }
+
+    vnProcessID AddProcess(const wchar_t* name) {
+        const vnProcessID process = Library().AddProcess();
+        Library().SetProcessName(process, name);
+        Properties bag = CVornalApplicationDoc::SetDefaultProcessProperties();
+        bag.Set(L"IsValid", true);
+        doc->m_processSettings.Set(process, bag);
+        return process;
+    }
+    vnOperationID AddOperation(double diameter = 6) {
+        const vnChannelID channel = Library().AddChannel();
+        const vnOperationID operation =
+            Library().AddOperation(Library().AddTool({EndMill(diameter)}, channel).front(), 0);
+        Library().AddMove(operation, Line(0, 10));
+        return operation;
+    }
+    twGridItem* Node(const wchar_t* key) { return nodeBar.Grid().FindProperty(key); }
+    twGridItem* Sim(const wchar_t* key, const Properties* filter = nullptr) {
+        return simulationBar.Grid().FindProperty(key, filter);
+    }
+    std::vector<std::string> Messages() const {
+        std::vector<std::string> texts;
+        for (const auto& m : messages->Messages())
+            texts.push_back(m.text);
+        return texts;
+    }
+
+    RecordingHost host;
+    std::shared_ptr<platform::ScriptedUserMessages> messages =
+        std::make_shared<platform::ScriptedUserMessages>();
+    platform::ScopedUserMessages installed{messages};
+    std::unique_ptr<CVornalApplicationDoc> doc = std::make_unique<CVornalApplicationDoc>(&host);
+    twNodeProperties nodeBar;
+    twSimulationProperties simulationBar;
+    std::vector<Dispatched> dispatched;
+    std::function<void(const misc::twstring&)> onDispatch;
+};
+
+} // namespace
+
+// ---- Node properties ----
+
+TEST_F(PropertyBarsTest, AnUnknownNodeShowsTheCreationForm) {
+    nodeBar.SetupProperties(vnNodeID(-1));
+    ASSERT_EQ(nodeBar.Grid().GetPropertyCount(), 1u);
+    const twGridItem& form = *nodeBar.Grid().GetProperty(0);
+    EXPECT_EQ(form.GetLabel(), misc::twstring(L"Node Creation"));
+    EXPECT_THAT(Labels(form), ElementsAre("Node ID", "Node Name", "Node Type", "Parent ID", "Add Node"));
+    EXPECT_EQ(Node(L"Node Type")->GetValue().ToText(), misc::twstring(L"NT_NONE"));
+    EXPECT_EQ(Node(L"Node Type")->GetOptions().size(), 6u);
+    EXPECT_FALSE(Node(L"Node ID")->IsEnabled());
+}
+
+TEST_F(PropertyBarsTest, NodeGroupsFollowTheNodeType) {
+    const vnOperationID operation = AddOperation();
+    const vnToolID tool = Library().GetOperationTool(operation);
+    static vnToolID toolOfNode;
+    toolOfNode = tool;
+    const vnNodeID toolNode = Library().AddKinematicNode(
+        Make<vnKinematicToolNode>(L"spindle", [](vnKinematicToolNode& n) { n.tool = toolOfNode; }));
+    const vnNodeID vanished = Library().AddKinematicNode(
+        Make<vnKinematicToolNode>(L"gone", [](vnKinematicToolNode& n) { n.tool = vnToolID(999); }));
+    const vnNodeID axis = Library().AddKinematicNode(Make<vnKinematicAxisNode>(L"C"));
+    const vnNodeID free = Library().AddKinematicNode(Make<vnKinematicFreeNode>(L"base"));
+
+    struct Case {
+        const char* name;
+        vnNodeID node;
+        std::vector<std::string> labels;
+        int operation;
+    };
+    const Case cases[] = {
+        {"tool",
+         toolNode,
+         {"Node ID", "Node Name", "Node Type", "Parent ID", "Remove Node", "Tool ID", "Operation ID",
+          "Tool Collision", "Tool Origin"},
+         Library().GetToolOperation(tool).GetID()},
+        {"vanished tool",
+         vanished,
+         {"Node ID", "Node Name", "Node Type", "Parent ID", "Remove Node", "Tool ID", "Operation ID",
+          "Tool Collision", "Tool Origin"},
+         -1},
+        {"axis", axis, {"Node ID", "Node Name", "Node Type", "Parent ID", "Remove Node", "Axis/Shaft"}, 0},
+        {"free",
+         free,
+         {"Node ID", "Node Name", "Node Type", "Parent ID", "Remove Node", "Operation ID", "Origin"},
+         -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        nodeBar.SetupProperties(c.node);
+        ASSERT_EQ(nodeBar.Grid().GetPropertyCount(), 1u);
+        EXPECT_THAT(Labels(*nodeBar.Grid().GetProperty(0)), ::testing::ContainerEq(c.labels));
+        if (const twGridItem* op = Node(L"Node Operation ID")) {
+            EXPECT_EQ(op->GetValue().ToInt(), c.operation);
+        }
+    }
+}
+
+TEST_F(PropertyBarsTest, ChainElementsShowTheirPackedColour) {
+    const vnMeshChainID chain = Library().AddMeshChain();
+    const vnChainElementID element = Library().AddChainElement(
+        chain, misc::twAutoPointer<cadcam::twTMesh<float>>(new cadcam::twTMesh<float>(1)));
+    Library().SetChainElementColor(chain, element, vnColor(1.0f, 0.5f, 0.0f, 0.25f));
+    static vnMeshChainID chainOfNode;
+    chainOfNode = chain;
+    const vnNodeID node = Library().AddKinematicNode(Make<vnKinematicMeshChainNode>(
+        L"fixture", [](vnKinematicMeshChainNode& n) { n.meshChain = chainOfNode; }));
+
+    nodeBar.SetupProperties(node);
+    const twGridItem* colour = Node(L"Node Mesh Color");
+    ASSERT_NE(colour, nullptr);
+    EXPECT_EQ(colour->GetKind(), twGridItem::Kind::Colour);
+    EXPECT_EQ(colour->GetValue().ToUInt(), 0x00007FFFu);
+    EXPECT_EQ(Node(L"Node Mesh Alpha")->GetValue().ToFloat(), 0.25f);
+    EXPECT_EQ(colour->GetBag()->Get(L"ChainElementID").ToInt(), element.GetID());
+    const twGridItem* elements = Child(*nodeBar.Grid().GetProperty(0), L"Chain elements.");
+    ASSERT_NE(elements, nullptr);
+    EXPECT_EQ(elements->GetExpanded(), std::optional<bool>(false));
+    EXPECT_NE(Child(*elements, L"Remove Mesh 0"), nullptr);
+}
+
+TEST_F(PropertyBarsTest, SafetyDistancesAreIndexedAndAnEditIsDispatchedWithItsIndex) {
+    const vnOperationID operation = AddOperation();
+    static vnToolID toolOfNode;
+    toolOfNode = Library().GetOperationTool(operation);
+    Library().EnableToolCollisionCheck(toolOfNode, {2.5f, 4.0f});
+    const vnNodeID node = Library().AddKinematicNode(
+        Make<vnKinematicToolNode>(L"spindle", [](vnKinematicToolNode& n) { n.tool = toolOfNode; }));
+    nodeBar.SetupProperties(node);
+
+    const twGridItem* collision = Child(*nodeBar.Grid().GetProperty(0), L"Tool Collision");
+    ASSERT_NE(collision, nullptr);
+    const twGridItem* distances = Child(*collision, L"Safety distances.");
+    ASSERT_NE(distances, nullptr);
+    EXPECT_THAT(Labels(*distances), ElementsAre("dist 0", "remove 0", "dist 1", "remove 1", "Add new"));
+    std::vector<int> indices;
+    for (std::size_t i = 0; i < distances->GetSubItemsCount(); ++i)
+        indices.push_back(distances->GetSubItem(i)->GetBag()->Get(L"Safety Distance Index").ToInt());
+    EXPECT_THAT(indices, ElementsAre(0, 0, 1, 1, -1));
+
+    // Zero and negative values go to the dispatcher, which decides.
+    for (const float value : {0.0f, -3.0f}) {
+        dispatched.clear();
+        nodeBar.ChangePropertyValue(Child(*distances, L"Add new"), value);
+        ASSERT_EQ(dispatched.size(), 1u);
+        EXPECT_EQ(dispatched[0].key, misc::twstring(L"Set Safety Distance"));
+        EXPECT_EQ(dispatched[0].bag.Get(L"Set Safety Distance").ToFloat(), value);
+        EXPECT_EQ(dispatched[0].bag.Get(L"Safety Distance Index").ToInt(), -1);
+    }
+}
+
+TEST_F(PropertyBarsTest, OriginShowsAngleAndAxisOfTheRotation) {
+    const vnProcessID process = AddProcess(L"part");
+    static vnProcessID processOfNode;
+    processOfNode = process;
+    const vnNodeID node = Library().AddKinematicNode(
+        Make<vnKinematicProcessNode>(L"table", [](vnKinematicProcessNode& n) { n.process = processOfNode; }));
+    struct Case {
+        const char* name;
+        Quaternion rotation;
+        float angle;
+    };
+    const float h = static_cast<float>(std::numbers::sqrt2 / 2);
+    const Case cases[] = {
+        {"identity", {1, 0, 0, 0}, 0.0f},
+        {"90 about z", {h, 0, 0, h}, 90.0f},
+        {"minus one", {-1, 0, 0, 0}, 360.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        vnOrigin origin;
+        origin.rotation = c.rotation;
+        Library().SetWorkpieceOrigin(process, vnSynchronousPosition(0.0f), origin);
+        doc->m_currentIndex.time = -1.0f; // unset: shown at 0
+        nodeBar.SetupProperties(node);
+        EXPECT_NEAR(Node(L"Origin Angle")->GetValue().ToFloat(), c.angle, 1e-3);
+        EXPECT_FLOAT_EQ(Node(L"Origin Axis Z")->GetValue().ToFloat(), 1.0f);
+        EXPECT_EQ(Node(L"Origin Position")->GetValue().ToText(), misc::twstring(L"0.00"));
+        EXPECT_FALSE(Node(L"Origin Position")->IsEditable());
+    }
+}
+
+TEST_F(PropertyBarsTest, NodeCommandsGatherTheirSiblingsAndResetThemselves) {
+    nodeBar.SetupProperties(vnNodeID(-1));
+    Node(L"Node Name")->SetValue(L"new");
+    nodeBar.ChangePropertyValue(Node(L"Add Node"), true);
+    ASSERT_EQ(dispatched.size(), 1u);
+    EXPECT_EQ(dispatched[0].bag.Get(L"Node Type").ToText(), misc::twstring(L"NT_NONE"));
+    EXPECT_EQ(dispatched[0].bag.Get(L"Node Parent ID").ToInt(), -1);
+    EXPECT_EQ(dispatched[0].bag.Get(L"Node Name").ToText(), misc::twstring(L"new"));
+    EXPECT_FALSE(Node(L"Add Node")->GetValue().ToBool());
+
+    // Clearing an action item is no command.
+    dispatched.clear();
+    nodeBar.ChangePropertyValue(Node(L"Add Node"), false);
+    EXPECT_TRUE(dispatched.empty());
+}
+
+TEST_F(PropertyBarsTest, AnOriginEditWaitsForSetOrigin) {
+    const vnNodeID node = Library().AddKinematicNode(Make<vnKinematicFreeNode>(L"base"));
+    nodeBar.SetupProperties(node);
+    nodeBar.ChangePropertyValue(Node(L"Origin X"), 12.5f);
+    ASSERT_EQ(dispatched.size(), 1u);
+    EXPECT_FALSE(dispatched[0].bag.Has(L"Origin Y"));
+
+    dispatched.clear();
+    nodeBar.ChangePropertyValue(Node(L"Set Origin"), false);
+    EXPECT_TRUE(dispatched.empty());
+    nodeBar.ChangePropertyValue(Node(L"Set Origin"), true);
+    ASSERT_EQ(dispatched.size(), 1u);
+    EXPECT_EQ(dispatched[0].bag.Get(L"Origin X").ToFloat(), 12.5f);
+    EXPECT_EQ(dispatched[0].bag.Get(L"Origin Axis Z").ToFloat(), 1.0f);
+    EXPECT_EQ(dispatched[0].bag.Get(L"nodeID").ToInt(), node.GetID());
+    EXPECT_FALSE(Node(L"Set Origin")->GetValue().ToBool());
+}
+
+TEST_F(PropertyBarsTest, ANewProcessIdShowsThatProcesssOperationAtOnce) {
+    const vnProcessID first = AddProcess(L"one");
+    const vnProcessID second = AddProcess(L"two");
+    static vnProcessID processOfNode;
+    processOfNode = first;
+    const vnNodeID node = Library().AddKinematicNode(
+        Make<vnKinematicProcessNode>(L"table", [](vnKinematicProcessNode& n) { n.process = processOfNode; }));
+    nodeBar.SetupProperties(node);
+    nodeBar.ChangePropertyValue(Node(L"Node Process ID"), second.GetID());
+    EXPECT_EQ(Node(L"Node Operation ID")->GetValue().ToInt(), Library().GetProcessOperation(second).GetID());
+    ASSERT_EQ(dispatched.size(), 1u);
+    EXPECT_EQ(dispatched[0].key, misc::twstring(L"Node Process ID"));
+}
+
+// ---- Simulation properties ----
+
+TEST_F(PropertyBarsTest, NothingSelectedShowsTheSixSettingsGroups) {
+    SimulationIndex index;
+    simulationBar.SetupProperties(index);
+    EXPECT_THAT(TopLabels(simulationBar.Grid()),
+                ElementsAre("Simulation Properties", "3D View", "Measurement", "Deviation Settings",
+                            "System Information", "Selected Points. (Ctrl-DblClick)"));
+    EXPECT_EQ(Sim(L"Rapid moves")->GetValue().ToText(), misc::twstring(L"cut"));
+    EXPECT_EQ(Sim(L"Holder")->GetValue().ToText(), misc::twstring(L"disabled"));
+    EXPECT_EQ(Sim(L"Holder")->GetOptions().size(), 3u);
+    EXPECT_EQ(simulationBar.Grid().GetProperty(2)->GetExpanded(), std::optional<bool>(false));
+}
+
+TEST_F(PropertyBarsTest, PositionAndOperationGroupsOnlyAtAPositionsExactTime) {
+    const vnProcessID process = AddProcess(L"bracket");
+    const vnOperationID operation = AddOperation(6);
+    Library().SetSynchronousPosition(vnSynchronousPosition(0.0f), true);
+    const auto* positions = Library().GetSynchronousPositions();
+    ASSERT_FALSE(positions->empty());
+    const float at = positions->front().GetPosition();
+
+    SimulationIndex index;
+    index.process = process;
+    index.time = at + 0.5f;
+    simulationBar.SetupProperties(index);
+    EXPECT_EQ(TopLabels(simulationBar.Grid()).size(), 7u); // settings and the process, nothing at that time
+
+    index.time = at;
+    simulationBar.SetupProperties(index);
+    const auto labels = TopLabels(simulationBar.Grid());
+    EXPECT_EQ(labels[1], "bracket");
+    EXPECT_THAT(labels[2], ::testing::StartsWith("Position "));
+    const auto operations = positions->front().GetOperationIDs();
+    if (!operations.empty() && operations.front() == operation) {
+        EXPECT_EQ(labels[3],
+                  "Operation " + std::to_string(operation.GetID()) + " Milling  Mill dia: 6.00 [mm] ");
+    }
+}
+
+TEST_F(PropertyBarsTest, PickedPointsBecomeFixtureChoices) {
+    const vnProcessID process = AddProcess(L"part");
+    PickedPointInfo first;
+    first.position = {1, 2, 3};
+    PickedPointInfo second;
+    second.position = {4.5f, 0, -1};
+    PickedPointInfo third;
+    third.position = {7, 8, 9};
+    doc->m_pickedPoints = {first, second, third};
+    SimulationIndex index;
+    index.process = process;
+    simulationBar.SetupProperties(index);
+
+    twGridItem* selected = Sim(L"Select Fixture");
+    ASSERT_NE(selected, nullptr);
+    EXPECT_EQ(selected->GetValue().ToText(), misc::twstring(L"0 (1.00/2.00/3.00)"));
+    EXPECT_EQ(selected->GetOptions().at(1), misc::twstring(L"1 (4.50/0.00/-1.00)"));
+    selected->SetValue(selected->GetOptions().at(2));
+    simulationBar.ChangePropertyValue(Sim(L"Add Fixture"), true);
+    ASSERT_EQ(dispatched.size(), 1u);
+    EXPECT_EQ(dispatched[0].bag.Get(L"Add Fixture selection").ToInt(), 2);
+    EXPECT_EQ(dispatched[0].bag.Get(L"prID").ToInt(), process.GetID());
+}
+
+TEST_F(PropertyBarsTest, ToolPathChoicesExcludeEachOther) {
+    simulationBar.SetupProperties(SimulationIndex());
+    Sim(L"Show Selected Toolpath")->SetValue(true);
+    simulationBar.ChangePropertyValue(Sim(L"Show Active Toolpath"), true);
+    EXPECT_FALSE(Sim(L"Show Selected Toolpath")->GetValue().ToBool());
+    simulationBar.ChangePropertyValue(Sim(L"Show Selected Toolpath"), true);
+    EXPECT_FALSE(Sim(L"Show Active Toolpath")->GetValue().ToBool());
+}
+
+// What the dispatcher stored in the process's settings shows after the edit.
+TEST_F(PropertyBarsTest, AProcessEditRefreshesPrecisionAndDeviation) {
+    const vnProcessID process = AddProcess(L"part");
+    SimulationIndex index;
+    index.process = process;
+    simulationBar.SetupProperties(index);
+    onDispatch = [&](const misc::twstring& key) {
+        doc->m_processSettings.Get(process).Set(key, dispatched.back().value);
+    };
+    struct Case {
+        const wchar_t* key;
+        const wchar_t* value;
+        bool precisionEditable;
+        bool deviationExpanded;
+    };
+    const Case cases[] = {
+        {L"Accuracy", L"Custom", true, false},
+        {L"Draw mode", L"Deviation", true, true},
+        {L"Accuracy", L"Low", false, true},
+        {L"Draw mode", L"Operation", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(misc::ToUtf8(c.value));
+        simulationBar.ChangePropertyValue(Sim(c.key), c.value);
+        EXPECT_EQ(Sim(L"Precision")->IsEditable(), c.precisionEditable);
+        EXPECT_EQ(Sim(L"Precision")->IsEnabled(), c.precisionEditable);
+        EXPECT_EQ(Sim(L"Deviation Settings")->GetExpanded(), std::optional<bool>(c.deviationExpanded));
+    }
+}
+
+// The dispatcher rebuilds the grid for a start time; the end time is looked up in the new grid.
+TEST_F(PropertyBarsTest, EndTimeFollowsAStartTimeEditAcrossARebuild) {
+    const vnOperationID operation = AddOperation();
+    Library().SetSynchronousPosition(vnSynchronousPosition(0.0f), true);
+    SimulationIndex index;
+    index.time = 0.0f;
+    bool showOperation = true;
+    onDispatch = [&](const misc::twstring& key) {
+        if (key != L"Operation Start Time")
+            return;
+        doc->ApplyOperationStartTime(operation, dispatched.back().value);
+        index.time = showOperation ? Library().GetOperationStartTime(operation) : 1e6f;
+        Library().SetSynchronousPosition(vnSynchronousPosition(index.time), true);
+        simulationBar.SetupProperties(index);
+    };
+    simulationBar.SetupProperties(index);
+    Properties filter;
+    filter.Set(L"opID", operation.GetID());
+    ASSERT_NE(Sim(L"Operation Start Time", &filter), nullptr);
+    simulationBar.ChangePropertyValue(Sim(L"Operation Start Time", &filter), 5.0f);
+    const twGridItem* end = Sim(L"Operation End Time", &filter);
+    ASSERT_NE(end, nullptr) << "no group for the operation at its new start";
+    EXPECT_EQ(end->GetValue().ToFloat(), 5.0f + Library().GetOperationDuration(operation));
+    EXPECT_TRUE(Messages().empty());
+
+    showOperation = false;
+    simulationBar.ChangePropertyValue(Sim(L"Operation Start Time", &filter), 6.0f);
+    EXPECT_THAT(Messages(), ElementsAre("Operation end time is invalid."));
+}
+
+// Commands whose dispatch rebuilds or clears the grid that sent them: the changed item is gone
+// when the dispatcher returns and must not be written (the sanitizer build catches a use).
+TEST_F(PropertyBarsTest, ARebuildInsideTheHandlerLeavesTheOldItemsAlone) {
+    const vnProcessID process = AddProcess(L"part");
+    AddOperation();
+    Library().SetSynchronousPosition(vnSynchronousPosition(0.0f), true);
+    SimulationIndex index;
+    index.process = process;
+    index.time = 0.0f;
+    for (const wchar_t* key : {L"Remove Process", L"Add Chunk Process", L"Reset Workpiece", L"Set Origin",
+                               L"StockArea Dump Contour"}) {
+        SCOPED_TRACE(misc::ToUtf8(key));
+        for (const bool clear : {false, true}) {
+            simulationBar.SetupProperties(index);
+            onDispatch = [&](const misc::twstring&) {
+                if (clear)
+                    simulationBar.ClearProperties();
+                else
+                    simulationBar.SetupProperties(index);
+            };
+            twGridItem* item = Sim(key);
+            ASSERT_NE(item, nullptr);
+            const auto generation = simulationBar.Grid().GetGeneration();
+            simulationBar.ChangePropertyValue(item, true);
+            EXPECT_NE(simulationBar.Grid().GetGeneration(), generation);
+            EXPECT_EQ(simulationBar.Grid().GetPropertyCount() == 0, clear);
+            if (const twGridItem* shown = Sim(key)) {
+                EXPECT_FALSE(shown->GetValue().ToBool());
+            }
+        }
+    }
+}
+
+TEST_F(PropertyBarsTest, NodeGridRebuiltInsideItsHandler) {
+    const vnNodeID node = Library().AddKinematicNode(Make<vnKinematicFreeNode>(L"base"));
+    nodeBar.SetupProperties(node);
+    onDispatch = [&](const misc::twstring&) { nodeBar.SetupProperties(node); };
+    nodeBar.ChangePropertyValue(Node(L"Set Origin"), true);
+    EXPECT_FALSE(Node(L"Set Origin")->GetValue().ToBool());
+    onDispatch = [&](const misc::twstring&) { nodeBar.ClearProperties(); };
+    nodeBar.ChangePropertyValue(Node(L"Remove Node"), true);
+    EXPECT_EQ(nodeBar.Grid().GetPropertyCount(), 0u);
+}
+
+TEST_F(PropertyBarsTest, EditsInsideARunningCallAreRefused) {
+    simulationBar.SetupProperties(SimulationIndex());
+    nodeBar.SetupProperties(vnNodeID(-1));
+    {
+        const CVornalApplicationDoc::RunningCall running(*doc);
+        simulationBar.ChangePropertyValue(Sim(L"Animate"), false);
+        nodeBar.ChangePropertyValue(Node(L"Add Node"), true);
+    }
+    EXPECT_TRUE(dispatched.empty());
+    simulationBar.ChangePropertyValue(Sim(L"Animate"), false);
+    EXPECT_EQ(dispatched.size(), 1u);
+}
+
+// A failure that leaves the dispatcher is reported, never passed on to the window system.
+TEST_F(PropertyBarsTest, AnExceptionFromTheDispatcherIsReported) {
+    const vnNodeID node = Library().AddKinematicNode(Make<vnKinematicFreeNode>(L"base"));
+    nodeBar.SetupProperties(node);
+    nodeBar.SetDispatch([](const misc::twstring&, twVariant, Properties*) {
+        throw misc::twException(0, L"Can't normalize null vector.");
+    });
+    auto cancel = std::make_shared<platform::ScriptedUserMessages>(std::vector{platform::Answer::Cancel});
+    const platform::ScopedUserMessages scoped{cancel};
+    EXPECT_EQ(nodeBar.ChangePropertyValue(Node(L"Set Origin"), true), 0);
+    EXPECT_THAT(host.calls, ::testing::Contains(::testing::HasSubstr("Can't normalize null vector.")));
+}
+
+TEST_F(PropertyBarsTest, WithoutADocumentNothingHappens) {
+    twSimulationProperties bar;
+    bar.SetupProperties(SimulationIndex());
+    EXPECT_EQ(bar.Grid().GetPropertyCount(), 0u);
+    auto item = twGridItem::Value(L"x", true, L"");
+    SetPropertyKey(*item, L"Animate");
+    EXPECT_EQ(bar.OnPropertyChanged(item.get()), 1);
+}
+
+// ---- Values that only a fake library reports ----
+
+namespace {
+
+class GridFakeVornal : public BarsFakeVornal {
+public:
+    int memory = 0;
+    std::map<int, misc::twAutoPointer<cadcam::twTool>> tools;
+    int GetMemoryUsage() const override { return memory; }
+    bool ToolExists(const vnToolID& tool) const override { return tools.count(tool.GetID()) > 0; }
+    misc::twAutoPointer<cadcam::twTool> GetTool(const vnToolID& tool) const override {
+        return tools.at(tool.GetID());
+    }
+};
+
+class FakePropertyBarsTest : public BarsFixture {
+protected:
+    GridFakeVornal fake;
+    std::unique_ptr<CVornalApplicationDoc> fakeDocument =
+        std::make_unique<CVornalApplicationDoc>(&host, fake);
+};
+
+} // namespace
+
+TEST_F(FakePropertyBarsTest, MemoryUsageInWholeMegabytes) {
+    twSimulationProperties bar;
+    bar.SetDocument(fakeDocument.get());
+    for (const auto& [bytes, megabytes] : {std::pair{2500000, 2u}, std::pair{999999, 0u}}) {
+        fake.memory = bytes;
+        bar.SetupProperties(SimulationIndex());
+        const twGridItem* info = bar.Grid().GetProperty(4);
+        EXPECT_EQ(Child(*info, L"Memory usage")->GetValue().ToUInt(), megabytes);
+    }
+}
+
+TEST_F(FakePropertyBarsTest, AWireOperationIsTitledEdm) {
+    fake.operations.push_back({7, 0.0f, 1.0f});
+    fake.operationTools[7] = 3;
+    fake.toolChannels[3] = 1;
+    fake.tools[3] =
+        misc::twAutoPointer<cadcam::twTool>(new cadcam::twWireTool(0.25f, 40.0f, measures::Metric, true));
+    fake.moves[7].push_back(misc::twAutoPointer<vnMoveDef>(new vnMoveDefWire()));
+    vnSynchronousPosition position(0.0f);
+    position.SetOperationIDs({vnOperationID(7)});
+    fake.positions.push_back(position);
+    twSimulationProperties bar;
+    bar.SetDocument(fakeDocument.get());
+    SimulationIndex index;
+    index.time = 0.0f;
+    bar.SetupProperties(index);
+    EXPECT_EQ(bar.Grid().GetProperty(1)->GetLabel(),
+              misc::twstring(L"Position     0.00  Operation(s)\t[7] "));
+    EXPECT_EQ(bar.Grid().GetProperty(2)->GetLabel(), misc::twstring(L"Operation 7 EDM     Wire "));
+}

@@ -1,0 +1,532 @@
+#include "document/twNodeProperties.h"
+
+#include "document/AppTrace.h"
+#include "document/SettingsOptions.h"
+#include "document/VornalApplicationDoc.h"
+#include "document/twConversions.h"
+
+#include "twVornalInterface/vnKinematicNode.h"
+
+#include "misc/twException.h"
+
+#include <algorithm>
+
+using namespace Vornal;
+
+namespace {
+
+[[noreturn]] void TraceAndThrow(const wchar_t* text) {
+    AppTrace(text);
+    throw misc::twException(0, text);
+}
+
+twGridItem* AddItem(twGridItem& group, std::unique_ptr<twGridItem> item, const wchar_t* key,
+                    const int* node) {
+    twGridItem* added = group.AddSubItem(std::move(item));
+    SetPropertyKey(*added, key);
+    if (node)
+        SetPropertyNodeID(*added, *node);
+    return added;
+}
+
+void Fixed(twGridItem& item) {
+    item.Enable(false);
+    item.AllowEdit(false);
+}
+
+void Editable(twGridItem& item) {
+    item.Enable(true);
+    item.AllowEdit(true);
+}
+
+misc::twAutoPointer<vnKinematicNode> NodeOf(twVornalInterface& library, const vnNodeID& node) {
+    misc::twAutoPointer<vnKinematicNode> found = library.GetKinematicNode(node);
+    if (!found)
+        throw misc::twException(0, L"Null pointer exception.");
+    return found;
+}
+
+// The keys whose gathering runs under a handler of its own, with its trace and message box.
+struct GuardedKey {
+    const wchar_t* key;
+    const wchar_t* doing;
+    const wchar_t* box;
+};
+constexpr GuardedKey GuardedKeys[] = {
+    {L"Add Node", L"while adding a node.", L"ERROR while adding a node."},
+    {L"Set Origin", L"while setting the origin", L"ERROR while setting the origin."},
+    {L"Node Visible", L"while setting node visible.", L"ERROR while setting node visible."},
+    {L"Set Axis", L"while setting axis values.", L"ERROR while setting axis values."},
+    {L"Collision Check", L"while setting check collision.", L"ERROR while setting check collision."},
+    {L"Set Safety Distance", L"while setting safety distance.", L"ERROR while setting safety distance."},
+    {L"Remove Safety Distance", L"while removing safety distance.", L"ERROR while removing safety distance."},
+    {L"Collision Add To Scene", L"while adding collision to scene.",
+     L"ERROR while adding collision to scene."},
+};
+
+} // namespace
+
+misc::twstring twNodeProperties::NodeTypeText(int type) {
+    const auto text = SettingsOptions::NodeType.TextOf(type);
+    return text ? misc::twstring(*text) : misc::twstring(L"undefined");
+}
+
+void twNodeProperties::SetupProperties(const vnNodeID& node) {
+    if (!document_)
+        return;
+    ClearProperties();
+    AppTrace(FormatText(L"Setup Node properties for nodeID = %d", node.GetID()));
+    twVornalInterface* library = document_->GetManager();
+    if (library && library->KinematicNodeExists(node))
+        AddNodeProperties(node);
+    else
+        AddNodeCreationProperties();
+}
+
+void twNodeProperties::AddNodeCreationProperties() {
+    if (!document_)
+        return;
+    const int none = -1;
+    auto group = twGridItem::Group(L"Node Creation");
+    Fixed(*AddItem(*group, twGridItem::Value(L"Node ID", -1, L"Unique node ID."), L"Node ID", nullptr));
+    Editable(*AddItem(*group, twGridItem::Value(L"Node Name", L"", L"Free node name."), L"Node Name", &none));
+    AddItem(*group,
+            twGridItem::List(L"Node Type", L"NT_NONE", L"Defines what type of node should be created.",
+                             OptionTexts(SettingsOptions::NodeTypeOptions)),
+            L"Node Type", nullptr);
+    AddItem(
+        *group,
+        twGridItem::Value(L"Parent ID", -1, L"The parent of this node or -1 if this node is a root node."),
+        L"Node Parent ID", &none);
+    AddItem(*group, twGridItem::Value(L"Add Node", false, L"Add a new node to the kinematic tree."),
+            L"Add Node", &none);
+    grid_.AddProperty(std::move(group));
+}
+
+void twNodeProperties::AddNodeProperties(const vnNodeID& node) {
+    twVornalInterface* library = document_ ? document_->GetManager() : nullptr;
+    if (!library || !library->KinematicNodeExists(node))
+        return;
+    const misc::twAutoPointer<vnKinematicNode> kinematic = NodeOf(*library, node);
+    const int type = kinematic->GetType();
+    const int n = node.GetID();
+
+    auto group = twGridItem::Group(L"Node Properties");
+    Fixed(*AddItem(*group, twGridItem::Value(L"Node ID", n, L"Unique node ID."), L"Node ID", nullptr));
+    Editable(*AddItem(*group, twGridItem::Value(L"Node Name", kinematic->GetName(), L"Non unique node name."),
+                      L"Node Name", &n));
+    Fixed(*AddItem(*group, twGridItem::Value(L"Node Type", NodeTypeText(type), L"Type of the node."),
+                   L"Node Type", nullptr));
+    AddItem(*group,
+            twGridItem::Value(L"Parent ID", kinematic->GetParent().GetID(),
+                              L"The parent of this node or -1 if this node is a root node."),
+            L"Node Parent ID", &n);
+    AddItem(*group,
+            twGridItem::Value(
+                L"Remove Node", false,
+                L"Remove the selected node. If the node is a parent, the child's parent will set to "
+                L"the upper parent or -1, when no parent is found."),
+            L"Remove Node", &n);
+
+    switch (type) {
+    case NT_FREE: {
+        const auto& free = static_cast<const vnKinematicFreeNode&>(*kinematic);
+        AddItem(*group,
+                twGridItem::Value(L"Operation ID", free.operation.GetID(),
+                                  L"Operation ID connected to this free node."),
+                L"Node Operation ID", &n);
+        break;
+    }
+    case NT_TOOL: {
+        const vnToolID tool = static_cast<const vnKinematicToolNode&>(*kinematic).tool;
+        const int operation = library->ToolExists(tool) ? library->GetToolOperation(tool).GetID() : -1;
+        AddItem(*group, twGridItem::Value(L"Tool ID", tool.GetID(), L"ID of this tool node."),
+                L"Node Tool ID", &n);
+        AddItem(*group, twGridItem::Value(L"Operation ID", operation, L"Operation ID connected to the tool."),
+                L"Node Operation ID", &n);
+        break;
+    }
+    case NT_PROCESS: {
+        const vnProcessID process = static_cast<const vnKinematicProcessNode&>(*kinematic).process;
+        const int operation =
+            library->ProcessExists(process) ? library->GetProcessOperation(process).GetID() : -1;
+        AddItem(*group, twGridItem::Value(L"Process ID", process.GetID(), L"ID of this process node."),
+                L"Node Process ID", &n);
+        AddItem(
+            *group,
+            twGridItem::Value(L"Operation ID", operation, L"Operation ID connected to this process node."),
+            L"Node Operation ID", &n);
+        break;
+    }
+    case NT_MESHCHAIN: {
+        const vnMeshChainID chain = static_cast<const vnKinematicMeshChainNode&>(*kinematic).meshChain;
+        const bool exists = library->MeshChainExists(chain);
+        AddItem(*group, twGridItem::Value(L"Chain ID", chain.GetID(), L"MeshChain ID of this node."),
+                L"Node MeshChain ID", &n);
+        AddItem(*group,
+                twGridItem::Value(L"Operation ID",
+                                  exists ? library->GetMeshChainOperation(chain).GetID() : -1,
+                                  L"Operation ID connected to this chain node."),
+                L"Node Operation ID", &n);
+        AddItem(*group,
+                twGridItem::Value(L"Visible", exists && library->IsMeshChainVisible(chain),
+                                  L"Set the mesh chain visble(true) or not (false)."),
+                L"Node Visible", &n);
+        AddItem(*group, twGridItem::Value(L"Add Mesh", false, L"Add a mesh to this node."), L"Node Add Mesh",
+                &n);
+        break;
+    }
+    case NT_AXIS:
+        break;
+    default:
+        TraceAndThrow(L"twVNNodePropertiesBar::AddNodeProperties() unknown node type descriptor");
+    }
+
+    AddCollisionProperties(node, *group);
+    if (type == NT_AXIS) {
+        AddAxisProperties(node, *group);
+    } else {
+        const float time = std::max(document_->GetCurrentIndex().time, 0.0f);
+        AddOriginProperties(node, vnSynchronousPosition(time), *group);
+    }
+    if (type == NT_MESHCHAIN)
+        AddChainElementProperties(node, *group);
+    grid_.AddProperty(std::move(group));
+}
+
+void twNodeProperties::AddChainElementProperties(const vnNodeID& node, twGridItem& parent) {
+    twVornalInterface* library = document_ ? document_->GetManager() : nullptr;
+    if (!library)
+        return;
+    const misc::twAutoPointer<vnKinematicNode> kinematic = NodeOf(*library, node);
+    const vnMeshChainID chain = static_cast<const vnKinematicMeshChainNode&>(*kinematic).meshChain;
+    std::vector<vnChainElementID> elements;
+    library->GetChainElementIDs(chain, elements);
+    const int n = node.GetID();
+
+    auto group = twGridItem::Group(L"Chain elements.");
+    for (std::size_t i = 0; i < elements.size(); ++i) {
+        const vnChainElementID& element = elements[i];
+        const vnColor colour = library->GetChainElementColor(chain, element);
+        const twVariant elementID(element.GetID());
+        const auto add = [&](std::unique_ptr<twGridItem> item, const wchar_t* key) {
+            SetPropertyValue(*AddItem(*group, std::move(item), key, &n), L"ChainElementID", elementID);
+        };
+        add(twGridItem::Colour(L"Mesh Color", ColorToPacked(colour), L"Base color to use for the mesh."),
+            L"Node Mesh Color");
+        add(twGridItem::Value(L"Mesh Alpha", colour.alpha,
+                              L"Transpanrency value alpha from 0.0 to 1.0 (opaque)."),
+            L"Node Mesh Alpha");
+        add(twGridItem::Value(L"Mesh Wire", library->IsChainElementWire(chain, element),
+                              L"Show mesh as wire frame."),
+            L"Node Mesh Wire");
+        add(twGridItem::Value(
+                L"Scale Mesh", 1.0f,
+                L"Replace current mesh by the new scaled mesh. A small precision lost is possible."),
+            L"Node Scale Mesh");
+        add(twGridItem::Value(FormatText(L"Remove Mesh %u", static_cast<unsigned>(i)), false,
+                              L"Remove this mesh from the simulation."),
+            L"Node Remove Mesh");
+    }
+    group->Expand(false);
+    parent.AddSubItem(std::move(group));
+}
+
+void twNodeProperties::AddAxisProperties(const vnNodeID& node, twGridItem& parent) {
+    twVornalInterface* library = document_ ? document_->GetManager() : nullptr;
+    if (!library)
+        return;
+    const misc::twAutoPointer<vnKinematicNode> kinematic = NodeOf(*library, node);
+    if (kinematic->GetType() != NT_AXIS)
+        TraceAndThrow(L"twVNNodePropertiesBar::AddAxisProperties() wrong node type descriptor");
+    const auto& axis = static_cast<const vnKinematicAxisNode&>(*kinematic);
+    const int n = node.GetID();
+
+    auto group = twGridItem::Group(L"Axis/Shaft");
+    const auto add = [&](const wchar_t* label, float value, const wchar_t* description, const wchar_t* key) {
+        AddItem(*group, twGridItem::Value(label, value, description), key, nullptr);
+    };
+    add(L"X Direction", axis.direction.x, L"Axis X direction (-1.0f or 1.0f). ", L"Axis Direction X");
+    add(L"Y Direction", axis.direction.y, L"Axis shift to Y direction (-1.0f or 1.0f).", L"Axis Direction Y");
+    add(L"Z Direction", axis.direction.z, L"Axis shift to Z direction (-1.0f or 1.0f).", L"Axis Direction Z");
+    add(L"X Position", axis.position.x, L"Axis shift to X position.", L"Axis Position X");
+    add(L"Y Position", axis.position.y, L"Axis shift to Y position.", L"Axis Position Y");
+    add(L"Z Position", axis.position.z, L"Axis shift to Z position.", L"Axis Position Z");
+    add(L"Angle", axis.value, L"Axis value, means rotation angle in degrees.", L"Axis Value");
+    AddItem(*group, twGridItem::Value(L"Set Axis", false, L"Set this axis values to the node."), L"Set Axis",
+            &n);
+    group->Expand(true);
+    parent.AddSubItem(std::move(group));
+}
+
+void twNodeProperties::AddCollisionProperties(const vnNodeID& node, twGridItem& parent) {
+    twVornalInterface* library = document_ ? document_->GetManager() : nullptr;
+    if (!library)
+        return;
+    const misc::twAutoPointer<vnKinematicNode> kinematic = NodeOf(*library, node);
+    bool checking = false;
+    bool scene = false;
+    std::vector<float> distances;
+    const wchar_t* title = nullptr;
+    switch (kinematic->GetType()) {
+    case NT_TOOL: {
+        title = L"Tool Collision";
+        const vnToolID tool = static_cast<const vnKinematicToolNode&>(*kinematic).tool;
+        if (library->ToolExists(tool)) {
+            checking = library->IsToolCollisionChecked(tool);
+            if (checking)
+                library->GetToolSafetyDistances(tool, distances);
+            scene = library->IsToolInCollisionScene(tool);
+        }
+        break;
+    }
+    case NT_PROCESS: {
+        title = L"Workpiece Collision";
+        const vnProcessID process = static_cast<const vnKinematicProcessNode&>(*kinematic).process;
+        if (library->ProcessExists(process)) {
+            checking = library->IsWorkpieceCollisionChecked(process);
+            if (checking)
+                library->GetWorkpieceSafetyDistances(process, distances);
+            scene = library->IsWorkpieceInCollisionScene(process);
+        }
+        break;
+    }
+    case NT_MESHCHAIN: {
+        title = L"Mesh Chain Collision";
+        const vnMeshChainID chain = static_cast<const vnKinematicMeshChainNode&>(*kinematic).meshChain;
+        if (library->MeshChainExists(chain)) {
+            std::vector<vnChainElementID> elements;
+            library->GetChainElementIDs(chain, elements);
+            if (!elements.empty()) {
+                // The first element's setting stands for the whole chain.
+                checking = library->IsChainElementCollisionChecked(chain, elements.front());
+                if (checking)
+                    library->GetMeshChainSafetyDistances(chain, distances);
+            }
+            scene = library->IsMeshChainInCollisionScene(chain);
+        }
+        break;
+    }
+    default:
+        return;
+    }
+    const int n = node.GetID();
+    auto group = twGridItem::Group(title);
+    AddItem(*group,
+            twGridItem::Value(L"Check", checking,
+                              L"Check this node item for collision against the collision scene."),
+            L"Collision Check", &n);
+    AddSafetyDistanceProperties(*group, node, distances);
+    AddItem(*group,
+            twGridItem::Value(L"Add To Scene", scene, L"This node item is part of the collision scene."),
+            L"Collision Add To Scene", &n);
+    group->Expand(true);
+    parent.AddSubItem(std::move(group));
+}
+
+void twNodeProperties::AddSafetyDistanceProperties(twGridItem& parent, const vnNodeID& node,
+                                                   const std::vector<float>& distances) {
+    if (!document_)
+        return;
+    const int n = node.GetID();
+    auto group = twGridItem::Group(L"Safety distances.");
+    for (std::size_t i = 0; i < distances.size(); ++i) {
+        const twVariant index(static_cast<unsigned>(i));
+        twGridItem* distance =
+            AddItem(*group,
+                    twGridItem::Value(FormatText(L"dist %u", static_cast<unsigned>(i)), distances[i],
+                                      L"Safety distance for this node item."),
+                    L"Set Safety Distance", &n);
+        SetPropertyValue(*distance, L"Safety Distance Index", index);
+        Editable(*distance);
+        twGridItem* remove =
+            AddItem(*group,
+                    twGridItem::Value(FormatText(L"remove %u", static_cast<unsigned>(i)), false,
+                                      L"Remove this distance from the distance list."),
+                    L"Remove Safety Distance", &n);
+        SetPropertyValue(*remove, L"Safety Distance Index", index);
+    }
+    twGridItem* added = AddItem(
+        *group, twGridItem::Value(L"Add new", -1.0f, L"Add safety distance >= 0.0f for this node item."),
+        L"Set Safety Distance", &n);
+    SetPropertyValue(*added, L"Safety Distance Index", twVariant(-1));
+    Editable(*added);
+    group->Expand(false);
+    parent.AddSubItem(std::move(group));
+}
+
+void twNodeProperties::AddOriginProperties(const vnNodeID& node, const vnSynchronousPosition& position,
+                                           twGridItem& parent) {
+    twVornalInterface* library = document_ ? document_->GetManager() : nullptr;
+    if (!library)
+        return;
+    const float t = position.GetPosition();
+    vnOrigin origin;
+    const misc::twAutoPointer<vnKinematicNode> kinematic = NodeOf(*library, node);
+    const wchar_t* title = nullptr;
+    switch (kinematic->GetType()) {
+    case NT_FREE:
+        title = L"Origin";
+        origin = static_cast<const vnKinematicFreeNode&>(*kinematic).origins.GetOrigin(t);
+        break;
+    case NT_TOOL: {
+        title = L"Tool Origin";
+        const vnToolID tool = static_cast<const vnKinematicToolNode&>(*kinematic).tool;
+        if (library->ToolExists(tool))
+            origin = library->GetToolOrigin(tool);
+        break;
+    }
+    case NT_PROCESS: {
+        title = L"Workpiece Origin";
+        const vnProcessID process = static_cast<const vnKinematicProcessNode&>(*kinematic).process;
+        if (library->ProcessExists(process))
+            origin = library->GetWorkpieceOrigin(process, t);
+        break;
+    }
+    case NT_MESHCHAIN: {
+        title = L"Mesh Origin";
+        const vnMeshChainID chain = static_cast<const vnKinematicMeshChainNode&>(*kinematic).meshChain;
+        if (library->MeshChainExists(chain))
+            origin = library->GetMeshChainOrigin(chain, t);
+        break;
+    }
+    default:
+        TraceAndThrow(L"twVNNodePropertiesBar::AddOriginProperties() unknown node type descriptor");
+    }
+
+    auto group = twGridItem::Group(title);
+    twGridItem* set = AddOriginItems(
+        *group, origin, t, L"The actual selected synchronous position at synchronous position %8.2f.",
+        L"node", [](twGridItem&) {});
+    SetPropertyNodeID(*set, node.GetID());
+    group->Expand(true);
+    parent.AddSubItem(std::move(group));
+}
+
+bool twNodeProperties::CollectValues(std::initializer_list<const wchar_t*> keys, Properties& bag) {
+    bool first = true;
+    for (const wchar_t* key : keys) {
+        const twGridItem* found = grid_.FindProperty(key, &bag);
+        if (!found && first)
+            return false;
+        if (found)
+            bag.Set(key, found->GetValue());
+        first = false;
+    }
+    return true;
+}
+
+bool twNodeProperties::Collect(const misc::twstring& key, twGridItem& item, Properties& bag) {
+    const bool isTrue = item.GetValue().ToBool();
+    if (key == L"Add Node") {
+        SetFalse(item);
+        return isTrue && CollectValues({L"Node Type", L"Node Parent ID", L"Node Name"}, bag);
+    }
+    if (key == L"Set Origin") {
+        if (!isTrue || !CollectValues({L"Origin X", L"Origin Y", L"Origin Z", L"Origin Angle",
+                                       L"Origin Axis X", L"Origin Axis Y", L"Origin Axis Z"},
+                                      bag)) {
+            if (isTrue)
+                AppTrace(L"twVNNodePropertiesBar::OnPropertyChanged() can't find origin properties.");
+            SetFalse(item);
+            return false;
+        }
+        return true;
+    }
+    if (key == L"Set Axis") {
+        if (!isTrue) {
+            SetFalse(item);
+            return false;
+        }
+        if (!CollectValues({L"Axis Direction X", L"Axis Direction Y", L"Axis Direction Z", L"Axis Position X",
+                            L"Axis Position Y", L"Axis Position Z", L"Axis Value"},
+                           bag)) {
+            AppTrace(L"twVNNodePropertiesBar::OnPropertyChanged() can't find Axis Node properties.");
+            return false;
+        }
+        return true;
+    }
+    if (key == L"Node Visible" || key == L"Collision Check" || key == L"Collision Add To Scene") {
+        const twGridItem* found = grid_.FindProperty(key, &bag);
+        if (!found) {
+            AppTrace(L"twVNNodePropertiesBar::OnPropertyChanged() can't find '" + key + L"' properties.");
+            return false;
+        }
+        bag.Set(key == L"Node Visible" ? misc::twstring(L"Visible") : key, found->GetValue());
+        return true;
+    }
+    if (key == L"Node Process ID") {
+        const vnProcessID process(item.GetValue().ToInt());
+        twGridItem* operation = grid_.FindProperty(L"Node Operation ID", &bag);
+        twVornalInterface* library = document_->GetManager();
+        if (operation && library && library->ProcessExists(process))
+            operation->SetValue(library->GetProcessOperation(process).GetID());
+        return true;
+    }
+    if (key == L"Set Safety Distance") {
+        bag.Set(key, item.GetValue());
+        return true;
+    }
+    if (key == L"Remove Safety Distance") {
+        if (!isTrue) {
+            SetFalse(item);
+            return false;
+        }
+        bag.Set(key, item.GetValue());
+        return true;
+    }
+    return true;
+}
+
+int twNodeProperties::ChangePropertyValue(twGridItem* item, twVariant value) {
+    if (item)
+        item->SetValue(std::move(value));
+    return OnPropertyChanged(item);
+}
+
+int twNodeProperties::OnPropertyChanged(twGridItem* item) {
+    CVornalApplicationDoc* document = document_;
+    if (!document)
+        return 1;
+    const twPropertyGrid::HandlerScope scope(grid_);
+    if (!item || !item->GetBag())
+        return 0;
+    const misc::twstring key = KeyOf(*item);
+    if (key.empty())
+        return 0;
+    // A time change or an import pumps messages: an edit from there could take the process or node
+    // away under the running library call.
+    if (!document->CanChangeSimulation()) {
+        AppTrace(L"twVNNodePropertiesBar::OnPropertyChanged() refused while the simulation runs: " + key);
+        return 0;
+    }
+    Properties bag = *item->GetBag();
+
+    const auto guarded = std::find_if(std::begin(GuardedKeys), std::end(GuardedKeys),
+                                      [&](const GuardedKey& g) { return key == g.key; });
+    bool dispatch = false;
+    if (guarded != std::end(GuardedKeys)) {
+        try {
+            dispatch = Collect(key, *item, bag);
+        } catch (...) {
+            AppTrace(misc::twstring(L"EXCEPTION twVNNodePropertiesBar::OnPropertyChanged() ") +
+                     guarded->doing);
+            document->ShowMessage(guarded->box, platform::MessageIcon::None);
+            return 0;
+        }
+    } else if (!document->RunGuarded([&] { dispatch = Collect(key, *item, bag); })) {
+        return 0;
+    }
+    if (!dispatch)
+        return 0;
+
+    const std::uint64_t generation = grid_.GetGeneration();
+    const twVariant value = item->GetValue();
+    if (dispatch_)
+        document->RunGuarded([&] { dispatch_(key, value, &bag); });
+    // The dispatcher may have rebuilt the grid: the changed item is then no longer shown.
+    if ((key == L"Set Origin" || key == L"Set Axis") && grid_.GetGeneration() == generation &&
+        grid_.Contains(item))
+        SetFalse(*item);
+    return 0;
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "document/twPropertyGrid.h"
+
+#include "twVornalInterface/vnTypes.h"
+
+class CVornalApplicationDoc;
+
+// What the simulation properties bar shows for the current selection (the document's and the
+// view's settings, the selected process, synchronous position and its operations, the picked
+// points) and how it hands the user's edits on, without a window.
+class twSimulationProperties {
+public:
+    void SetDocument(CVornalApplicationDoc* document) { document_ = document; }
+    void SetDispatch(twPropertyDispatch dispatch) { dispatch_ = std::move(dispatch); }
+    twPropertyGrid& Grid() { return grid_; }
+    const twPropertyGrid& Grid() const { return grid_; }
+
+    // Rebuilds the grid; what the library or a bag throws leaves with the groups built so far.
+    void SetupProperties(SimulationIndex index);
+    void ClearProperties() { grid_.ClearProperties(); }
+
+    // The user has changed the item's value. 1 without a document, else 0. Never throws.
+    int OnPropertyChanged(twGridItem* item);
+    int ChangePropertyValue(twGridItem* item, twVariant value);
+
+    // Brings the process group's items that follow other settings up to date with its settings.
+    void SetProcessProperty(const Vornal::vnProcessID& process);
+
+private:
+    void AddSimulationProperties();
+    void AddViewProperties();
+    void AddDeviationProperties();
+    void AddSystemInformationProperties();
+    void AddProcessProperties(const SimulationIndex& index);
+    void AddWorkpieceOriginProperties(const SimulationIndex& index, twGridItem& parent);
+    void AddWorkpieceColorProperties(twGridItem& parent, const Vornal::vnProcessID& process);
+    void AddStockEdgeProperties(const SimulationIndex& index, twGridItem& parent);
+    void AddFixtureProperties(const SimulationIndex& index, twGridItem& parent);
+    void AddSynchronousPositionProperties(const Vornal::vnSynchronousPosition& position);
+    void AddOperationProperties(const Vornal::vnOperationID& operation);
+    void AddSelectedPointProperties();
+
+    // A valid process of the document; false without a document.
+    bool ShowsProcess(const Vornal::vnProcessID& process) const;
+    // Gathering and grid-only changes before the dispatch; false when nothing is dispatched.
+    bool Prepare(const misc::twstring& key, twGridItem& item, Properties& bag);
+    void AfterDispatch(const misc::twstring& key, twGridItem* item, std::uint64_t generation,
+                       const Properties& bag);
+
+    CVornalApplicationDoc* document_ = nullptr;
+    twPropertyDispatch dispatch_;
+    twPropertyGrid grid_;
+};
