@@ -2,6 +2,7 @@
 
 #include "twVornal/model/twModel.h"
 #include "twVornal/run/twTimeController.h"
+#include "twVornal/render/twSceneRenderer.h"
 
 #include "twVornalInterface/twVornalInterface.h"
 
@@ -207,6 +208,13 @@ public:
 private:
     twModel model_;
     twTimeController controller_{model_};
+    // What drawing keeps between frames (no GL object); the analysis operations share its surfaces.
+    twSceneRenderer renderer_;
+
+    // The process's stock from the material the run cuts, null when there is none yet.
+    const twStock* StockOf(std::int32_t process) const;
+    // Where the process's workpiece frame stands in the world now.
+    twRigidTransform PlacementOf(std::int32_t process) const;
 };
 
 } // namespace Vornal

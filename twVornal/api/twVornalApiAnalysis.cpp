@@ -2,26 +2,71 @@
 
 #include "twVornal/api/twVornalApiSupport.h"
 
+#include "analysis/twEdgeLines.h"
+#include "analysis/twMaterialProbe.h"
+#include "analysis/twMeasurement.h"
+
 #include <cmath>
 
 namespace Vornal {
 
-// Measuring needs the stock's geometry, which this build does not have; the application only traces
-// a failure of the measurement.
-vnContourListPointer twVornalApi::CalculateMeasurementContour(std::vector<vnProcessID>, const vnPlaneDef&,
-                                                              const vnContourList&, float, float) {
-    NotBuilt(__func__);
+namespace {
+
+template <class Find, class Place>
+twMaterialProbe Probe(const std::vector<vnProcessID>& processes, const twModel& model, Find stockOf,
+                      Place placementOf, const char* operation) {
+    std::vector<twPlacedStock> stocks;
+    for (const vnProcessID& process : processes) {
+        Require(model.FindProcess(process.GetID()), operation, L"process", process);
+        if (const twStock* stock = stockOf(process.GetID()))
+            stocks.push_back({stock, placementOf(process.GetID())});
+    }
+    return twMaterialProbe(std::move(stocks));
 }
 
-float twVornalApi::CalculateMeasurementHeight(std::vector<vnProcessID>,
-                                              misc::twAutoPointer<vnRemainingStockAreaDef>) {
-    NotBuilt(__func__);
+} // namespace
+
+// The plane and contours are checked before any stock is looked at, so that a bad argument is
+// refused the same way whether or not there is material yet.
+vnContourListPointer twVornalApi::CalculateMeasurementContour(std::vector<vnProcessID> processes,
+                                                              const vnPlaneDef& plane,
+                                                              const vnContourList& contours, float maxRadius,
+                                                              float threshold) {
+    return Guarded(__func__, [&](const char* caller) {
+        const twMaterialProbe probe = Probe(
+            processes, model_, [this](std::int32_t id) { return StockOf(id); },
+            [this](std::int32_t id) { return PlacementOf(id); }, caller);
+        return MeasurementContours(probe, plane, contours, maxRadius, threshold);
+    });
 }
 
-// No stock surface in this build, so there are no edges: an empty list, which the view draws as
-// nothing.
-vnContourListPointer twVornalApi::GetStockEdgeLines(const vnProcessID&, double) {
-    return Guarded(__func__, [&] { return vnContourListPointer(new vnContourList); });
+float twVornalApi::CalculateMeasurementHeight(std::vector<vnProcessID> processes,
+                                              misc::twAutoPointer<vnRemainingStockAreaDef> result) {
+    return Guarded(__func__, [&](const char* caller) {
+        if (!result || !result->GetPlane() || !result->GetContours())
+            ThrowBadArgument(caller, L"the measured area has no plane or no contours.");
+        const twMaterialProbe probe = Probe(
+            processes, model_, [this](std::int32_t id) { return StockOf(id); },
+            [this](std::int32_t id) { return PlacementOf(id); }, caller);
+        return MeasurementHeight(probe, *result->GetPlane(), *result->GetContours());
+    });
+}
+
+// The threshold is the chordal tolerance of the lines; a negative one gives the raw edges.
+vnContourListPointer twVornalApi::GetStockEdgeLines(const vnProcessID& process, double threshold) {
+    return Guarded(__func__, [&](const char* caller) {
+        if (!std::isfinite(threshold))
+            ThrowBadArgument(caller, L"the edge tolerance is not a number.");
+        // An unknown process has no lines, like a process without stock.
+        const twStock* stock = model_.FindProcess(process.GetID()) ? StockOf(process.GetID()) : nullptr;
+        if (stock == nullptr)
+            return vnContourListPointer(new vnContourList);
+        twSurfaceCache& surface = renderer_.Surface(process.GetID());
+        surface.Update(*stock);
+        twEdgeLineOptions options;
+        options.tolerance = threshold;
+        return ToContourList(ExtractEdgeLines(*stock, PlacementOf(process.GetID()), options, &surface));
+    });
 }
 
 void twVornalApi::SetChunkDetection(const vnSynchronousPosition& position, bool detect) {

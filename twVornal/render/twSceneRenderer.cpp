@@ -90,7 +90,25 @@ void twSceneRenderer::ReportUnknown(const std::string& what) {
     reports_.Report("unknown " + what, "Nothing drawn: " + what + " is not known.");
 }
 
+twTargetShape* twSceneRenderer::Target(std::int32_t key,
+                                       const misc::twAutoPointer<cadcam::twTMesh<float>>& mesh,
+                                       const twRigidTransform& toWorkpiece) {
+    if (!mesh) {
+        targets_.erase(key);
+        return nullptr;
+    }
+    TargetEntry& entry = targets_[key];
+    if (entry.mesh != mesh.Get() || !entry.shape ||
+        !(entry.shape->Placement().translation == toWorkpiece.translation &&
+          entry.shape->Placement().rotation == toWorkpiece.rotation)) {
+        entry.shape = std::make_unique<twTargetShape>(mesh, toWorkpiece);
+        entry.mesh = mesh.Get();
+    }
+    return entry.shape.get();
+}
+
 void twSceneRenderer::Clear() {
+    targets_.clear();
     workpieces_.clear();
     tools_.clear();
     toolRenderer_.Clear();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "analysis/twDeviation.h"
 #include "render/twGLState.h"
 #include "render/twObjectRenderer.h"
 #include "render/twStockRenderer.h"
@@ -14,8 +15,6 @@ class twTool;
 }
 
 namespace Vornal {
-
-class twTargetShape;
 
 // What the library draws with, kept between frames: the colour lists, the view toggles, each
 // workpiece's surface and colours, the tools' tessellations and the chain meshes. It holds no GL
@@ -33,12 +32,17 @@ public:
     // edges over it.
     void ToggleSmooth() { options_.smooth = !options_.smooth; }
     void ToggleWireOverlay() { options_.wireOverlay = !options_.wireOverlay; }
+    void SetOptions(const twRenderOptions& options) { options_ = options; }
     twReportOnce& Reports() { return reports_; }
 
     // A workpiece's caches, under the key its owner chooses (the process). The owner forgets the
     // key when it replaces the stock.
     twSurfaceCache& Surface(std::int32_t key) { return workpieces_[key].surface; }
     void ForgetWorkpiece(std::int32_t key) { workpieces_.erase(key); }
+    // The target of a workpiece made from its mesh, kept while the mesh stays the same object so
+    // that deviations computed against it are not computed again each frame.
+    twTargetShape* Target(std::int32_t key, const misc::twAutoPointer<cadcam::twTMesh<float>>& mesh,
+                          const twRigidTransform& toWorkpiece);
 
     void DrawWorkpiece(std::int32_t key, const std::string& name, const twStock* stock,
                        const twRigidTransform& placement, const vnDrawSettings& settings,
@@ -79,6 +83,11 @@ private:
     std::map<const cadcam::twTool*, Tool> tools_;
     twToolRenderer toolRenderer_;
     std::map<std::pair<std::int32_t, std::int32_t>, twCachedDrawMesh> chainMeshes_;
+    struct TargetEntry {
+        const cadcam::twTMesh<float>* mesh = nullptr;
+        std::unique_ptr<twTargetShape> shape;
+    };
+    std::map<std::int32_t, TargetEntry> targets_;
 };
 
 } // namespace Vornal

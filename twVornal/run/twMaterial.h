@@ -54,6 +54,7 @@
 namespace Vornal {
 
 class twModel;
+class twStock;
 struct twOperation;
 
 // A captured state of the material, opaque to the controller.
@@ -96,6 +97,12 @@ public:
     virtual std::shared_ptr<const twMaterialState> Capture() const = 0;
     virtual void Restore(const twMaterialState& state) = 0;
     virtual std::uint64_t MemoryUsage() const = 0;
+    // The process's stock as it stands, in its workpiece frame, for drawing, picking and measuring;
+    // null when it has none.
+    virtual const twStock* Stock(std::int32_t process) const {
+        (void)process;
+        return nullptr;
+    }
 };
 
 } // namespace Vornal

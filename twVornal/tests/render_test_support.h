@@ -5,6 +5,8 @@
 #include "platform/twOffscreenGL.h"
 #include "render/twPicking.h"
 
+#include "cadcam/twMesh.h"
+
 #include <GL/gl.h>
 
 #include <array>
@@ -119,6 +121,27 @@ inline int Dominant(const std::array<std::uint8_t, 4>& p) {
             p[std::size_t(c)] >= p[std::size_t((c + 2) % 3)] + 40)
             return c;
     return -1;
+}
+
+// A closed box as a mesh of twelve triangles, turned outwards.
+inline misc::twAutoPointer<cadcam::twTMesh<float>> BoxMesh(const twVec3& lo, const twVec3& hi) {
+    using Mesh = cadcam::twTMesh<float>;
+    misc::twAutoPointer<Mesh> mesh(new Mesh(1));
+    Mesh::SharedPoints points(new Mesh::PointArray);
+    Mesh::SharedTriangles triangles(new Mesh::TriangleArray);
+    for (int k = 0; k < 8; ++k)
+        points->push_back(
+            {float(k & 1 ? hi.x : lo.x), float(k & 2 ? hi.y : lo.y), float(k & 4 ? hi.z : lo.z)});
+    const std::uint32_t faces[12][3] = {{0, 2, 1}, {1, 2, 3}, {4, 5, 6}, {5, 7, 6}, {0, 1, 4}, {1, 5, 4},
+                                        {2, 6, 3}, {3, 6, 7}, {0, 4, 2}, {2, 4, 6}, {1, 3, 5}, {3, 7, 5}};
+    for (const auto& f : faces) {
+        Mesh::Triangle t;
+        t.indices = {f[0], f[1], f[2]};
+        triangles->push_back(t);
+    }
+    mesh->SetData(points, triangles);
+    mesh->ComputeNormals();
+    return mesh;
 }
 
 } // namespace rendertest
