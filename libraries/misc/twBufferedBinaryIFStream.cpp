@@ -64,6 +64,11 @@ struct twBufferedBinaryIFStream::Data {
 
     std::size_t Read(unsigned char* destination, std::size_t length);
     void ReadAhead();
+    // Reads the page after the last one filled into its slot and counts it; false, with the failure
+    // set, when the read fails or comes back short.
+    bool FillNextPage(std::FILE* file);
+    // Without a worker: the reader fills the page it has reached itself.
+    void FillInline();
     void Fail(int code, const twstring& text);
     [[noreturn]] void ThrowFailure() const;
 
@@ -84,6 +89,9 @@ struct twBufferedBinaryIFStream::Data {
     int failureCode = 0;
     twstring failureText;
     boost::thread worker;
+    // Set when no worker reads ahead; the reader's own handle, opened at its first page.
+    bool readsInline = false;
+    std::unique_ptr<std::FILE, FileCloser> inlineFile;
 };
 
 void twBufferedBinaryIFStream::Data::Fail(int code, const twstring& text) {
@@ -116,28 +124,9 @@ void twBufferedBinaryIFStream::Data::ReadAhead() {
             condition.wait(lock, [this] { return pagesFilled - pagesConsumed < ringPages || stop; });
             if (stop)
                 break;
-            const std::uint64_t page = pagesFilled;
             lock.unlock();
-            const std::uint64_t begin = page * pageSize;
-            const std::size_t want =
-                static_cast<std::size_t>(std::min<std::uint64_t>(pageSize, fileSize - begin));
-            unsigned char* slot = ring.get() + (page % ringPages) * pageSize;
-            const std::size_t got = std::fread(slot, 1, want, file.get());
-            if (got != want) {
-                // The page is not counted as filled, so none of its bytes reach the reader.
-                if (std::ferror(file.get()))
-                    Fail(10012,
-                         L"Error reading file '" + path + L"' at byte offset " + ToString(begin + got));
-                else
-                    Fail(10012, L"File '" + path + L"' ended at byte offset " + ToString(begin + got) +
-                                    L" before its size of " + ToString(fileSize) +
-                                    L" bytes; it changed while it was read");
+            if (!FillNextPage(file.get()))
                 return;
-            }
-            lock.lock();
-            ++pagesFilled;
-            lock.unlock();
-            condition.notify_one();
             lock.lock();
         }
     } catch (const twException& e) {
@@ -148,6 +137,44 @@ void twBufferedBinaryIFStream::Data::ReadAhead() {
     }
 }
 
+// The filler is the only writer of pages filled, so it may read the count without the mutex.
+bool twBufferedBinaryIFStream::Data::FillNextPage(std::FILE* file) {
+    const std::uint64_t page = pagesFilled;
+    const std::uint64_t begin = page * pageSize;
+    const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(pageSize, fileSize - begin));
+    unsigned char* slot = ring.get() + (page % ringPages) * pageSize;
+    const std::size_t got = std::fread(slot, 1, want, file);
+    if (got != want) {
+        // The page is not counted as filled, so none of its bytes reach the reader.
+        if (std::ferror(file))
+            Fail(10012, L"Error reading file '" + path + L"' at byte offset " + ToString(begin + got));
+        else
+            Fail(10012, L"File '" + path + L"' ended at byte offset " + ToString(begin + got) +
+                            L" before its size of " + ToString(fileSize) +
+                            L" bytes; it changed while it was read");
+        return false;
+    }
+    {
+        boost::lock_guard<boost::mutex> lock(mutex);
+        ++pagesFilled;
+    }
+    condition.notify_one();
+    return true;
+}
+
+void twBufferedBinaryIFStream::Data::FillInline() {
+    if (pagesConsumed < pagesFilled || failureCode != 0)
+        return;
+    if (!inlineFile) {
+        inlineFile.reset(OpenFile(path, "rb"));
+        if (!inlineFile) {
+            Fail(3601, L"Error! File does not exist or is inaccessible: " + path);
+            return;
+        }
+    }
+    FillNextPage(inlineFile.get());
+}
+
 std::size_t twBufferedBinaryIFStream::Data::Read(unsigned char* destination, std::size_t length) {
     if (delivered == fileSize)
         return 0;
@@ -156,6 +183,8 @@ std::size_t twBufferedBinaryIFStream::Data::Read(unsigned char* destination, std
     while (n > 0) {
         std::size_t chunk = 0;
         if (pageOffset == 0) {
+            if (readsInline)
+                FillInline();
             boost::unique_lock<boost::mutex> lock(mutex);
             condition.wait(lock, [this] { return pagesConsumed < pagesFilled || failureCode != 0; });
             if (pagesConsumed >= pagesFilled) {
@@ -190,7 +219,7 @@ std::size_t twBufferedBinaryIFStream::Data::Read(unsigned char* destination, std
 }
 
 twBufferedBinaryIFStream::twBufferedBinaryIFStream(const twstring& path, std::size_t bufferSize,
-                                                   std::size_t pageSize) {
+                                                   std::size_t pageSize, ReadAhead readAhead) {
     if (bufferSize < pageSize)
         throw twException(0, L"Error! Buffer page size cannot be larger than the overall buffer size");
     if (bufferSize == 0)
@@ -204,7 +233,12 @@ twBufferedBinaryIFStream::twBufferedBinaryIFStream(const twstring& path, std::si
         throw twException(0, L"Error! File does not exist or is inaccessible", &cause);
     }
     data_ = std::make_unique<Data>(path, static_cast<std::uint64_t>(fileSize), bufferSize, pageSize);
-    data_->Start();
+    // A file that fits the ring would be read by the worker in one go anyway; for the many small files
+    // (programs, tool meshes) starting a thread costs more than reading them.
+    const bool largerThanRing = CeilDiv(data_->fileSize, pageSize) > data_->ringPages;
+    data_->readsInline = readAhead == ReadAhead::Never || !largerThanRing;
+    if (!data_->readsInline)
+        data_->Start();
     // Should this throw, data_ is destroyed with the half-built stream, which stops and joins the
     // worker.
     valid_ = static_cast<std::uint32_t>(FillLookAhead());

@@ -10,23 +10,30 @@
 
 namespace misc {
 
-// Sequential reader of a whole file. A worker thread reads the file page by page into a ring of
-// pages ahead of the reader; the parsers pull single bytes from an 8-byte look-ahead word, so the
-// ring is touched once per 8 bytes.
+// Sequential reader of a whole file. A worker thread reads a file larger than the ring page by page
+// into a ring of pages ahead of the reader; a file that fits the ring is read on the reader's thread
+// as the reader reaches each page, with no thread started. The parsers pull single bytes from an
+// 8-byte look-ahead word, so the ring is touched once per 8 bytes.
 //
 // Every failure reaches the reading thread as misc::twException naming the path: 3601 when the
-// worker cannot open the file, 10012 when a page read fails or comes back short (the file shrank
-// while it was read). Bytes of a page that was not read completely are never handed out.
+// file cannot be opened, 10012 when a page read fails or comes back short (the file shrank while
+// it was read). Bytes of a page that was not read completely are never handed out.
 class twBufferedBinaryIFStream {
 public:
     static constexpr std::size_t DefaultBufferSize = 0x100000;
     static constexpr std::size_t DefaultPageSize = 0x20000;
 
+    // Whether a worker reads ahead of the reader. Never reads every page on the reader's thread,
+    // whatever the file's size: the same bytes, without a second thread (single-threaded callers,
+    // the fuzz target).
+    enum class ReadAhead { WhenLargerThanRing, Never };
+
     // Throws misc::twException (code 0) for a bad buffer or page size or a missing file (the path
     // in its cause), twmiscException 3601 for a path that names no regular file (CheckRegularFile),
     // and the worker's failure when the first bytes cannot be read.
     twBufferedBinaryIFStream(const twstring& path, std::size_t bufferSize = DefaultBufferSize,
-                             std::size_t pageSize = DefaultPageSize);
+                             std::size_t pageSize = DefaultPageSize,
+                             ReadAhead readAhead = ReadAhead::WhenLargerThanRing);
     // Stops and joins the worker, also when the file has not been read to its end.
     ~twBufferedBinaryIFStream();
 

@@ -16,6 +16,7 @@
 
 using misc::twBufferedBinaryIFStream;
 using misc::twstring;
+using ReadAhead = misc::twBufferedBinaryIFStream::ReadAhead;
 
 namespace {
 
@@ -186,11 +187,39 @@ TEST_F(BufferedStream, GetByteDeliversTheFileInOrder) {
         {3 << 20, 0x100000, 0x20000},
         {5003, 1, 1},
     };
+    for (const auto& c : cases)
+        for (const auto readAhead : {ReadAhead::WhenLargerThanRing, ReadAhead::Never}) {
+            SCOPED_TRACE(::testing::Message() << c.fileSize << " bytes, buffer " << c.buffer << ", page "
+                                              << c.page << (readAhead == ReadAhead::Never ? ", inline" : ""));
+            const auto expected = Pattern(c.fileSize);
+            twBufferedBinaryIFStream stream(Write("f.bin", expected), c.buffer, c.page, readAhead);
+            EXPECT_EQ(ReadAllBytes(stream), expected);
+        }
+}
+
+// A worker is started only for a file larger than the ring, and only when asked for.
+TEST_F(BufferedStream, WorkerOnlyForFilesLargerThanTheRing) {
+    const auto threads = [] {
+        return std::distance(std::filesystem::directory_iterator("/proc/self/task"),
+                             std::filesystem::directory_iterator());
+    };
+    const auto before = threads();
+    const struct {
+        std::size_t fileSize;
+        ReadAhead readAhead;
+        long workers;
+    } cases[] = {
+        {0, ReadAhead::WhenLargerThanRing, 0},
+        {0x100000, ReadAhead::WhenLargerThanRing, 0},
+        {0x100001, ReadAhead::WhenLargerThanRing, 1},
+        {0x100001, ReadAhead::Never, 0},
+    };
     for (const auto& c : cases) {
-        SCOPED_TRACE(::testing::Message()
-                     << c.fileSize << " bytes, buffer " << c.buffer << ", page " << c.page);
+        SCOPED_TRACE(c.fileSize);
         const auto expected = Pattern(c.fileSize);
-        twBufferedBinaryIFStream stream(Write("f.bin", expected), c.buffer, c.page);
+        twBufferedBinaryIFStream stream(Write("f.bin", expected), 0x100000, 0x20000, c.readAhead);
+        // A worker blocks on the full ring until the reader moves on, so it is still there.
+        EXPECT_EQ(threads(), before + c.workers);
         EXPECT_EQ(ReadAllBytes(stream), expected);
     }
 }
@@ -336,36 +365,43 @@ TEST_F(BufferedStream, FileThatShrinksWhileReadThrowsWithThePath) {
         std::size_t page;
         std::size_t newSize;
     } cases[] = {{4096, 2 * 4096}, {4096, 2 * 4096 + 100}, {4096, 0}, {4100, 2 * 4100 + 3}, {4100, 5}};
-    for (const auto [page, newSize] : cases) {
-        SCOPED_TRACE(::testing::Message() << "page " << page << ", shrunk to " << newSize);
-        const auto bytes = Pattern(10 * page);
-        const twstring path = Write("shrink.bin", bytes);
-        twBufferedBinaryIFStream stream(path, 2 * page, page);
-        ASSERT_TRUE(Eventually([&] { return stream.GetPagesFilled() == 2; }));
-        std::filesystem::resize_file(NativePath("shrink.bin"), newSize);
-        std::vector<unsigned char> got;
-        try {
+    for (const auto [page, newSize] : cases)
+        for (const auto readAhead : {ReadAhead::WhenLargerThanRing, ReadAhead::Never}) {
+            SCOPED_TRACE(::testing::Message() << "page " << page << ", shrunk to " << newSize
+                                              << (readAhead == ReadAhead::Never ? ", inline" : ""));
+            const auto bytes = Pattern(10 * page);
+            const twstring path = Write("shrink.bin", bytes);
+            twBufferedBinaryIFStream stream(path, 2 * page, page, readAhead);
+            // The worker has filled the ring; read inline, only the first page is in it.
+            const std::uint64_t filled = readAhead == ReadAhead::Never ? 1 : 2;
+            ASSERT_TRUE(Eventually([&] { return stream.GetPagesFilled() == filled; }));
+            std::filesystem::resize_file(NativePath("shrink.bin"), newSize);
+            // Inline, the pages after the first are read from the shrunk file: whole ones still count.
+            const std::size_t delivered =
+                readAhead == ReadAhead::Never ? std::max<std::size_t>(1, newSize / page) * page : 2 * page;
+            std::vector<unsigned char> got;
+            try {
+                unsigned char b = 0;
+                while (stream.GetByte(b))
+                    got.push_back(b);
+                ADD_FAILURE() << "no exception";
+            } catch (const misc::twException& e) {
+                EXPECT_EQ(e.GetErrorCode(), 10012);
+                EXPECT_NE(e.GetErrorMessage().find(path), std::wstring::npos) << misc::DescribeException(e);
+                ASSERT_EQ(e.GetPreviousErrors().size(), 1u);
+                EXPECT_EQ(e.GetPreviousErrors()[0].first, 10012);
+                EXPECT_EQ(std::wstring(e.GetPreviousErrors()[0].second), L"Unexpected end of input stream!");
+            }
+            // Only whole pages that were read are delivered; their bytes are the file's.
+            ASSERT_EQ(got.size(), delivered);
+            EXPECT_TRUE(std::equal(got.begin(), got.end(), bytes.begin()));
+            // The failure stays: a later pull throws again rather than reporting a clean end.
+            EXPECT_FALSE(stream.AtEnd());
             unsigned char b = 0;
-            while (stream.GetByte(b))
-                got.push_back(b);
-            ADD_FAILURE() << "no exception";
-        } catch (const misc::twException& e) {
-            EXPECT_EQ(e.GetErrorCode(), 10012);
-            EXPECT_NE(e.GetErrorMessage().find(path), std::wstring::npos) << misc::DescribeException(e);
-            ASSERT_EQ(e.GetPreviousErrors().size(), 1u);
-            EXPECT_EQ(e.GetPreviousErrors()[0].first, 10012);
-            EXPECT_EQ(std::wstring(e.GetPreviousErrors()[0].second), L"Unexpected end of input stream!");
+            EXPECT_THROW(stream.GetByte(b), misc::twException);
+            char block[8];
+            EXPECT_THROW(stream.ReadBlock(block, sizeof block), misc::twException);
         }
-        // Only whole pages that were read are delivered; their bytes are the file's.
-        ASSERT_EQ(got.size(), 2 * page);
-        EXPECT_TRUE(std::equal(got.begin(), got.end(), bytes.begin()));
-        // The failure stays: a later pull throws again rather than reporting a clean end.
-        EXPECT_FALSE(stream.AtEnd());
-        unsigned char b = 0;
-        EXPECT_THROW(stream.GetByte(b), misc::twException);
-        char block[8];
-        EXPECT_THROW(stream.ReadBlock(block, sizeof block), misc::twException);
-    }
 }
 
 TEST_F(BufferedStream, FileThatCannotBeOpenedThrowsWithThePath) {
