@@ -38,13 +38,19 @@ std::istream& AsLvalue(imemstream&& stream) {
     return stream;
 }
 
+// Read and optimised once per process: reading the table costs more than parsing a small file, and
+// every parser's copy shares the run-time tables.
+const misc::twSyntaxChecker& Grammar() {
+    static const misc::twSyntaxChecker grammar(
+        AsLvalue(imemstream(reinterpret_cast<const char*>(GetASTLGrammarData()), GetASTLGrammarSize())),
+        misc::twstring());
+    return grammar;
+}
+
 } // namespace
 
 template <class T>
-twASTLParser<T>::twASTLParser()
-    : misc::twSyntaxChecker(
-          AsLvalue(imemstream(reinterpret_cast<const char*>(GetASTLGrammarData()), GetASTLGrammarSize())),
-          misc::twstring()) {
+twASTLParser<T>::twASTLParser() : misc::twSyntaxChecker(Grammar()) {
     number_.reserve(64);
     RegisterFunction("SetNormal", &SetNormal);
     RegisterFunction("SetFirstPoint", &SetFirstPoint);

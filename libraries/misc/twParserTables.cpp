@@ -26,7 +26,17 @@ class FileSource {
 public:
     explicit FileSource(std::FILE* file) : file_(file) {}
     std::size_t Get(unsigned char* destination, std::size_t count) {
-        return file_ ? std::fread(destination, 1, count, file_) : 0;
+        if (file_ == nullptr)
+            return 0;
+        // Names are read a byte at a time: straight from the stream's buffer, not a call per byte.
+        if (count == 1) {
+            const int c = getc_unlocked(file_);
+            if (c == EOF)
+                return 0;
+            *destination = static_cast<unsigned char>(c);
+            return 1;
+        }
+        return std::fread(destination, 1, count, file_);
     }
     std::uint64_t Remaining() const {
         if (file_ == nullptr)
@@ -705,11 +715,18 @@ void twOptimizedOutputFSMSpecification<InputT, OutputT, StateT, OutputIdT, Block
         symbols.insert(symbols.end(), sequence.begin(), sequence.end());
     }
     starts.push_back(static_cast<std::uint32_t>(symbols.size()));
-    rows_ = std::move(rows);
-    blocks_ = std::move(blocks);
-    runtimeSequences_ = std::move(sequences);
-    runtimeSymbols_ = std::move(symbols);
-    runtimeStarts_ = std::move(starts);
+    auto runtime = std::make_shared<RuntimeTables>();
+    runtime->rows = std::move(rows);
+    runtime->blocks = std::move(blocks);
+    runtime->sequences = std::move(sequences);
+    runtime->symbols = std::move(symbols);
+    runtime->starts = std::move(starts);
+    rows_ = runtime->rows;
+    blocks_ = runtime->blocks;
+    runtimeSequences_ = runtime->sequences;
+    runtimeSymbols_ = runtime->symbols;
+    runtimeStarts_ = runtime->starts;
+    runtime_ = std::move(runtime);
 }
 
 template <class InputT, class OutputT, class StateT, class OutputIdT, unsigned BlockSize>

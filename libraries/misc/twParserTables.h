@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <iosfwd>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -148,13 +149,12 @@ public:
     void BuildFromStream(std::istream& stream, bool compact, const twstring& sourceName = L"memory");
     void BuildFromPath(const twstring& path, bool compact);
 
-    const std::vector<Row>& GetRows() const { return rows_; }
-    const std::vector<Cell>& GetBlocks() const { return blocks_; } // 16 cells per block
+    using OutputSequence = typename twOutputFSMSpecification<InputT, OutputT, StateT>::OutputSequence;
+
+    const std::vector<Row>& GetRows() const { return Runtime().rows; }
+    const std::vector<Cell>& GetBlocks() const { return Runtime().blocks; } // 16 cells per block
     std::size_t GetBlockCount() const { return blocks_.size() / BlockSize; }
-    const std::vector<typename twOutputFSMSpecification<InputT, OutputT, StateT>::OutputSequence>&
-    GetOutputSequences() const {
-        return runtimeSequences_;
-    }
+    const std::vector<OutputSequence>& GetOutputSequences() const { return Runtime().sequences; }
     // Next state and output id of a cell of the run-time form; state must be below the state count.
     Cell Lookup(StateT state, InputT input) const;
 
@@ -166,13 +166,29 @@ public:
     }
 
 protected:
-    std::vector<Row> rows_;
-    std::vector<Cell> blocks_;
-    std::vector<typename twOutputFSMSpecification<InputT, OutputT, StateT>::OutputSequence> runtimeSequences_;
-    // The same sequences one after another; sequence id spans runtimeStarts_[id] up to
-    // runtimeStarts_[id + 1].
-    std::vector<OutputT> runtimeSymbols_;
-    std::vector<std::uint32_t> runtimeStarts_;
+    // The run-time form is never changed once built, only replaced as a whole: copies of a
+    // specification share it, so automata made from one table (a parser per file) do not copy it.
+    struct RuntimeTables {
+        std::vector<Row> rows;
+        std::vector<Cell> blocks;
+        std::vector<OutputSequence> sequences;
+        // The same sequences one after another; sequence id spans starts[id] up to starts[id + 1].
+        std::vector<OutputT> symbols;
+        std::vector<std::uint32_t> starts;
+    };
+    std::shared_ptr<const RuntimeTables> runtime_;
+    // Views of runtime_'s tables, for the automaton's step; empty before Optimize.
+    std::span<const Row> rows_;
+    std::span<const Cell> blocks_;
+    std::span<const OutputSequence> runtimeSequences_;
+    std::span<const OutputT> runtimeSymbols_;
+    std::span<const std::uint32_t> runtimeStarts_;
+
+private:
+    const RuntimeTables& Runtime() const {
+        static const RuntimeTables none;
+        return runtime_ ? *runtime_ : none;
+    }
 };
 
 using twByteFSMSpecification = twFSMSpecification<unsigned char, unsigned short>;

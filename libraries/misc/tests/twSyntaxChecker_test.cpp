@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <iostream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -123,6 +124,25 @@ TEST(FunctionalAsciiFSM, RegisteredFunctionsRunPerOutputSymbol) {
     for (char c : std::string("xyab"))
         fsm.ProcessCharacter(static_cast<unsigned char>(c));
     EXPECT_EQ(fsm.calls, "xyb.");
+}
+
+// Automata copied from one another share the run-time tables (a parser per file must not copy them),
+// step on their own, and keep working when the one they were copied from is gone.
+TEST(FunctionalAsciiFSM, CopiesShareTheTablesAndOutliveTheOriginal) {
+    auto original = std::make_unique<Counting>(Sample());
+    ASSERT_TRUE(original->RegisterFunction("Push", [](twFunctionalAsciiFSM& f) {
+        static_cast<Counting&>(f).calls += static_cast<char>(f.GetCurrentSymbol());
+    }));
+    ASSERT_TRUE(original->RegisterFunction(
+        "Done", [](twFunctionalAsciiFSM& f) { static_cast<Counting&>(f).calls += '.'; }));
+    original->ProcessCharacter('x');
+    Counting copy(*original);
+    EXPECT_EQ(copy.GetRows().data(), original->GetRows().data());
+    EXPECT_EQ(copy.GetBlocks().data(), original->GetBlocks().data());
+    original.reset();
+    for (char c : std::string("yab"))
+        copy.ProcessCharacter(static_cast<unsigned char>(c));
+    EXPECT_EQ(copy.calls, "xyb.");
 }
 
 TEST(FunctionalAsciiFSM, UnknownNameIsRefusedAndMissingFunctionThrows) {
