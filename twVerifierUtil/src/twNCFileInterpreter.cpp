@@ -207,7 +207,9 @@ bool twNCFileInterpreter::Interpret(const misc::twstring& path, float defaultGou
     // Both the parser and the stream are locals: however this call ends, the stream's destructor stops
     // and joins its read-ahead worker before the parser goes.
     std::unique_ptr<Parser> parser;
-    if (inMemoryGrammarTable != nullptr) {
+    if (grammar_) {
+        parser = std::make_unique<Parser>(*grammar_, *this);
+    } else if (inMemoryGrammarTable != nullptr) {
         if (inMemoryGrammarTableLength <= 0)
             throw misc::twException(0, L"NC parser specification in memory is empty");
         std::istringstream table(std::string(reinterpret_cast<const char*>(inMemoryGrammarTable),

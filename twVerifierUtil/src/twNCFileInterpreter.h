@@ -32,6 +32,8 @@ class twBufferedBinaryIFStream;
 
 namespace VerifierUtil {
 
+class twNCGrammar;
+
 using twNCPoint = cadcam::twTPoint3d<float>;
 
 // The mesh file name of a move record. Only stock combinations and subtractions carry one, so an
@@ -362,6 +364,10 @@ public:
     const unsigned char* inMemoryGrammarTable = nullptr;
     std::int32_t inMemoryGrammarTableLength = 0;
 
+    // A grammar read before, for a caller that interprets many programs: it takes precedence over
+    // the in-memory table and the table file, and its names file over the debug-symbols path.
+    void SetGrammar(std::shared_ptr<const twNCGrammar> grammar) { grammar_ = std::move(grammar); }
+
     void ProcessAdditiveBox(const twAdditiveBoxInstruction& instruction) override;
     void ProcessEccentricToolSpindleMode(const twEccentricToolSpindleModeInstruction& instruction) override;
     void ProcessWirePlanes(const twWirePlanesInstruction& instruction) override;
@@ -415,6 +421,7 @@ private:
     misc::twstring debugSymbolsPath_;
     std::uint32_t instructionCount_ = 0;
     const Parser* activeParser_ = nullptr;
+    std::shared_ptr<const twNCGrammar> grammar_;
 };
 
 } // namespace VerifierUtil

@@ -49,25 +49,41 @@ void twNCBinaryTranslator::FirePushCurrentSymbol(misc::twFunctionalAsciiFSM& aut
     static_cast<twNCBinaryTranslator&>(automaton).PushWordSymbol();
 }
 
+// The bound functions cast the automaton that fires them to a translator: the grammar's own automaton
+// is never fed, only copied into translators.
+twNCGrammar::twNCGrammar(std::istream& grammarTable, const misc::twstring& debugSymbolsPath)
+    : automaton_(grammarTable, debugSymbolsPath) {
+    twNCBinaryTranslator::BindActions(automaton_);
+}
+
+twNCGrammar::twNCGrammar(const misc::twstring& grammarTablePath, const misc::twstring& debugSymbolsPath)
+    : automaton_(grammarTablePath, debugSymbolsPath) {
+    twNCBinaryTranslator::BindActions(automaton_);
+}
+
+twNCBinaryTranslator::twNCBinaryTranslator(const twNCGrammar& grammar, twNCInterpreter& sink)
+    : misc::twSyntaxChecker(grammar.automaton_), twNCTranslatorActions(sink) {}
+
 twNCBinaryTranslator::twNCBinaryTranslator(std::istream& grammarTable, const misc::twstring& debugSymbolsPath,
                                            twNCInterpreter& sink)
     : misc::twSyntaxChecker(grammarTable, debugSymbolsPath), twNCTranslatorActions(sink) {
-    RegisterActions();
+    BindActions(*this);
 }
 
 twNCBinaryTranslator::twNCBinaryTranslator(const misc::twstring& grammarTablePath,
                                            const misc::twstring& debugSymbolsPath, twNCInterpreter& sink)
     : misc::twSyntaxChecker(grammarTablePath, debugSymbolsPath), twNCTranslatorActions(sink) {
-    RegisterActions();
+    BindActions(*this);
 }
 
-void twNCBinaryTranslator::RegisterActions() {
+void twNCBinaryTranslator::BindActions(misc::twFunctionalAsciiFSM& automaton) {
     // A table without one of the names simply never fires that action; a name without a routine is
     // reported by the automaton when it fires.
-    RegisterFunction("PushCurrentSymbol", &FirePushCurrentSymbol);
+    automaton.RegisterFunction("PushCurrentSymbol", &FirePushCurrentSymbol);
     for (std::size_t i = 0; i < twNCTranslatorActionCount; ++i) {
         const std::string_view name = twNCTranslatorActionTable[i].name;
-        RegisterFunction(name, name.starts_with("Create") ? creatingActionFunctions[i] : actionFunctions[i]);
+        automaton.RegisterFunction(name, name.starts_with("Create") ? creatingActionFunctions[i]
+                                                                    : actionFunctions[i]);
     }
 }
 

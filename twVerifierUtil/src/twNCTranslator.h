@@ -12,6 +12,21 @@
 
 namespace VerifierUtil {
 
+// The NC grammar table read, optimised and bound to the translator's actions, from which translators
+// are made: reading and optimising a table costs far more than translating a short program, so a
+// caller that translates many programs reads the table once. Immutable once built, so one may be
+// shared by translators on several threads.
+class twNCGrammar {
+public:
+    // As twSyntaxChecker reads the table; debugSymbolsPath names the names file for syntax errors.
+    twNCGrammar(std::istream& grammarTable, const misc::twstring& debugSymbolsPath);
+    twNCGrammar(const misc::twstring& grammarTablePath, const misc::twstring& debugSymbolsPath);
+
+private:
+    friend class twNCBinaryTranslator;
+    misc::twSyntaxChecker automaton_;
+};
+
 // Turns the bytes of an NC program into instructions: a syntax checker over the NC grammar table whose
 // named actions build the current instruction and, at each ";", hand it to the sink's handler for its
 // type. Feed it with ProcessCharacter. The sink must outlive the translator.
@@ -21,6 +36,8 @@ public:
                          twNCInterpreter& sink);
     twNCBinaryTranslator(const misc::twstring& grammarTablePath, const misc::twstring& debugSymbolsPath,
                          twNCInterpreter& sink);
+    // A copy of the grammar's automaton at its start, with the grammar's names file.
+    twNCBinaryTranslator(const twNCGrammar& grammar, twNCInterpreter& sink);
 
     // The report of a byte that leads into the error state: position, previous and current line and,
     // when the names file can be read, the names of the two states and the byte. Line ends are "\n".
@@ -57,8 +74,10 @@ public:
     }
 
 private:
+    friend class twNCGrammar;
     static void FirePushCurrentSymbol(misc::twFunctionalAsciiFSM& automaton);
-    void RegisterActions();
+    // Binds every action of the table to its routine.
+    static void BindActions(misc::twFunctionalAsciiFSM& automaton);
 
     std::uint64_t wordLine_ = 0;
     std::uint64_t wordColumn_ = 0;

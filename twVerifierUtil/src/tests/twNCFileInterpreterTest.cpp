@@ -1,5 +1,6 @@
 #include "twNCFileInterpreter.h"
 #include "twNCGrammarResource.h"
+#include "twNCTranslator.h"
 
 #include "cadcam/twSolidDefinition.h"
 #include "cadcam/twTool.h"
@@ -13,6 +14,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -522,6 +524,22 @@ TEST(NCFileInterpreterFiles, MissingProgramAndTable) {
     }
     EXPECT_EQ(nc.GetNCFileName(false), misc::twstring(L"program"));
     EXPECT_EQ(nc.GetNCFileDirectory(false), misc::twstring(L"/no/such/"));
+}
+
+// A grammar read once serves many interpreters and takes precedence over both table sources.
+TEST(NCFileInterpreterFiles, SharedGrammar) {
+    std::istringstream table(std::string(reinterpret_cast<const char*>(VerifierUtil::GetNCGrammarData()),
+                                         VerifierUtil::GetNCGrammarSize()));
+    const auto grammar = std::make_shared<const VerifierUtil::twNCGrammar>(table, L"");
+    ScratchDirectory directory;
+    const fs::path program = directory.Write("p.nc", "CUT X 1 ;\nCUT X 2 ;\n");
+    for (int i = 0; i < 2; ++i) {
+        twNCFileInterpreter nc(L"/no/such/parserSpec.bin", L"");
+        nc.SetGrammar(grammar);
+        nc.Interpret(Wide(program), -0.1f, 0.1f, false);
+        ASSERT_EQ(nc.moveRecords.size(), 2u);
+        EXPECT_EQ(nc.moveRecords[1].toolTipPosition.x, 2.0f);
+    }
 }
 
 TEST(NCFileInterpreterFiles, ModuleDirectoryIsThatOfTheRunningExecutable) {

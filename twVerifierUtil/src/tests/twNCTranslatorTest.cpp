@@ -124,6 +124,26 @@ TEST_F(twNCBinaryTranslatorTest, TableFromAFile) {
     EXPECT_EQ(sink.Get<twMoveInstruction>().GetToolTipPosX(), 1.0f);
 }
 
+// Translators made from one grammar share nothing but the table: each starts at the beginning, with
+// its own sink, whatever the others have read.
+TEST_F(twNCBinaryTranslatorTest, TranslatorsFromOneGrammar) {
+    std::istringstream table(BuiltInTable());
+    const twNCGrammar grammar(table, L"");
+    RecordingSink first, second;
+    ThrowingTranslator a(grammar, first);
+    for (char c : std::string_view("CUT X 1 ;CUT Y"))
+        a.ProcessCharacter(static_cast<unsigned char>(c));
+    ThrowingTranslator b(grammar, second);
+    for (char c : std::string_view("TOOL 6 0 20 ;\nCUT X 2 ;"))
+        b.ProcessCharacter(static_cast<unsigned char>(c));
+    ASSERT_EQ(first.records.size(), 1u);
+    ASSERT_EQ(second.records.size(), 2u);
+    EXPECT_EQ(second.Get<twMoveInstruction>(1).GetToolTipPosX(), 2.0f);
+    EXPECT_EQ(b.GetLine(), 1u);
+    EXPECT_TRUE(a.IsPending());
+    EXPECT_THROW(b.ProcessCharacter(';'), SyntaxError) << "the grammar's own error state";
+}
+
 // --- each instruction type ------------------------------------------------------------------------------
 
 TEST_F(twNCBinaryTranslatorTest, CubeStock) {
