@@ -12,7 +12,37 @@
 
 #include <sys/mman.h>
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VORNAL_LEAK_CHECKER 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define VORNAL_LEAK_CHECKER 1
+#endif
+#ifdef VORNAL_LEAK_CHECKER
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace platform {
+
+namespace {
+
+// The leak checker scans the heap for pointers, not mappings: records in a block that point to heap
+// objects (file names) would otherwise make those look leaked.
+void ShowToLeakChecker([[maybe_unused]] void* data, [[maybe_unused]] std::size_t size) {
+#ifdef VORNAL_LEAK_CHECKER
+    __lsan_register_root_region(data, size);
+#endif
+}
+
+void HideFromLeakChecker([[maybe_unused]] void* data, [[maybe_unused]] std::size_t size) {
+#ifdef VORNAL_LEAK_CHECKER
+    __lsan_unregister_root_region(data, size);
+#endif
+}
+
+} // namespace
 
 twLargeBlock::twLargeBlock(std::size_t bytes) {
     if (bytes == 0)
@@ -37,6 +67,7 @@ twLargeBlock::twLargeBlock(std::size_t bytes) {
         ::munmap(reinterpret_cast<void*>(aligned + rounded), after);
     data_ = reinterpret_cast<void*>(aligned);
     size_ = rounded;
+    ShowToLeakChecker(data_, size_);
 #ifdef MADV_HUGEPAGE
     // Only a hint: without huge pages the block works the same, just with more page faults.
     ::madvise(data_, size_, MADV_HUGEPAGE);
@@ -44,8 +75,16 @@ twLargeBlock::twLargeBlock(std::size_t bytes) {
 }
 
 twLargeBlock::~twLargeBlock() {
-    if (data_ != nullptr)
-        ::munmap(data_, size_);
+    Release();
+}
+
+void twLargeBlock::Release() noexcept {
+    if (data_ == nullptr)
+        return;
+    HideFromLeakChecker(data_, size_);
+    ::munmap(data_, size_);
+    data_ = nullptr;
+    size_ = 0;
 }
 
 twLargeBlock::twLargeBlock(twLargeBlock&& other) noexcept
@@ -53,8 +92,7 @@ twLargeBlock::twLargeBlock(twLargeBlock&& other) noexcept
 
 twLargeBlock& twLargeBlock::operator=(twLargeBlock&& other) noexcept {
     if (this != &other) {
-        if (data_ != nullptr)
-            ::munmap(data_, size_);
+        Release();
         data_ = std::exchange(other.data_, nullptr);
         size_ = std::exchange(other.size_, 0);
     }

@@ -26,6 +26,8 @@ public:
     std::size_t Size() const { return size_; }
 
 private:
+    void Release() noexcept;
+
     void* data_ = nullptr;
     std::size_t size_ = 0;
 };

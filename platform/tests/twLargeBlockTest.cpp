@@ -62,3 +62,23 @@ TEST(LargeBlockPrefetcher, PreparesTheBlocksAfterTheSecond) {
             EXPECT_EQ(static_cast<unsigned char*>(blocks[i].Data())[4096], static_cast<unsigned char>(i));
     }
 }
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define LARGE_BLOCK_LEAK_CHECKER 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define LARGE_BLOCK_LEAK_CHECKER 1
+#endif
+#ifdef LARGE_BLOCK_LEAK_CHECKER
+#include <sanitizer/lsan_interface.h>
+
+// Blocks are mapped, not allocated: what they point to must still count as reachable.
+TEST(LargeBlock, HeapObjectsReferencedFromABlockAreNoLeaks) {
+    twLargeBlock block(100);
+    *static_cast<int**>(block.Data()) = new int(7);
+    EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0);
+    delete *static_cast<int**>(block.Data());
+}
+#endif
