@@ -41,8 +41,9 @@ bench: deps
 	@for b in $(BENCH_BUILD)/bin/bench_*; do echo "== $$b"; $$b || exit 1; done
 
 # Opt-in: builds the libFuzzer targets of fuzz/ with clang and runs each for FUZZ_SECONDS on a corpus
-# kept in $(FUZZ_BUILD)/corpus, seeded from fuzz/seeds and the generated seeds. Inputs that crash
-# land in $(FUZZ_BUILD)/artifacts and fail the target.
+# kept in $(FUZZ_BUILD)/corpus, seeded from the generated seeds (and fuzz/seeds/nc and examples/ for
+# the translator, which takes plain programs). Inputs that crash land in $(FUZZ_BUILD)/artifacts and
+# fail the target. Each target's executions per second are printed at the end.
 fuzz: deps
 	@tools/install-deps.sh fuzz
 	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORNAL_FUZZ=ON \
@@ -50,11 +51,13 @@ fuzz: deps
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_targets
 	rm -rf $(FUZZ_BUILD)/seeds && $(FUZZ_BUILD)/bin/fuzz_make_seeds $(FUZZ_BUILD)/seeds $(FUZZ_BUILD)/bin/parserDebugSymbols.bin
 	@mkdir -p $(FUZZ_BUILD)/artifacts
-	@set -e; for f in $(FUZZ_BUILD)/bin/fuzz_*; do \
+	@set -e; rm -f $(FUZZ_BUILD)/rates; for f in $(FUZZ_BUILD)/bin/fuzz_*; do \
 	    t=$$(basename $$f); [ "$$t" = fuzz_make_seeds ] && continue; \
 	    mkdir -p $(FUZZ_BUILD)/corpus/$$t $(FUZZ_BUILD)/seeds/$$t; \
-	    dict=""; [ -f fuzz/$$t.dict ] && dict="-dict=fuzz/$$t.dict"; \
-	    text=""; case $$t in fuzz_nc_*) text="fuzz/seeds/nc examples" ;; fuzz_stl) text="fuzz/seeds/stl examples" ;; \
+	    dict=""; extra=""; [ "$$t" = fuzz_nc_file ] && extra=fuzz/fuzz_nc_translator.dict; \
+	    if [ -f fuzz/$$t.dict ]; then \
+	        cat fuzz/$$t.dict $$extra >$(FUZZ_BUILD)/$$t.dict; dict="-dict=$(FUZZ_BUILD)/$$t.dict"; fi; \
+	    text=""; case $$t in fuzz_nc_translator) text="fuzz/seeds/nc examples" ;; \
 	        fuzz_simulation_file) text="fuzz/seeds/vnap" ;; fuzz_recording) text="fuzz/seeds/ipb" ;; \
 	        fuzz_machine_definition) text="examples/machine" ;; esac; \
 	    echo "== $$t ($(FUZZ_SECONDS) s)"; \
@@ -63,7 +66,11 @@ fuzz: deps
 	        $(FUZZ_BUILD)/corpus/$$t $(FUZZ_BUILD)/seeds/$$t $$text 2>$(FUZZ_BUILD)/$$t.log \
 	        || { tail -n 40 $(FUZZ_BUILD)/$$t.log; exit 1; }; \
 	    grep -E '^Done' $(FUZZ_BUILD)/$$t.log || true; \
-	done
+	    rate=$$(sed -n 's/^stat::average_exec_per_sec: *//p' $(FUZZ_BUILD)/$$t.log); \
+	    note=""; [ "$${rate:-0}" -lt 1000 ] && note="  (below 1000)"; \
+	    printf '  %-22s %6s executions per second%s\n' $$t "$$rate" "$$note" >>$(FUZZ_BUILD)/rates; \
+	done; \
+	echo "== executions per second, one process each"; cat $(FUZZ_BUILD)/rates
 
 format:
 	clang-format -i $$(git ls-files '*.h' '*.cpp')

@@ -85,7 +85,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::uint8_t* scriptEnd = data + size;
 
     const misc::twstring path = scratch.Write(file, fileSize);
-    misc::twBufferedBinaryIFStream stream(path, bufferSize, pageSize);
+    // The reader's bookkeeping is what the script drives; pages are read on this thread, as a worker
+    // started per input would cost more than the input (the worker's side has its unit tests).
+    misc::twBufferedBinaryIFStream stream(path, bufferSize, pageSize,
+                                          misc::twBufferedBinaryIFStream::ReadAhead::Never);
     Model model(std::vector<unsigned char>(file, file + fileSize));
     fuzz::Check(stream.GetFileSize() == fileSize, "file size differs");
 

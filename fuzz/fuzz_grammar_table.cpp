@@ -22,8 +22,13 @@ using Optimized = misc::twByteOptimizedFSMSpecification;
 constexpr unsigned char kPrevious[] = {2, 0, 0, 0, 0, 0, 1, 0, 1, 0, 0, 0, 0,
                                        0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
 
+// The largest state count tried. Every state costs 256 cells to read, optimise and check, so the
+// built-in tables (172 and 869 states) take tens of milliseconds each; the reader's logic shows as
+// well in small tables, and their rate is what lets the fuzzer explore it.
+constexpr std::uint32_t kMaxStates = 32;
+
 // Full cell checks cost 256 steps per state; large tables are checked on a sample of states.
-constexpr std::uint32_t kFullCheckStates = 512;
+constexpr std::uint32_t kFullCheckStates = 64;
 
 void CheckLoaded(const Loaded& table) {
     const std::uint32_t states = table.GetStateCount();
@@ -65,6 +70,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const unsigned selector = data[0] % 6;
     const bool compact = selector % 2 == 0;
     const std::span<const unsigned char> bytes(data + 1, size - 1);
+    // Both layouts begin with the state count, and the readers size their tables from it: a few bytes
+    // can ask for 65,536 states and 100 MB. The readers' handling of large counts has its unit tests.
+    if (bytes.size() >= 4 &&
+        (bytes[0] | bytes[1] << 8 | bytes[2] << 16 | std::uint32_t{bytes[3]} << 24) > kMaxStates)
+        return 0;
 
     Loaded table;
     table.ReadCompact(std::span<const unsigned char>(kPrevious));

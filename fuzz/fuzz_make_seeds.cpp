@@ -1,9 +1,9 @@
 // Writes the generated part of the seed corpora of the fuzz targets into <dir>/<target>/: the
-// built-in grammar tables in both layouts and through every source, the names file, small binary
-// STL files and stream scripts. The text seeds (NC programs, ASCII STL) live in fuzz/seeds/.
-#include "cadcam/twSTLAsciiParser.h"
+// built-in grammar tables in both layouts and through every source, the names file, STL files and NC
+// programs with the selector bytes their targets read first (the text ones from fuzz/seeds/ and
+// examples/), and stream scripts.
+#include "grammar/twGrammarEngine.h"
 #include "misc/twParserTables.h"
-#include "twNCGrammarResource.h"
 
 #include <cstdint>
 #include <cstring>
@@ -12,6 +12,7 @@
 #include <iostream>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -31,6 +32,11 @@ void PutFloat(std::string& out, float value) {
     std::uint32_t bits;
     std::memcpy(&bits, &value, 4);
     PutU32(out, bits);
+}
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
 void Write(const fs::path& path, const std::string& bytes) {
@@ -95,6 +101,41 @@ std::string BinarySTL(const std::string& header, std::uint32_t count, std::uint3
     return out;
 }
 
+struct SmallGrammar {
+    std::string name;
+    grammar::Automaton automaton;
+    std::string program; // a valid program, then a syntax error
+};
+
+std::vector<SmallGrammar> SmallGrammars() {
+    using namespace grammar;
+    const ByteSet ws = ByteSet::Of(" \t\r\n");
+    const Expr blanks = Plus(Bytes(ws));
+    std::vector<SmallGrammar> out;
+    {
+        Grammar g;
+        g.DeclareActions({"PushCurrentSymbol", "GetFloat", "SetX", "SetY"});
+        const Expr number = Plus(Bytes(ByteSet::Of("+-.0123456789Ee"), {"PushCurrentSymbol"}));
+        const Expr program =
+            Star(Alt({blanks, Label("x", Seq({Lit("x"), blanks, number, Bytes(ws, {"GetFloat", "SetX"})})),
+                      Label("y", Seq({Lit("y"), blanks, number, Bytes(ws, {"GetFloat", "SetY"})}))}));
+        out.push_back({"numbers", g.Build(program), "x 1.5\ny -2e1 \nx 3 y"});
+    }
+    {
+        Grammar g;
+        g.DeclareActions({"Short", "Long", "Name", "End"});
+        const ByteSet text = ByteSet::Range(0x20, 0xFF) - ByteSet::Single(0x7F);
+        const Expr comment = Seq({Byte('#'), Plus(Bytes(text)), Bytes(ByteSet::Of("\r\n"))});
+        const Expr name = Seq({Byte('\''), Plus(Bytes(text - ByteSet::Single('\''), {"Name"})), Byte('\'')});
+        const Expr statement =
+            Seq({Alt({Seq({Lit("ab"), Bytes(ws, {"Short"})}), Seq({Lit("abc"), Bytes(ws, {"Long"})})}),
+                 Star(Bytes(ws)), Opt(Seq({name, blanks})), Byte(';', {"End"})});
+        const Expr program = Seq({Star(Alt({blanks, comment, statement})), Opt(Byte(0))});
+        out.push_back({"words", g.Build(program), "# note\nab ;abc 'n m' ;\nab\t;\0x"});
+    }
+    return out;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -103,42 +144,41 @@ int main(int argc, char** argv) {
         return 2;
     }
     const fs::path dir = argv[1];
-    const struct {
-        const char* name;
-        std::string bytes;
-    } tables[] = {
-        {"nc", std::string(reinterpret_cast<const char*>(VerifierUtil::GetNCGrammarData()),
-                           VerifierUtil::GetNCGrammarSize())},
-        {"stl", std::string(reinterpret_cast<const char*>(cadcam::GetASTLGrammarData()),
-                            cadcam::GetASTLGrammarSize())},
-    };
-    for (const auto& table : tables) {
+    // Tables: small grammars of the shapes the real ones have (classes, keywords, numbers, names,
+    // comments, actions on several bytes); the targets refuse tables of more than a few dozen
+    // states, as every state costs 256 cells to read and check.
+    for (const SmallGrammar& grammar : SmallGrammars()) {
+        const std::vector<std::uint8_t> compactBytes = grammar.automaton.Compact();
+        const std::string compact(compactBytes.begin(), compactBytes.end());
         misc::twByteOutputFSMSpecification loaded;
-        loaded.ReadCompact(std::span<const unsigned char>(
-            reinterpret_cast<const unsigned char*>(table.bytes.data()), table.bytes.size()));
+        loaded.ReadCompact(std::span<const unsigned char>(compactBytes));
         const std::string indexed = Indexed(loaded);
         // Selector: even compact, odd indexed; /2 memory, stream, file.
         for (char selector = 0; selector < 6; ++selector)
-            Write(dir / "fuzz_grammar_table" /
-                      (std::string(table.name) + "-" + std::to_string(int{selector})),
-                  selector + (selector % 2 == 0 ? table.bytes : indexed));
+            Write(dir / "fuzz_grammar_table" / (grammar.name + "-" + std::to_string(int{selector})),
+                  selector + (selector % 2 == 0 ? compact : indexed));
         std::string checker;
-        PutU16(checker, static_cast<unsigned>(table.bytes.size()));
-        checker += table.bytes;
-        checker += std::string(table.name) == "nc"
-                       ? "STOCKCUBE 0 0 0 1 1 1 ;\nCUT X 1.5 Y -2e1 ;\n"
-                       : "solid s\nfacet normal 0 0 1\nouter loop\nvertex 0 0 0\n"
-                         "vertex 1 0 0\nvertex 0 1 0\nendloop\nendfacet\nendsolid\n";
-        Write(dir / "fuzz_syntax_checker" / table.name, checker);
+        PutU16(checker, static_cast<unsigned>(compact.size()));
+        checker += compact + grammar.program;
+        Write(dir / "fuzz_syntax_checker" / grammar.name, checker);
+        std::cout << grammar.name << ": " << grammar.automaton.stateCount << " states\n";
+        const std::vector<std::uint8_t> names = grammar.automaton.DebugSymbols();
+        Write(dir / "fuzz_names_file" / grammar.name, std::string(names.begin(), names.end()));
     }
-    {
-        std::ifstream names(argv[2], std::ios::binary);
-        const std::string bytes((std::istreambuf_iterator<char>(names)), std::istreambuf_iterator<char>());
-        Write(dir / "fuzz_names_file" / "nc", bytes);
-    }
-    Write(dir / "fuzz_stl" / "binary-1", BinarySTL("binary", 1, 1));
-    Write(dir / "fuzz_stl" / "binary-color", BinarySTL("COLOR=\x10\x20\x30\xFF,MATERIAL=abcdefghijkl", 3, 3));
-    Write(dir / "fuzz_stl" / "binary-short", BinarySTL("solid but binary", 2, 1));
+    Write(dir / "fuzz_names_file" / "nc", ReadFile(argv[2]));
+    // STL files: a selector byte (precision and flags), then the file.
+    const auto stlSeed = [&](const std::string& name, const std::string& file) {
+        for (char selector : {'\0', '\3', '\4', '\7'})
+            Write(dir / "fuzz_stl" / (name + "-" + std::to_string(int{selector})), selector + file);
+    };
+    stlSeed("binary-1", BinarySTL("binary", 1, 1));
+    stlSeed("binary-color", BinarySTL("COLOR=\x10\x20\x30\xFF,MATERIAL=abcdefghijkl", 3, 3));
+    stlSeed("binary-short", BinarySTL("solid but binary", 2, 1));
+    for (const fs::path& folder :
+         {fs::path(VORNAL_SOURCE_DIR) / "fuzz/seeds/stl", fs::path(VORNAL_SOURCE_DIR) / "examples"})
+        for (const auto& entry : fs::directory_iterator(folder))
+            if (entry.path().extension() == ".stl")
+                stlSeed(entry.path().stem().string(), ReadFile(entry.path()));
     // NC files: correcting-mode byte, then a program in each encoding family.
     {
         const std::string program = "STOCKCUBE 0 0 0 10 10 10 ;\nTOOL 6 1 20 ;\nMOVE X 1 Y 2 Z 3 ;\n"
@@ -170,6 +210,21 @@ int main(int argc, char** argv) {
             for (char correct = 0; correct < 2; ++correct)
                 Write(dir / "fuzz_nc_file" / (std::string(f.name) + "-" + std::to_string(int{correct})),
                       correct + f.bytes);
+        // The written programs and the examples, and every statement that names a mesh with each of
+        // the files the target puts beside the program.
+        for (const fs::path& folder :
+             {fs::path(VORNAL_SOURCE_DIR) / "fuzz/seeds/nc", fs::path(VORNAL_SOURCE_DIR) / "examples"})
+            for (const auto& entry : fs::directory_iterator(folder))
+                if (entry.path().extension() == ".nc")
+                    Write(dir / "fuzz_nc_file" / entry.path().stem(), '\0' + ReadFile(entry.path()));
+        std::string meshes;
+        for (const char* statement :
+             {"STOCKFILE", "TARGETFILE", "COLLISIONFILE", "ADDCOLLISIONMESH",
+              "GENERICTOOL LINE ps 0 0 pe 1 5 CUTTINGFILE", "LATHETOOL GENERIC HOLDERFILE"})
+            for (const char* file :
+                 {"a.stl", "b.stl", "c.stl", "d.stl", "e.stl", "f.stl", "g.stl", "h.stl", "dir", "fifo"})
+                meshes += std::string(statement) + " " + file + " ;\n";
+        Write(dir / "fuzz_nc_file" / "meshes", '\0' + meshes);
     }
     // Stream scripts: ring size - 1, page size - 1, file length, file, calls.
     const std::string file = "0123456789abcdefghijklmnopqrstuvwxyz0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";

@@ -80,16 +80,15 @@ protected:
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    // Reading and optimising the table costs more than most inputs: every input steps a copy of
-    // one translator built up front, all of them handing on to one sink.
-    static CountingSink sink;
-    static const Translator prototype = [] {
+    // Reading and optimising the table costs more than most inputs: it is read once, and every
+    // input gets a translator made from it.
+    static const VerifierUtil::twNCGrammar grammar = [] {
         std::istringstream table(std::string(reinterpret_cast<const char*>(VerifierUtil::GetNCGrammarData()),
                                              VerifierUtil::GetNCGrammarSize()));
-        return Translator(table, misc::twstring(), sink);
+        return VerifierUtil::twNCGrammar(table, misc::twstring());
     }();
-    sink.count = 0;
-    Translator translator(prototype);
+    CountingSink sink;
+    Translator translator(grammar, sink);
     std::size_t semicolons = 0;
     try {
         for (std::size_t i = 0; i < size; ++i) {

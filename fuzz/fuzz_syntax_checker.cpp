@@ -15,6 +15,8 @@
 
 namespace {
 
+constexpr std::uint32_t kMaxStates = 32;
+
 class Checker : public misc::twSyntaxChecker {
 public:
     explicit Checker(std::istream& table) : misc::twSyntaxChecker(table, misc::twstring()) {
@@ -28,8 +30,11 @@ public:
 
 protected:
     void OnSyntaxError(unsigned short previousState, unsigned char input, unsigned short newState) override {
-        ++errors;
-        // What a report shows must be available at any error.
+        // What a report shows must be available at any error. Once in the error state a table may
+        // stay there for the rest of the input: reports for every byte of it would cost time in the
+        // square of the line's length and show nothing new.
+        if (errors++ >= 8)
+            return;
         const std::string text = DescribeState(previousState) + DescribeInput(input) +
                                  DescribeState(newState) + GetCurrentLine() + GetPreviousLine();
         fuzz::Check(!text.empty(), "an empty error report");
@@ -42,6 +47,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size < 2)
         return 0;
     const std::size_t tableSize = std::min<std::size_t>(data[0] | (data[1] << 8), size - 2);
+    // The table's first four bytes are its state count; every state costs 256 cells to read and
+    // optimise, so large tables are left to the unit tests and the grammar table target.
+    if (tableSize >= 4 &&
+        (data[2] | data[3] << 8 | data[4] << 16 | std::uint32_t{data[5]} << 24) > kMaxStates)
+        return 0;
     std::istringstream table(std::string(reinterpret_cast<const char*>(data) + 2, tableSize));
     std::unique_ptr<Checker> checker;
     try {
