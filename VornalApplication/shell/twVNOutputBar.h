@@ -6,6 +6,9 @@
 
 #include <wx/textctrl.h>
 
+#include <optional>
+#include <string>
+
 // The output bar's text window: it remembers whether it has the keyboard focus, which decides
 // where the frame's Copy and Paste go.
 class twVNRichEditCtrl : public wxTextCtrl {
@@ -16,8 +19,9 @@ public:
 };
 
 // The docking bar "Output": a text window for the dumps of operations, measurements and stock
-// edges, in which the user can select, copy, type and paste. The dumps come with the output bar;
-// the frame calls the entry points below.
+// edges, in which the user can select, copy, type and paste. Each dump replaces the whole text; a
+// dump with nothing to show leaves it, and a library failure reaches the caller with the text
+// unchanged.
 class twVNOutputBar : public twVNDockingBar {
 public:
     twVNOutputBar(wxWindow* parent, int controlNumber, const wxString& title, const wxBitmap& icon);
@@ -41,5 +45,8 @@ public:
     bool m_bFocus = false;
 
 private:
+    // Replaces the text, unless the dump left it as it was.
+    void ShowDump(const std::optional<std::string>& text);
+
     twVNRichEditCtrl* m_wndOutput;
 };

@@ -1,18 +1,111 @@
 #include "twVNSliderProgressBar.h"
 
+#include "MainFrm.h"
+#include "twVNProgressCtrl.h"
+
+#include "document/VornalApplicationDoc.h"
+
+#include <algorithm>
+
 twVNSliderProgressBar::twVNSliderProgressBar(wxWindow* parent, int controlNumber, const wxString& title,
                                              const wxBitmap& icon)
-    : twVNDockingBar(parent, controlNumber, title, icon) {}
+    : twVNDockingBar(parent, controlNumber, title, icon), m_wndSlider(nullptr),
+      m_wndProgress(new twVNProgressCtrl(this)) {
+    // No tick marks: the range can hold millions of time units.
+    m_wndSlider =
+        new wxSlider(this, 2, 0, 0, 1, wxDefaultPosition, wxDefaultSize, wxSL_HORIZONTAL | wxSL_TOP);
+    Bind(wxEVT_SIZE, [this](wxSizeEvent&) { LayoutControls(); });
+
+    // Only the release of the thumb simulates. The slider's "changed" events are not bound: they
+    // follow every step, the release included.
+    m_wndSlider->Bind(wxEVT_SCROLL_THUMBRELEASE, [this](wxScrollEvent& event) { OnScroll(event, true); });
+    for (const wxEventTypeTag<wxScrollEvent>& type :
+         {wxEVT_SCROLL_TOP, wxEVT_SCROLL_BOTTOM, wxEVT_SCROLL_LINEUP, wxEVT_SCROLL_LINEDOWN,
+          wxEVT_SCROLL_PAGEUP, wxEVT_SCROLL_PAGEDOWN, wxEVT_SCROLL_THUMBTRACK})
+        m_wndSlider->Bind(type, [this](wxScrollEvent& event) { OnScroll(event, false); });
+
+    // The toolkit's slider turns its value with the wheel and passes nothing on: the wheel zooms
+    // instead, wherever it turns over the bar.
+    for (wxWindow* window : {static_cast<wxWindow*>(this), static_cast<wxWindow*>(m_wndSlider),
+                             static_cast<wxWindow*>(m_wndProgress)})
+        window->Bind(wxEVT_MOUSEWHEEL, &twVNSliderProgressBar::OnWheel, this);
+}
+
+int twVNSliderProgressBar::GetSliderPosition() const {
+    return m_sliderPosition;
+}
 
 void twVNSliderProgressBar::SetSliderPosition(int t) {
     m_sliderPosition = t;
+    m_wndSlider->SetValue(t);
+    m_wndSlider->Refresh();
+}
+
+int twVNSliderProgressBar::GetProgressPosition() const {
+    return m_wndProgress->GetPos();
 }
 
 void twVNSliderProgressBar::SetProgressPosition(int t) {
-    m_progressPosition = t;
+    m_wndProgress->SetPos(t);
+    m_wndProgress->SetFullRepaint();
+    m_wndProgress->Refresh();
+}
+
+int twVNSliderProgressBar::BuildTimeline() {
+    CVornalApplicationDoc* document = GetMainActiveDocument();
+    if (document == nullptr)
+        return 0;
+    int channels = -1;
+    const int end = ::BuildTimeline(document, m_wndProgress->GetModel(), channels);
+    if (channels >= 0 && twTimelineModel::RowHeight * channels != m_timelineHeight) {
+        m_timelineHeight = twTimelineModel::RowHeight * channels;
+        // The pane grows with the rows, so that slider and timeline stay inside it.
+        if (CMainFrame* frame = GetMainActiveFrame()) {
+            wxAuiPaneInfo& pane = frame->GetDockManager().GetPane(this);
+            if (pane.IsOk()) {
+                pane.MinSize(wxSize(-1, m_timelineHeight + 50));
+                frame->GetDockManager().Update();
+            }
+        }
+        LayoutControls();
+    }
+    return end;
 }
 
 void twVNSliderProgressBar::ResetTimeline() {
-    m_sliderPosition = 0;
-    m_progressPosition = 0;
+    if (GetMainActiveDocument() == nullptr)
+        return;
+    const int max = std::max(1, BuildTimeline());
+    m_wndProgress->SetRange(0, max);
+    m_wndSlider->SetRange(0, max);
+    SetSliderPosition(0);
+    SetProgressPosition(0);
+}
+
+void twVNSliderProgressBar::LayoutControls() {
+    const wxSize client = GetClientSize();
+    const twSliderBarLayout layout = LayoutSliderBar(client.x, m_zoom, m_zoomAnchor, m_timelineHeight);
+    m_wndSlider->SetSize(layout.sliderX, layout.sliderY, layout.sliderWidth, layout.sliderHeight);
+    m_wndProgress->SetSize(layout.timelineX, layout.timelineY, layout.timelineWidth, layout.timelineHeight);
+    m_wndProgress->SetFullRepaint();
+    m_wndProgress->Refresh();
+}
+
+void twVNSliderProgressBar::Zoom(int delta, int x) {
+    m_zoomAnchor = static_cast<float>(x);
+    m_zoom = ZoomAfterWheel(m_zoom, delta, GetClientSize().x);
+    LayoutControls();
+}
+
+void twVNSliderProgressBar::OnWheel(wxMouseEvent& event) {
+    auto* window = dynamic_cast<wxWindow*>(event.GetEventObject());
+    const wxPoint at =
+        window == nullptr ? event.GetPosition() : ScreenToClient(window->ClientToScreen(event.GetPosition()));
+    Zoom(event.GetWheelRotation(), at.x);
+}
+
+void twVNSliderProgressBar::OnScroll(wxScrollEvent&, bool released) {
+    m_sliderPosition = m_wndSlider->GetValue();
+    m_scroll.OnScroll(GetMainActiveDocument(), m_sliderPosition, released,
+                      [this](bool enable) { m_wndSlider->Enable(enable); });
 }

@@ -2,23 +2,52 @@
 
 #include "twVNDockingBar.h"
 
-// The docking bar "Control": the time slider and, above it, the timeline of the operations. Its
-// controls come with the slider bar; until then the positions are kept here, so that the frame's
-// progress reports can be followed.
+#include "document/twTimeline.h"
+
+#include <wx/slider.h>
+
+class twVNProgressCtrl;
+
+// The docking bar "Control": the time slider and, above it, the timeline of the operations. Moving
+// the slider shows the time in the status bar, releasing its thumb simulates to that time; the
+// mouse wheel zooms both horizontally around the mouse.
 class twVNSliderProgressBar : public twVNDockingBar {
 public:
     twVNSliderProgressBar(wxWindow* parent, int controlNumber, const wxString& title, const wxBitmap& icon);
 
-    int GetSliderPosition() const { return m_sliderPosition; }
-    // Sets the slider to t and redraws it.
+    // The time the slider was last set to or moved to. The slider shows it within its range, so a
+    // time beyond the range reads back as set, and the progress reports that compare with it do not
+    // set it again and again.
+    int GetSliderPosition() const;
+    // Sets the slider to t and redraws it; no scroll event follows.
     void SetSliderPosition(int t);
-    int GetProgressPosition() const { return m_progressPosition; }
+    int GetProgressPosition() const;
     // Sets the timeline's position to t and marks it for a full repaint.
     void SetProgressPosition(int t);
-    // Rebuilds the rows from the library and sets the ranges and both positions to 0.
+    // Rebuilds the rows from the library and sets the ranges and both positions to 0. Library
+    // failures reach the caller.
     void ResetTimeline();
+    // Rebuilds the rows; the end of the last operation in whole time units.
+    int BuildTimeline();
+
+    // The wheel over the bar: `delta` as the toolkit reports it (120 a notch), x in the bar's
+    // client coordinates.
+    void Zoom(int delta, int x);
+    float GetZoom() const { return m_zoom; }
+    int GetTimelineHeight() const { return m_timelineHeight; }
+    wxSlider& GetSlider() { return *m_wndSlider; }
+    twVNProgressCtrl& GetTimeline() { return *m_wndProgress; }
 
 private:
+    void LayoutControls();
+    void OnScroll(wxScrollEvent& event, bool released);
+    void OnWheel(wxMouseEvent& event);
+
+    wxSlider* m_wndSlider;
+    twVNProgressCtrl* m_wndProgress;
     int m_sliderPosition = 0;
-    int m_progressPosition = 0;
+    int m_timelineHeight = 0;
+    float m_zoom = 1.0f;
+    float m_zoomAnchor = 0.0f;
+    twTimeSliderScroll m_scroll;
 };
