@@ -207,6 +207,58 @@ public:
     // A new bag with the defaults of one process; nothing of the document goes into it.
     static Properties SetDefaultProcessProperties();
 
+    // ---- Files and commands ----
+    // New, open, save and close as the application's framework calls them, the reset they share,
+    // and the commands of the "Utilities" menu. Each is refused inside a running call's message
+    // loop (see Running calls above).
+
+    // Resets the simulation; the document has no path and the default title afterwards.
+    bool OnNewDocument();
+    // A saved simulation ("vnap", "ipwm") or an NC program ("nc"), after asking whether to replace
+    // or add to what the library holds. Opening sets the title, never the path, so a later Save
+    // asks for a name and the recent-file list stays as it is. False when refused or failed.
+    bool OnOpenDocument(const misc::twstring& path);
+    bool OnSaveDocument(const misc::twstring& path);
+    void OnCloseDocument();
+    // Loads (after a reset) or saves the simulation at the path.
+    void Serialize(const misc::twstring& path, bool storing);
+    // Empties the library and the document's process bags, selection, measurement and picks; the
+    // document settings stay.
+    void ResetSimulation();
+    // The only process left takes the whole simulation with it (a new document).
+    void RemoveProcess(const Vornal::vnProcessID& process);
+    // Positions the process at the operation and move (-1 and -1: its start) and moves the slider
+    // to the time reached. A running call.
+    void SetProcessToMove(const Vornal::vnProcessID& process, const Vornal::vnOperationID& operation,
+                          const Vornal::vnMoveID& move);
+    void OnReadMachineDefinition();
+    void OnExportStock();
+    // Starts or stops the recording of the library's calls.
+    void OnRecord();
+    // The text of the recording command's menu item; the item is never disabled.
+    misc::twstring OnUpdateRecord() const;
+
+    const misc::twstring& GetTitle() const { return m_title; }
+    // Keeps the title and hands it to the host.
+    void SetTitle(const misc::twstring& title);
+    // Empty until the shell saves under a name.
+    const misc::twstring& GetPathName() const { return m_pathName; }
+    void SetPathName(const misc::twstring& path) { m_pathName = path; }
+
+    // ---- NC import ----
+
+    // Turns the NC program into a new process of the library: name, settings bag, interpreted
+    // program, library objects, settings applied; the process is valid only when all of it worked.
+    // The interpreter's failures leave as exceptions; a failed build is reported and gives false.
+    // A running call: it pumps messages every 10000 instructions.
+    bool AddToolpath(const misc::twstring& path);
+    // The workpiece, target, channel, tools, operations and moves of the interpreted program.
+    void BuildProcess(NCInterpreter& interpreter, const Vornal::vnProcessID& process);
+    void BuildWorkpiece(NCInterpreter& interpreter, const Vornal::vnProcessID& process);
+    // For the process given, never the current selection: messages pumped by the import may have
+    // changed that.
+    void BuildOperations(NCInterpreter& interpreter, const Vornal::vnProcessID& process);
+
     // ---- State shared with the view, the bars and the event handler ----
 
     std::unique_ptr<twVornalLibraryLoader> m_loader;
@@ -258,6 +310,18 @@ private:
 
     // Counts a nested message loop while it lives.
     class NestedLoop;
+
+    // ---- Files, commands and the NC import ----
+
+    // Replaces whatever bag the process had by the process defaults.
+    void SetNewProcessBag(const Vornal::vnProcessID& process);
+    // The measurement's definition and result as every reset leaves them.
+    void ResetMeasurement();
+    // The moves of the program's move records, each added to the operation of its record's tool.
+    void BuildMoves(const NCInterpreter& interpreter, const std::vector<Vornal::vnOperationID>& operations);
+
+    misc::twstring m_title;
+    misc::twstring m_pathName;
 };
 
 template <class Body>

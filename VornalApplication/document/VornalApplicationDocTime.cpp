@@ -7,19 +7,11 @@
 
 #include "misc/twStopwatch.h"
 
-#include <charconv>
 #include <optional>
 
 namespace {
 
 namespace Key = SettingsKeys;
-
-// A number as a stream writes it by default: six significant digits, no trailing zeros.
-misc::twstring StreamText(double value) {
-    char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 6);
-    return misc::twstring(std::wstring(buffer, result.ptr));
-}
 
 } // namespace
 

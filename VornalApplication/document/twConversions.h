@@ -2,6 +2,7 @@
 
 #include "twVornalInterface/vnTypes.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -44,4 +45,11 @@ inline Vornal::vnColor PackedToColor(std::uint32_t packed, float alpha = 1.0f) {
         return static_cast<float>((packed >> shift) & 0xFFu) / 255.0f;
     };
     return Vornal::vnColor(channel(0), channel(8), channel(16), alpha);
+}
+
+// A number as a stream writes it by default: six significant digits, no trailing zeros.
+inline misc::twstring StreamText(double value) {
+    char buffer[64];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 6);
+    return misc::twstring(std::wstring(buffer, result.ptr));
 }

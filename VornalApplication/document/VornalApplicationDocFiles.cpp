@@ -1,0 +1,410 @@
+#include "document/VornalApplicationDoc.h"
+
+#include "document/AppTrace.h"
+#include "document/SettingsKeys.h"
+#include "document/twConversions.h"
+#include "document/vnEventHandler.h"
+
+#include "twVornalInterface/vnGeometrieDef.h"
+
+#include "cadcam/tw3dGeometry.h"
+#include "misc/twFileName.h"
+#include "misc/twStopwatch.h"
+
+#include <algorithm>
+#include <climits>
+
+namespace {
+
+namespace Key = SettingsKeys;
+
+// The untitled document's name, as the framework gives it.
+const wchar_t* const DefaultTitle = L"Untitled";
+
+// The filters keep their descriptions; "*.*" becomes "*", since on Linux it would miss every name
+// without a dot.
+platform::FileRequest MachineDefinitionRequest() {
+    platform::FileRequest request;
+    request.kind = platform::FileDialogKind::Open;
+    request.filter = "Extensible Markup Language (*.xml)|*.xml|All Files (*.*)|*";
+    request.defaultExtension = "xml";
+    request.initialName = "*.xml";
+    request.mustExist = true;
+    return request;
+}
+
+// A default extension of "*.*" appends nothing to the name the user types.
+platform::FileRequest SaveRequest(const char* filter, const char* initialName) {
+    platform::FileRequest request;
+    request.kind = platform::FileDialogKind::Save;
+    request.filter = filter;
+    request.initialName = initialName;
+    return request;
+}
+
+std::vector<Vornal::vnProcessID> ProcessIDs(const Vornal::twVornalInterface& manager) {
+    std::vector<Vornal::vnProcessID> processes;
+    manager.GetProcessIDs(processes);
+    return processes;
+}
+
+bool Contains(const std::vector<Vornal::vnProcessID>& processes, const Vornal::vnProcessID& process) {
+    return std::any_of(processes.begin(), processes.end(),
+                       [&](const Vornal::vnProcessID& p) { return p.IsEqual(process); });
+}
+
+misc::twstring IdText(const Vornal::vnID& id) {
+    return misc::ToString(id.GetID());
+}
+
+enum class FileKind { Unsupported, Simulation, Program };
+
+FileKind KindOfExtension(const misc::twstring& lowerCaseExtension) {
+    if (lowerCaseExtension == L"vnap" || lowerCaseExtension == L"ipwm")
+        return FileKind::Simulation;
+    if (lowerCaseExtension == L"nc")
+        return FileKind::Program;
+    return FileKind::Unsupported;
+}
+
+} // namespace
+
+void CVornalApplicationDoc::SetTitle(const misc::twstring& title) {
+    m_title = title;
+    Host().SetTitle(title);
+}
+
+void CVornalApplicationDoc::SetNewProcessBag(const Vornal::vnProcessID& process) {
+    if (m_processSettings.Has(process))
+        m_processSettings.Remove(process);
+    m_processSettings.Set(process, SetDefaultProcessProperties());
+}
+
+bool CVornalApplicationDoc::OnNewDocument() {
+    if (RefusedWhileRunning(L"New"))
+        return false;
+    m_pathName.clear();
+    SetTitle(DefaultTitle);
+    ResetSimulation();
+    return true;
+}
+
+bool CVornalApplicationDoc::OnOpenDocument(const misc::twstring& path) {
+    if (RefusedWhileRunning(L"Open"))
+        return false;
+    Vornal::twVornalInterface* manager = GetManager();
+    if (manager == nullptr)
+        return false;
+    // Commands from the questions' message loops wait for the whole open, as for any running call.
+    RunningCall running(*this);
+
+    const misc::twFileName file(path, false);
+    misc::twstring extension = file.GetExtension();
+    misc::ToLower(extension);
+    const FileKind kind = KindOfExtension(extension);
+    if (kind == FileKind::Unsupported) {
+        ShowMessage(L"Unsupported file format [" + extension + L"]\n\nCan't load file.",
+                    platform::MessageIcon::None);
+        return false;
+    }
+
+    bool reset = false;
+    bool hasProcesses = false;
+    if (!RunGuarded([&] { hasProcesses = !ProcessIDs(*manager).empty(); }))
+        return false;
+    if (hasProcesses) {
+        const misc::twstring shown = file.GetFileName();
+        if (kind == FileKind::Simulation) {
+            if (AskYesNo(L"Replace current simulation with \n\n" + shown + L" ?",
+                         platform::MessageIcon::Question) == platform::Answer::No)
+                return false;
+            reset = true;
+        } else {
+            reset = AskYesNo(L"Add toolpath \n\n" + shown + L"\n\nto current simulation ?",
+                             platform::MessageIcon::Question) == platform::Answer::No;
+        }
+    }
+
+    bool opened = false;
+    RunGuarded([&] {
+        if (reset)
+            ResetSimulation();
+        if (kind == FileKind::Simulation) {
+            m_settings.Set(Key::SimulationName, path);
+            manager->LoadSimulation(path);
+            const std::vector<Vornal::vnProcessID> processes = ProcessIDs(*manager);
+            for (const Vornal::vnProcessID& process : processes) {
+                SetNewProcessBag(process);
+                ReadWorkpieceSettings(process);
+                ReadDrawSettings(process);
+                m_processSettings.Get(process).Set(Key::IsValid, true);
+            }
+            if (!processes.empty()) {
+                ApplyDeviationColors();
+                SimulationIndex selection;
+                selection.process = processes.front();
+                SetCurrentIndex(selection);
+                SetSimulationTime(0.0f);
+                ReadDrawSettings(processes.front());
+            }
+        } else if (!AddToolpath(path)) {
+            return;
+        }
+        SetTitle(file.GetName());
+        Host().SetStatusText(L"Simulation " + file.GetName() + L" successfully loaded.");
+        Host().ResetTimeline();
+        Host().ResetViews();
+        Host().UpdateUI(GetCurrentIndex());
+        m_eventHandler->SetFlag5(true);
+        m_eventHandler->SetFlag6(true);
+        Host().UpdateAllViews();
+        opened = true;
+    });
+    return opened;
+}
+
+bool CVornalApplicationDoc::OnSaveDocument(const misc::twstring& path) {
+    if (RefusedWhileRunning(L"Save"))
+        return false;
+    Vornal::twVornalInterface* manager = GetManager();
+    if (manager == nullptr)
+        return false;
+    return RunGuarded([&] {
+        manager->SaveSimulation(path);
+        const misc::twstring text = L"Simulation " + m_title + L" successfully saved.";
+        Host().SetStatusText(text);
+        ShowMessage(text, platform::MessageIcon::None);
+    });
+}
+
+void CVornalApplicationDoc::OnCloseDocument() {
+    if (RefusedWhileRunning(L"Close"))
+        return;
+    ResetSimulation();
+    m_pathName.clear();
+}
+
+void CVornalApplicationDoc::Serialize(const misc::twstring& path, bool storing) {
+    AppTrace(L"void CVornalApplicationDoc::Serialize(CArchive& ar)");
+    if (RefusedWhileRunning(L"Serialize"))
+        return;
+    Vornal::twVornalInterface* manager = GetManager();
+    if (manager == nullptr)
+        return;
+    RunGuarded([&] {
+        if (storing) {
+            manager->SaveSimulation(path);
+        } else {
+            ResetSimulation();
+            manager->LoadSimulation(path);
+        }
+    });
+}
+
+void CVornalApplicationDoc::ResetSimulation() {
+    if (RefusedWhileRunning(L"Reset simulation"))
+        return;
+    Vornal::twVornalInterface* manager = GetManager();
+    if (manager == nullptr)
+        return;
+    RunGuarded([&] {
+        m_toolpathDirty = true;
+        SetCurrentIndex(SimulationIndex());
+        manager->Reset();
+        m_processSettings = ProcessProperties();
+        ResetMeasurement();
+        m_pickedPoints.clear();
+        m_pickedLines.clear();
+        manager->ResetKinematics();
+        vnEventHandler& handler = *m_eventHandler;
+        handler.SetFlag0(true);
+        handler.SetFlag1(true);
+        handler.SetFlag2(true);
+        handler.SetFlag3(true);
+        handler.SetFlag4(true);
+        handler.SetFlag5(true);
+        handler.SetFlag6(true);
+        if (Host().HasMainWindow())
+            Host().ResetUI();
+    });
+}
+
+void CVornalApplicationDoc::ResetMeasurement() {
+    using Point = cadcam::twTPoint3d<double>;
+    using Element = cadcam::tw3dContour<double>::Element;
+    const misc::twAutoPointer<Vornal::vnPlaneDef> plane(new Vornal::vnPlaneDef(
+        cadcam::twTPoint3d<float>(0.0f, 0.0f, 0.0f), cadcam::twTPoint3d<float>(0.0f, 0.0f, 1.0f)));
+
+    // The square of side 20 about the origin in z = 0.
+    const Point corners[] = {{10, -10, 0}, {-10, -10, 0}, {-10, 10, 0}, {10, 10, 0}};
+    auto* square = new cadcam::tw3dContour<double>;
+    const misc::twAutoPointer<cadcam::tw3dGeometry<double>> contour(square);
+    for (std::size_t i = 0; i < 4; ++i)
+        square->AddGeometry(Element(new cadcam::tw3dLine<double>(corners[i], corners[(i + 1) % 4])));
+    const Vornal::vnContourListPointer constrain(new Vornal::vnContourList{contour});
+
+    m_measurementDefinition = misc::twAutoPointer<Vornal::vnRemainingStockAreaDef>(
+        new Vornal::vnRemainingStockAreaDef(constrain, plane));
+    m_measurementResult = misc::twAutoPointer<Vornal::vnRemainingStockAreaDef>(
+        new Vornal::vnRemainingStockAreaDef(Vornal::vnContourListPointer(new Vornal::vnContourList), plane));
+}
+
+void CVornalApplicationDoc::RemoveProcess(const Vornal::vnProcessID& process) {
+    if (RefusedWhileRunning(L"Remove Process"))
+        return;
+    Vornal::twVornalInterface* manager = GetManager();
+    if (manager == nullptr)
+        return;
+    const std::size_t count = ProcessIDs(*manager).size();
+    if (count == 0)
+        return;
+    if (count == 1) {
+        OnNewDocument();
+        return;
+    }
+    if (m_processSettings.Has(process))
+        m_processSettings.Remove(process);
+    if (manager->ProcessExists(process))
+        manager->RemoveProcess(process);
+}
+
+void CVornalApplicationDoc::SetProcessToMove(const Vornal::vnProcessID& process,
+                                             const Vornal::vnOperationID& operation,
+                                             const Vornal::vnMoveID& move) {
+    if (RefusedWhileRunning(L"Set Process To Move"))
+        return;
+    Vornal::twVornalInterface* manager = GetManager();
+    if (manager == nullptr)
+        return;
+    RunningCall running(*this);
+    RunGuarded([&] {
+        misc::twStopwatch stopwatch;
+        stopwatch.Start();
+        Host().SetStatusText(L"Set Process " + IdText(process) + L" to operation " + IdText(operation) +
+                             L" on move " + IdText(move) + L".");
+        const misc::twstring what = L"Set Process To prID = " + IdText(process) + L" opID = " +
+                                    IdText(operation) + L" moveID = " + IdText(move);
+        AppTrace(what);
+
+        // The library may report events while it positions the process.
+        m_eventHandler->SetFlag2(true);
+        m_eventHandler->SetFlag3(true);
+        m_eventHandler->SetFlag5(true);
+        m_eventHandler->SetFlag6(true);
+
+        SimulationIndex selection;
+        selection.process = process;
+        SetCurrentIndex(selection);
+
+        // A throw leaves the flag set: the report clears it when the user quits.
+        m_simulationBusy = true;
+        manager->SetProcessToMove(process, operation, move);
+        const int previousMove = move.GetID() == INT_MIN ? INT_MIN : move.GetID() - 1;
+        float ignored = 0.0f;
+        float reached = 0.0f;
+        manager->GetMoveTime(operation, Vornal::vnMoveID(previousMove), ignored, reached);
+        Host().SetProgressPosition(TimelinePosition(reached));
+        Host().SetSliderPosition(TimelinePosition(reached));
+        m_simulationBusy = false;
+
+        if (GetShowActiveToolpath())
+            m_toolpathDirty = true;
+        if (GetShowMeasurementbox())
+            Host().InvalidateMeasureBox();
+        Host().InvalidateEdgeLines();
+        AppTrace(what + L". Done in " + StreamText(stopwatch.Stop()) + L" [s]");
+    });
+}
+
+void CVornalApplicationDoc::OnReadMachineDefinition() {
+    if (RefusedWhileRunning(L"Read Machine definition"))
+        return;
+    Vornal::twVornalInterface* manager = GetManager();
+    if (manager == nullptr)
+        return;
+    RunGuarded([&] {
+        const std::vector<Vornal::vnProcessID> before = ProcessIDs(*manager);
+        Host().SetStatusText(L"Read machine definition from *.xml (experimental and under construction)");
+        const std::optional<misc::twstring> path = ChooseFile(MachineDefinitionRequest());
+        if (!path)
+            return;
+        try {
+            manager->LoadMachineDefinition(*path);
+            for (const Vornal::vnProcessID& process : ProcessIDs(*manager)) {
+                if (Contains(before, process))
+                    continue;
+                SetNewProcessBag(process);
+                m_processSettings.Get(process).Set(Key::IsValid, true);
+                ReadDrawSettings(process);
+            }
+        } catch (const misc::twException& e) {
+            ShowMessage(L"Read machine definition failed:\n [" + e.GetErrorMessage() + L"]\n",
+                        platform::MessageIcon::None);
+            Host().UpdateAllViews();
+            return;
+        }
+        Host().SetStatusText(L"Machine definition " + *path + L" successfully loaded.");
+        Host().ResetViews();
+        Host().UpdateUI(GetCurrentIndex());
+        m_eventHandler->SetFlag5(true);
+        m_eventHandler->SetFlag6(true);
+        Host().UpdateAllViews();
+    });
+}
+
+void CVornalApplicationDoc::OnExportStock() {
+    if (RefusedWhileRunning(L"Save Current Stock"))
+        return;
+    Vornal::twVornalInterface* manager = GetManager();
+    if (manager == nullptr)
+        return;
+    RunGuarded([&] {
+        Vornal::vnProcessID process = GetCurrentIndex().process;
+        if (process.IsLess(0)) {
+            const std::vector<Vornal::vnProcessID> processes = ProcessIDs(*manager);
+            if (processes.empty())
+                return;
+            process = processes.back();
+        }
+        Host().SetStatusText(L"Export workpiece to *.stl mesh");
+        const std::optional<misc::twstring> path =
+            ChooseFile(SaveRequest("Stereo Lithography Files (*.stl)|*.stl|All Files (*.*)|*", "*.stl"));
+        if (!path)
+            return;
+        const float error = m_processSettings.Get(process).Get(Key::ExportMeshError).ToFloat();
+        // The mesh written comes back too; nothing here needs it.
+        manager->ExportWorkpieceMesh(process, error, *path, 2);
+    });
+}
+
+void CVornalApplicationDoc::OnRecord() {
+    if (RefusedWhileRunning(L"Record API calls"))
+        return;
+    Vornal::twVornalInterface* manager = GetManager();
+    if (manager == nullptr)
+        return;
+    RunGuarded([&] {
+        if (manager->IsRecording()) {
+            manager->StopRecording();
+            return;
+        }
+        Host().SetStatusText(L"Save record to *.ipb logfile");
+        const std::optional<misc::twstring> path =
+            ChooseFile(SaveRequest("In Process Binaries (*.ipb)|*.ipb|All Files (*.*)|*", "*.ipb"));
+        if (!path)
+            return;
+        try {
+            manager->StartRecording(*path);
+        } catch (const misc::twException& e) {
+            ShowMessage(L"StartRecord failed:\n [" + e.GetErrorMessage() + L"]\n",
+                        platform::MessageIcon::None);
+        }
+    });
+}
+
+misc::twstring CVornalApplicationDoc::OnUpdateRecord() const {
+    const Vornal::twVornalInterface* manager = GetManager();
+    if (manager != nullptr && manager->IsRecording())
+        return L"Stop &Record";
+    return L"Start &Record API calls *.ipb";
+}

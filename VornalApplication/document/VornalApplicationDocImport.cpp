@@ -1,0 +1,191 @@
+#include "document/VornalApplicationDoc.h"
+
+#include "document/AppTrace.h"
+#include "document/SettingsKeys.h"
+#include "document/VornalApplicationDocNCInterpreter.h"
+#include "document/twConversions.h"
+
+#include "twVornalInterface/vnGeometrieDef.h"
+
+#include "twNCGrammarResource.h"
+
+#include "misc/twFileName.h"
+
+#include <charconv>
+#include <cstdint>
+
+namespace {
+
+namespace Key = SettingsKeys;
+
+// The name of an import's process or channel: the program's name alone for identifier 0 (and
+// below), otherwise followed by a blank, the identifier in at least two digits and a blank.
+misc::twstring NumberedName(const misc::twstring& name, int id) {
+    if (id < 1)
+        return name;
+    char digits[16];
+    const auto result = std::to_chars(digits, digits + sizeof digits, id);
+    std::wstring number(digits, result.ptr);
+    if (number.size() < 2)
+        number.insert(0, 1, L'0');
+    return name + L" " + misc::twstring(number) + L" ";
+}
+
+} // namespace
+
+bool CVornalApplicationDoc::AddToolpath(const misc::twstring& path) {
+    if (RefusedWhileRunning(L"Add toolpath"))
+        return false;
+    Vornal::twVornalInterface* manager = GetManager();
+    if (manager == nullptr)
+        return false;
+    RunningCall running(*this);
+
+    const misc::twFileName file(path, false);
+    const Vornal::vnProcessID process = manager->AddProcess();
+    SetNewProcessBag(process);
+    const misc::twstring name = NumberedName(file.GetName(), process.GetID());
+    manager->SetProcessName(process, name);
+    m_settings.Set(Key::SimulationName, name);
+    manager->SetSourceFileName(path);
+    SimulationIndex selection;
+    selection.process = process;
+    SetCurrentIndex(selection);
+
+    NCInterpreter interpreter(*this);
+    if (!misc::FileExists(VerifierUtil::GetDefaultParserSpecPath())) {
+        interpreter.inMemoryGrammarTable = VerifierUtil::GetNCGrammarData();
+        interpreter.inMemoryGrammarTableLength = static_cast<std::int32_t>(VerifierUtil::GetNCGrammarSize());
+    }
+    interpreter.Reset();
+    interpreter.Interpret(path, -0.1f, 0.1f, false);
+
+    if (!RunGuarded([&] { BuildProcess(interpreter, process); }))
+        return false;
+    m_toolpathDirty = true;
+    ApplyDeviationColors();
+    ApplyWorkpieceSettings(process);
+    SetProcessToMove(process, Vornal::vnOperationID(-1), Vornal::vnMoveID(-1));
+    ReadWorkpieceSettings(process);
+    m_processSettings.Get(process).Set(Key::IsValid, true);
+    Host().SetStatusText(L"Process " + path + L" successfully added to simulation.");
+    Host().UpdateAllViews();
+    return true;
+}
+
+void CVornalApplicationDoc::BuildProcess(NCInterpreter& interpreter, const Vornal::vnProcessID& process) {
+    BuildWorkpiece(interpreter, process);
+    BuildOperations(interpreter, process);
+}
+
+void CVornalApplicationDoc::BuildWorkpiece(NCInterpreter& interpreter, const Vornal::vnProcessID& process) {
+    Vornal::twVornalInterface* manager = GetManager();
+    if (manager == nullptr)
+        return;
+    using Definition = VerifierUtil::twNCProcessDefinition;
+    const Vornal::vnWorkpieceSettings settings = GetWorkpieceSettings(process);
+
+    misc::twAutoPointer<Vornal::vnGeometrieDef> geometry;
+    switch (interpreter.stockKind) {
+    case Definition::StockMesh:
+        if (!interpreter.stockMesh.IsNull())
+            geometry = misc::twAutoPointer<Vornal::vnGeometrieDef>(
+                new Vornal::vnGeometrieDefMesh(interpreter.stockMesh));
+        break;
+    case Definition::StockBox: {
+        auto* cube = new Vornal::vnGeometrieDefCube;
+        geometry = misc::twAutoPointer<Vornal::vnGeometrieDef>(cube);
+        const VerifierUtil::twNCBox& box = interpreter.stockBox;
+        cube->box.minX = box.minimum.x;
+        cube->box.minY = box.minimum.y;
+        cube->box.minZ = box.minimum.z;
+        cube->box.maxX = box.maximum.x;
+        cube->box.maxY = box.maximum.y;
+        cube->box.maxZ = box.maximum.z;
+        break;
+    }
+    case Definition::StockCylinder: {
+        auto* cylinder = new Vornal::vnGeometrieDefCylinder;
+        geometry = misc::twAutoPointer<Vornal::vnGeometrieDef>(cylinder);
+        cylinder->SetCylinder(interpreter.cylinderHeight, interpreter.cylinderRadius,
+                              interpreter.cylinderPosition, interpreter.cylinderAxis);
+        break;
+    }
+    default:
+        // No stock, or a profile stock: the process has no workpiece.
+        break;
+    }
+    if (!geometry.IsNull())
+        manager->AddWorkpiece(process, settings, geometry);
+
+    // Only the first target reaches the library.
+    const misc::twAutoPointer<cadcam::twTMesh<float>> target = interpreter.GetTargetMesh(-1);
+    if (!target.IsNull())
+        manager->SetTargetShape(
+            process, misc::twAutoPointer<Vornal::vnGeometrieDef>(new Vornal::vnGeometrieDefMesh(target)));
+}
+
+void CVornalApplicationDoc::BuildOperations(NCInterpreter& interpreter, const Vornal::vnProcessID& process) {
+    Vornal::twVornalInterface* manager = GetManager();
+    if (manager == nullptr)
+        return;
+    const misc::twstring program = interpreter.GetNCFileName(false);
+    const Vornal::vnChannelID channel = manager->AddChannel();
+    manager->SetChannelName(channel, NumberedName(program, channel.GetID()));
+
+    // One tool and one operation per tool definition, also for a tool no move uses.
+    std::vector<Vornal::vnOperationID> operations;
+    operations.reserve(interpreter.tools.size());
+    for (std::size_t i = 0; i < interpreter.tools.size(); ++i) {
+        const misc::twAutoPointer<cadcam::twTool>& tool = interpreter.tools[i];
+        if (tool.IsNull())
+            misc::ThrowNullPointerException();
+        const std::vector<Vornal::vnToolID> ids = manager->AddTool(Vornal::vnToolList{tool}, channel);
+        if (ids.empty())
+            throw misc::twException(0, L"The simulation library returned no identifier for tool " +
+                                           misc::ToString(static_cast<std::uint64_t>(i + 1)) +
+                                           L" of NC file '" + program + L"'.");
+        operations.push_back(manager->AddOperation(ids.front(), 0));
+    }
+
+    BuildMoves(interpreter, operations);
+
+    // Each import's operations lie end to end from 0.
+    float start = 0.0f;
+    for (const Vornal::vnOperationID& operation : operations) {
+        manager->SetOperationStartTime(operation, start);
+        const int moves = manager->GetMoveCount(operation);
+        const float duration = manager->GetOperationDuration(operation);
+        AppTrace(L"Operation opID = " + misc::ToString(operation.GetID()) + L" has " + misc::ToString(moves) +
+                 L" moves and starts at " + StreamText(start) + L" and needs " + StreamText(duration) +
+                 L" time.");
+        start += duration;
+    }
+
+    // A program whose operations begin with a turning move turns the workpiece: every tool of it
+    // works on this process and starts in the workpiece's frame at its operation's start.
+    bool turning = false;
+    for (const Vornal::vnOperationID& operation : operations) {
+        if (manager->GetOperationTool(operation).IsGreaterOrEqual(0) &&
+            manager->GetMoveCount(operation) > 0 &&
+            manager->GetMove(operation, Vornal::vnMoveID(0))->GetTypeName() == L"vnMoveDefTurn") {
+            turning = true;
+            break;
+        }
+    }
+    if (!turning)
+        return;
+    for (const Vornal::vnOperationID& operation : operations) {
+        const Vornal::vnToolID tool = manager->GetOperationTool(operation);
+        if (tool.IsLess(0))
+            continue;
+        manager->SetToolProcesses(tool, {process});
+        const float operationStart = manager->GetOperationStartTime(operation);
+        // The library hands its own origin out by reference: copied before the next call.
+        const Vornal::vnOrigin& workpieceOrigin = manager->GetWorkpieceOrigin(process, operationStart);
+        Vornal::vnOrigin origin;
+        origin.position = workpieceOrigin.position;
+        origin.rotation = workpieceOrigin.rotation;
+        manager->SetToolOrigin(tool, origin);
+    }
+}

@@ -1,0 +1,235 @@
+#include "document/VornalApplicationDoc.h"
+
+#include "document/AppTrace.h"
+#include "document/VornalApplicationDocNCInterpreter.h"
+
+#include "twVornalInterface/vnMoveDef.h"
+
+#include "cadcam/twQuaternion.h"
+#include "cadcam/twToolVisitor.h"
+#include "cadcam/twcadcamException.h"
+
+#include <cmath>
+#include <cstddef>
+#include <optional>
+
+namespace {
+
+using Point = cadcam::twTPoint3d<float>;
+using VerifierUtil::twNCMoveRecord;
+using Vornal::vnFrameDef;
+using Vornal::vnMoveDef;
+
+enum class ToolKind { None, Milling, Turning, Wire };
+
+// Where the tool stands after a record: the tip, the unit tool axis and the spin about that axis.
+struct Pose {
+    Point position{0.0f, 0.0f, 0.0f};
+    Point direction{0.0f, 0.0f, 1.0f};
+    float spindleAngle = 0.0f;
+
+    Quaternion Orientation() const { return QuaternionFromDirection(direction, spindleAngle); }
+};
+
+misc::twstring RecordText(std::size_t index) {
+    return L"BlockList[" + misc::ToString(static_cast<std::uint64_t>(index)) + L"]";
+}
+
+// The interpreter marks a spindle angle the program never gave with the value a new record holds;
+// taken as an angle it would turn every orientation into NaN. Not given is the start pose's 0.
+float SpindleAngle(const twNCMoveRecord& record) {
+    static const float notGiven = twNCMoveRecord().spindleAngle;
+    return record.spindleAngle == notGiven ? 0.0f : record.spindleAngle;
+}
+
+// The length in double, so that neither huge nor tiny components lose the direction on the way.
+Point UnitToolAxis(const twNCMoveRecord& record, std::size_t index, const misc::twstring& program) {
+    const Point& axis = record.toolOrientation;
+    if (axis.x == 0.0f && axis.y == 0.0f && axis.z == 0.0f) {
+        const misc::twException where(0, L"The tool axis of " + RecordText(index) + L" of NC file '" +
+                                             program + L"' is zero.");
+        AppTrace(L"EXCEPTION: " + where.GetErrorMessage());
+        throw twcadcamException(2189, &where);
+    }
+    const double x = axis.x;
+    const double y = axis.y;
+    const double z = axis.z;
+    const double length = std::sqrt(x * x + y * y + z * z);
+    return {static_cast<float>(x / length), static_cast<float>(y / length), static_cast<float>(z / length)};
+}
+
+Pose PoseOf(const twNCMoveRecord& record, std::size_t index, const misc::twstring& program) {
+    return {record.toolTipPosition, UnitToolAxis(record, index, program), SpindleAngle(record)};
+}
+
+bool IsZero(const Point& p) {
+    return p.x == 0.0f && p.y == 0.0f && p.z == 0.0f;
+}
+
+double SquaredLength(const Point& p) {
+    const double x = p.x;
+    const double y = p.y;
+    const double z = p.z;
+    return x * x + y * y + z * z;
+}
+
+// The plane of an arc: its own normal, or the tool axis where the program gave none or one too
+// short to have a direction; a clockwise arc turns about the opposite normal.
+Point ArcPlaneNormal(const twNCMoveRecord& record, std::size_t index) {
+    Point normal = IsZero(record.arcNormal) ? record.toolOrientation : record.arcNormal;
+    if (SquaredLength(normal) <= 1e-12) {
+        normal = record.toolOrientation;
+        AppTrace(L"CirclePlaneNormal is zero in " + RecordText(index) + L". Tool axis is used instead.");
+    }
+    const bool clockwise = record.type == 1 || record.type == 3;
+    return clockwise ? -normal : normal;
+}
+
+// The frame, shared at once, starting at the previous pose and, unless its end is left to the
+// sweep, ending at the record's.
+misc::twAutoPointer<vnFrameDef> Placed(vnFrameDef* frame, const Pose& from, const Pose* to) {
+    misc::twAutoPointer<vnFrameDef> shared(frame);
+    frame->startPosition = from.position;
+    frame->startOrientation = from.Orientation();
+    if (to != nullptr) {
+        frame->endPosition = to->position;
+        frame->endOrientation = to->Orientation();
+    }
+    return shared;
+}
+
+// The path from the previous pose to the record's; none for records that move nothing a tool cuts
+// with (threads, stock files, the collision mesh).
+misc::twAutoPointer<vnFrameDef> MakeFrame(const twNCMoveRecord& record, std::size_t index, const Pose& from,
+                                          const Pose& to) {
+    switch (record.type) {
+    case 0:
+    case 5:
+        return Placed(new Vornal::vnFrameDefLinear, from, &to);
+    case 1:
+    case 2:
+        return Placed(new Vornal::vnFrameDefCircular(record.arcCenter, ArcPlaneNormal(record, index)), from,
+                      &to);
+    case 3:
+    case 4:
+        // The sweep defines the end: the end pose keeps its constructed values.
+        return Placed(new Vornal::vnFrameDefHelix(record.sweepAngle, record.arcCenter,
+                                                  ArcPlaneNormal(record, index), record.heightChange,
+                                                  record.radiusChange),
+                      from, nullptr);
+    default:
+        return {};
+    }
+}
+
+Point TurningAxis(std::int32_t rotaryAxis) {
+    switch (rotaryAxis) {
+    case 0:
+        return {1.0f, 0.0f, 0.0f};
+    case 1:
+        return {0.0f, 1.0f, 0.0f};
+    case 2:
+        return {0.0f, 0.0f, 1.0f};
+    default:
+        return {};
+    }
+}
+
+misc::twAutoPointer<vnMoveDef> MakeMove(ToolKind kind, const misc::twAutoPointer<vnFrameDef>& frame,
+                                        std::int32_t turningRotaryAxis) {
+    switch (kind) {
+    case ToolKind::Milling:
+        return misc::twAutoPointer<vnMoveDef>(new Vornal::vnMoveDefMill(frame));
+    case ToolKind::Turning: {
+        auto* move = new Vornal::vnMoveDefTurn(frame);
+        misc::twAutoPointer<vnMoveDef> shared(move);
+        if (turningRotaryAxis >= 0 && turningRotaryAxis <= 2)
+            move->SetTurningAxis(TurningAxis(turningRotaryAxis));
+        move->SetKind(vnMoveDef::KindTurning);
+        return shared;
+    }
+    case ToolKind::Wire:
+        return misc::twAutoPointer<vnMoveDef>(
+            new Vornal::vnMoveDefWire(frame, misc::twAutoPointer<vnFrameDef>(new Vornal::vnFrameDefLinear)));
+    case ToolKind::None:
+        break;
+    }
+    return {};
+}
+
+ToolKind KindOf(const cadcam::twTool& tool) {
+    if (cadcam::IsMillingTool(tool))
+        return ToolKind::Milling;
+    if (cadcam::IsTurningTool(tool))
+        return ToolKind::Turning;
+    if (cadcam::IsWireTool(tool))
+        return ToolKind::Wire;
+    return ToolKind::None;
+}
+
+// The kinds of the program's tools, each worked out when a move first needs it.
+class ToolKinds {
+public:
+    ToolKinds(const VerifierUtil::twNCProcessDefinition& definition, std::size_t operationCount,
+              const misc::twstring& program)
+        : m_tools(definition.tools), m_kinds(definition.tools.size()), m_operationCount(operationCount),
+          m_program(program) {}
+
+    ToolKind Of(std::int32_t toolIndex, std::size_t record) {
+        if (toolIndex < 0)
+            return ToolKind::None;
+        const auto index = static_cast<std::size_t>(toolIndex);
+        if (index >= m_tools.size() || index >= m_operationCount)
+            throw misc::twException(0, RecordText(record) + L" of NC file '" + m_program + L"' uses tool " +
+                                           misc::ToString(toolIndex + 1) +
+                                           L", but the number of tools defined is " +
+                                           misc::ToString(static_cast<std::uint64_t>(m_tools.size())) + L".");
+        if (!m_kinds[index])
+            m_kinds[index] = KindOf(*m_tools[index]);
+        return *m_kinds[index];
+    }
+
+private:
+    const std::vector<misc::twAutoPointer<cadcam::twTool>>& m_tools;
+    std::vector<std::optional<ToolKind>> m_kinds;
+    std::size_t m_operationCount;
+    const misc::twstring& m_program;
+};
+
+} // namespace
+
+void CVornalApplicationDoc::BuildMoves(const NCInterpreter& interpreter,
+                                       const std::vector<Vornal::vnOperationID>& operations) {
+    Vornal::twVornalInterface* manager = GetManager();
+    if (manager == nullptr)
+        return;
+    const misc::twstring program = interpreter.GetNCFileName(false);
+    ToolKinds kinds(interpreter, operations.size(), program);
+    std::int32_t previousTool = -1;
+    Pose previous;
+    const auto& records = interpreter.moveRecords;
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        const twNCMoveRecord& record = records[i];
+        // The first record of a tool only brings it to its start.
+        if (record.toolIndex != previousTool) {
+            previous = PoseOf(record, i, program);
+            previousTool = record.toolIndex;
+            continue;
+        }
+        const Pose pose = PoseOf(record, i, program);
+        const ToolKind kind = kinds.Of(record.toolIndex, i);
+        const misc::twAutoPointer<vnFrameDef> frame = MakeFrame(record, i, previous, pose);
+        if (!frame.IsNull() && kind != ToolKind::None) {
+            const misc::twAutoPointer<vnMoveDef> move = MakeMove(kind, frame, interpreter.turningRotaryAxis);
+            move->rapid = !record.cutting && !record.toolMove;
+            move->jump = record.toolMove;
+            move->speedFactor = 1.0f;
+            const Vornal::vnOperationID& operation = operations[static_cast<std::size_t>(record.toolIndex)];
+            const Vornal::vnMoveID added = manager->AddMove(operation, move);
+            // A move the library rejects is left out; one it took must come back.
+            if (added.IsNotEqual(-1) && manager->GetMove(operation, added).IsNull())
+                misc::ThrowNullPointerException();
+        }
+        previous = pose;
+    }
+}

@@ -1,0 +1,457 @@
+#include "ImportFixture.h"
+
+#include "cadcam/tw3dGeometry.h"
+#include "misc/twTrace.h"
+
+using platform::Answer;
+using Vornal::vnProcessID;
+
+namespace {
+
+class DocumentFilesTest : public ImportFixture {
+protected:
+    // Two imported programs: processes 0 and 1, process 1 selected.
+    void ImportTwo() {
+        ASSERT_TRUE(doc.OnOpenDocument(Fixture("tool_move_cut.nc")));
+        Answers({Answer::Yes});
+        ASSERT_TRUE(doc.OnOpenDocument(Fixture("second_tool.nc")));
+        Answers({});
+        host.calls.clear();
+        library.calls.clear();
+        library.positionings.clear();
+        library.moveTimeQueries.clear();
+    }
+};
+
+std::vector<cadcam::twTPoint3d<double>> Corners(const Vornal::vnContourList& list) {
+    std::vector<cadcam::twTPoint3d<double>> corners;
+    for (const auto& entry : list) {
+        const auto& contour = dynamic_cast<const cadcam::tw3dContour<double>&>(*entry);
+        for (const auto& element : contour.GetElements()) {
+            corners.push_back(element->GetStartPoint());
+            corners.push_back(element->GetEndPoint());
+        }
+    }
+    return corners;
+}
+
+} // namespace
+
+TEST_F(DocumentFilesTest, OnlyTheThreeExtensionsOpen) {
+    const struct {
+        const char* file;
+        bool opens;
+        const char* refusal;
+    } cases[] = {
+        {"PART.NC", true, ""},
+        {"part.STL", false, "Unsupported file format [stl]\n\nCan't load file."},
+        {"part", false, "Unsupported file format []\n\nCan't load file."},
+        {"part.nc.bak", false, "Unsupported file format [bak]\n\nCan't load file."},
+        {"Saved.VNAP", true, ""},
+        {"saved.ipwm", true, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        doc.OnNewDocument();
+        Answers({});
+        library.calls.clear();
+        const misc::twstring path = Write(c.file, "TOOL 10 0 30 ;\nRAPID Z 10 ;\nCUT X 1 ;\n");
+
+        EXPECT_EQ(doc.OnOpenDocument(path), c.opens);
+
+        if (c.opens) {
+            EXPECT_TRUE(Shown().empty());
+        } else {
+            EXPECT_EQ(Shown(), std::vector<std::string>{c.refusal});
+            EXPECT_EQ(messages->Messages()[0].icon, platform::MessageIcon::None);
+            EXPECT_TRUE(library.calls.empty());
+        }
+    }
+    EXPECT_EQ(library.loaded.size(), 2u);
+}
+
+TEST_F(DocumentFilesTest, OpeningAProgramTitlesTheDocumentAndRefreshesEverything) {
+    const misc::twstring path = Write("Part.nc", "TOOL 10 0 30 ;\nRAPID Z 10 ;\nCUT X 1 ;\n");
+    doc.m_eventHandler->SetFlag5(false);
+    doc.m_eventHandler->SetFlag6(false);
+
+    ASSERT_TRUE(doc.OnOpenDocument(path));
+
+    EXPECT_EQ(doc.GetTitle(), L"Part");
+    EXPECT_TRUE(doc.GetPathName().empty());
+    EXPECT_EQ(host.Lines("SetStatusText").back(), "SetStatusText Simulation Part successfully loaded.");
+    const std::vector<std::string> tail(host.calls.end() - 6, host.calls.end());
+    EXPECT_EQ(tail,
+              (std::vector<std::string>{"SetTitle Part", "SetStatusText Simulation Part successfully loaded.",
+                                        "ResetTimeline", "ResetViews", "UpdateUI 0", "UpdateAllViews"}));
+    EXPECT_EQ(doc.GetCurrentIndex().process.GetID(), 0);
+    EXPECT_EQ(doc.GetCurrentIndex().time, -1.0f);
+    EXPECT_TRUE(doc.m_eventHandler->GetFlag5());
+    EXPECT_TRUE(doc.m_eventHandler->GetFlag6());
+    EXPECT_TRUE(library.timeChanges.empty());
+}
+
+TEST_F(DocumentFilesTest, AProgramIsAddedOrOpenedAloneAsTheUserAnswers) {
+    const struct {
+        Answer answer;
+        std::vector<int> processes;
+        std::size_t resets;
+    } cases[] = {{Answer::Yes, {0, 1}, 0}, {Answer::No, {0}, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(platform::AnswerName(c.answer));
+        doc.OnNewDocument();
+        ASSERT_TRUE(doc.OnOpenDocument(Fixture("tool_move_cut.nc")));
+        library.calls.clear();
+        Answers({c.answer});
+
+        ASSERT_TRUE(doc.OnOpenDocument(Fixture("second_tool.nc")));
+
+        EXPECT_EQ(Shown(),
+                  std::vector<std::string>{"Add toolpath \n\nsecond_tool.nc\n\nto current simulation ?"});
+        EXPECT_EQ(messages->Messages()[0].icon, platform::MessageIcon::Question);
+        EXPECT_EQ(library.processes, c.processes);
+        EXPECT_EQ(library.CallCount("Reset"), c.resets);
+        EXPECT_EQ(doc.m_processSettings.GetIDs().size(), c.processes.size());
+        EXPECT_EQ(doc.GetTitle(), L"second_tool");
+    }
+}
+
+TEST_F(DocumentFilesTest, NotReplacingTheSimulationChangesNothing) {
+    ImportTwo();
+    SimulationIndex selection;
+    selection.process = vnProcessID(0);
+    selection.time = 3.0f;
+    doc.SetCurrentIndex(selection);
+    Answers({Answer::No});
+
+    EXPECT_FALSE(doc.OnOpenDocument(L"/somewhere/else/Saved.vnap"));
+
+    EXPECT_EQ(Shown(), std::vector<std::string>{"Replace current simulation with \n\nSaved.vnap ?"});
+    EXPECT_EQ(library.processes, (std::vector<int>{0, 1}));
+    EXPECT_EQ(doc.m_processSettings.GetIDs().size(), 2u);
+    EXPECT_TRUE(doc.IsProcessValid(vnProcessID(1)));
+    EXPECT_EQ(doc.GetTitle(), L"second_tool");
+    EXPECT_EQ(doc.GetCurrentIndex().process.GetID(), 0);
+    EXPECT_EQ(doc.GetCurrentIndex().time, 3.0f);
+    EXPECT_TRUE(host.calls.empty());
+    EXPECT_EQ(library.calls, std::vector<std::string>{"GetProcessIDs"});
+}
+
+TEST_F(DocumentFilesTest, ASavedSimulationReplacesTheCurrentOne) {
+    ImportTwo();
+    library.savedProcesses = {4, 6};
+    Answers({Answer::Yes});
+    const misc::twstring path = L"/somewhere/else/Saved.vnap";
+
+    ASSERT_TRUE(doc.OnOpenDocument(path));
+
+    EXPECT_EQ(library.loaded, std::vector<misc::twstring>{path});
+    EXPECT_EQ(library.CallCount("Reset"), 1u);
+    EXPECT_EQ(doc.m_processSettings.GetIDs(), (std::vector<vnProcessID>{vnProcessID(4), vnProcessID(6)}));
+    EXPECT_TRUE(doc.IsProcessValid(vnProcessID(4)));
+    EXPECT_TRUE(doc.IsProcessValid(vnProcessID(6)));
+    EXPECT_EQ(doc.GetCurrentIndex().process.GetID(), 4);
+    EXPECT_EQ(library.timeChanges, std::vector<float>{0.0f});
+    EXPECT_EQ(doc.m_settings.Get(L"SimulationName").ToText(), path);
+    EXPECT_EQ(doc.GetTitle(), L"Saved");
+    EXPECT_EQ(host.Lines("SetStatusText").back(), "SetStatusText Simulation Saved successfully loaded.");
+}
+
+TEST_F(DocumentFilesTest, AFailedLoadIsReportedAndOpensNothing) {
+    library.failing = {"LoadSimulation"};
+    Answers({Answer::Cancel});
+
+    EXPECT_FALSE(doc.OnOpenDocument(L"/somewhere/Broken.vnap"));
+
+    EXPECT_EQ(Shown(),
+              std::vector<std::string>{"Exception in Vornal:\n\nLoadSimulation failed\n\nQuit application?"});
+    EXPECT_TRUE(host.Lines("SetTitle").empty());
+    EXPECT_TRUE(doc.m_processSettings.GetIDs().empty());
+}
+
+TEST_F(DocumentFilesTest, TheResetEmptiesTheSimulationAndKeepsTheSettings) {
+    ImportTwo();
+    doc.m_pickedPoints.emplace_back();
+    doc.m_pickedLines.emplace_back();
+    doc.m_settings.Set(L"Max Radius", 12.0f);
+    doc.m_eventHandler->SetFlag0(false);
+    doc.m_eventHandler->SetFlag2(false);
+    doc.m_toolpathDirty = false;
+
+    doc.ResetSimulation();
+
+    EXPECT_EQ(library.calls, (std::vector<std::string>{"Reset", "ResetKinematics"}));
+    EXPECT_TRUE(library.processes.empty());
+    EXPECT_TRUE(doc.m_processSettings.GetIDs().empty());
+    EXPECT_EQ(doc.GetCurrentIndex().process.GetID(), -1);
+    EXPECT_TRUE(doc.m_pickedPoints.empty());
+    EXPECT_TRUE(doc.m_pickedLines.empty());
+    EXPECT_TRUE(doc.m_toolpathDirty);
+    EXPECT_TRUE(doc.m_eventHandler->GetFlag0());
+    EXPECT_TRUE(doc.m_eventHandler->GetFlag2());
+    EXPECT_EQ(doc.m_settings.Get(L"Max Radius").ToFloat(), 12.0f);
+    EXPECT_EQ(host.calls, std::vector<std::string>{"ResetUI"});
+}
+
+TEST_F(DocumentFilesTest, TheResetMakesTheInitialMeasurement) {
+    ASSERT_TRUE(doc.m_measurementDefinition.IsNull());
+
+    doc.ResetSimulation();
+
+    const Vornal::vnRemainingStockAreaDef& definition = *doc.m_measurementDefinition;
+    const Vornal::vnRemainingStockAreaDef& result = *doc.m_measurementResult;
+    EXPECT_EQ(definition.GetPlane().Get(), result.GetPlane().Get());
+    EXPECT_EQ(definition.GetPlane()->GetPoint(), cadcam::twTPoint3d<float>(0, 0, 0));
+    EXPECT_EQ(definition.GetPlane()->GetNormal(), cadcam::twTPoint3d<float>(0, 0, 1));
+    ASSERT_EQ(definition.GetContours()->size(), 1u);
+    using P = cadcam::twTPoint3d<double>;
+    EXPECT_EQ(Corners(*definition.GetContours()), (std::vector<P>{{10, -10, 0},
+                                                                  {-10, -10, 0},
+                                                                  {-10, -10, 0},
+                                                                  {-10, 10, 0},
+                                                                  {-10, 10, 0},
+                                                                  {10, 10, 0},
+                                                                  {10, 10, 0},
+                                                                  {10, -10, 0}}));
+    EXPECT_TRUE(result.GetContours()->empty());
+
+    // Every reset starts again from new objects.
+    const auto before = doc.m_measurementDefinition;
+    doc.ResetSimulation();
+    EXPECT_NE(doc.m_measurementDefinition.Get(), before.Get());
+    EXPECT_EQ(Corners(*before->GetContours()).size(), 8u);
+}
+
+TEST_F(DocumentFilesTest, NewAndCloseResetTheSimulation) {
+    ImportTwo();
+    doc.SetPathName(L"/saved/Part.vnap");
+
+    EXPECT_TRUE(doc.OnNewDocument());
+    EXPECT_TRUE(library.processes.empty());
+    EXPECT_TRUE(doc.GetPathName().empty());
+    EXPECT_EQ(doc.GetTitle(), L"Untitled");
+
+    ImportTwo();
+    doc.OnCloseDocument();
+    EXPECT_TRUE(library.processes.empty());
+    EXPECT_EQ(library.calls, (std::vector<std::string>{"Reset", "ResetKinematics"}));
+}
+
+TEST_F(DocumentFilesTest, RemovingTheOnlyProcessResetsTheDocument) {
+    const struct {
+        const char* name;
+        std::vector<int> processes;
+        int removed;
+        std::vector<int> left;
+        std::vector<std::string> calls;
+    } cases[] = {
+        {"no process", {}, 0, {}, {"GetProcessIDs"}},
+        {"the only one, whatever is named", {0}, 5, {}, {"GetProcessIDs", "Reset", "ResetKinematics"}},
+        {"one of two", {0, 1}, 1, {0}, {"GetProcessIDs", "ProcessExists", "RemoveProcess"}},
+        {"one the library does not know", {0, 1}, 5, {0, 1}, {"GetProcessIDs", "ProcessExists"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        doc.OnNewDocument();
+        for (std::size_t i = 0; i < c.processes.size(); ++i) {
+            if (i > 0)
+                Answers({Answer::Yes});
+            ASSERT_TRUE(doc.OnOpenDocument(Fixture("tool_move_cut.nc")));
+        }
+        library.calls.clear();
+
+        doc.RemoveProcess(vnProcessID(c.removed));
+
+        EXPECT_EQ(library.processes, c.left);
+        EXPECT_EQ(library.calls, c.calls);
+        EXPECT_EQ(doc.m_processSettings.GetIDs().size(), c.left.size());
+    }
+}
+
+TEST_F(DocumentFilesTest, SavingTellsTheUserUnderTheTitle) {
+    ASSERT_TRUE(doc.OnOpenDocument(Fixture("tool_move_cut.nc")));
+
+    EXPECT_TRUE(doc.OnSaveDocument(L"/saved/cut.vnap"));
+
+    EXPECT_EQ(library.saved, std::vector<misc::twstring>{L"/saved/cut.vnap"});
+    EXPECT_EQ(host.Lines("SetStatusText").back(),
+              "SetStatusText Simulation tool_move_cut successfully saved.");
+    EXPECT_EQ(Shown(), std::vector<std::string>{"Simulation tool_move_cut successfully saved."});
+
+    library.failing = {"SaveSimulation"};
+    Answers({Answer::Cancel});
+    EXPECT_FALSE(doc.OnSaveDocument(L"/saved/cut.vnap"));
+    EXPECT_EQ(Shown(),
+              std::vector<std::string>{"Exception in Vornal:\n\nSaveSimulation failed\n\nQuit application?"});
+}
+
+TEST_F(DocumentFilesTest, SerializeLoadsAfterAResetOrSaves) {
+    ImportTwo();
+    library.savedProcesses = {0};
+
+    doc.Serialize(L"/saved/a.vnap", true);
+    EXPECT_EQ(library.saved, std::vector<misc::twstring>{L"/saved/a.vnap"});
+    EXPECT_EQ(library.processes.size(), 2u);
+
+    doc.Serialize(L"/saved/a.vnap", false);
+    EXPECT_EQ(library.calls, (std::vector<std::string>{"SaveSimulation", "Reset", "ResetKinematics",
+                                                       "LoadSimulation"}));
+    EXPECT_EQ(library.processes, std::vector<int>{0});
+}
+
+TEST_F(DocumentFilesTest, PositioningAProcessMovesTheSliderToTheTimeReached) {
+    ImportTwo();
+    misc::twTraceCapture trace;
+
+    doc.SetProcessToMove(vnProcessID(1), Vornal::vnOperationID(2), Vornal::vnMoveID(0));
+
+    EXPECT_EQ(library.positionings, std::vector<std::string>{"1 2 0"});
+    EXPECT_EQ(library.moveTimeQueries, std::vector<std::string>{"2 -1"});
+    EXPECT_EQ(host.calls, (std::vector<std::string>{"SetStatusText Set Process 1 to operation 2 on move 0.",
+                                                    "SetProgressPosition 0", "SetSliderPosition 0",
+                                                    "InvalidateMeasureBox", "InvalidateEdgeLines"}));
+    EXPECT_EQ(doc.GetCurrentIndex().process.GetID(), 1);
+    EXPECT_EQ(doc.GetCurrentIndex().operation.GetID(), -1);
+    EXPECT_FALSE(doc.m_simulationBusy);
+    bool done = false;
+    for (const std::string& line : trace.Lines())
+        done =
+            done || line.find("Set Process To prID = 1 opID = 2 moveID = 0. Done in ") != std::string::npos;
+    EXPECT_TRUE(done);
+}
+
+TEST_F(DocumentFilesTest, AFailedPositioningIsReportedAndLeavesTheDocumentBusy) {
+    ImportTwo();
+    library.failing = {"SetProcessToMove"};
+    Answers({Answer::Cancel});
+
+    doc.SetProcessToMove(vnProcessID(1), Vornal::vnOperationID(-1), Vornal::vnMoveID(-1));
+
+    EXPECT_EQ(Shown(), std::vector<std::string>{
+                           "Exception in Vornal:\n\nSetProcessToMove failed\n\nQuit application?"});
+    EXPECT_TRUE(doc.m_simulationBusy);
+}
+
+TEST_F(DocumentFilesTest, AMachineDefinitionAddsValidProcesses) {
+    ASSERT_TRUE(doc.OnOpenDocument(Fixture("tool_move_cut.nc")));
+    library.machineProcesses = {5};
+    Choose({"/machines/mill.xml"});
+
+    doc.OnReadMachineDefinition();
+
+    ASSERT_EQ(chooser->Requests().size(), 1u);
+    const platform::FileRequest request = chooser->Requests()[0];
+    EXPECT_EQ(request.kind, platform::FileDialogKind::Open);
+    EXPECT_EQ(request.filter, "Extensible Markup Language (*.xml)|*.xml|All Files (*.*)|*");
+    EXPECT_EQ(request.defaultExtension, "xml");
+    EXPECT_EQ(request.initialName, "*.xml");
+    EXPECT_TRUE(request.mustExist);
+    EXPECT_EQ(library.machineDefinitions, std::vector<misc::twstring>{L"/machines/mill.xml"});
+    EXPECT_TRUE(doc.IsProcessValid(vnProcessID(5)));
+    EXPECT_TRUE(doc.IsProcessValid(vnProcessID(0)));
+    EXPECT_EQ(host.Lines("SetStatusText").back(),
+              "SetStatusText Machine definition /machines/mill.xml successfully loaded.");
+    EXPECT_EQ(host.calls.back(), "UpdateAllViews");
+}
+
+TEST_F(DocumentFilesTest, AMachineDefinitionThatFailsOrIsCancelledChangesNothing) {
+    Choose({std::nullopt});
+    doc.OnReadMachineDefinition();
+    EXPECT_TRUE(library.machineDefinitions.empty());
+    EXPECT_EQ(host.Lines("SetStatusText"),
+              std::vector<std::string>{"SetStatusText Read machine definition from *.xml "
+                                       "(experimental and under construction)"});
+
+    library.failing = {"LoadMachineDefinition"};
+    Choose({"/machines/broken.xml"});
+    doc.OnReadMachineDefinition();
+    EXPECT_EQ(Shown(),
+              std::vector<std::string>{"Read machine definition failed:\n [LoadMachineDefinition failed]\n"});
+    EXPECT_EQ(host.calls.back(), "UpdateAllViews");
+}
+
+TEST_F(DocumentFilesTest, TheStockExportTakesTheSelectedOrTheLastProcess) {
+    const struct {
+        const char* name;
+        int selected;
+        int exported;
+    } cases[] = {{"selected", 0, 0}, {"nothing selected", -1, 1}};
+    ImportTwo();
+    doc.m_processSettings.Get(vnProcessID(0)).Set(L"ExportMeshError", 0.5f);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        library.exports.clear();
+        SimulationIndex selection;
+        selection.process = vnProcessID(c.selected);
+        doc.SetCurrentIndex(selection);
+        Choose({"/stock/part.stl"});
+
+        doc.OnExportStock();
+
+        ASSERT_EQ(library.exports.size(), 1u);
+        EXPECT_EQ(library.exports[0].process, c.exported);
+        EXPECT_EQ(library.exports[0].error, c.exported == 0 ? 0.5f : 0.01f);
+        EXPECT_EQ(library.exports[0].path, L"/stock/part.stl");
+        EXPECT_EQ(library.exports[0].format, 2);
+        const platform::FileRequest request = chooser->Requests()[0];
+        EXPECT_EQ(request.kind, platform::FileDialogKind::Save);
+        EXPECT_EQ(request.filter, "Stereo Lithography Files (*.stl)|*.stl|All Files (*.*)|*");
+        EXPECT_EQ(request.defaultExtension, "");
+        EXPECT_EQ(request.initialName, "*.stl");
+    }
+    EXPECT_TRUE(Shown().empty());
+}
+
+TEST_F(DocumentFilesTest, TheStockExportWithoutProcessOrPathDoesNothing) {
+    doc.OnExportStock();
+    EXPECT_TRUE(chooser->Requests().empty());
+
+    ASSERT_TRUE(doc.OnOpenDocument(Fixture("tool_move_cut.nc")));
+    Choose({std::nullopt});
+    doc.OnExportStock();
+    EXPECT_EQ(chooser->Requests().size(), 1u);
+    EXPECT_TRUE(library.exports.empty());
+}
+
+TEST_F(DocumentFilesTest, RecordingStartsWithAChosenFileAndStopsOnTheNextCommand) {
+    EXPECT_EQ(doc.OnUpdateRecord(), L"Start &Record API calls *.ipb");
+    Choose({std::nullopt, "/calls/run.ipb"});
+
+    doc.OnRecord();
+    EXPECT_FALSE(library.recording);
+    doc.OnRecord();
+    EXPECT_TRUE(library.recording);
+    EXPECT_EQ(library.recordings, std::vector<misc::twstring>{L"/calls/run.ipb"});
+    EXPECT_EQ(doc.OnUpdateRecord(), L"Stop &Record");
+    const platform::FileRequest request = chooser->Requests()[1];
+    EXPECT_EQ(request.filter, "In Process Binaries (*.ipb)|*.ipb|All Files (*.*)|*");
+    EXPECT_EQ(request.initialName, "*.ipb");
+    EXPECT_EQ(host.Lines("SetStatusText").back(), "SetStatusText Save record to *.ipb logfile");
+
+    doc.OnRecord();
+    EXPECT_FALSE(library.recording);
+    EXPECT_EQ(chooser->Requests().size(), 2u);
+    EXPECT_EQ(doc.OnUpdateRecord(), L"Start &Record API calls *.ipb");
+}
+
+TEST_F(DocumentFilesTest, ARecordingThatCannotStartIsShown) {
+    library.failing = {"StartRecording"};
+    Choose({"/calls/run.ipb"});
+
+    doc.OnRecord();
+
+    EXPECT_EQ(Shown(), std::vector<std::string>{"StartRecord failed:\n [StartRecording failed]\n"});
+}
+
+TEST(DocumentWithoutLibrary, TheRecordMenuOffersToStart) {
+    RecordingHost host;
+    auto messages = std::make_shared<platform::ScriptedUserMessages>();
+    platform::ScopedUserMessages installed(messages);
+    CVornalApplicationDoc doc(&host, L"no-such-module.dll");
+
+    EXPECT_EQ(doc.OnUpdateRecord(), L"Start &Record API calls *.ipb");
+    doc.OnRecord();
+    doc.OnExportStock();
+    doc.ResetSimulation();
+    EXPECT_FALSE(doc.OnOpenDocument(L"/a/Part.nc"));
+}

@@ -1,0 +1,6 @@
+# A bar along Y turned with a diamond insert.
+STOCKCYLINDER 50 20 0 0 0 0 1 0 ;
+SETTURNINGROTARYAXIS Y ;
+LATHETOOL DIAMOND 0.8 12.7 55 0 X 0 Y 0 Z 5 ;
+RAPID X 25 Y 60 Z 0 ;
+TURN X 18 ;
