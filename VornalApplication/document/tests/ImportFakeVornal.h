@@ -48,7 +48,7 @@ public:
     std::vector<Tool> tools;
     std::map<int, int> operationTool;
     std::map<int, std::vector<misc::twAutoPointer<vnMoveDef>>> moves;
-    std::vector<std::string> positionings;    // "process operation move" of SetProcessToMove
+    std::vector<std::string> positionings;            // "process operation move" of SetProcessToMove
     mutable std::vector<std::string> moveTimeQueries; // "operation move" of GetMoveTime
     std::vector<misc::twstring> saved, loaded, machineDefinitions, recordings;
     std::vector<ExportCall> exports;

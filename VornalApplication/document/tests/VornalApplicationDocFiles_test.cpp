@@ -294,8 +294,8 @@ TEST_F(DocumentFilesTest, SerializeLoadsAfterAResetOrSaves) {
     EXPECT_EQ(library.processes.size(), 2u);
 
     doc.Serialize(L"/saved/a.vnap", false);
-    EXPECT_EQ(library.calls, (std::vector<std::string>{"SaveSimulation", "Reset", "ResetKinematics",
-                                                       "LoadSimulation"}));
+    EXPECT_EQ(library.calls,
+              (std::vector<std::string>{"SaveSimulation", "Reset", "ResetKinematics", "LoadSimulation"}));
     EXPECT_EQ(library.processes, std::vector<int>{0});
 }
 
@@ -454,4 +454,37 @@ TEST(DocumentWithoutLibrary, TheRecordMenuOffersToStart) {
     doc.OnExportStock();
     doc.ResetSimulation();
     EXPECT_FALSE(doc.OnOpenDocument(L"/a/Part.nc"));
+}
+
+TEST_F(DocumentFilesTest, FileCommandsFromATimeChangeAreRefused) {
+    ImportTwo();
+    library.operations[0].duration = 40.0f;
+    std::vector<bool> results;
+    int pumps = 0;
+    host.onPump = [&] {
+        if (++pumps != 1)
+            return;
+        results.push_back(doc.OnOpenDocument(Fixture("tool_move_cut.nc")));
+        results.push_back(doc.OnNewDocument());
+        results.push_back(doc.OnSaveDocument(L"/saved/during.vnap"));
+        doc.OnCloseDocument();
+        doc.ResetSimulation();
+        doc.RemoveProcess(vnProcessID(0));
+        doc.SetProcessToMove(vnProcessID(0), Vornal::vnOperationID(-1), Vornal::vnMoveID(-1));
+        doc.OnReadMachineDefinition();
+        doc.OnExportStock();
+        doc.OnRecord();
+    };
+
+    doc.OnSimulationPlay();
+
+    EXPECT_EQ(pumps, 4);
+    EXPECT_EQ(results, (std::vector<bool>{false, false, false}));
+    EXPECT_TRUE(library.changesInsideRun.empty());
+    EXPECT_EQ(library.processes, (std::vector<int>{0, 1}));
+    for (const char* untouched :
+         {"AddProcess", "Reset", "SaveSimulation", "RemoveProcess", "SetProcessToMove", "IsRecording"})
+        EXPECT_FALSE(library.Called(untouched)) << untouched;
+    EXPECT_TRUE(chooser->Requests().empty());
+    EXPECT_TRUE(messages->Messages().empty());
 }

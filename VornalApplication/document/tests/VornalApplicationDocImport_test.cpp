@@ -58,7 +58,7 @@ void ExpectBox(const cadcam::tw3dBoundingBox<float>& actual, const Box& expected
 
 } // namespace
 
-TEST_F(ImportTest, EveryExampleProgramBecomesAValidProcess) {
+TEST_F(ImportTest, EveryExampleProgramOpensAsAValidProcess) {
     const struct {
         const char* program;
         const char* stock;
@@ -79,7 +79,7 @@ TEST_F(ImportTest, EveryExampleProgramBecomesAValidProcess) {
         const misc::twstring path = Example(c.program);
         const misc::twstring name = misc::twFileName(path, false).GetName();
 
-        ASSERT_TRUE(doc.AddToolpath(path));
+        ASSERT_TRUE(doc.OnOpenDocument(path));
 
         EXPECT_EQ(library.processNames.at(0), name);
         EXPECT_EQ(library.channelNames, std::vector<misc::twstring>{name});
@@ -95,8 +95,12 @@ TEST_F(ImportTest, EveryExampleProgramBecomesAValidProcess) {
         EXPECT_EQ(library.Called("SetToolProcesses"), c.turning);
         EXPECT_TRUE(doc.IsProcessValid(vnProcessID(0)));
         EXPECT_EQ(doc.m_settings.Get(L"SimulationName").ToText(), name);
-        EXPECT_EQ(host.Lines("SetStatusText").back(),
+        const std::vector<std::string> status = host.Lines("SetStatusText");
+        ASSERT_GE(status.size(), 2u);
+        EXPECT_EQ(status[status.size() - 2],
                   "SetStatusText Process " + misc::ToUtf8(path) + " successfully added to simulation.");
+        EXPECT_EQ(status.back(), "SetStatusText Simulation " + misc::ToUtf8(name) + " successfully loaded.");
+        EXPECT_EQ(doc.GetTitle(), name);
         EXPECT_TRUE(doc.m_toolpathDirty);
         EXPECT_EQ(host.calls.back(), "UpdateAllViews");
         EXPECT_TRUE(library.workpieces.at(0).at(0).initialized);
