@@ -279,4 +279,4 @@ std::string LibraryName(const ::testing::TestParamInfo<Library>& info) {
 
 } // namespace
 
-INSTANTIATE_TEST_SUITE_P(Against, MoveWalkTest, ::testing::Values(Library::Fake), LibraryName);
+INSTANTIATE_TEST_SUITE_P(Against, MoveWalkTest, ::testing::Values(Library::Fake, Library::Real), LibraryName);
