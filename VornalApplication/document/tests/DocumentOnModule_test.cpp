@@ -1,0 +1,326 @@
+// The document against our own simulation library module, as the application runs it: programs
+// opened and positioned, saved simulations written and read back, recordings and machine
+// definitions through the file chooser. What the library answers is read back through its
+// interface, never from the document's own bookkeeping.
+
+#include "ImportFixture.h"
+
+#include "misc/twFileName.h"
+
+#include <gmock/gmock.h>
+
+#include <filesystem>
+
+using platform::Answer;
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+using Vornal::vnChannelID;
+using Vornal::vnOperationID;
+using Vornal::vnProcessID;
+
+namespace {
+
+class ModuleDocumentTest : public ImportFixture {
+protected:
+    void SetUp() override {
+        module = std::make_unique<CVornalApplicationDoc>(&host);
+        ASSERT_NE(module->GetManager(), nullptr);
+    }
+
+    Vornal::twVornalInterface& Library() { return *module->GetManager(); }
+    std::vector<int> ProcessIDs() {
+        std::vector<vnProcessID> ids;
+        Library().GetProcessIDs(ids);
+        std::vector<int> numbers;
+        for (const vnProcessID& id : ids)
+            numbers.push_back(id.GetID());
+        return numbers;
+    }
+    std::vector<std::string> ProcessNames() {
+        std::vector<vnProcessID> ids;
+        Library().GetProcessIDs(ids);
+        std::vector<std::string> names;
+        for (const vnProcessID& id : ids)
+            names.push_back(misc::ToUtf8(Library().GetProcessName(id)));
+        return names;
+    }
+    std::vector<std::string> ChannelNames() {
+        std::vector<vnChannelID> ids;
+        Library().GetChannelIDs(ids);
+        std::vector<std::string> names;
+        for (const vnChannelID& id : ids)
+            names.push_back(misc::ToUtf8(Library().GetChannelName(id)));
+        return names;
+    }
+    struct Operation {
+        int channel;
+        float start;
+        float duration;
+        int moves;
+        bool operator==(const Operation& o) const {
+            return channel == o.channel && start == o.start && duration == o.duration && moves == o.moves;
+        }
+    };
+    std::vector<Operation> Operations() {
+        std::vector<vnOperationID> ids;
+        Library().GetOperationIDs(ids);
+        std::vector<Operation> operations;
+        for (const vnOperationID& id : ids)
+            operations.push_back({Library().GetToolChannel(Library().GetOperationTool(id)).GetID(),
+                                  Library().GetOperationStartTime(id), Library().GetOperationDuration(id),
+                                  Library().GetMoveCount(id)});
+        return operations;
+    }
+    std::vector<std::string> StatusTexts() const {
+        std::vector<std::string> texts;
+        for (const std::string& line : host.Lines("SetStatusText "))
+            texts.push_back(line.substr(std::string("SetStatusText ").size()));
+        return texts;
+    }
+    // The path of a file in the test's own folder that is not written yet.
+    misc::twstring Scratch(const std::string& name) {
+        const misc::twstring path = Write(name, "");
+        std::filesystem::remove(misc::ToUtf8(path));
+        return path;
+    }
+    static std::uintmax_t FileSize(const misc::twstring& path) {
+        std::error_code error;
+        const std::uintmax_t size = std::filesystem::file_size(misc::ToUtf8(path), error);
+        return error ? 0 : size;
+    }
+
+    std::unique_ptr<CVornalApplicationDoc> module;
+};
+
+} // namespace
+
+TEST_F(ModuleDocumentTest, EveryExampleProgramOpensPlaysAndIsPositionedAtItsStart) {
+    const struct {
+        const char* program;
+        std::size_t tools;
+    } cases[] = {
+        {"milling_cube.nc", 2},     {"generic_tool.nc", 1}, {"stl_stock.nc", 1},
+        {"turning_cylinder.nc", 1}, {"wire_cutting.nc", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.program);
+        module->OnNewDocument();
+        host.calls.clear();
+        const misc::twstring path = Example(c.program);
+        const std::string name = misc::ToUtf8(misc::twFileName(path, false).GetName());
+
+        ASSERT_TRUE(module->OnOpenDocument(path));
+
+        EXPECT_EQ(ProcessNames(), std::vector<std::string>{name});
+        EXPECT_EQ(ChannelNames(), std::vector<std::string>{name});
+        EXPECT_TRUE(module->IsProcessValid(vnProcessID(0)));
+        ASSERT_EQ(Library().GetWorkpieceCount(vnProcessID(0)), 1);
+        EXPECT_TRUE(Library().IsWorkpieceInitialized(vnProcessID(0), Vornal::vnWorkpieceID(0)));
+        // One operation per tool, laid end to end from 0 with the durations the library knew at once.
+        const std::vector<Operation> operations = Operations();
+        ASSERT_EQ(operations.size(), c.tools);
+        float end = 0.0f;
+        for (const Operation& operation : operations) {
+            EXPECT_EQ(operation.start, end);
+            EXPECT_GT(operation.moves, 0);
+            EXPECT_GT(operation.duration, 0.0f);
+            end += operation.duration;
+        }
+        EXPECT_EQ(module->GetSimulationEndTime(), end);
+        // Positioned at its start (the library may report events meanwhile), then the success texts.
+        EXPECT_EQ(host.Lines("SetSliderPosition"), std::vector<std::string>{"SetSliderPosition 0"});
+        const std::vector<std::string> status = StatusTexts();
+        ASSERT_GE(status.size(), 3u);
+        EXPECT_EQ(status.front(), "Set Process 0 to operation -1 on move -1.");
+        EXPECT_THAT(
+            std::vector<std::string>(status.end() - 2, status.end()),
+            ::testing::ElementsAre("Process " + misc::ToUtf8(path) + " successfully added to simulation.",
+                                   "Simulation " + name + " successfully loaded."));
+        EXPECT_EQ(module->GetTitle(), misc::FromUtf8(name));
+
+        module->OnSimulationSetToEnd();
+        EXPECT_EQ(Library().GetSimulationTime(), end);
+        EXPECT_EQ(host.Lines("SetSliderPosition").back(),
+                  "SetSliderPosition " + std::to_string(static_cast<int>(end + 0.5f)));
+    }
+}
+
+TEST_F(ModuleDocumentTest, ASecondProgramIsAddedAsANumberedProcessInItsOwnChannel) {
+    ASSERT_TRUE(module->OnOpenDocument(Example("milling_cube.nc")));
+    Answers({Answer::Yes});
+
+    ASSERT_TRUE(module->OnOpenDocument(Example("wire_cutting.nc")));
+
+    EXPECT_EQ(ProcessNames(), (std::vector<std::string>{"milling_cube", "wire_cutting 01 "}));
+    EXPECT_EQ(ChannelNames(), (std::vector<std::string>{"milling_cube", "wire_cutting 01 "}));
+    EXPECT_EQ(module->m_settings.Get(L"SimulationName").ToText(), L"wire_cutting 01 ");
+    const std::vector<Operation> operations = Operations();
+    ASSERT_EQ(operations.size(), 3u);
+    EXPECT_EQ(operations[2].channel, 1);
+    EXPECT_EQ(operations[2].start, 0.0f);
+    EXPECT_TRUE(module->IsProcessValid(vnProcessID(1)));
+    EXPECT_EQ(module->GetCurrentIndex().process.GetID(), 1);
+}
+
+TEST_F(ModuleDocumentTest, LongProgramsReportProgressAndBadOnesAreReportedWithTheirPlace) {
+    std::string text = "TOOL 10 0 30 ;\n";
+    for (int i = 1; i < 25000; ++i)
+        text += "CUT X " + std::to_string(i % 100) + " ;\n";
+    const misc::twstring longProgram = Write("long.nc", text);
+
+    ASSERT_TRUE(module->OnOpenDocument(longProgram));
+
+    std::vector<std::string> progress;
+    for (const std::string& status : StatusTexts())
+        if (status.find("instructions read") != std::string::npos)
+            progress.push_back(status);
+    EXPECT_EQ(progress, (std::vector<std::string>{"10000 instructions read", "20000 instructions read"}));
+    // The first cut only brings the tool to its start.
+    EXPECT_EQ(Operations().at(0).moves, 24998);
+
+    Answers({Answer::Yes, Answer::Cancel});
+    host.calls.clear();
+    const misc::twstring bad = Fixture("syntax_error.nc");
+
+    EXPECT_FALSE(module->OnOpenDocument(bad));
+
+    ASSERT_EQ(Shown().size(), 2u);
+    EXPECT_THAT(Shown()[1], StartsWith("Exception in Vornal:\n\n"));
+    EXPECT_THAT(Shown()[1], HasSubstr("Unexpected symbol at: 1:10"));
+    // The broken program's process stays in the library, named and not valid; the first is untouched.
+    EXPECT_EQ(ProcessNames(), (std::vector<std::string>{"long", "syntax_error 01 "}));
+    EXPECT_FALSE(module->IsProcessValid(vnProcessID(1)));
+    EXPECT_TRUE(module->IsProcessValid(vnProcessID(0)));
+    EXPECT_EQ(module->GetTitle(), L"long");
+}
+
+TEST_F(ModuleDocumentTest, ASavedSimulationOpensAsItWasSaved) {
+    ASSERT_TRUE(module->OnOpenDocument(Example("milling_cube.nc")));
+    Answers({Answer::Yes});
+    ASSERT_TRUE(module->OnOpenDocument(Example("turning_cylinder.nc")));
+    const std::vector<std::string> names = ProcessNames();
+    const std::vector<std::string> channels = ChannelNames();
+    const std::vector<Operation> operations = Operations();
+    const misc::twstring saved = Scratch("Both.vnap");
+
+    ASSERT_TRUE(module->OnSaveDocument(saved));
+    EXPECT_EQ(Shown().back(), "Simulation turning_cylinder successfully saved.");
+    EXPECT_GT(FileSize(saved), 0u);
+
+    // Declining the replacement leaves everything as it was.
+    Answers({Answer::No});
+    EXPECT_FALSE(module->OnOpenDocument(saved));
+    EXPECT_EQ(ProcessNames(), names);
+    EXPECT_EQ(module->GetTitle(), L"turning_cylinder");
+
+    module->OnNewDocument();
+    ASSERT_TRUE(ProcessIDs().empty());
+    host.calls.clear();
+
+    ASSERT_TRUE(module->OnOpenDocument(saved));
+
+    EXPECT_EQ(ProcessNames(), names);
+    EXPECT_EQ(ChannelNames(), channels);
+    EXPECT_EQ(Operations(), operations);
+    for (int process : ProcessIDs())
+        EXPECT_TRUE(module->IsProcessValid(vnProcessID(process))) << process;
+    EXPECT_EQ(module->GetCurrentIndex().process.GetID(), ProcessIDs().front());
+    EXPECT_EQ(Library().GetSimulationTime(), 0.0f);
+    EXPECT_EQ(module->GetTitle(), L"Both");
+    EXPECT_EQ(module->m_settings.Get(L"SimulationName").ToText(), saved);
+    EXPECT_EQ(StatusTexts().back(), "Simulation Both successfully loaded.");
+}
+
+TEST_F(ModuleDocumentTest, ADamagedSavedSimulationIsReportedByNameAndOpensNothing) {
+    ASSERT_TRUE(module->OnOpenDocument(Example("generic_tool.nc")));
+    const misc::twstring saved = Scratch("Good.vnap");
+    ASSERT_TRUE(module->OnSaveDocument(saved));
+    std::string bytes(static_cast<std::size_t>(FileSize(saved)), '\0');
+    std::ifstream(misc::ToUtf8(saved), std::ios::binary)
+        .read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    const misc::twstring damaged = Write("Damaged.vnap", bytes.substr(0, bytes.size() - 9));
+    module->OnNewDocument();
+    host.calls.clear();
+    Answers({Answer::Cancel});
+
+    EXPECT_FALSE(module->OnOpenDocument(damaged));
+
+    ASSERT_EQ(Shown().size(), 1u);
+    EXPECT_THAT(Shown()[0], StartsWith("Exception in Vornal:\n\n"));
+    EXPECT_THAT(Shown()[0], HasSubstr("Damaged.vnap"));
+    EXPECT_TRUE(ProcessIDs().empty());
+    EXPECT_TRUE(module->m_processSettings.GetIDs().empty());
+    EXPECT_TRUE(host.Lines("SetTitle").empty());
+}
+
+TEST_F(ModuleDocumentTest, TheRecordCommandRecordsTheCallsInBetween) {
+    const misc::twstring recording = Scratch("session.ipb");
+    Choose({misc::ToUtf8(recording)});
+    EXPECT_EQ(module->OnUpdateRecord(), L"Start &Record API calls *.ipb");
+
+    module->OnRecord();
+
+    EXPECT_TRUE(Library().IsRecording());
+    EXPECT_EQ(module->OnUpdateRecord(), L"Stop &Record");
+    EXPECT_EQ(StatusTexts().back(), "Save record to *.ipb logfile");
+    ASSERT_TRUE(module->OnOpenDocument(Example("milling_cube.nc")));
+    const std::uintmax_t whileRecording = FileSize(recording);
+
+    module->OnRecord();
+
+    EXPECT_FALSE(Library().IsRecording());
+    EXPECT_EQ(module->OnUpdateRecord(), L"Start &Record API calls *.ipb");
+    EXPECT_GT(FileSize(recording), 0u);
+    EXPECT_GE(FileSize(recording), whileRecording);
+    EXPECT_EQ(chooser->Requests().size(), 1u);
+}
+
+TEST_F(ModuleDocumentTest, ARecordingThatCannotStartIsShownWithItsPath) {
+    const std::string nowhere = misc::ToUtf8(Scratch("no-such-folder")) + "/session.ipb";
+    Choose({nowhere});
+
+    module->OnRecord();
+
+    ASSERT_EQ(Shown().size(), 1u);
+    EXPECT_THAT(Shown()[0], StartsWith("StartRecord failed:\n ["));
+    EXPECT_THAT(Shown()[0], HasSubstr(nowhere));
+    EXPECT_FALSE(Library().IsRecording());
+}
+
+TEST_F(ModuleDocumentTest, TheExampleMachineAddsItsProcessWithAValidBag) {
+    ASSERT_TRUE(module->OnOpenDocument(Example("generic_tool.nc")));
+    const misc::twstring machine = Example("machine/three-axis-mill.xml");
+    Choose({misc::ToUtf8(machine)});
+
+    module->OnReadMachineDefinition();
+
+    EXPECT_TRUE(Shown().empty());
+    EXPECT_EQ(ProcessNames(), (std::vector<std::string>{"generic_tool", "Block"}));
+    EXPECT_TRUE(module->IsProcessValid(vnProcessID(ProcessIDs().back())));
+    EXPECT_EQ(StatusTexts().back(), "Machine definition " + misc::ToUtf8(machine) + " successfully loaded.");
+    EXPECT_EQ(host.calls.back(), "UpdateAllViews");
+}
+
+TEST_F(ModuleDocumentTest, ABrokenMachineDefinitionIsShownWithFileAndLineAndChangesNothing) {
+    const misc::twstring broken = Write("broken.xml", "<?xml version=\"1.0\"?>\n"
+                                                      "<machine version=\"1\" name=\"M\">\n"
+                                                      "  <node type=\"free\" name=\"A\">\n"
+                                                      "    <node type=\"spindle\" name=\"B\"/>\n"
+                                                      "  </node>\n"
+                                                      "</machine>\n");
+    Choose({misc::ToUtf8(broken)});
+    std::vector<Vornal::vnNodeID> nodes;
+    Library().GetKinematicNodeIDs(nodes);
+    const std::size_t before = nodes.size();
+
+    module->OnReadMachineDefinition();
+
+    ASSERT_EQ(Shown().size(), 1u);
+    EXPECT_THAT(Shown()[0], StartsWith("Read machine definition failed:\n ["));
+    EXPECT_THAT(Shown()[0], HasSubstr("broken.xml', line 4"));
+    EXPECT_TRUE(ProcessIDs().empty());
+    Library().GetKinematicNodeIDs(nodes);
+    EXPECT_EQ(nodes.size(), before);
+    EXPECT_EQ(host.Lines("UpdateAllViews").size(), 1u);
+    EXPECT_TRUE(host.Lines("ResetViews").empty());
+}
