@@ -147,6 +147,48 @@ public:
     std::optional<misc::twstring> ChooseFile(const platform::FileRequest& request);
     bool PumpMessages();
 
+    // ---- Property edits ----
+    // Every edit of the two property grids arrives here, synchronously inside the grid's change
+    // event, which must not see an exception: whatever fails is reported as a guarded call is.
+    // Process, operation, node, origin, fixture, synchronous-position and chunk edits are refused
+    // inside a running call's message loop; document settings and dumps pass.
+
+    // The key is the edited item's "KEY"; the siblings carry the IDs of what it belongs to and the
+    // group's other values, or are null.
+    void OnPropertyChanged(const misc::twstring& key, twVariant value, Properties* siblings);
+    void OnProcessPropertyChanged(const misc::twstring& key, twVariant value,
+                                  const Vornal::vnProcessID& process);
+    void OnOperationPropertyChanged(const misc::twstring& key, twVariant value,
+                                    const Vornal::vnOperationID& operation);
+    // Edits of the kinematic tree: the node is the siblings' "nodeID" ("Add Node" needs none).
+    void OnNodePropertyChanged(const misc::twstring& key, twVariant value, Properties* siblings);
+    // Asks for an STL file and reads it in millimetres; false (and no mesh) when cancelled or unread.
+    bool LoadNodeMesh(misc::twAutoPointer<cadcam::twTMesh<float>>& mesh, misc::twstring& path);
+    // The channel an import made for the process. A channel transform finds the process's channels
+    // by name; this one is the fallback once the names no longer match.
+    void SetProcessChannel(const Vornal::vnProcessID& process, const Vornal::vnChannelID& channel);
+    void ForgetProcessChannels() { m_processChannels.clear(); }
+
+    // ---- Measurement ----
+    // Each operation reports its own failures; steps done before a failure stay done.
+
+    misc::twAutoPointer<Vornal::vnRemainingStockAreaDef> GetMeasurementDefinition() const {
+        return m_measurementDefinition;
+    }
+    misc::twAutoPointer<Vornal::vnRemainingStockAreaDef> GetMeasurementResult() const {
+        return m_measurementResult;
+    }
+    int GetPositionInList() const;
+    int GetPositionInContour() const;
+    // Moves the plane point and the constrain contours.
+    void TransformMeasurementContour(const float offset[3]);
+    // Turns plane and contours by 2 degrees about the axis through the plane point.
+    void OnMeasurementArrowKey(const float axis[3]);
+    // Scales the contours about the plane point, one factor per world axis.
+    void OnMeasurementKey(const float factors[3]);
+    // Turns plane and contours about the plane point until the normal is +z.
+    void SetInitialContourToZ();
+
     // ---- Simulation time ----
 
     // One blocking time change of the library with the event handler active; afterwards the slider
@@ -281,11 +323,32 @@ public:
     std::vector<PickedLineInfo> m_pickedLines;
     bool m_savedAnimate = false;
     float m_savedUpdateRate = 100.0f;
+    // Process number to the number of the channel its import made.
+    std::map<int, int> m_processChannels;
 
 private:
     enum class Library { Load, Given };
     CVornalApplicationDoc(twDocumentHost* host, Library library, const misc::twstring& moduleName,
                           Vornal::twVornalInterface* given);
+
+    // The steps of a property edit; DispatchToObjects is false when the edit ends there.
+    void DispatchPropertyChange(const misc::twstring& key, const twVariant& value, Properties* siblings);
+    bool DispatchToObjects(const misc::twstring& key, const twVariant& value, Properties& siblings);
+    void ApplyDocumentSetting(const misc::twstring& key, const twVariant& value);
+    void SetOriginFromSiblings(const Properties& siblings);
+    void AddFixtureFromSiblings(const Vornal::vnProcessID& process, const Properties& siblings);
+    void ApplyChannelTransform(const Vornal::vnProcessID& process, const misc::twstring& key,
+                               const twVariant& value);
+    // The rows of a node edit that take more than one call. AddNodeMesh and EditSafetyDistances are
+    // false when the row ends without a refresh.
+    bool AddNodeMesh(Vornal::twVornalInterface& library, Vornal::vnKinematicMeshChainNode& node);
+    void ScaleNodeMesh(Vornal::twVornalInterface& library, const Vornal::vnMeshChainID& chain,
+                       const Vornal::vnChainElementID& element, float factor);
+    void SetNodeCollisionCheck(Vornal::twVornalInterface& library, Vornal::vnKinematicNode& node, bool on);
+    bool EditSafetyDistances(Vornal::twVornalInterface& library, Vornal::vnKinematicNode& node,
+                             const misc::twstring& key, const Properties& siblings);
+    // Replaces every constrain contour by its image under the matrix, in order.
+    void TransformMeasurementContours(const cadcam::tw3dMatrix<double>& matrix);
 
     // Shows the load failure and ends the program.
     void ReportLoadFailure(const misc::twstring& text);

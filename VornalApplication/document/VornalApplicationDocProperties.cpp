@@ -1,0 +1,403 @@
+#include "document/VornalApplicationDoc.h"
+
+#include "document/AppTrace.h"
+#include "document/PropertyEdits.h"
+#include "document/RelativeOrigin.h"
+#include "document/SettingsKeys.h"
+#include "document/twConversions.h"
+
+#include "cadcam/twQuaternion.h"
+#include "cadcam/twcadcamException.h"
+
+#include <cmath>
+#include <string_view>
+
+namespace {
+
+namespace Key = SettingsKeys;
+
+// Entries of the sibling bag.
+constexpr std::wstring_view ProcessIDKey = L"prID";
+constexpr std::wstring_view OperationIDKey = L"opID";
+constexpr std::wstring_view NodeIDKey = L"nodeID";
+constexpr std::wstring_view SynPosKey = L"synPos";
+constexpr std::wstring_view FixtureSelectionKey = L"Add Fixture selection";
+
+constexpr std::wstring_view UnknownNodeType =
+    L"twVNNodePropertiesBar::AddOriginProperties() unknown node type descriptor";
+
+// A synchronous position made from a grid's time: only the time is the user's.
+Vornal::vnSynchronousPosition PositionAt(float time) {
+    return Vornal::vnSynchronousPosition(time < 0.0f ? 0.0f : time);
+}
+
+SimulationIndex IndexOfProcess(const Vornal::vnProcessID& process) {
+    SimulationIndex index;
+    index.process = process;
+    return index;
+}
+
+// The entry of a colour list that a lookup of the key finds, by its place in the list.
+std::size_t ColorEntryIndex(const Vornal::vnColorList& list, float key) {
+    const Vornal::vnColor& found = list.GetColor(key);
+    const auto& entries = list.GetEntries();
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        if (&entries[i].color == &found)
+            return i;
+    throw misc::twException(0, L"Operation colour not found in the colour list.");
+}
+
+} // namespace
+
+Vornal::vnOrigin RelativeOrigin(const Vornal::vnOrigin& reference, const Vornal::vnOrigin& point) {
+    const Quaternion& a = reference.rotation;
+    const Quaternion conjugate{a.w, -a.x, -a.y, -a.z};
+    const cadcam::twTPoint3d<float> p = RotateByQuaternion(conjugate, point.position);
+    const cadcam::twTPoint3d<float> r = RotateByQuaternion(conjugate, reference.position);
+    Vornal::vnOrigin relative;
+    relative.position = cadcam::twTPoint3d<float>(p.x - r.x, p.y - r.y, p.z - r.z);
+    relative.rotation = QuaternionProduct(conjugate, point.rotation);
+    return relative;
+}
+
+void CVornalApplicationDoc::SetProcessChannel(const Vornal::vnProcessID& process,
+                                              const Vornal::vnChannelID& channel) {
+    m_processChannels[process.GetID()] = channel.GetID();
+}
+
+// ---- The dispatcher ----
+
+void CVornalApplicationDoc::OnPropertyChanged(const misc::twstring& key, twVariant value,
+                                              Properties* siblings) {
+    // The grid's change event ends the program when an exception leaves it.
+    RunGuarded([&] { DispatchPropertyChange(key, value, siblings); });
+}
+
+void CVornalApplicationDoc::DispatchPropertyChange(const misc::twstring& key, const twVariant& value,
+                                                   Properties* siblings) {
+    if (siblings != nullptr && !DispatchToObjects(key, value, *siblings))
+        return;
+    if (!m_settings.Has(key)) {
+        Host().UpdateAllViews();
+        return;
+    }
+    if (RunGuarded([&] { ApplyDocumentSetting(key, value); }))
+        Host().UpdateAllViews();
+}
+
+bool CVornalApplicationDoc::DispatchToObjects(const misc::twstring& key, const twVariant& value,
+                                              Properties& siblings) {
+    if (IsKey(key, L"Set Origin")) {
+        if (value.ToBool())
+            SetOriginFromSiblings(siblings);
+        return false;
+    }
+
+    if (IsKey(key, L"SynchronousPosition ChunkDetection") || IsKey(key, L"SynchronousPosition Save") ||
+        IsKey(key, L"Add Chunk Process")) {
+        Vornal::twVornalInterface* manager = GetManager();
+        if (manager != nullptr && !RefusedWhileRunning(key)) {
+            if (IsKey(key, L"Add Chunk Process")) {
+                const Vornal::vnProcessID process = manager->AddChunkProcess();
+                Properties bag = SetDefaultProcessProperties();
+                bag.Set(Key::IsValid, true);
+                // A bag left behind under a reused number must not survive as the new process's.
+                if (m_processSettings.Has(process))
+                    m_processSettings.Remove(process);
+                m_processSettings.Set(process, std::move(bag));
+                Host().UpdateUI(IndexOfProcess(process));
+            } else {
+                const Vornal::vnSynchronousPosition position = PositionAt(siblings.Get(SynPosKey).ToFloat());
+                if (IsKey(key, L"SynchronousPosition Save"))
+                    manager->SetSynchronousPosition(position, value.ToBool());
+                else
+                    manager->SetChunkDetection(position, value.ToBool());
+            }
+        }
+    } else if (IsKey(key, L"StockArea Dump Contour") || IsKey(key, L"StockEdges Dump Contour")) {
+        Host().UpdateOutputWindow(key, GetCurrentIndex());
+    }
+
+    if (siblings.Has(ProcessIDKey)) {
+        const Vornal::vnProcessID process(siblings.Get(ProcessIDKey).ToInt());
+        if (IsProcessValid(process)) {
+            if (m_processSettings.Get(process).Has(key)) {
+                OnProcessPropertyChanged(key, value, process);
+            } else if (IsKey(key, L"Add Fixture")) {
+                if (!siblings.Has(FixtureSelectionKey))
+                    return false;
+                AddFixtureFromSiblings(process, siblings);
+            }
+            Host().UpdateAllViews();
+        }
+    }
+
+    if (siblings.Has(OperationIDKey)) {
+        const Vornal::vnOperationID operation(siblings.Get(OperationIDKey).ToInt());
+        if (OperationExists(operation))
+            OnOperationPropertyChanged(key, value, operation);
+        if (!operation.IsEqual(-1)) {
+            Host().UpdateAllViews();
+            return false;
+        }
+    }
+
+    if (siblings.Has(NodeIDKey)) {
+        OnNodePropertyChanged(key, value, &siblings);
+        Host().UpdateAllViews();
+        return false;
+    }
+    return true;
+}
+
+void CVornalApplicationDoc::ApplyDocumentSetting(const misc::twstring& key, const twVariant& value) {
+    m_settings.Set(key, value);
+
+    if (IsKey(key, Key::ShowToolpath) || IsKey(key, Key::ShowActiveToolpath) ||
+        IsKey(key, Key::ShowSelectedToolpath)) {
+        m_toolpathDirty = true;
+        // Only one of the two may be on.
+        if (IsKey(key, Key::ShowActiveToolpath))
+            m_settings.Set(Key::ShowSelectedToolpath, false);
+        else if (IsKey(key, Key::ShowSelectedToolpath))
+            m_settings.Set(Key::ShowActiveToolpath, false);
+    } else if (IsKey(key, Key::PositionInList) || IsKey(key, Key::PositionInContour) ||
+               IsKey(key, Key::MaxRadius) || IsKey(key, Key::Threshold) ||
+               IsKey(key, Key::ShowConstrainContour) || IsKey(key, Key::ShowIntersectionContour)) {
+        Host().InvalidateMeasureBox();
+    } else if (Vornal::twVornalInterface* manager = GetManager()) {
+        if (IsKey(key, Key::Persistence)) {
+            // The library's list is valid only until its next change, and each call below is one.
+            const std::vector<Vornal::vnSynchronousPosition>* listed = manager->GetSynchronousPositions();
+            const std::vector<Vornal::vnSynchronousPosition> positions =
+                listed != nullptr ? *listed : std::vector<Vornal::vnSynchronousPosition>{};
+            for (const Vornal::vnSynchronousPosition& position : positions)
+                manager->SetSynchronousPosition(position, value.ToBool());
+        } else if (IsKey(key, Key::RemoveUnfixedChunks)) {
+            manager->RemoveUnfixedChunks(value.ToBool(), 0.0f);
+        } else if (IsKey(key, Key::RemoveFixedChunks)) {
+            manager->RemoveFixedChunks(value.ToBool(), 0.0f);
+        }
+    }
+
+    ApplyCollisionModes();
+    ApplyDeviationColors();
+    if (Vornal::twVornalInterface* manager = GetManager())
+        manager->SetUpdateRate(m_settings.Get(Key::UpdateRate).ToFloat());
+}
+
+// ---- Origins and fixtures ----
+
+void CVornalApplicationDoc::SetOriginFromSiblings(const Properties& siblings) {
+    const cadcam::twTPoint3d<float> position(siblings.Get(L"Origin X").ToFloat(),
+                                             siblings.Get(L"Origin Y").ToFloat(),
+                                             siblings.Get(L"Origin Z").ToFloat());
+    const float angle = siblings.Get(L"Origin Angle").ToFloat();
+    cadcam::twTPoint3d<float> axis(siblings.Get(L"Origin Axis X").ToFloat(),
+                                   siblings.Get(L"Origin Axis Y").ToFloat(),
+                                   siblings.Get(L"Origin Axis Z").ToFloat());
+    if (RefusedWhileRunning(L"Set Origin"))
+        return;
+    if (axis.x == 0.0f && axis.y == 0.0f && axis.z == 0.0f)
+        throw twcadcamException(2189, nullptr);
+    Vornal::twVornalInterface* manager = GetManager();
+    if (manager == nullptr)
+        return;
+
+    const double length = std::sqrt(static_cast<double>(axis.x * axis.x + axis.y * axis.y + axis.z * axis.z));
+    axis = cadcam::twTPoint3d<float>(static_cast<float>(axis.x / length), static_cast<float>(axis.y / length),
+                                     static_cast<float>(axis.z / length));
+    const Vornal::vnOrigin origin(position, angle, axis);
+    const Vornal::vnSynchronousPosition synchronous = PositionAt(siblings.Get(SynPosKey).ToFloat());
+
+    if (siblings.Has(ProcessIDKey)) {
+        manager->SetWorkpieceOrigin(Vornal::vnProcessID(siblings.Get(ProcessIDKey).ToInt()), synchronous,
+                                    origin);
+        Host().UpdateNodeProperties(GetCurrentIndex().node);
+        Host().UpdateAllViews();
+        return;
+    }
+    if (!siblings.Has(NodeIDKey))
+        return;
+
+    const misc::twAutoPointer<Vornal::vnKinematicNode> node =
+        manager->GetKinematicNode(Vornal::vnNodeID(siblings.Get(NodeIDKey).ToInt()));
+    switch (node->GetType()) {
+    case Vornal::NT_FREE:
+        NodeAs<Vornal::vnKinematicFreeNode>(*node).origins.AddOrigin(synchronous, origin);
+        break;
+    case Vornal::NT_TOOL:
+        manager->SetToolOrigin(NodeAs<Vornal::vnKinematicToolNode>(*node).tool, origin);
+        break;
+    case Vornal::NT_PROCESS:
+        manager->SetWorkpieceOrigin(NodeAs<Vornal::vnKinematicProcessNode>(*node).process, synchronous,
+                                    origin);
+        break;
+    case Vornal::NT_MESHCHAIN:
+        manager->SetMeshChainOrigin(NodeAs<Vornal::vnKinematicMeshChainNode>(*node).meshChain, synchronous,
+                                    origin);
+        break;
+    default:
+        throw misc::twException(0, misc::twstring(UnknownNodeType));
+    }
+    Host().UpdateUIProperties(GetCurrentIndex());
+    Host().UpdateAllViews();
+}
+
+void CVornalApplicationDoc::AddFixtureFromSiblings(const Vornal::vnProcessID& process,
+                                                   const Properties& siblings) {
+    const int selection = siblings.Get(FixtureSelectionKey).ToInt();
+    if (selection < 0 || static_cast<std::size_t>(selection) >= m_pickedPoints.size())
+        return;
+    if (RefusedWhileRunning(L"Add Fixture"))
+        return;
+    Vornal::twVornalInterface* manager = GetManager();
+    if (manager == nullptr)
+        return;
+
+    const PickedPointInfo picked = m_pickedPoints[static_cast<std::size_t>(selection)];
+    const Vornal::vnOrigin reference = manager->AddFixture(picked.process, picked.time);
+    Vornal::vnOrigin point;
+    point.position = picked.position;
+    point.rotation = QuaternionFromDirection(cadcam::twTPoint3d<float>(0.0f, 0.0f, 1.0f), 0.0f);
+    const Vornal::vnOrigin relative = RelativeOrigin(reference, point);
+
+    const Vornal::vnFixtureList* current = manager->GetFixtures(process);
+    if (current == nullptr)
+        misc::ThrowNullPointerException();
+    Vornal::vnFixtureList fixtures = *current;
+    fixtures.push_back(relative.position);
+    manager->SetFixtures(process, fixtures);
+    Host().UpdateUI(IndexOfProcess(process));
+}
+
+// ---- Process edits ----
+
+void CVornalApplicationDoc::OnProcessPropertyChanged(const misc::twstring& key, twVariant value,
+                                                     const Vornal::vnProcessID& process) {
+    if (!IsProcessValid(process) || !m_processSettings.Get(process).Has(key))
+        return;
+    if (RefusedWhileRunning(L"process edit " + key))
+        return;
+    RunGuarded([&] {
+        Vornal::twVornalInterface* manager = GetManager();
+        // Removing a process is the file commands' work; its bag entry is never written.
+        if (IsKey(key, Key::RemoveProcess))
+            return;
+        bool resetWorkpiece = false;
+        if (!(m_processSettings.Get(process).Get(key) == value)) {
+            if (IsKey(key, Key::DataModel) || IsKey(key, Key::Accuracy) || IsKey(key, Key::Precision) ||
+                IsKey(key, Key::ResetWorkpiece)) {
+                resetWorkpiece = true;
+            } else if (IsKey(key, Key::UseRenderer)) {
+                if (manager != nullptr)
+                    manager->SetUseRenderer(process, value.ToBool());
+                Host().InvalidateEdgeLines();
+            } else if (IsKey(key, Key::StockEdgesShow) || IsKey(key, Key::StockEdgesPositionInList) ||
+                       IsKey(key, Key::StockEdgesPositionInContour) || IsKey(key, Key::StockEdgesMaxRadius) ||
+                       IsKey(key, Key::StockEdgesThreshold)) {
+                Host().InvalidateEdgeLines();
+            } else if (IsKey(key, Key::TransformX) || IsKey(key, Key::TransformY) ||
+                       IsKey(key, Key::TransformZ)) {
+                ApplyChannelTransform(process, key, value);
+                resetWorkpiece = true;
+            }
+        }
+        m_processSettings.Get(process).Set(key, value);
+
+        if (resetWorkpiece) {
+            ApplyWorkpieceSettings(process);
+            SetSimulationTime(0.0f);
+            // The time change pumps messages; the process may be gone when it returns.
+            if (!m_processSettings.Has(process))
+                return;
+            m_processSettings.Get(process).Set(Key::ResetWorkpiece, false);
+        }
+        ReadWorkpieceSettings(process);
+    });
+}
+
+void CVornalApplicationDoc::ApplyChannelTransform(const Vornal::vnProcessID& process,
+                                                  const misc::twstring& key, const twVariant& value) {
+    Vornal::twVornalInterface* manager = GetManager();
+    if (manager == nullptr)
+        return;
+    const Properties& bag = m_processSettings.Get(process);
+    float offset[3] = {bag.Get(Key::TransformX).ToFloat(), bag.Get(Key::TransformY).ToFloat(),
+                       bag.Get(Key::TransformZ).ToFloat()};
+    offset[IsKey(key, Key::TransformX) ? 0 : IsKey(key, Key::TransformY) ? 1 : 2] = value.ToFloat();
+    Vornal::vnOrigin transform;
+    transform.position = cadcam::twTPoint3d<float>(offset[0], offset[1], offset[2]);
+    transform.rotation = Quaternion{1.0f, 0.0f, 0.0f, 0.0f};
+
+    misc::twstring name = manager->GetProcessName(process);
+    misc::ToLower(name);
+    std::vector<Vornal::vnChannelID> channels;
+    manager->GetChannelIDs(channels);
+    bool matched = false;
+    for (const Vornal::vnChannelID& channel : channels) {
+        misc::twstring channelName = manager->GetChannelName(channel);
+        misc::ToLower(channelName);
+        if (channelName == name) {
+            manager->SetChannelTransform(channel, transform);
+            matched = true;
+        }
+    }
+    if (matched)
+        return;
+    // Numbers of processes and channels part ways after a chunk process or a removal, and with them
+    // the names: the stock would move without its tools.
+    const auto recorded = m_processChannels.find(process.GetID());
+    if (recorded == m_processChannels.end())
+        return;
+    for (const Vornal::vnChannelID& channel : channels)
+        if (channel.IsEqual(recorded->second))
+            manager->SetChannelTransform(channel, transform);
+}
+
+// ---- Operation edits ----
+
+void CVornalApplicationDoc::OnOperationPropertyChanged(const misc::twstring& key, twVariant value,
+                                                       const Vornal::vnOperationID& operation) {
+    if (!OperationExists(operation))
+        return;
+    const bool dump = IsKey(key, L"Dump Operation");
+    if (!dump && RefusedWhileRunning(L"operation edit " + key))
+        return;
+    RunGuarded([&] {
+        Vornal::twVornalInterface* manager = GetManager();
+        SimulationIndex index = GetCurrentIndex();
+        if (IsKey(key, L"Remove Operation")) {
+            manager->RemoveOperation(operation);
+            index.operation = Vornal::vnOperationID(-1);
+            index.time = -1.0f;
+            SetCurrentIndex(index);
+            Host().UpdateUI(index);
+            Host().ResetTimeline();
+        } else if (IsKey(key, L"Operation Color")) {
+            const float colorKey = static_cast<float>(operation.GetID());
+            const std::size_t changed = ColorEntryIndex(m_operationColors, colorKey);
+            // The list has no writer for one entry: rebuilt in its order with that entry changed.
+            Vornal::vnColorList colors;
+            const auto& entries = m_operationColors.GetEntries();
+            for (std::size_t i = 0; i < entries.size(); ++i)
+                colors.AddColor(entries[i].key, i == changed
+                                                    ? PackedToColor(value.ToUInt(), entries[i].color.alpha)
+                                                    : entries[i].color);
+            m_operationColors = colors;
+            ApplyDeviationColors();
+            Host().ResetTimeline();
+        } else if (IsKey(key, L"Operation Start Time")) {
+            ApplyOperationStartTime(operation, value);
+            index.operation = operation;
+            index.time = manager->GetOperationStartTime(operation) + manager->GetOperationDuration(operation);
+            SetCurrentIndex(index);
+            Host().UpdateUI(index);
+            Host().ResetTimeline();
+        } else if (dump) {
+            index.operation = operation;
+            SetCurrentIndex(index);
+            Host().UpdateOutputWindow(key, index);
+        }
+    });
+}

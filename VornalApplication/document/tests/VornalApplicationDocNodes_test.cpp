@@ -1,0 +1,355 @@
+#include "EditFixture.h"
+
+#include "misc/twTrace.h"
+
+#include <gmock/gmock.h>
+
+#include <filesystem>
+
+using ::testing::Contains;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+
+namespace {
+
+using Vornal::vnKinematicNode;
+using NodePointer = misc::twAutoPointer<vnKinematicNode>;
+
+std::string MeshFixture(const char* name) {
+    return std::filesystem::absolute(std::filesystem::path("meshes") / name).string();
+}
+
+// A machine of one node of each type: free 0, tool 1 (tool 3), process 2 (process 4), chain 3
+// (chain 0 with elements 0 and 1), axis 4.
+class NodeEditTest : public EditFixture {
+protected:
+    NodeEditTest() {
+        Answers(std::vector<platform::Answer>(8, platform::Answer::Cancel));
+        library.AddTestNode(NodePointer(new Vornal::vnKinematicFreeNode));
+        auto* tool = new Vornal::vnKinematicToolNode;
+        tool->tool = Vornal::vnToolID(3);
+        library.AddTestNode(NodePointer(tool));
+        auto* process = new Vornal::vnKinematicProcessNode;
+        process->process = Vornal::vnProcessID(4);
+        library.AddTestNode(NodePointer(process));
+        auto* chain = new Vornal::vnKinematicMeshChainNode;
+        chain->meshChain = Vornal::vnMeshChainID(library.AddTestChain(2));
+        library.AddTestNode(NodePointer(chain));
+        library.AddTestNode(NodePointer(new Vornal::vnKinematicAxisNode));
+        ClearRecords();
+    }
+
+    static constexpr int Free = 0, Tool = 1, Process = 2, Chain = 3, Axis = 4;
+
+    void NodeEdit(int node, const wchar_t* key, twVariant value, Properties siblings = {}) {
+        siblings.Set(L"nodeID", node);
+        doc.OnPropertyChanged(key, std::move(value), &siblings);
+    }
+    vnKinematicNode& Node(int id) { return *library.nodes.at(id); }
+    template <class T>
+    T& NodeAs(int id) {
+        return dynamic_cast<T&>(Node(id));
+    }
+    EditFakeVornal::Chain& TheChain() { return library.chains.at(0); }
+    // What the host was asked, without the dispatcher's redraw.
+    std::vector<std::string> Refreshes() const {
+        std::vector<std::string> calls;
+        for (const std::string& call : host.calls)
+            if (call != "UpdateAllViews")
+                calls.push_back(call);
+        return calls;
+    }
+};
+
+} // namespace
+
+TEST_F(NodeEditTest, AddNodeMakesANodeOfTheTypeAndSelectsIt) {
+    struct Case {
+        const wchar_t* type;
+        int expected;
+    };
+    for (const Case& c : {Case{L"NT_FREE", Vornal::NT_FREE}, Case{L"NT_TOOL", Vornal::NT_TOOL},
+                          Case{L"NT_PROCESS", Vornal::NT_PROCESS},
+                          Case{L"NT_MESHCHAIN", Vornal::NT_MESHCHAIN}, Case{L"NT_AXIS", Vornal::NT_AXIS}}) {
+        SCOPED_TRACE(misc::ToUtf8(c.type));
+        host.calls.clear();
+        // The node bar sends every edit with a "nodeID"; an added node has none yet.
+        NodeEdit(-1, L"Add Node", true,
+                 Bag({{L"Node Type", c.type}, {L"Node Parent ID", 1}, {L"Node Name", L"spindle"}}));
+        const int added = library.nodes.rbegin()->first;
+        const vnKinematicNode& node = Node(added);
+        EXPECT_EQ(node.GetType(), c.expected);
+        EXPECT_EQ(node.GetParent().GetID(), 1);
+        EXPECT_EQ(node.GetName(), L"spindle");
+        EXPECT_EQ(doc.GetCurrentIndex().node.GetID(), added);
+        EXPECT_THAT(host.calls, ElementsAre("UpdateUI -1", "UpdateAllViews"));
+    }
+    const auto& axis = NodeAs<Vornal::vnKinematicAxisNode>(library.nodes.rbegin()->first);
+    EXPECT_EQ(axis.direction, cadcam::twTPoint3d<float>(0, 0, 1));
+    EXPECT_EQ(axis.position, cadcam::twTPoint3d<float>(0, 0, 0));
+    EXPECT_EQ(axis.value, 0.0f);
+    EXPECT_EQ(NodeAs<Vornal::vnKinematicToolNode>(library.nodes.rbegin()->first - 3).tool.GetID(), -1);
+}
+
+TEST_F(NodeEditTest, AddNodeWithoutAKnownTypeAsksForOne) {
+    for (const wchar_t* type : {L"NT_NONE", L"NT_ROBOT", L""}) {
+        SCOPED_TRACE(misc::ToUtf8(type));
+        Answers({});
+        NodeEdit(-1, L"Add Node", true,
+                 Bag({{L"Node Type", type}, {L"Node Parent ID", -1}, {L"Node Name", L"x"}}));
+        EXPECT_THAT(Shown(), ElementsAre("Please select a Node Type."));
+        EXPECT_EQ(library.nodes.size(), 5u);
+        EXPECT_FALSE(library.Called("AddKinematicNode"));
+    }
+}
+
+TEST_F(NodeEditTest, AVanishedNodeIsIgnoredSilently) {
+    NodeEdit(99, L"Node Name", L"ghost");
+    EXPECT_THAT(Shown(), IsEmpty());
+    EXPECT_THAT(host.calls, ElementsAre("UpdateAllViews"));
+    EXPECT_FALSE(library.Called("GetKinematicNode"));
+}
+
+TEST_F(NodeEditTest, RowsActOnTheirTypeAndRefreshWhatTheyChanged) {
+    struct Case {
+        const char* name;
+        int node;
+        const wchar_t* key;
+        twVariant value;
+        std::vector<std::string> refresh;
+    };
+    const Case cases[] = {
+        {"rename", Tool, L"Node Name", L"spindle", {"UpdateUI -1"}},
+        {"re-parent", Axis, L"Node Parent ID", 2, {"UpdateUI -1"}},
+        {"free operation", Free, L"Node Operation ID", 6, {}},
+        {"tool operation", Tool, L"Node Operation ID", 6, {}},
+        {"process operation", Process, L"Node Operation ID", 6, {}},
+        {"chain operation", Chain, L"Node Operation ID", 6, {}},
+        {"process id", Process, L"Node Process ID", 8, {"UpdateNodeProperties 2"}},
+        {"tool id", Tool, L"Node Tool ID", 9, {"UpdateNodeProperties 1"}},
+        {"chain colour", Chain, L"Node Mesh Color", 0x000000FFu, {"UpdateNodeProperties 3"}},
+        {"chain alpha", Chain, L"Node Mesh Alpha", 0.25f, {"UpdateNodeProperties 3"}},
+        {"wire", Chain, L"Node Mesh Wire", true, {}},
+        {"visible on a tool", Tool, L"Node Visible", true, {}},
+        {"remove mesh on a tool", Tool, L"Node Remove Mesh", true, {"UpdateUI -1"}},
+        {"unknown key", Chain, L"Node Colour", 1, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        host.calls.clear();
+        NodeEdit(c.node, c.key, c.value, Bag({{L"ChainElementID", 1}, {L"Visible", false}}));
+        EXPECT_EQ(Refreshes(), c.refresh);
+        EXPECT_EQ(doc.GetCurrentIndex().node.GetID(), c.node);
+        EXPECT_THAT(Shown(), IsEmpty());
+    }
+    EXPECT_EQ(Node(Tool).GetName(), L"spindle");
+    EXPECT_EQ(Node(Axis).GetParent().GetID(), 2);
+    EXPECT_EQ(NodeAs<Vornal::vnKinematicFreeNode>(Free).operation.GetID(), 6);
+    // The tool's link went out before its identifier changed.
+    EXPECT_THAT(library.connections, ElementsAre("tool 3 -> 6", "process 4 -> 6", "chain 0 -> 6"));
+    EXPECT_EQ(NodeAs<Vornal::vnKinematicProcessNode>(Process).process.GetID(), 8);
+    EXPECT_EQ(NodeAs<Vornal::vnKinematicToolNode>(Tool).tool.GetID(), 9);
+    EXPECT_EQ(TheChain().elements.at(1).color, Vornal::vnColor(1.0f, 0.0f, 0.0f, 0.25f));
+    EXPECT_EQ(TheChain().elements.at(0).color, Vornal::vnColor(0.5f, 0.5f, 0.5f, 0.75f));
+    EXPECT_TRUE(TheChain().elements.at(1).wire);
+    EXPECT_TRUE(TheChain().visible);
+    EXPECT_FALSE(library.Called("SetMeshChainVisible"));
+    EXPECT_FALSE(library.Called("RemoveChainElement"));
+}
+
+TEST_F(NodeEditTest, WrongTypesAreReportedWithTheirTexts) {
+    struct Case {
+        int node;
+        const wchar_t* key;
+        const char* text;
+    };
+    const Case cases[] = {
+        {Axis, L"Node Operation ID",
+         "twVNNodePropertiesBar::AddOriginProperties() unknown node type descriptor"},
+        {Tool, L"Node Process ID", "wrong node type descriptor for process node."},
+        {Process, L"Node Tool ID", "wrong node type descriptor for tool node."},
+        {Axis, L"Node MeshChain ID", "wrong node type descriptor for mesh chain node."},
+        {Chain, L"Set Axis", "wrong node type descriptor for axis node."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        Answers({platform::Answer::Cancel});
+        host.calls.clear();
+        NodeEdit(c.node, c.key, 1);
+        EXPECT_THAT(Shown(), ElementsAre(HasSubstr(c.text)));
+        EXPECT_THAT(Refreshes(), ElementsAre(HasSubstr("SetStatusText Exception in Vornal")));
+    }
+}
+
+TEST_F(NodeEditTest, SetAxisWritesTheNodeAndRemoveNodeAsksTheLibrary) {
+    NodeEdit(Axis, L"Set Axis", true,
+             Bag({{L"Axis Direction X", 1.0f},
+                  {L"Axis Direction Y", 0.0f},
+                  {L"Axis Direction Z", 0.0f},
+                  {L"Axis Position X", 5.0f},
+                  {L"Axis Position Y", 6.0f},
+                  {L"Axis Position Z", 7.0f},
+                  {L"Axis Value", 45.0f}}));
+    const auto& axis = NodeAs<Vornal::vnKinematicAxisNode>(Axis);
+    EXPECT_EQ(axis.direction, cadcam::twTPoint3d<float>(1, 0, 0));
+    EXPECT_EQ(axis.position, cadcam::twTPoint3d<float>(5, 6, 7));
+    EXPECT_EQ(axis.value, 45.0f);
+
+    // A missing sibling leaves the axis as it was.
+    Answers({platform::Answer::Cancel});
+    NodeEdit(Axis, L"Set Axis", true, Bag({{L"Axis Direction X", 0.0f}}));
+    EXPECT_THAT(Shown(), ElementsAre(HasSubstr("UNKNOWN EXCEPTION")));
+    EXPECT_EQ(axis.direction, cadcam::twTPoint3d<float>(1, 0, 0));
+
+    host.calls.clear();
+    NodeEdit(Axis, L"Remove Node", true);
+    EXPECT_EQ(library.nodes.count(Axis), 0u);
+    EXPECT_THAT(Refreshes(), ElementsAre("UpdateUI -1"));
+}
+
+TEST_F(NodeEditTest, SafetyDistances) {
+    struct Case {
+        const char* name;
+        int node;
+        const char* object;
+        const wchar_t* key;
+        int index;
+        float distance;
+        std::vector<float> after;
+        bool refreshed;
+    };
+    const Case cases[] = {
+        {"append", Tool, "tool 3", L"Set Safety Distance", -1, 2.5f, {1.0f, 2.0f, 2.5f}, true},
+        {"replace", Process, "process 4", L"Set Safety Distance", 1, 4.0f, {1.0f, 4.0f}, true},
+        {"set past the end", Chain, "chain 0", L"Set Safety Distance", 2, 4.0f, {1.0f, 2.0f}, false},
+        {"set below -1", Tool, "tool 3", L"Set Safety Distance", -2, 4.0f, {1.0f, 2.0f}, false},
+        {"negative distance", Tool, "tool 3", L"Set Safety Distance", -1, -0.5f, {1.0f, 2.0f}, false},
+        {"remove", Chain, "chain 0", L"Remove Safety Distance", 0, 0.0f, {2.0f}, true},
+        {"remove -1", Chain, "chain 0", L"Remove Safety Distance", -1, 0.0f, {1.0f, 2.0f}, false},
+        {"remove past the end",
+         Process,
+         "process 4",
+         L"Remove Safety Distance",
+         2,
+         0.0f,
+         {1.0f, 2.0f},
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Answers({});
+        host.calls.clear();
+        library.safetyDistances = {{c.object, {1.0f, 2.0f}}};
+        misc::twTraceCapture trace;
+        NodeEdit(c.node, c.key, true,
+                 Bag({{L"Safety Distance Index", c.index}, {L"Set Safety Distance", c.distance}}));
+        EXPECT_EQ(library.safetyDistances.at(c.object), c.after);
+        EXPECT_EQ(host.Count(std::string("UpdateNodeProperties ") + std::to_string(c.node)),
+                  c.refreshed ? 1u : 0u);
+        if (c.distance < 0.0f) {
+            EXPECT_THAT(Shown(), ElementsAre("Negative safety distances are not allowed!\n"));
+        } else if (!c.refreshed) {
+            EXPECT_THAT(trace.Lines(), Contains(HasSubstr("WARNING: ")));
+            EXPECT_THAT(Shown(), IsEmpty());
+        }
+    }
+    // A node without distances is left alone but still refreshed.
+    host.calls.clear();
+    NodeEdit(Free, L"Set Safety Distance", true,
+             Bag({{L"Safety Distance Index", -1}, {L"Set Safety Distance", 1.0f}}));
+    EXPECT_THAT(Refreshes(), ElementsAre("UpdateNodeProperties 0"));
+}
+
+TEST_F(NodeEditTest, CollisionCheckAndSceneByNodeType) {
+    for (int node : {Tool, Process, Chain})
+        NodeEdit(node, L"Collision Check", false, Bag({{L"Collision Check", true}}));
+    // The state comes from the sibling entry, and every element of the chain is checked.
+    EXPECT_EQ(library.collisionChecked,
+              (std::set<std::string>{"tool 3", "process 4", "element 0/0", "element 0/1"}));
+    for (const auto& [object, distances] : library.enabledWith)
+        EXPECT_EQ(distances, std::vector<float>{0.0f}) << object;
+
+    NodeEdit(Chain, L"Collision Check", true, Bag({{L"Collision Check", false}}));
+    EXPECT_EQ(library.collisionChecked, (std::set<std::string>{"tool 3", "process 4"}));
+
+    host.calls.clear();
+    for (int node : {Tool, Process, Chain, Free})
+        NodeEdit(node, L"Collision Add To Scene", false, Bag({{L"Collision Add To Scene", true}}));
+    EXPECT_EQ(library.inCollisionScene, (std::set<std::string>{"tool 3", "process 4", "chain 0"}));
+    EXPECT_THAT(Refreshes(), IsEmpty());
+    NodeEdit(Process, L"Collision Add To Scene", true, Bag({{L"Collision Add To Scene", false}}));
+    EXPECT_EQ(library.inCollisionScene, (std::set<std::string>{"tool 3", "chain 0"}));
+}
+
+TEST_F(NodeEditTest, ScalingReplacesTheElementKeepingItsColour) {
+    const misc::twAutoPointer<cadcam::twTMesh<float>> mesh = TheChain().elements.at(1).mesh;
+    TheChain().elements.at(1).color = Vornal::vnColor(0.1f, 0.2f, 0.3f, 0.4f);
+    NodeEdit(Chain, L"Node Scale Mesh", 2.0f, Bag({{L"ChainElementID", 1}}));
+
+    EXPECT_EQ(TheChain().elements.count(1), 0u);
+    ASSERT_EQ(TheChain().elements.count(2), 1u);
+    const EditFakeVornal::Element& replacement = TheChain().elements.at(2);
+    EXPECT_TRUE(replacement.mesh == mesh);
+    EXPECT_EQ(replacement.color, Vornal::vnColor(0.1f, 0.2f, 0.3f, 0.4f));
+    EXPECT_EQ(replacement.flag, 1);
+    EXPECT_THAT(Refreshes(), ElementsAre("UpdateNodeProperties 3"));
+
+    // An element that is gone changes nothing.
+    NodeEdit(Chain, L"Node Scale Mesh", 2.0f, Bag({{L"ChainElementID", 1}}));
+    EXPECT_EQ(TheChain().elements.size(), 2u);
+}
+
+TEST_F(NodeEditTest, AddMeshCreatesTheChainAndLoadsTheChosenFile) {
+    auto* bare = new Vornal::vnKinematicMeshChainNode;
+    const int node = library.AddTestNode(NodePointer(bare));
+    const std::string bracket = MeshFixture("bracket.stl");
+
+    struct Case {
+        const char* name;
+        std::optional<std::string> chosen;
+        std::size_t elements;
+        std::vector<std::string> refresh;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"cancelled", std::nullopt, 0, {}, ""},
+        {"unreadable", MeshFixture("truncated.stl"), 0, {}, "Read mesh failed:\n ["},
+        {"missing", MeshFixture("missing.stl"), 0, {}, "Read mesh failed:\n ["},
+        {"read", bracket, 1, {"SetStatusText Mesh " + bracket + " successfully loaded.", "UpdateUI -1"}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Answers({});
+        Files({c.chosen});
+        host.calls.clear();
+        NodeEdit(node, L"Node Add Mesh", true);
+        ASSERT_NE(bare->meshChain.GetID(), -1);
+        const EditFakeVornal::Chain& chain = library.chains.at(bare->meshChain.GetID());
+        EXPECT_EQ(chain.elements.size(), c.elements);
+        EXPECT_EQ(Refreshes(), c.refresh);
+        if (c.shown.empty())
+            EXPECT_THAT(Shown(), IsEmpty());
+        else
+            EXPECT_THAT(Shown(), ElementsAre(HasSubstr(c.shown)));
+    }
+    // One chain made on the first try and used by the others.
+    EXPECT_EQ(library.CallCount("AddMeshChain"), 1u);
+    EXPECT_EQ(bare->GetName(), L"bracket");
+    const auto& element = library.chains.at(bare->meshChain.GetID()).elements.begin()->second;
+    EXPECT_EQ(element.mesh->GetTriangleCount(), 2u);
+    EXPECT_EQ(element.mesh->GetUnits(), 1);
+    const platform::FileRequest request = chooser->Requests().front();
+    EXPECT_EQ(request.filter, "Stereolithography (*.stl)|*.stl|All Files (*.*)|*");
+    EXPECT_EQ(request.defaultExtension, "stl");
+    EXPECT_EQ(request.initialName, "*.stl");
+    EXPECT_TRUE(request.mustExist);
+}
+
+TEST_F(NodeEditTest, TheReadersMessageNamesTheFile) {
+    Files({MeshFixture("truncated.stl")});
+    NodeEdit(Chain, L"Node Add Mesh", true);
+    ASSERT_EQ(Shown().size(), 1u);
+    EXPECT_THAT(Shown()[0], HasSubstr("truncated.stl"));
+    EXPECT_EQ(TheChain().elements.size(), 2u);
+}

@@ -1,0 +1,531 @@
+#include "EditFixture.h"
+#include "VariantExpect.h"
+
+#include "document/RelativeOrigin.h"
+
+#include "misc/twTrace.h"
+
+#include <gmock/gmock.h>
+
+#include <algorithm>
+#include <cmath>
+
+using ::testing::Contains;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using ::testing::Not;
+
+namespace {
+
+class DispatcherTest : public EditFixture {
+protected:
+    DispatcherTest() {
+        // A report's OK would close the main window and reset the library: these tests read what
+        // is left.
+        Answers(std::vector<platform::Answer>(8, platform::Answer::Cancel));
+    }
+
+    static Properties OriginSiblings(float axisX, float axisY, float axisZ, float synPos = 2.0f) {
+        return Bag({{L"Origin X", 1.0f},
+                    {L"Origin Y", 2.0f},
+                    {L"Origin Z", 3.0f},
+                    {L"Origin Angle", 90.0f},
+                    {L"Origin Axis X", axisX},
+                    {L"Origin Axis Y", axisY},
+                    {L"Origin Axis Z", axisZ},
+                    {L"synPos", synPos}});
+    }
+    std::size_t Redraws() const { return host.Count("UpdateAllViews"); }
+};
+
+void ExpectSameOrigin(const Vornal::vnOrigin& actual, const Vornal::vnOrigin& expected) {
+    EXPECT_FLOAT_EQ(actual.position.x, expected.position.x);
+    EXPECT_FLOAT_EQ(actual.position.y, expected.position.y);
+    EXPECT_FLOAT_EQ(actual.position.z, expected.position.z);
+    EXPECT_FLOAT_EQ(actual.rotation.w, expected.rotation.w);
+    EXPECT_FLOAT_EQ(actual.rotation.x, expected.rotation.x);
+    EXPECT_FLOAT_EQ(actual.rotation.y, expected.rotation.y);
+    EXPECT_FLOAT_EQ(actual.rotation.z, expected.rotation.z);
+}
+
+} // namespace
+
+// ---- "Set Origin" ----
+
+TEST_F(DispatcherTest, SetOriginFalseDoesNothingAtAll) {
+    Properties siblings = OriginSiblings(0, 0, 1);
+    siblings.Set(L"prID", 1);
+    Edit(L"Set Origin", false, siblings);
+    EXPECT_THAT(library.origins, IsEmpty());
+    EXPECT_THAT(host.calls, IsEmpty());
+}
+
+TEST_F(DispatcherTest, SetOriginOfAProcessUsesTheUnitAxisAndAClampedTime) {
+    struct Case {
+        const char* name;
+        float axisZ;
+        float synPos;
+        float time;
+    };
+    for (const Case& c : {Case{"unit axis", 1.0f, 2.0f, 2.0f}, Case{"long axis", 2.0f, 2.0f, 2.0f},
+                          Case{"negative time", 1.0f, -4.0f, 0.0f}}) {
+        SCOPED_TRACE(c.name);
+        library.origins.clear();
+        host.calls.clear();
+        Properties siblings = OriginSiblings(0, 0, c.axisZ, c.synPos);
+        siblings.Set(L"prID", 4);
+        Edit(L"Set Origin", true, siblings);
+
+        ASSERT_EQ(library.origins.size(), 1u);
+        EXPECT_EQ(library.origins[0].object, "process 4");
+        EXPECT_EQ(library.origins[0].time, c.time);
+        ExpectSameOrigin(
+            library.origins[0].origin,
+            Vornal::vnOrigin(cadcam::twTPoint3d<float>(1, 2, 3), 90.0f, cadcam::twTPoint3d<float>(0, 0, 1)));
+        // The node grid shows what the simulation grid did not.
+        EXPECT_THAT(host.calls, ElementsAre("UpdateNodeProperties -1", "UpdateAllViews"));
+    }
+}
+
+TEST_F(DispatcherTest, SetOriginWithAZeroAxisIsReportedAndChangesNothing) {
+    Properties siblings = OriginSiblings(0, 0, 0);
+    siblings.Set(L"prID", 4);
+    Edit(L"Set Origin", true, siblings);
+    EXPECT_THAT(library.origins, IsEmpty());
+    EXPECT_THAT(Shown(), ElementsAre(HasSubstr("Can't normalize null vector.")));
+    EXPECT_EQ(Redraws(), 0u);
+}
+
+TEST_F(DispatcherTest, SetOriginOfANodeGoesWhereItsTypeSays) {
+    auto* free = new Vornal::vnKinematicFreeNode;
+    const int freeNode = library.AddTestNode(misc::twAutoPointer<Vornal::vnKinematicNode>(free));
+    auto* tool = new Vornal::vnKinematicToolNode;
+    tool->tool = Vornal::vnToolID(3);
+    const int toolNode = library.AddTestNode(misc::twAutoPointer<Vornal::vnKinematicNode>(tool));
+    auto* process = new Vornal::vnKinematicProcessNode;
+    process->process = Vornal::vnProcessID(4);
+    const int processNode = library.AddTestNode(misc::twAutoPointer<Vornal::vnKinematicNode>(process));
+    auto* chain = new Vornal::vnKinematicMeshChainNode;
+    chain->meshChain = Vornal::vnMeshChainID(5);
+    const int chainNode = library.AddTestNode(misc::twAutoPointer<Vornal::vnKinematicNode>(chain));
+    const int axisNode =
+        library.AddTestNode(misc::twAutoPointer<Vornal::vnKinematicNode>(new Vornal::vnKinematicAxisNode));
+
+    struct Case {
+        int node;
+        const char* placed; // empty: into the free node's own list
+        float time;
+    };
+    for (const Case& c : {Case{toolNode, "tool 3", -1.0f}, Case{processNode, "process 4", 2.0f},
+                          Case{chainNode, "chain 5", 2.0f}}) {
+        SCOPED_TRACE(c.placed);
+        library.origins.clear();
+        host.calls.clear();
+        Properties siblings = OriginSiblings(0, 1, 0);
+        siblings.Set(L"nodeID", c.node);
+        Edit(L"Set Origin", true, siblings);
+        ASSERT_EQ(library.origins.size(), 1u);
+        EXPECT_EQ(library.origins[0].object, c.placed);
+        EXPECT_EQ(library.origins[0].time, c.time);
+        EXPECT_THAT(host.calls, ElementsAre("UpdateUIProperties -1", "UpdateAllViews"));
+    }
+
+    Properties siblings = OriginSiblings(0, 1, 0);
+    siblings.Set(L"nodeID", freeNode);
+    Edit(L"Set Origin", true, siblings);
+    ASSERT_EQ(free->origins.GetCount(), 1u);
+    ExpectSameOrigin(
+        free->origins.GetOrigin(2.0f),
+        Vornal::vnOrigin(cadcam::twTPoint3d<float>(1, 2, 3), 90.0f, cadcam::twTPoint3d<float>(0, 1, 0)));
+
+    host.calls.clear();
+    siblings.Set(L"nodeID", axisNode);
+    Edit(L"Set Origin", true, siblings);
+    EXPECT_THAT(Shown(), Contains(HasSubstr(
+                             "twVNNodePropertiesBar::AddOriginProperties() unknown node type descriptor")));
+    EXPECT_EQ(Redraws(), 0u);
+}
+
+TEST_F(DispatcherTest, FailuresOfUnguardedStepsAreReportedNotThrown) {
+    struct Case {
+        const char* name;
+        const wchar_t* key;
+        Properties siblings;
+        const char* failing; // library operation made to fail, or none
+        const char* report;
+    };
+    Properties nodeOrigin = OriginSiblings(0, 0, 1);
+    nodeOrigin.Set(L"nodeID", 0);
+    library.AddTestNode(misc::twAutoPointer<Vornal::vnKinematicNode>(new Vornal::vnKinematicToolNode));
+    const Case cases[] = {
+        {"library failure", L"Set Origin", nodeOrigin, "GetKinematicNode",
+         "Exception in Vornal:\n\nGetKinematicNode failed"},
+        {"missing sibling", L"SynchronousPosition Save", Bag({{L"prID", 9}}), nullptr, "UNKNOWN EXCEPTION"},
+        {"chunk process", L"Add Chunk Process", Bag({}), "AddChunkProcess", "AddChunkProcess failed"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Answers({platform::Answer::Cancel});
+        library.failing.clear();
+        if (c.failing != nullptr)
+            library.failing.insert(c.failing);
+        EXPECT_NO_THROW(Edit(c.key, true, c.siblings));
+        EXPECT_THAT(Shown(), ElementsAre(HasSubstr(c.report)));
+    }
+}
+
+// ---- Synchronous positions, chunks, dumps ----
+
+TEST_F(DispatcherTest, SynchronousPositionsChunksAndDumps) {
+    Edit(L"SynchronousPosition ChunkDetection", true, Bag({{L"synPos", 4.5f}}));
+    Edit(L"SynchronousPosition Save", false, Bag({{L"synPos", -1.0f}}));
+    EXPECT_THAT(library.chunkDetections, ElementsAre(std::pair(4.5f, true)));
+    EXPECT_THAT(library.savedPositions, ElementsAre(std::pair(0.0f, false)));
+
+    host.calls.clear();
+    Edit(L"Add Chunk Process", true, Bag({}));
+    ASSERT_TRUE(doc.IsProcessValid(Vornal::vnProcessID(10)));
+    ExpectIdentical(doc.m_processSettings.Get(Vornal::vnProcessID(10)).Get(L"Data model"), L"5-axis");
+    EXPECT_THAT(host.calls, ElementsAre("UpdateUI 10", "UpdateAllViews"));
+
+    host.calls.clear();
+    Edit(L"StockEdges Dump Contour", true, Bag({}));
+    EXPECT_THAT(host.calls, ElementsAre("UpdateOutputWindow StockEdges Dump Contour", "UpdateAllViews"));
+}
+
+// ---- Document settings ----
+
+TEST_F(DispatcherTest, ActiveAndSelectedToolpathExcludeEachOther) {
+    struct Case {
+        const wchar_t* key;
+        bool value;
+        bool active, selected; // before
+        bool activeAfter, selectedAfter;
+    };
+    const Case cases[] = {
+        {L"Show Selected Toolpath", true, true, false, false, true},
+        {L"Show Active Toolpath", true, false, true, true, false},
+        {L"Show Active Toolpath", false, true, true, false, false},
+        {L"Show Selected Toolpath", false, true, true, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(misc::ToUtf8(c.key) + (c.value ? " on" : " off"));
+        doc.m_settings.Set(L"Show Active Toolpath", c.active);
+        doc.m_settings.Set(L"Show Selected Toolpath", c.selected);
+        doc.m_toolpathDirty = false;
+        doc.OnPropertyChanged(c.key, c.value, nullptr);
+        EXPECT_EQ(doc.GetShowActiveToolpath(), c.activeAfter);
+        EXPECT_EQ(doc.GetShowSelectedToolpath(), c.selectedAfter);
+        EXPECT_TRUE(doc.m_toolpathDirty);
+    }
+}
+
+TEST_F(DispatcherTest, EverySettingResendsModesColoursAndRate) {
+    for (const auto& [key, value] :
+         {Entry{L"Update Rate", 25.0f}, Entry{L"Animate", false}, Entry{L"Arbor", L"cut"}}) {
+        SCOPED_TRACE(misc::ToUtf8(misc::twstring(key)));
+        ClearRecords();
+        library.collisionModes.clear();
+        doc.OnPropertyChanged(misc::twstring(key), value, nullptr);
+        EXPECT_EQ(library.CallCount("SetCollisionModes"), 1u);
+        EXPECT_EQ(library.CallCount("SetDrawModeColors"), 2u);
+        EXPECT_EQ(library.CallCount("SetUpdateRate"), 1u);
+        EXPECT_THAT(host.calls, ElementsAre("UpdateAllViews"));
+    }
+    EXPECT_EQ(library.updateRate, 25.0f);
+    EXPECT_EQ(library.collisionModes[2], 1);
+}
+
+TEST_F(DispatcherTest, SettingSideEffects) {
+    library.synchronousPositions = {Vornal::vnSynchronousPosition(1.0f), Vornal::vnSynchronousPosition(3.0f)};
+    doc.OnPropertyChanged(L"Persistence", true, nullptr);
+    // Each save may move the library's list: every listed position is still reached once.
+    EXPECT_THAT(library.savedPositions, ElementsAre(std::pair(1.0f, true), std::pair(3.0f, true)));
+
+    doc.OnPropertyChanged(L"RemoveUnfixedChunks", true, nullptr);
+    doc.OnPropertyChanged(L"RemoveFixedChunks", false, nullptr);
+    EXPECT_THAT(library.chunkRemovals, ElementsAre("unfixed 1", "fixed 0"));
+
+    for (const wchar_t* key : {L"Position in list", L"Position in contour", L"Max Radius", L"Threshold",
+                               L"Show constrain contour", L"Show intersection contour"}) {
+        host.calls.clear();
+        doc.OnPropertyChanged(key, doc.m_settings.Get(key), nullptr);
+        EXPECT_THAT(host.calls, ElementsAre("InvalidateMeasureBox", "UpdateAllViews")) << misc::ToUtf8(key);
+    }
+}
+
+TEST_F(DispatcherTest, UnknownKeyOnlyRedrawsAndAFailedSettingDoesNot) {
+    doc.OnPropertyChanged(L"No such key", 1, nullptr);
+    EXPECT_THAT(host.calls, ElementsAre("UpdateAllViews"));
+    EXPECT_FALSE(doc.m_settings.Has(L"No such key"));
+
+    host.calls.clear();
+    library.failing.insert("SetUpdateRate");
+    doc.OnPropertyChanged(L"Update Rate", 7.0f, nullptr);
+    // Stored before the library refused it.
+    ExpectIdentical(doc.m_settings.Get(L"Update Rate"), 7.0f);
+    EXPECT_THAT(Shown(), ElementsAre(HasSubstr("SetUpdateRate failed")));
+    EXPECT_EQ(Redraws(), 0u);
+}
+
+// ---- Which step takes the edit ----
+
+TEST_F(DispatcherTest, IdsDecideWhereAnEditGoes) {
+    AddProcess(1, L"part");
+    library.operations = {{7, 0.0f, 5.0f}};
+    struct Case {
+        const char* name;
+        Properties siblings;
+        bool settingStored; // "Animate" reached the document settings
+        std::size_t redraws;
+    };
+    const Case cases[] = {
+        {"process not valid", Bag({{L"prID", 9}}), true, 1},
+        {"operation -1", Bag({{L"opID", -1}}), true, 1},
+        {"unknown operation", Bag({{L"opID", 8}}), false, 1},
+        {"known operation", Bag({{L"opID", 7}}), false, 1},
+        {"node", Bag({{L"nodeID", 0}}), false, 1},
+        {"operation -1 then node", Bag({{L"opID", -1}, {L"nodeID", 0}}), false, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        host.calls.clear();
+        doc.m_settings.Set(L"Animate", true);
+        Edit(L"Animate", false, c.siblings);
+        EXPECT_EQ(doc.GetAnimate(), !c.settingStored);
+        EXPECT_EQ(Redraws(), c.redraws);
+    }
+
+    // A key of the process's bag that is also a document setting reaches both.
+    host.calls.clear();
+    doc.m_settings.Set(L"Show Tool", true);
+    doc.m_processSettings.Get(Vornal::vnProcessID(1)).Set(L"Show Tool", true);
+    Edit(L"Show Tool", false, Bag({{L"prID", 1}}));
+    ExpectIdentical(doc.m_processSettings.Get(Vornal::vnProcessID(1)).Get(L"Show Tool"), false);
+    EXPECT_FALSE(doc.GetShowTool());
+    EXPECT_EQ(Redraws(), 2u);
+}
+
+// ---- Fixtures ----
+
+TEST_F(DispatcherTest, AddFixtureStoresThePickedPointInItsWorkpiecesFrame) {
+    AddProcess(1, L"part");
+    PickedPointInfo picked;
+    picked.position = cadcam::twTPoint3d<float>(12.0f, 1.0f, 5.0f);
+    picked.process = Vornal::vnProcessID(1);
+    picked.time = 6.5f;
+    doc.m_pickedPoints = {picked};
+    // The workpiece stands at (10, 0, 0), turned a quarter about z.
+    library.fixtureReference =
+        Vornal::vnOrigin(cadcam::twTPoint3d<float>(10, 0, 0), 90.0f, cadcam::twTPoint3d<float>(0, 0, 1));
+    library.fixtures[1] = {cadcam::twTPoint3d<float>(0, 0, 0)};
+
+    struct Case {
+        const char* name;
+        Properties siblings;
+        std::size_t fixtures;
+        std::vector<std::string> calls;
+    };
+    const Case cases[] = {
+        {"no selection", Bag({{L"prID", 1}}), 1, {}},
+        // The process step redraws, and so does the document step that finds no setting of the key.
+        {"selection at the count",
+         Bag({{L"prID", 1}, {L"Add Fixture selection", 1}}),
+         1,
+         {"UpdateAllViews", "UpdateAllViews"}},
+        {"negative selection",
+         Bag({{L"prID", 1}, {L"Add Fixture selection", -1}}),
+         1,
+         {"UpdateAllViews", "UpdateAllViews"}},
+        {"picked point",
+         Bag({{L"prID", 1}, {L"Add Fixture selection", 0}}),
+         2,
+         {"UpdateUI 1", "UpdateAllViews", "UpdateAllViews"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        host.calls.clear();
+        Edit(L"Add Fixture", true, c.siblings);
+        EXPECT_EQ(library.fixtures[1].size(), c.fixtures);
+        EXPECT_EQ(host.calls, c.calls);
+    }
+    EXPECT_THAT(library.fixtureQueries, ElementsAre(std::pair(1, 6.5f)));
+    const cadcam::twTPoint3d<float> fixture = library.fixtures[1][1];
+    EXPECT_NEAR(fixture.x, 1.0f, 1e-5f);
+    EXPECT_NEAR(fixture.y, -2.0f, 1e-5f);
+    EXPECT_NEAR(fixture.z, 5.0f, 1e-5f);
+}
+
+TEST(RelativeOriginTest, UndoesTheReferencePlacement) {
+    const Vornal::vnOrigin reference(cadcam::twTPoint3d<float>(1, 2, 3), 30.0f,
+                                     cadcam::twTPoint3d<float>(1, 1, 0));
+    const Vornal::vnOrigin point(cadcam::twTPoint3d<float>(4, -5, 6), 30.0f,
+                                 cadcam::twTPoint3d<float>(1, 1, 0));
+    const Vornal::vnOrigin relative = RelativeOrigin(reference, point);
+    // Placing the relative point by the reference gives the point back.
+    const cadcam::twTPoint3d<float> turned = RotateByQuaternion(reference.rotation, relative.position);
+    EXPECT_NEAR(turned.x + 1.0f, 4.0f, 1e-5f);
+    EXPECT_NEAR(turned.y + 2.0f, -5.0f, 1e-5f);
+    EXPECT_NEAR(turned.z + 3.0f, 6.0f, 1e-5f);
+    EXPECT_NEAR(relative.rotation.w, 1.0f, 1e-6f);
+}
+
+// ---- Process edits ----
+
+class ProcessEditTest : public DispatcherTest {
+protected:
+    ProcessEditTest() {
+        AddProcess(1, L"Part");
+        ClearRecords();
+    }
+    Properties& ProcessBag() { return doc.m_processSettings.Get(Vornal::vnProcessID(1)); }
+};
+
+TEST_F(ProcessEditTest, TheSameValueAgainOnlyReadsBack) {
+    library.workpieces[1][0].settings.precision = 0.25f;
+    Edit(L"Accuracy", ProcessBag().Get(L"Accuracy"), Bag({{L"prID", 1}}));
+    EXPECT_THAT(library.timeChanges, IsEmpty());
+    EXPECT_THAT(library.workpieceSettingsSet, IsEmpty());
+    ExpectIdentical(ProcessBag().Get(L"Precision"), 0.25f);
+}
+
+TEST_F(ProcessEditTest, ResetRowsResetTheWorkpiece) {
+    const Entry rows[] = {{L"Data model", L"3-axis"},
+                          {L"Accuracy", L"Custom"},
+                          {L"Precision", 0.5f},
+                          {L"Reset Workpiece", true},
+                          {L"TransformX", 4.0f}};
+    for (const auto& [key, value] : rows) {
+        SCOPED_TRACE(misc::ToUtf8(misc::twstring(key)));
+        library.timeChanges.clear();
+        library.workpieceSettingsSet.clear();
+        ProcessBag().Set(L"Reset Workpiece", false);
+        Edit(misc::twstring(key).c_str(), value, Bag({{L"prID", 1}}));
+        EXPECT_EQ(library.workpieceSettingsSet.size(), 1u);
+        EXPECT_THAT(library.timeChanges, ElementsAre(0.0f));
+        ExpectIdentical(ProcessBag().Get(L"Reset Workpiece"), false);
+    }
+}
+
+TEST_F(ProcessEditTest, EdgeLineKeysInvalidateTheEdgeLines) {
+    Edit(L"Use Renderer", false, Bag({{L"prID", 1}}));
+    EXPECT_FALSE(library.useRenderer.at(1));
+    for (const wchar_t* key :
+         {L"Use Renderer", L"StockEdges Show", L"StockEdges Position in list",
+          L"StockEdges Position in contour", L"StockEdges Max Radius", L"StockEdges Threshold"}) {
+        host.calls.clear();
+        Edit(key, 17, Bag({{L"prID", 1}}));
+        EXPECT_THAT(host.calls, ElementsAre("InvalidateEdgeLines", "UpdateAllViews", "UpdateAllViews"))
+            << misc::ToUtf8(key);
+        ExpectIdentical(ProcessBag().Get(key), 17);
+    }
+    EXPECT_THAT(library.timeChanges, IsEmpty());
+}
+
+TEST_F(ProcessEditTest, TransformReachesTheProcessChannelsInAnyLetterCase) {
+    library.channelNames = {L"PART", L"other", L"part"};
+    ProcessBag().Set(L"TransformX", 1.0f);
+    ProcessBag().Set(L"TransformZ", 3.0f);
+    Edit(L"TransformY", 2.0f, Bag({{L"prID", 1}}));
+    ASSERT_EQ(library.channelTransforms.size(), 2u);
+    for (int channel : {0, 2}) {
+        const Vornal::vnOrigin& t = library.channelTransforms.at(channel);
+        EXPECT_EQ(t.position, cadcam::twTPoint3d<float>(1.0f, 2.0f, 3.0f));
+        EXPECT_EQ(t.rotation, (Quaternion{1.0f, 0.0f, 0.0f, 0.0f}));
+    }
+}
+
+TEST_F(ProcessEditTest, TransformFallsBackToTheImportsChannelWhenNoNameMatches) {
+    // After a removal the process "Part 02 " and its channel "Part 01 " no longer share a name.
+    library.processNames[1] = L"Part 02 ";
+    library.channelNames = {L"Other", L"Part 01 "};
+    doc.SetProcessChannel(Vornal::vnProcessID(1), Vornal::vnChannelID(1));
+    Edit(L"TransformZ", 5.0f, Bag({{L"prID", 1}}));
+    ASSERT_EQ(library.channelTransforms.size(), 1u);
+    EXPECT_EQ(library.channelTransforms.at(1).position.z, 5.0f);
+}
+
+TEST_F(ProcessEditTest, AFailedProcessEditIsReportedAndTheDispatchGoesOn) {
+    library.failing.insert("SetWorkpieceSettings");
+    Edit(L"Precision", 0.125f, Bag({{L"prID", 1}}));
+    EXPECT_THAT(Shown(), ElementsAre(HasSubstr("SetWorkpieceSettings failed")));
+    ExpectIdentical(ProcessBag().Get(L"Precision"), 0.125f);
+    EXPECT_THAT(host.calls, Contains("UpdateAllViews"));
+}
+
+TEST_F(ProcessEditTest, ObjectEditsAreRefusedInsideATimeChangeAndSettingsPass) {
+    library.operations = {{7, 0.0f, 5.0f}};
+    library.AddTestNode(misc::twAutoPointer<Vornal::vnKinematicNode>(new Vornal::vnKinematicFreeNode));
+    Properties origin = OriginSiblings(0, 0, 1);
+    origin.Set(L"prID", 1);
+    bool edited = false;
+    host.onPump = [&] {
+        if (std::exchange(edited, true))
+            return;
+        Edit(L"Precision", 0.5f, Bag({{L"prID", 1}}));
+        Edit(L"Set Origin", true, origin);
+        Edit(L"Remove Operation", true, Bag({{L"opID", 7}}));
+        Edit(L"Node Name", L"renamed", Bag({{L"nodeID", 0}}));
+        Edit(L"Add Chunk Process", true, Bag({}));
+        doc.OnPropertyChanged(L"Update Rate", 12.0f, nullptr);
+    };
+    doc.SetSimulationTime(3.0f);
+
+    ASSERT_TRUE(edited);
+    EXPECT_THAT(library.changesInsideRun, IsEmpty());
+    ExpectIdentical(ProcessBag().Get(L"Precision"), 1.0f);
+    EXPECT_THAT(library.origins, IsEmpty());
+    EXPECT_EQ(library.operations.size(), 1u);
+    EXPECT_EQ(library.nodes.at(0)->GetName(), L"");
+    EXPECT_FALSE(library.Called("AddChunkProcess"));
+    EXPECT_EQ(library.updateRate, 12.0f);
+    EXPECT_THAT(Shown(), IsEmpty());
+}
+
+// ---- Operation edits ----
+
+class OperationEditTest : public DispatcherTest {
+protected:
+    OperationEditTest() {
+        library.operations = {{3, 10.0f, 4.0f}, {27, 0.0f, 1.0f}};
+        SimulationIndex index;
+        index.process = Vornal::vnProcessID(1);
+        index.operation = Vornal::vnOperationID(3);
+        index.time = 12.0f;
+        doc.SetCurrentIndex(index);
+        ClearRecords();
+    }
+};
+
+TEST_F(OperationEditTest, ColorChangesTheOperationsEntryAndResendsBothLists) {
+    // Operation 27 wraps onto the entry of 3 in the 24 colours.
+    const float alpha = doc.m_operationColors.GetColor(3.0f).alpha;
+    Edit(L"Operation Color", 0x0000FF00u, Bag({{L"opID", 27}}));
+    const Vornal::vnColor changed = doc.m_operationColors.GetColor(3.0f);
+    EXPECT_EQ(changed, Vornal::vnColor(0.0f, 1.0f, 0.0f, alpha));
+    EXPECT_EQ(doc.m_operationColors.GetEntries().size(), 24u);
+    EXPECT_NE(doc.m_operationColors.GetColor(4.0f), changed);
+    EXPECT_EQ(library.CallCount("SetDrawModeColors"), 2u);
+    EXPECT_EQ(library.drawModeColors.at(Vornal::vnDrawSettings::ModeOperation).GetColor(3.0f), changed);
+    EXPECT_THAT(host.calls, ElementsAre("ResetTimeline", "UpdateAllViews"));
+}
+
+TEST_F(OperationEditTest, RemoveStartTimeAndDump) {
+    Edit(L"Operation Start Time", 20.0f, Bag({{L"opID", 3}}));
+    EXPECT_EQ(doc.GetCurrentIndex().time, 24.0f);
+    EXPECT_THAT(host.calls, ElementsAre("UpdateUI 1", "ResetTimeline", "UpdateAllViews"));
+
+    host.calls.clear();
+    Edit(L"Dump Operation", true, Bag({{L"opID", 27}}));
+    EXPECT_EQ(doc.GetCurrentIndex().operation.GetID(), 27);
+    EXPECT_THAT(host.calls, ElementsAre("UpdateOutputWindow Dump Operation", "UpdateAllViews"));
+
+    host.calls.clear();
+    Edit(L"Remove Operation", true, Bag({{L"opID", 3}}));
+    EXPECT_FALSE(doc.OperationExists(Vornal::vnOperationID(3)));
+    EXPECT_EQ(doc.GetCurrentIndex().operation.GetID(), -1);
+    EXPECT_EQ(doc.GetCurrentIndex().time, -1.0f);
+    EXPECT_EQ(doc.GetCurrentIndex().process.GetID(), 1);
+    EXPECT_THAT(host.calls, ElementsAre("UpdateUI 1", "ResetTimeline", "UpdateAllViews"));
+}
