@@ -578,6 +578,9 @@ void CMainFrame::BindCommands() {
     BindCommand(Command::SimulationStop, &CMainFrame::OnSimulationStop);
     BindCommand(Command::SimulationSetToEnd, &CMainFrame::OnSimulationSetToEnd);
     BindCommand(Command::SimulationReset, &CMainFrame::OnSimulationReset);
+    BindCommand(Command::UtilitiesReadMachineDefinition, &CMainFrame::OnReadMachineDefinition);
+    BindCommand(Command::UtilitiesExportStock, &CMainFrame::OnExportStock);
+    BindCommand(Command::UtilitiesRecord, &CMainFrame::OnRecord);
     BindCommand(Command::ViewCustomize, &CMainFrame::OnViewCustomize);
     BindCommand(Command::ViewStatusBar, &CMainFrame::OnViewStatusBar);
     BindCommandRange(Command::LookFirst, Command::LookLast, &CMainFrame::OnApplicationLook);
@@ -596,9 +599,18 @@ void CMainFrame::BindCommands() {
     };
     for (int id : {Command::FileNew, Command::FileOpen, Command::FileSave, Command::FileSaveAs,
                    Command::SimulationSetToBegin, Command::SimulationPlay, Command::SimulationNextOperation,
-                   Command::SimulationSetToEnd, Command::SimulationReset, Command::UtilitiesRecord,
-                   Command::UtilitiesExportStock, Command::UtilitiesReadMachineDefinition})
+                   Command::SimulationSetToEnd, Command::SimulationReset, Command::UtilitiesExportStock,
+                   Command::UtilitiesReadMachineDefinition})
         Bind(wxEVT_UPDATE_UI, enableUnlessRunning, Command::WindowId(id));
+    // The recording item says whether a recording runs; starting or stopping one inside a running
+    // call would change the library under that call, so it is disabled then as well.
+    Bind(
+        wxEVT_UPDATE_UI,
+        [this](wxUpdateUIEvent& event) {
+            event.Enable(m_document.CanChangeSimulation());
+            event.SetText(Wide(m_document.OnUpdateRecord()));
+        },
+        Command::WindowId(Command::UtilitiesRecord));
     Bind(
         wxEVT_UPDATE_UI,
         [this](wxUpdateUIEvent& event) {
@@ -727,6 +739,18 @@ void CMainFrame::OnSimulationSetToEnd() {
 
 void CMainFrame::OnSimulationReset() {
     m_document.OnSimulationReset();
+}
+
+void CMainFrame::OnReadMachineDefinition() {
+    m_document.OnReadMachineDefinition();
+}
+
+void CMainFrame::OnExportStock() {
+    m_document.OnExportStock();
+}
+
+void CMainFrame::OnRecord() {
+    m_document.OnRecord();
 }
 
 void CMainFrame::UpdateRecentFileMenu() {

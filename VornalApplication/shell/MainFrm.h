@@ -145,6 +145,9 @@ private:
     void OnSimulationStop();
     void OnSimulationSetToEnd();
     void OnSimulationReset();
+    void OnReadMachineDefinition();
+    void OnExportStock();
+    void OnRecord();
     void OpenDroppedFiles();
 
     CVornalApplicationDoc& m_document;

@@ -295,10 +295,16 @@ void CVornalApplicationApp::OnMainFrameDestroyed(CMainFrame* frame) {
 // ---- The framework's document commands ----
 
 void CVornalApplicationApp::NewDocument() {
+    if (!m_document)
+        return;
+    bool renewed = false;
+    m_document->RunGuarded([&] { renewed = m_document->OnNewDocument(); });
+    // Refused inside a running call: the simulation, its name and the view stay as they are.
+    if (!renewed)
+        return;
     m_documentPath.clear();
     if (m_frame == nullptr)
         return;
-    m_frame->SetTitle(misc::twstring());
     if (twVNViewWindow* view = m_frame->GetActiveView())
         m_document->RunGuarded([&] { view->OnInitialUpdate(); });
 }
@@ -320,13 +326,26 @@ void CVornalApplicationApp::OnFileOpen() {
 CVornalApplicationDoc* CVornalApplicationApp::OpenDocumentFile(const wxString& path) {
     if (!m_document)
         return nullptr;
-    (void)path;
+    // What the open returns (refused, cancelled, failed with its own message) does not matter here:
+    // only an exception that got out of it makes the result none.
+    if (!m_document->RunGuarded([&] { m_document->OnOpenDocument(path.ToStdWstring()); }))
+        return nullptr;
     return m_document.get();
 }
 
 bool CVornalApplicationApp::SaveDocument(const wxString& path) {
-    (void)path;
-    return false;
+    if (!m_document)
+        return false;
+    bool saved = false;
+    m_document->RunGuarded([&] { saved = m_document->OnSaveDocument(path.ToStdWstring()); });
+    if (!saved)
+        return false;
+    // Saved under a name: later Saves go there without asking, and the file joins the recent list.
+    m_documentPath = path;
+    m_document->SetPathName(path.ToStdWstring());
+    m_document->SetTitle(wxFileName(path).GetName().ToStdWstring());
+    AddToRecentFiles(path);
+    return true;
 }
 
 void CVornalApplicationApp::OnFileSave() {
@@ -381,7 +400,12 @@ void CVornalApplicationApp::SaveRecentFiles() {
         m_frame->UpdateRecentFileMenu();
 }
 
-void CVornalApplicationApp::CloseDocument() {}
+void CVornalApplicationApp::CloseDocument() {
+    if (!m_document)
+        return;
+    m_document->OnCloseDocument();
+    m_documentPath.clear();
+}
 
 void CVornalApplicationApp::OnAppAbout() {
     if (!m_document)

@@ -2,11 +2,28 @@
 
 #include "FakeVornal.h"
 
-// The document's test library with what the view asks of it at every paint: nothing to draw.
+#include <string>
+#include <vector>
+
+// The document's test library with what the view asks of it at every paint (nothing to draw), and
+// the saves and recordings that the file commands hand to it.
 class ShellVornal : public FakeVornal {
 public:
     void GetToolIDs(std::vector<vnToolID>& ids) const override { ids.clear(); }
     void GetMeshChainIDs(std::vector<vnMeshChainID>& ids) const override { ids.clear(); }
     void DrawWorkpiece(const vnProcessID&, const vnDrawSettings&) override {}
     void DrawTool(const vnToolID&, const vnDrawSettings&) override {}
+
+    void ResetKinematics() override {}
+    void SaveSimulation(const misc::twstring& path) override {
+        if (failing.count("SaveSimulation") != 0)
+            throw misc::twException(0, misc::twstring(std::string("SaveSimulation failed")));
+        saved.push_back(path);
+    }
+    bool IsRecording() const override { return !recording.empty(); }
+    void StartRecording(const misc::twstring& path) override { recording = path; }
+    void StopRecording() override { recording.clear(); }
+
+    std::vector<misc::twstring> saved;
+    misc::twstring recording;
 };
