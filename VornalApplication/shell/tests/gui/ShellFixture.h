@@ -56,7 +56,15 @@ protected:
             options.moduleName = *module;
         else
             options.library = &library;
+        // The start resets the library as File > New does; what the test set up stands for a
+        // simulation opened afterwards.
+        const auto processes = library.processes;
+        const auto operations = library.operations;
+        const auto workpieces = library.workpieces;
         const bool started = App().StartUp(options, file);
+        library.processes = processes;
+        library.operations = operations;
+        library.workpieces = workpieces;
         Pump();
         return started;
     }

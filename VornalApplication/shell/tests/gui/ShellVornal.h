@@ -14,6 +14,15 @@ public:
     void DrawWorkpiece(const vnProcessID&, const vnDrawSettings&) override {}
     void DrawTool(const vnToolID&, const vnDrawSettings&) override {}
 
+    // A time call that failed has ended: the close after the report resets the library.
+    void SetSimulationTime(float target) override {
+        try {
+            FakeVornal::SetSimulationTime(target);
+        } catch (...) {
+            running = false;
+            throw;
+        }
+    }
     void ResetKinematics() override {}
     void SaveSimulation(const misc::twstring& path) override {
         if (failing.count("SaveSimulation") != 0)
