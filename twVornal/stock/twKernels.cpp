@@ -390,30 +390,24 @@ bool SweepSlab(const twSlab& s, const LineGeometry& g, double cdx, double cdy, d
     lo = std::min(lowAt(ta), lowAt(tb));
     hi = std::max(highAt(ta), highAt(tb));
     auto within = [&](double tau) { return tau > ta && tau < tb; };
-    // Lower envelope: flat out to r0, sloped beyond when the slab widens upwards.
-    if (s.r1 > s.r0) {
-        if (c.e2 < s.r0 * s.r0) {
-            const double w = std::sqrt(s.r0 * s.r0 - c.e2);
+    // Each envelope is flat out to one radius and sloped beyond it (the lower when the slab widens
+    // upwards, the upper when it narrows): its extreme lies at the ends, where the flat part
+    // ends, or where the slope's derivative vanishes.
+    auto refine = [&](bool lower, double flat, double& value, auto&& at, auto&& better) {
+        if (c.e2 < flat * flat) {
+            const double w = std::sqrt(flat * flat - c.e2);
             for (double tau : {c.a - w, c.a + w})
                 if (within(tau))
-                    lo = std::min(lo, lowAt(tau));
+                    value = better(value, at(tau));
         }
-        const double tau = Stationary(s, g, c, true, ta, tb);
-        if (within(tau) && DistanceAt(c, tau) >= s.r0)
-            lo = std::min(lo, lowAt(tau));
-    }
-    // Upper envelope: flat out to r1, sloped beyond when the slab narrows upwards.
-    if (s.r1 < s.r0) {
-        if (c.e2 < s.r1 * s.r1) {
-            const double w = std::sqrt(s.r1 * s.r1 - c.e2);
-            for (double tau : {c.a - w, c.a + w})
-                if (within(tau))
-                    hi = std::max(hi, highAt(tau));
-        }
-        const double tau = Stationary(s, g, c, false, ta, tb);
-        if (within(tau) && DistanceAt(c, tau) >= s.r1)
-            hi = std::max(hi, highAt(tau));
-    }
+        const double tau = Stationary(s, g, c, lower, ta, tb);
+        if (within(tau) && DistanceAt(c, tau) >= flat)
+            value = better(value, at(tau));
+    };
+    if (s.r1 > s.r0)
+        refine(true, s.r0, lo, lowAt, [](double x, double y) { return std::min(x, y); });
+    if (s.r1 < s.r0)
+        refine(false, s.r1, hi, highAt, [](double x, double y) { return std::max(x, y); });
     return true;
 }
 

@@ -283,15 +283,7 @@ std::unique_ptr<twStock> twStock::Create(const twStockGeometry& geometry, const 
         build::FillRevolved(field, geometry, used.transform, warnings);
         return stock;
     }
-    const double nx = std::max(1.0, std::ceil((extent.max.x - extent.min.x) / h));
-    const double ny = std::max(1.0, std::ceil((extent.max.y - extent.min.y) / h));
-    build::CheckGridSize(nx, ny, h, limit);
-    twGridInfo grid;
-    grid.nx = std::int32_t(nx);
-    grid.ny = std::int32_t(ny);
-    grid.originX = extent.min.x;
-    grid.originY = extent.min.y;
-    grid.spacing = h;
+    const twGridInfo grid = build::GridOver(extent, h, limit);
     bool height = settings.dataModel == twDataModel::ThreeAxis;
     if (settings.dataModel == twDataModel::Auto)
         height = options.everyMoveAlongZ;

@@ -373,6 +373,19 @@ void CheckGridSize(double nx, double ny, double spacing, std::uint64_t memoryLim
     throw twStockError(twStockError::GridTooLarge, text.str());
 }
 
+twGridInfo GridOver(const twBox3& box, double spacing, std::uint64_t memoryLimit) {
+    const double nx = std::max(1.0, std::ceil((box.max.x - box.min.x) / spacing));
+    const double ny = std::max(1.0, std::ceil((box.max.y - box.min.y) / spacing));
+    CheckGridSize(nx, ny, spacing, memoryLimit);
+    twGridInfo g;
+    g.nx = std::int32_t(nx);
+    g.ny = std::int32_t(ny);
+    g.originX = box.min.x;
+    g.originY = box.min.y;
+    g.spacing = spacing;
+    return g;
+}
+
 twBox3 GeometryExtent(const twStockGeometry& geometry, const twRigidTransform& transform) {
     twBox3 extent;
     if (const auto* box = std::get_if<twStockBox>(&geometry)) {
@@ -611,15 +624,7 @@ void RevolvedToDexel(const twStockField& revolved, twStockField& dexel, std::uin
         box.Extend(axis.origin);
         box.Extend(axis.origin + twVec3{h, h, h});
     }
-    const double nx = std::max(1.0, std::ceil((box.max.x - box.min.x) / h));
-    const double ny = std::max(1.0, std::ceil((box.max.y - box.min.y) / h));
-    CheckGridSize(nx, ny, h, memoryLimit);
-    twGridInfo g;
-    g.nx = std::int32_t(nx);
-    g.ny = std::int32_t(ny);
-    g.originX = box.min.x;
-    g.originY = box.min.y;
-    g.spacing = h;
+    const twGridInfo g = GridOver(box, h, memoryLimit);
     dexel.Reset(twStockKind::MultiDexel, g, {}, kEmptyColumn);
     if (last < first)
         return;

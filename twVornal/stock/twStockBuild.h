@@ -25,6 +25,10 @@ void RevolvedExtent(const twStockGeometry& geometry, const twRigidTransform& tra
 // The dexel field (several intervals per column) holding a revolved field's material.
 void RevolvedToDexel(const twStockField& revolved, twStockField& dexel, std::uint64_t memoryLimit);
 
+// The column grid of that spacing over the box's extent in X and Y; throws twStockError::GridTooLarge
+// when its columns would need more than the limit.
+twGridInfo GridOver(const twBox3& box, double spacing, std::uint64_t memoryLimit);
+
 // Throws twStockError::GridTooLarge when the columns would need more than the limit.
 void CheckGridSize(double nx, double ny, double spacing, std::uint64_t memoryLimit);
 std::uint64_t MemoryLimit(std::uint64_t requested);

@@ -1,12 +1,27 @@
 #include "stock/twStockField.h"
 
+#include "platform/twLargeBlock.h"
+
 #include <algorithm>
 #include <iterator>
+#include <new>
 
 namespace Vornal {
 
+// Tiles are carved from blocks of whole huge pages, so that filling a fresh block costs a few
+// page faults rather than three for every tile.
 struct twTilePool::Chunk {
-    std::array<twStockTile, kChunkTiles> tiles;
+    platform::twLargeBlock block{platform::twLargeBlock::PreferredSize};
+    std::size_t carved = 0;
+
+    static constexpr std::size_t Capacity() {
+        return platform::twLargeBlock::PreferredSize / sizeof(twStockTile);
+    }
+    twStockTile* At(std::size_t k) { return static_cast<twStockTile*>(block.Data()) + k; }
+    ~Chunk() {
+        for (std::size_t k = 0; k < carved; ++k)
+            At(k)->~twStockTile();
+    }
 };
 
 twTilePool::~twTilePool() = default;
@@ -17,13 +32,12 @@ twStockTile* twTilePool::Acquire() {
         tile = free_.back();
         free_.pop_back();
     } else {
-        if (carved_ == kChunkTiles) {
-            // Left uninitialised: every tile handed out is filled by its taker, and zeroing a chunk
-            // would touch all its pages at once.
-            chunks_.push_back(std::unique_ptr<Chunk>(new Chunk));
-            carved_ = 0;
-        }
-        tile = &chunks_.back()->tiles[carved_++];
+        if (chunks_.empty() || chunks_.back()->carved == Chunk::Capacity())
+            chunks_.push_back(std::make_unique<Chunk>());
+        Chunk& chunk = *chunks_.back();
+        // Default-initialised: every tile handed out is filled by its taker.
+        tile = new (chunk.At(chunk.carved)) twStockTile;
+        ++chunk.carved;
     }
     tile->refs = 0;
     tile->pool = this;
@@ -43,7 +57,11 @@ void twTilePool::Release(twStockTile* tile) {
 }
 
 std::uint64_t twTilePool::Bytes() const {
-    return chunks_.size() * sizeof(Chunk) + std::uint64_t(std::max<std::int64_t>(extraBytes_, 0)) +
+    // Pages of a block that no tile has reached yet are not yet memory.
+    std::uint64_t bytes = 0;
+    for (const auto& chunk : chunks_)
+        bytes += chunk->carved * sizeof(twStockTile);
+    return bytes + std::uint64_t(std::max<std::int64_t>(extraBytes_, 0)) +
            free_.capacity() * sizeof(twStockTile*);
 }
 

@@ -69,11 +69,10 @@ public:
     void AddExtraBytes(std::int64_t bytes) { extraBytes_ += bytes; }
 
 private:
-    static constexpr std::size_t kChunkTiles = 64;
     struct Chunk;
 
     std::vector<std::unique_ptr<Chunk>> chunks_;
-    std::size_t carved_ = kChunkTiles;
+    std::size_t carved_ = 0;
     std::vector<twStockTile*> free_;
     std::uint64_t live_ = 0;
     std::int64_t extraBytes_ = 0;

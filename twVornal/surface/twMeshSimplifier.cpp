@@ -66,6 +66,8 @@ private:
     void Neighbours(std::uint32_t v, std::vector<std::uint32_t>& out) const;
     bool Allowed(std::uint32_t from, std::uint32_t to);
     void Consider(std::uint32_t v);
+    double Cost(std::uint32_t from, std::uint32_t to) const;
+    bool CollapseCheapest(std::uint32_t v);
     void Collapse(std::uint32_t from, std::uint32_t to);
     void Compact();
 
@@ -76,17 +78,17 @@ private:
     std::vector<char> deadPoint_;
     std::vector<std::uint32_t> version_;
     std::priority_queue<Candidate> queue_;
-    std::vector<std::uint32_t> scratchA_, scratchB_;
+    std::vector<std::uint32_t> scratchA_, scratchB_, scratchC_;
+    std::vector<std::pair<double, std::uint32_t>> order_;
 };
 
 void Simplifier::Neighbours(std::uint32_t v, std::vector<std::uint32_t>& out) const {
+    // A handful of neighbours: a linear search beats sorting.
     out.clear();
     for (std::uint32_t t : around_[v])
         for (std::uint32_t w : mesh_.triangles[t])
-            if (w != v)
+            if (w != v && std::find(out.begin(), out.end(), w) == out.end())
                 out.push_back(w);
-    std::sort(out.begin(), out.end());
-    out.erase(std::unique(out.begin(), out.end()), out.end());
 }
 
 bool Simplifier::Allowed(std::uint32_t from, std::uint32_t to) {
@@ -110,19 +112,13 @@ bool Simplifier::Allowed(std::uint32_t from, std::uint32_t to) {
     Neighbours(from, scratchA_);
     Neighbours(to, scratchB_);
     std::size_t common = 0;
-    std::size_t all = scratchA_.size() + scratchB_.size();
-    for (std::size_t i = 0, j = 0; i < scratchA_.size() && j < scratchB_.size();) {
-        if (scratchA_[i] < scratchB_[j])
-            ++i;
-        else if (scratchB_[j] < scratchA_[i])
-            ++j;
-        else {
-            if (scratchA_[i] != opposite[0] && scratchA_[i] != opposite[1])
-                return false;
-            ++common;
-            ++i;
-            ++j;
-        }
+    const std::size_t all = scratchA_.size() + scratchB_.size();
+    for (std::uint32_t w : scratchA_) {
+        if (std::find(scratchB_.begin(), scratchB_.end(), w) == scratchB_.end())
+            continue;
+        if (w != opposite[0] && w != opposite[1])
+            return false;
+        ++common;
     }
     // A closed piece this small would fold into a double-sided sheet.
     if (all - common <= 5)
@@ -158,17 +154,45 @@ void Simplifier::Consider(std::uint32_t v) {
     ++version_[v];
     if (deadPoint_[v] || (!mesh_.locked.empty() && mesh_.locked[v]))
         return;
-    // Every neighbour within the bound is a candidate, so that one refused by the topology checks
-    // leaves the next best in the queue.
+    // One entry per point, at the cost of its cheapest collapse; the targets are tried in order of
+    // cost when it comes up, so that one refused by the topology checks leaves the next.
     Neighbours(v, scratchA_);
+    double best = limit_;
+    bool any = false;
     for (std::uint32_t w : scratchA_) {
-        twQuadric q = mesh_.quadrics[v];
-        q += mesh_.quadrics[w];
-        const auto& p = mesh_.points[w];
-        const double cost = std::max(0.0, q.Error(p[0], p[1], p[2]));
-        if (cost <= limit_)
-            queue_.push({cost, v, w, version_[v]});
+        const double cost = Cost(v, w);
+        if (cost <= best) {
+            best = cost;
+            any = true;
+        }
     }
+    if (any)
+        queue_.push({best, v, 0, version_[v]});
+}
+
+double Simplifier::Cost(std::uint32_t from, std::uint32_t to) const {
+    twQuadric q = mesh_.quadrics[from];
+    q += mesh_.quadrics[to];
+    const auto& p = mesh_.points[to];
+    return std::max(0.0, q.Error(p[0], p[1], p[2]));
+}
+
+bool Simplifier::CollapseCheapest(std::uint32_t v) {
+    Neighbours(v, scratchC_);
+    std::vector<std::pair<double, std::uint32_t>>& order = order_;
+    order.clear();
+    for (std::uint32_t w : scratchC_) {
+        const double cost = Cost(v, w);
+        if (cost <= limit_)
+            order.push_back({cost, w});
+    }
+    std::sort(order.begin(), order.end());
+    for (const auto& [cost, w] : order)
+        if (Allowed(v, w)) {
+            Collapse(v, w);
+            return true;
+        }
+    return false;
 }
 
 void Simplifier::Collapse(std::uint32_t from, std::uint32_t to) {
@@ -234,11 +258,10 @@ void Simplifier::Run() {
         while (!queue_.empty()) {
             const Candidate c = queue_.top();
             queue_.pop();
-            if (deadPoint_[c.from] || deadPoint_[c.to] || c.version != version_[c.from])
+            if (deadPoint_[c.from] || c.version != version_[c.from])
                 continue;
-            // A refused candidate comes back when its neighbourhood changes.
-            if (Allowed(c.from, c.to))
-                Collapse(c.from, c.to);
+            // A point none of whose collapses is allowed comes back when its neighbourhood changes.
+            CollapseCheapest(c.from);
         }
     }
     Compact();

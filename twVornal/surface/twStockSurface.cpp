@@ -4,8 +4,10 @@
 #include "surface/twMeshSimplifier.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <numbers>
+#include <thread>
 #include <unordered_map>
 
 namespace Vornal {
@@ -42,7 +44,7 @@ inline Normal UnitNormal(float x, float y, float z) {
 // Builds one tile's triangles into a twSurfaceTile.
 class Emitter {
 public:
-    explicit Emitter(twSurfaceTile& out) : out_(out) {
+    Emitter(twSurfaceTile& out, bool stamps) : out_(out), stamps_(stamps) {
         out_.vertices.clear();
         out_.stamps.clear();
         out_.ownIndices.clear();
@@ -59,8 +61,9 @@ public:
         d[3] = n[0];
         d[4] = n[1];
         d[5] = n[2];
-        out_.stamps.push_back(stamp);
-        return std::uint32_t(out_.stamps.size() - 1);
+        if (stamps_)
+            out_.stamps.push_back(stamp);
+        return std::uint32_t(v.size() / 6 - 1);
     }
     std::uint32_t Add(const Vertex& p, const twVec3& n, std::uint32_t stamp) {
         return Add(p, Normal{float(n.x), float(n.y), float(n.z)}, stamp);
@@ -78,10 +81,13 @@ public:
              std::uint32_t stamp);
     void Reserve(std::size_t vertices, std::size_t indices) {
         out_.vertices.reserve(vertices * 6);
-        out_.stamps.reserve(vertices);
+        if (stamps_)
+            out_.stamps.reserve(vertices);
         out_.ownIndices.reserve(indices);
     }
     void Finish() {
+        if (!stamps_)
+            std::vector<std::uint32_t>().swap(out_.stamps);
         Trim(out_);
         out_.indices = out_.ownIndices.data();
         out_.indexCount = out_.ownIndices.size();
@@ -90,7 +96,7 @@ public:
     // largest mesh ever.
     static void Trim(twSurfaceTile& t) {
         auto trim = [](auto& v) {
-            if (v.capacity() > v.size() + v.size() / 2 + 64)
+            if (v.capacity() > 2 * v.size() + 64)
                 v.shrink_to_fit();
         };
         trim(t.vertices);
@@ -100,6 +106,7 @@ public:
 
 private:
     twSurfaceTile& out_;
+    bool stamps_;
 };
 
 twVec3 Sub(const Vertex& a, const Vertex& b) {
@@ -115,10 +122,10 @@ void Emitter::Zip(const std::vector<Vertex>& left, const std::vector<Vertex>& ri
     const bool turn = Dot(Cross(twVec3{0, 0, 1}, across), facing) < 0;
     const Normal n{float(facing.x), float(facing.y), float(facing.z)};
     // The flat polygon's vertices once each, then the triangles between them.
-    const std::uint32_t l0 = std::uint32_t(out_.stamps.size());
+    const std::uint32_t l0 = std::uint32_t(out_.vertices.size() / 6);
     for (const Vertex& v : left)
         Add(v, n, stamp);
-    const std::uint32_t r0 = std::uint32_t(out_.stamps.size());
+    const std::uint32_t r0 = std::uint32_t(out_.vertices.size() / 6);
     for (const Vertex& v : right)
         Add(v, n, stamp);
     auto triangle = [&](std::uint32_t a, std::uint32_t b, std::uint32_t c) {
@@ -187,7 +194,8 @@ const SharedIndices& Shared() {
 
 class DexelMesher {
 public:
-    DexelMesher(const twStockField& field, bool exportMode) : field_(field), exportMode_(exportMode) {}
+    DexelMesher(const twStockField& field, bool exportMode, bool stamps)
+        : field_(field), exportMode_(exportMode), stamps_(stamps) {}
 
     void Build(std::size_t tile, twSurfaceTile& out);
 
@@ -211,6 +219,16 @@ private:
     }
     Vertex CornerPoint(int a, int b, float z) const {
         return {float(g_.originX + (i0_ + a) * g_.spacing), float(g_.originY + (j0_ + b) * g_.spacing), z};
+    }
+    // Sizes a tile's arrays for count vertices, giving back what an earlier, larger mesh left.
+    void Prepare(twSurfaceTile& out, std::size_t count) const {
+        const std::size_t stamps = stamps_ ? count : 0;
+        if (out.vertices.capacity() > 2 * count * 6 || out.stamps.capacity() > 2 * stamps) {
+            out.vertices = std::vector<float>();
+            out.stamps = std::vector<std::uint32_t>();
+            out.vertices.reserve(count * 6);
+            out.stamps.reserve(stamps);
+        }
     }
     // The plain height-field tile in one pass; false (and nothing promised) when it is not one.
     bool TryRegular(twSurfaceTile& out);
@@ -237,6 +255,27 @@ private:
     static int Quadrant(int a, int b, int li, int lj) {
         return lj == b ? (li == a ? 0 : 1) : (li == a ? 3 : 2);
     }
+    // The top face (corners t, counter-clockwise from above) and the bottom face (u) of a column.
+    static void Faces(Emitter& emit, const std::uint32_t (&t)[4], const std::uint32_t (&u)[4]) {
+        emit.Triangle(t[0], t[1], t[2]);
+        emit.Triangle(t[0], t[2], t[3]);
+        emit.Triangle(u[0], u[2], u[1]);
+        emit.Triangle(u[0], u[3], u[2]);
+    }
+    // The walls of a column where the grid ends: towards -x and -y always, towards +x and +y too
+    // when asked (otherwise the caller closes those sides as ordinary ones).
+    void BorderSides(Emitter& emit, int li, int lj, bool high) {
+        const std::int32_t i = i0_ + li - 1;
+        const std::int32_t j = j0_ + lj - 1;
+        if (i == 0)
+            Side(emit, li, lj, li - 1, lj, li - 1, lj - 1, li - 1, lj, {-1, 0, 0});
+        if (j == 0)
+            Side(emit, li, lj, li, lj - 1, li - 1, lj - 1, li, lj - 1, {0, -1, 0});
+        if (high && i == g_.nx - 1)
+            Side(emit, li, lj, li + 1, lj, li, lj - 1, li, lj, {1, 0, 0});
+        if (high && j == g_.ny - 1)
+            Side(emit, li, lj, li, lj + 1, li - 1, lj, li, lj, {0, 1, 0});
+    }
     // A side between two columns (window coordinates; a column outside the grid has no material),
     // from corner (a1, b1) to (a2, b2), facing from A towards B along facing.
     void Side(Emitter& emit, int ali, int alj, int bli, int blj, int a1, int b1, int a2, int b2,
@@ -253,6 +292,7 @@ private:
 
     const twStockField& field_;
     bool exportMode_;
+    bool stamps_;
     twGridInfo g_;
     std::int32_t i0_ = 0, j0_ = 0;
     int w_ = 0, h_ = 0;
@@ -365,15 +405,9 @@ void DexelMesher::BuildRegular(twSurfaceTile& out) {
         flatBottom = flatBottom && k.bottom == bottom;
     const std::size_t grid = std::size_t(kCorners) * kCorners;
     const std::size_t count = grid + (flatBottom ? 4 : grid);
-    if (out.stamps.capacity() < count || out.stamps.capacity() > count + count / 2 ||
-        out.vertices.capacity() > (count + count / 2) * 6) {
-        out.vertices = std::vector<float>();
-        out.stamps = std::vector<std::uint32_t>();
-        out.vertices.reserve(count * 6);
-        out.stamps.reserve(count);
-    }
+    Prepare(out, count);
     out.vertices.resize(grid * 6);
-    out.stamps.resize(grid);
+    out.stamps.resize(stamps_ ? grid : 0);
     for (int b = 0; b <= h_; ++b)
         for (int a = 0; a <= w_; ++a) {
             const CornerInfo& k = Corner(a, b);
@@ -386,7 +420,8 @@ void DexelMesher::BuildRegular(twSurfaceTile& out) {
             d[3] = k.topNormal[0];
             d[4] = k.topNormal[1];
             d[5] = k.topNormal[2];
-            out.stamps[v] = k.stamp;
+            if (stamps_)
+                out.stamps[v] = k.stamp;
         }
     // Shared indices: whatever a wall-building past left here goes.
     std::vector<std::uint32_t>().swap(out.ownIndices);
@@ -394,7 +429,8 @@ void DexelMesher::BuildRegular(twSurfaceTile& out) {
         for (auto [a, b] : {std::pair{0, 0}, {kSide, 0}, {kSide, kSide}, {0, kSide}}) {
             const Vertex p = CornerPoint(a, b, bottom);
             out.vertices.insert(out.vertices.end(), {p.x, p.y, p.z, 0.f, 0.f, -1.f});
-            out.stamps.push_back(0);
+            if (stamps_)
+                out.stamps.push_back(0);
         }
         out.indices = Shared().flatBottom.data();
         out.indexCount = Shared().flatBottom.size();
@@ -406,7 +442,8 @@ void DexelMesher::BuildRegular(twSurfaceTile& out) {
             const Vertex p = CornerPoint(a, b, k.bottom);
             out.vertices.insert(out.vertices.end(),
                                 {p.x, p.y, p.z, k.bottomNormal[0], k.bottomNormal[1], k.bottomNormal[2]});
-            out.stamps.push_back(k.stamp);
+            if (stamps_)
+                out.stamps.push_back(k.stamp);
         }
     out.indices = Shared().gridBottom.data();
     out.indexCount = Shared().gridBottom.size();
@@ -677,12 +714,16 @@ void DexelMesher::Side(Emitter& emit, int ali, int alj, int bli, int blj, int a1
         };
         chain(left, a1, b1, spoke1, lo.v1, hi.v1);
         chain(right, a2, b2, spoke2, lo.v2, hi.v2);
-        emit.Zip(left, right, inA ? facing : -facing, inA ? stampA : stampB);
+        // A wall is the face the cut beside it laid bare: it carries the stamp of the emptied
+        // column (at the stock's border, the column's own).
+        const Column& emptied = inA ? B : A;
+        emit.Zip(left, right, inA ? facing : -facing,
+                 emptied.inside ? emptied.stamp : (inA ? stampA : stampB));
     }
 }
 
 void DexelMesher::BuildGeneral(twSurfaceTile& out) {
-    Emitter emit(out);
+    Emitter emit(out, stamps_);
     std::size_t rough = 0;
     for (const CornerInfo& k : corners_)
         rough += (k.topSmooth ? 1 : 8) + (k.bottomSmooth ? 1 : 8);
@@ -728,21 +769,9 @@ void DexelMesher::BuildGeneral(twSurfaceTile& out) {
                         t[q] = std::uint32_t(topVertex_[corner[q]]);
                         u[q] = std::uint32_t(bottomVertex_[corner[q]]);
                     }
-                    emit.Triangle(t[0], t[1], t[2]);
-                    emit.Triangle(t[0], t[2], t[3]);
-                    emit.Triangle(u[0], u[2], u[1]);
-                    emit.Triangle(u[0], u[3], u[2]);
+                    Faces(emit, t, u);
                     // Only the stock's border needs a wall here.
-                    const std::int32_t i = i0_ + li - 1;
-                    const std::int32_t j = j0_ + lj - 1;
-                    if (i == 0)
-                        Side(emit, li, lj, li - 1, lj, li - 1, lj - 1, li - 1, lj, {-1, 0, 0});
-                    if (j == 0)
-                        Side(emit, li, lj, li, lj - 1, li - 1, lj - 1, li, lj - 1, {0, -1, 0});
-                    if (i == g_.nx - 1)
-                        Side(emit, li, lj, li + 1, lj, li, lj - 1, li, lj, {1, 0, 0});
-                    if (j == g_.ny - 1)
-                        Side(emit, li, lj, li, lj + 1, li - 1, lj, li, lj, {0, 1, 0});
+                    BorderSides(emit, li, lj, true);
                     continue;
                 }
             }
@@ -792,21 +821,13 @@ void DexelMesher::BuildGeneral(twSurfaceTile& out) {
                         u[q] = emit.Add(bottom[q], bottomFace, c.stamp);
                     }
                 }
-                emit.Triangle(t[0], t[1], t[2]);
-                emit.Triangle(t[0], t[2], t[3]);
-                emit.Triangle(u[0], u[2], u[1]);
-                emit.Triangle(u[0], u[3], u[2]);
+                Faces(emit, t, u);
             }
             // The side towards +x and +y belongs to this column; at the grid's low borders the
             // sides towards -x and -y too.
-            const std::int32_t i = i0_ + li - 1;
-            const std::int32_t j = j0_ + lj - 1;
             Side(emit, li, lj, li + 1, lj, li, lj - 1, li, lj, {1, 0, 0});
             Side(emit, li, lj, li, lj + 1, li - 1, lj, li, lj, {0, 1, 0});
-            if (i == 0)
-                Side(emit, li, lj, li - 1, lj, li - 1, lj - 1, li - 1, lj, {-1, 0, 0});
-            if (j == 0)
-                Side(emit, li, lj, li, lj - 1, li - 1, lj - 1, li, lj - 1, {0, -1, 0});
+            BorderSides(emit, li, lj, false);
         }
     emit.Finish();
 }
@@ -884,15 +905,9 @@ bool DexelMesher::TryRegular(twSurfaceTile& out) {
     for (int k = 0; k < side * rows && flatBottom; ++k)
         flatBottom = bottoms[k] == bottoms[0];
     const std::size_t count = grid + (flatBottom ? 4 : grid);
-    if (out.stamps.capacity() < count || out.stamps.capacity() > count + count / 2 ||
-        out.vertices.capacity() > (count + count / 2) * 6) {
-        out.vertices = std::vector<float>();
-        out.stamps = std::vector<std::uint32_t>();
-        out.vertices.reserve(count * 6);
-        out.stamps.reserve(count);
-    }
+    Prepare(out, count);
     out.vertices.resize(count * 6);
-    out.stamps.resize(count);
+    out.stamps.resize(stamps_ ? count : 0);
     float* v = out.vertices.data();
     float* u = v + grid * 6;
     // Row by row of corners: a loop of plain arithmetic the compiler turns into vector code, then
@@ -944,7 +959,8 @@ bool DexelMesher::TryRegular(twSurfaceTile& out) {
             d[3] = nx[a];
             d[4] = ny[a];
             d[5] = nz[a];
-            out.stamps[n] = std::max(std::max(sa[a], sa[a + 1]), std::max(sb[a], sb[a + 1]));
+            if (stamps_)
+                out.stamps[n] = std::max(std::max(sa[a], sa[a + 1]), std::max(sb[a], sb[a + 1]));
             if (!flatBottom) {
                 float* e = u + n * 6;
                 e[0] = d[0];
@@ -953,7 +969,8 @@ bool DexelMesher::TryRegular(twSurfaceTile& out) {
                 e[3] = mx[a];
                 e[4] = my[a];
                 e[5] = mz[a];
-                out.stamps[grid + n] = out.stamps[n];
+                if (stamps_)
+                    out.stamps[grid + n] = out.stamps[n];
             }
         }
     }
@@ -967,7 +984,8 @@ bool DexelMesher::TryRegular(twSurfaceTile& out) {
             e[3] = 0;
             e[4] = 0;
             e[5] = -1;
-            out.stamps[grid + std::size_t(m)] = 0;
+            if (stamps_)
+                out.stamps[grid + std::size_t(m)] = 0;
             ++m;
         }
         std::vector<std::uint32_t>().swap(out.ownIndices);
@@ -1020,7 +1038,7 @@ bool DexelMesher::TryRegular(twSurfaceTile& out) {
 
 class RevolvedMesher {
 public:
-    explicit RevolvedMesher(const twStockField& field) : field_(field) {
+    RevolvedMesher(const twStockField& field, bool stamps) : field_(field), stamps_(stamps) {
         const twGridInfo& g = field.Grid();
         const twTurningAxis& axis = field.state.axis;
         d_ = axis.direction;
@@ -1072,6 +1090,7 @@ private:
     void Annulus(Emitter& emit, double a, double r0, double r1, bool forwards, std::uint32_t stamp);
 
     const twStockField& field_;
+    bool stamps_;
     twVec3 d_, e1_, e2_;
     int segments_ = 16;
     std::vector<double> cosines_, sines_;
@@ -1152,7 +1171,7 @@ void RevolvedMesher::Annulus(Emitter& emit, double a, double r0, double r1, bool
 }
 
 void RevolvedMesher::Build(std::size_t tile, twSurfaceTile& out) {
-    Emitter emit(out);
+    Emitter emit(out, stamps_);
     const twGridInfo& g = field_.Grid();
     const std::int32_t k0 = std::int32_t(tile) * kTileColumns;
     const std::int32_t k1 = std::min(g.nx, k0 + kTileColumns);
@@ -1237,7 +1256,7 @@ std::vector<std::size_t> twStockSurface::Update(const twStock& stock) {
         versions_.assign(field.TileCount(), ~std::uint64_t(0));
     }
     if (field.Kind() == twStockKind::Revolved) {
-        RevolvedMesher mesher(field);
+        RevolvedMesher mesher(field, stamps_);
         for (std::size_t t = 0; t < tiles_.size(); ++t)
             if (versions_[t] != field.versions[t]) {
                 mesher.Build(t, tiles_[t]);
@@ -1246,7 +1265,7 @@ std::vector<std::size_t> twStockSurface::Update(const twStock& stock) {
             }
         return rebuilt;
     }
-    DexelMesher mesher(field, false);
+    DexelMesher mesher(field, false, stamps_);
     for (std::size_t t = 0; t < tiles_.size(); ++t)
         if (versions_[t] != field.versions[t]) {
             mesher.Build(t, tiles_[t]);
@@ -1254,6 +1273,14 @@ std::vector<std::size_t> twStockSurface::Update(const twStock& stock) {
             rebuilt.push_back(t);
         }
     return rebuilt;
+}
+
+void twStockSurface::SetStamps(bool stamps) {
+    if (stamps == stamps_)
+        return;
+    stamps_ = stamps;
+    // Every tile is built again with (or without) them.
+    std::fill(versions_.begin(), versions_.end(), ~std::uint64_t(0));
 }
 
 std::uint64_t twStockSurface::MemoryBytes() const {
@@ -1309,9 +1336,17 @@ twSurfaceMesh BuildClosedSurface(const twStock& stock, double maxError) {
     twSimplifyMesh all;
     std::unordered_map<PointKey, std::uint32_t, PointHash> index;
     // Joins a mesh's points into the whole by position, carrying their planes along.
-    auto join = [&](const twSimplifyMesh& part) {
+    // Only points that may also belong to another tile (shared, when given) are looked up.
+    auto join = [&](const twSimplifyMesh& part, const std::vector<char>* shared) {
         std::vector<std::uint32_t> map(part.points.size());
         for (std::size_t v = 0; v < part.points.size(); ++v) {
+            if (shared && !(*shared)[v]) {
+                map[v] = std::uint32_t(all.points.size());
+                all.points.push_back(part.points[v]);
+                if (simplify)
+                    all.quadrics.push_back(part.quadrics[v]);
+                continue;
+            }
             const auto [it, added] =
                 index.try_emplace(PointKey{part.points[v]}, std::uint32_t(all.points.size()));
             if (added) {
@@ -1350,37 +1385,75 @@ twSurfaceMesh BuildClosedSurface(const twStock& stock, double maxError) {
     twSurfaceTile tile;
     twSimplifyMesh part;
     if (field.Kind() == twStockKind::Revolved) {
-        RevolvedMesher mesher(field);
+        RevolvedMesher mesher(field, false);
         for (std::size_t t = 0; t < field.TileCount(); ++t) {
             mesher.Build(t, tile);
             weld(tile, part);
             if (simplify)
                 SimplifyMesh(part, 0); // fills the planes only
-            join(part);
+            join(part, nullptr);
         }
     } else {
-        DexelMesher mesher(field, true);
         const twGridInfo& g = field.Grid();
-        for (std::size_t t = 0; t < field.TileCount(); ++t) {
-            mesher.Build(t, tile);
-            weld(tile, part);
-            if (simplify) {
-                // Each tile first on its own with its borders held, where the work is local; the
-                // whole then joins across the borders.
-                const std::int32_t i0 = std::int32_t(t % std::size_t(field.state.tilesX)) * kSide;
-                const std::int32_t j0 = std::int32_t(t / std::size_t(field.state.tilesX)) * kSide;
-                const float xs[2] = {float(g.originX + i0 * g.spacing),
-                                     float(g.originX + std::min(i0 + kSide, g.nx) * g.spacing)};
-                const float ys[2] = {float(g.originY + j0 * g.spacing),
-                                     float(g.originY + std::min(j0 + kSide, g.ny) * g.spacing)};
-                part.locked.resize(part.points.size());
-                for (std::size_t v = 0; v < part.points.size(); ++v) {
-                    const auto& p = part.points[v];
-                    part.locked[v] = p[0] == xs[0] || p[0] == xs[1] || p[1] == ys[0] || p[1] == ys[1];
-                }
-                SimplifyMesh(part, maxError);
+        // Points a tile shares with its neighbours lie on its border, or a hair from it where a
+        // corner's sheets were moved apart; nothing else comes this close.
+        const float band = float(0.01 * g.spacing);
+        struct Part {
+            twSimplifyMesh mesh;
+            std::vector<char> border;
+        };
+        auto make = [&](DexelMesher& mesher, twSurfaceTile& scratch, std::size_t t, Part& out) {
+            mesher.Build(t, scratch);
+            weld(scratch, out.mesh);
+            const std::int32_t i0 = std::int32_t(t % std::size_t(field.state.tilesX)) * kSide;
+            const std::int32_t j0 = std::int32_t(t / std::size_t(field.state.tilesX)) * kSide;
+            const float xs[2] = {float(g.originX + i0 * g.spacing),
+                                 float(g.originX + std::min(i0 + kSide, g.nx) * g.spacing)};
+            const float ys[2] = {float(g.originY + j0 * g.spacing),
+                                 float(g.originY + std::min(j0 + kSide, g.ny) * g.spacing)};
+            out.border.resize(out.mesh.points.size());
+            for (std::size_t v = 0; v < out.mesh.points.size(); ++v) {
+                const auto& p = out.mesh.points[v];
+                out.border[v] = std::fabs(p[0] - xs[0]) <= band || std::fabs(p[0] - xs[1]) <= band ||
+                                std::fabs(p[1] - ys[0]) <= band || std::fabs(p[1] - ys[1]) <= band;
             }
-            join(part);
+            if (simplify) {
+                // Each tile first on its own with its border held, where the work is local; the
+                // whole then joins across the borders.
+                out.mesh.locked = out.border;
+                SimplifyMesh(out.mesh, maxError);
+                out.border = out.mesh.locked;
+            }
+        };
+        if (!simplify) {
+            DexelMesher mesher(field, true, false);
+            Part part;
+            for (std::size_t t = 0; t < field.TileCount(); ++t) {
+                make(mesher, tile, t, part);
+                join(part.mesh, &part.border);
+            }
+        } else {
+            // Tiles simplify independently: on several threads, joined afterwards in tile order, so
+            // that the result does not depend on how many there were.
+            std::vector<Part> parts(field.TileCount());
+            std::atomic<std::size_t> next{0};
+            auto work = [&] {
+                DexelMesher mesher(field, true, false);
+                twSurfaceTile scratch;
+                for (std::size_t t = next++; t < parts.size(); t = next++)
+                    make(mesher, scratch, t, parts[t]);
+            };
+            const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+            std::vector<std::thread> pool;
+            for (unsigned k = 1; k < threads && k < parts.size(); ++k)
+                pool.emplace_back(work);
+            work();
+            for (std::thread& thread : pool)
+                thread.join();
+            for (Part& part : parts) {
+                join(part.mesh, &part.border);
+                part = Part{};
+            }
         }
     }
     if (simplify) {

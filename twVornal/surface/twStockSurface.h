@@ -17,8 +17,8 @@ namespace Vornal {
 struct twSurfaceTile {
     // Interleaved position (x, y, z) and unit normal (nx, ny, nz): six floats, 24 bytes a vertex.
     std::vector<float> vertices;
-    // Per vertex, the stamp number of the move that made that part of the surface (0: uncut);
-    // twStock::StampOf gives its operation and move.
+    // Per vertex, when the surface keeps them, the stamp number of the move that made that part of
+    // the surface (0: uncut); twStock::StampOf gives its operation and move.
     std::vector<std::uint32_t> stamps;
     // Counter-clockwise triangles seen from outside. Tiles of plain height field share one index
     // list (indices points into it); the others own theirs.
@@ -32,7 +32,11 @@ struct twSurfaceTile {
 
 class twStockSurface {
 public:
-    twStockSurface() = default;
+    // Stamps per vertex cost a sixth of the surface's memory; they are kept when asked for (the
+    // drawing by operation needs them).
+    explicit twStockSurface(bool stamps = false) : stamps_(stamps) {}
+    void SetStamps(bool stamps);
+    bool HasStamps() const { return stamps_; }
 
     // Brings the meshes up to date with the stock and returns the numbers of the tiles rebuilt. A
     // different stock, or a stock whose layout changed, rebuilds everything.
@@ -44,6 +48,7 @@ public:
     void Clear();
 
 private:
+    bool stamps_ = false;
     const void* stock_ = nullptr;
     std::uint64_t generation_ = 0;
     std::vector<std::uint64_t> versions_;

@@ -163,3 +163,43 @@ TEST(ClosedSurfaceStress, RandomCutsStayClosed) {
 }
 
 } // namespace
+
+namespace {
+
+// Asked for, every vertex carries the stamp of the move that shaped it, for drawing by operation;
+// otherwise the surface keeps none.
+TEST(SurfaceTiles, StampsNameTheMoveThatShapedEachVertex) {
+    const twCutter flat = EndMill(6, 30);
+    auto stock = Block({0, 0, 0}, {96, 96, 20}, 0.5);
+    twCutRequest pocket = Line(flat, {40, 40, 30}, {56, 56, 12});
+    pocket.stamp = {7, 41};
+    stock->Cut(pocket);
+    twStockSurface plain;
+    plain.Update(*stock);
+    for (std::size_t t = 0; t < plain.TileCount(); ++t)
+        EXPECT_TRUE(plain.Tile(t).stamps.empty()) << t;
+    twStockSurface stamped(true);
+    stamped.Update(*stock);
+    bool seen = false;
+    for (std::size_t t = 0; t < stamped.TileCount(); ++t) {
+        const twSurfaceTile& tile = stamped.Tile(t);
+        ASSERT_EQ(tile.stamps.size(), tile.VertexCount()) << t;
+        for (std::size_t v = 0; v < tile.VertexCount(); ++v) {
+            const twCutStamp stamp = stock->StampOf(tile.stamps[v]);
+            // The pocket's floor carries the move; the untouched top none.
+            if (tile.vertices[v * 6 + 2] == 12.0f) {
+                EXPECT_EQ(stamp, (twCutStamp{7, 41}));
+                seen = true;
+            } else if (tile.vertices[v * 6 + 2] == 20.0f && tile.vertices[v * 6 + 5] > 0.99f &&
+                       std::fabs(tile.vertices[v * 6] - 48) > 12) {
+                EXPECT_EQ(stamp, twCutStamp{});
+            }
+        }
+    }
+    EXPECT_TRUE(seen);
+    stamped.SetStamps(false);
+    EXPECT_EQ(stamped.Update(*stock).size(), stamped.TileCount());
+    EXPECT_TRUE(stamped.Tile(0).stamps.empty());
+}
+
+} // namespace
