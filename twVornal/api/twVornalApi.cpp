@@ -1,6 +1,7 @@
 #include "twVornal/api/twVornalApi.h"
 
 #include "twVornal/api/twVornalApiSupport.h"
+#include "twVornal/stock/twStockMaterial.h"
 
 namespace Vornal {
 
@@ -9,7 +10,9 @@ void NotBuilt(const char* operation) {
                             L"this operation is not available in this build of the simulation library.");
 }
 
-twVornalApi::twVornalApi() = default;
+twVornalApi::twVornalApi() {
+    controller_.SetMaterial(std::make_unique<twStockMaterial>());
+}
 
 twVornalApi::~twVornalApi() = default;
 

@@ -4,6 +4,7 @@
 #include "twVornal/io/twMachineDefinition.h"
 #include "twVornal/io/twModelDocument.h"
 #include "twVornal/io/twSimulationFile.h"
+#include "twVornal/surface/twStlExport.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -31,9 +32,23 @@ void twVornalApi::LoadSimulation(const misc::twstring& path) {
     });
 }
 
-misc::twAutoPointer<cadcam::twTMesh<float>> twVornalApi::ExportWorkpieceMesh(const vnProcessID&, float,
-                                                                             const misc::twstring&, int) {
-    NotBuilt(__func__);
+// The stock of the process's last workpiece as the time reached shows it, in the world, as binary
+// STL (the format argument is always 2).
+misc::twAutoPointer<cadcam::twTMesh<float>>
+twVornalApi::ExportWorkpieceMesh(const vnProcessID& process, float error, const misc::twstring& path, int) {
+    return Guarded(__func__, [&](const char* caller) {
+        Require(model_.FindProcess(process.GetID()), caller, L"process", process);
+        CheckFinite(error, caller, L"the export error");
+        const twStock* stock = StockOf(process.GetID());
+        if (stock == nullptr)
+            ThrowBadArgument(caller, L"process " + misc::ToString(process.GetID()) +
+                                         L" has no stock yet: initialise its workpiece and set the time.");
+        twStlExportOptions options;
+        options.path = misc::ToUtf8(path);
+        options.maxError = error;
+        options.toWorld = PlacementOf(process.GetID());
+        return ExportStl(*stock, options);
+    });
 }
 
 // The module's object is wrapped in the recording decorator, which answers these three itself; an

@@ -1,6 +1,7 @@
 #include "twVornal/api/twVornalApi.h"
 
 #include "twVornal/api/twVornalApiSupport.h"
+#include "twVornal/stock/twStockMaterial.h"
 
 #include <algorithm>
 #include <cmath>
@@ -170,7 +171,12 @@ float twVornalApi::GetOperationDuration(const vnOperationID& operation) const {
 vnMoveID twVornalApi::AddMove(const vnOperationID& operation, const misc::twAutoPointer<vnMoveDef>& move) {
     return Guarded(__func__, [&](const char* caller) {
         controller_.RequireIdle(caller);
-        Require(model_.FindOperation(operation.GetID()), caller, L"operation", operation);
+        const twOperation& op =
+            Require(model_.FindOperation(operation.GetID()), caller, L"operation", operation);
+        // A tool without size or cutting profile would cut nothing, or nonsense: its moves are refused.
+        const twToolEntry* tool = model_.FindTool(op.tool);
+        if (tool != nullptr && !tool->tool.IsNull() && twStockMaterial::RefusesMovesOf(*tool->tool))
+            return vnMoveID(-1);
         misc::twstring why;
         return vnMoveID(model_.AddMove(operation.GetID(), move, why));
     });

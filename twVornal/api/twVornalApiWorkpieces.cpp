@@ -1,6 +1,7 @@
 #include "twVornal/api/twVornalApi.h"
 
 #include "twVornal/api/twVornalApiSupport.h"
+#include "twVornal/stock/twStockMaterial.h"
 
 #include <algorithm>
 
@@ -25,6 +26,9 @@ vnWorkpieceID twVornalApi::AddWorkpiece(const vnProcessID& process, const vnWork
     return Guarded(__func__, [&](const char* caller) {
         controller_.RequireIdle(caller);
         Require(model_.FindProcess(process.GetID()), caller, L"process", process);
+        CheckWorkpieceSettings(settings, caller);
+        CheckStockGeometry(geometry, caller);
+        twStockMaterial::CheckBuildable(*geometry, settings);
         return vnWorkpieceID(model_.AddWorkpiece(process.GetID(), settings, geometry, caller));
     });
 }
@@ -77,7 +81,12 @@ vnWorkpieceSettings twVornalApi::GetWorkpieceSettings(const vnProcessID& process
 void twVornalApi::SetWorkpieceSettings(const vnProcessID& process, const vnWorkpieceSettings& settings) {
     Guarded(__func__, [&](const char* caller) {
         controller_.RequireIdle(caller);
-        Require(model_.FindProcess(process.GetID()), caller, L"process", process);
+        const twProcess& p = Require(model_.FindProcess(process.GetID()), caller, L"process", process);
+        // Every workpiece the settings reach must be buildable with them before any takes them.
+        CheckWorkpieceSettings(settings, caller);
+        for (const twWorkpiece& workpiece : p.workpieces)
+            if (workpiece.initialized && !workpiece.geometry.IsNull())
+                twStockMaterial::CheckBuildable(*workpiece.geometry, settings);
         model_.SetWorkpieceSettings(process.GetID(), settings, caller);
     });
 }

@@ -395,7 +395,9 @@ bool twTimeController::SyncWithModel() {
     // The initial checkpoint stays: the initial state knows nothing of the moves.
     std::erase_if(checkpoints_,
                   [staleFrom](const twCheckpoint& c) { return c.throughInstant && c.time >= staleFrom; });
-    return time_ > staleFrom || (time_ == staleFrom && !initial_);
+    // The initial state holds the material as built, which a change at time 0 (a workpiece
+    // initialised, new settings) makes stale as well.
+    return time_ > staleFrom || (time_ == staleFrom && (!initial_ || material_));
 }
 
 const twCheckpoint& twTimeController::NewestCheckpointAtOrBefore(double time) const {

@@ -246,6 +246,18 @@ std::uint64_t twStock::BytesForColumns(std::uint64_t columns) {
     return columns * 48;
 }
 
+void twStock::Check(const twStockGeometry& geometry, const twStockSettings& settings,
+                    const twStockOptions& options) {
+    if (!IsFinite(settings.transform.translation) || !IsFinite(settings.transform.rotation))
+        throw twStockError(twStockError::BadGeometry, "The workpiece transform is not finite.");
+    twRigidTransform transform = settings.transform;
+    transform.rotation = Normalized(settings.transform.rotation);
+    const twBox3 extent = build::GeometryExtent(geometry, transform);
+    const double h = ResolutionFor(settings, extent);
+    // A revolved field has no more slices than the dexel grid has columns in a row.
+    build::GridOver(extent, h, build::MemoryLimit(options.memoryLimit));
+}
+
 std::unique_ptr<twStock> twStock::Create(const twStockGeometry& geometry, const twStockSettings& settings,
                                          const twStockOptions& options,
                                          std::vector<twStockWarning>* warnings) {

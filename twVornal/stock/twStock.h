@@ -107,6 +107,10 @@ public:
     static std::unique_ptr<twStock> Create(const twStockGeometry& geometry, const twStockSettings& settings,
                                            const twStockOptions& options = {},
                                            std::vector<twStockWarning>* warnings = nullptr);
+    // Throws what Create throws for the settings, the transform and the size of the grid, without
+    // building anything: for refusing settings before they are taken.
+    static void Check(const twStockGeometry& geometry, const twStockSettings& settings,
+                      const twStockOptions& options = {});
     // The column spacing the settings give for a stock of this extent (workpiece frame); throws
     // twStockError::BadPrecision for a custom precision that is not a positive finite number.
     static double ResolutionFor(const twStockSettings& settings, const twBox3& extent);

@@ -1,0 +1,353 @@
+#include "stock/twStockMaterial.h"
+
+#include "twVornal/model/twMath.h"
+#include "twVornal/model/twModel.h"
+
+#include "cadcam/twTool.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace Vornal {
+
+namespace {
+
+twVec3 ToStock(const math::twVec3& v) {
+    return {v.x, v.y, v.z};
+}
+twQuat ToStock(const math::twQuat& q) {
+    return {q.w, q.x, q.y, q.z};
+}
+twVec3 ToStock(const cadcam::twTPoint3d<float>& p) {
+    return {p.x, p.y, p.z};
+}
+
+// The geometry as the kernel reads it; a mesh is borrowed for the build only.
+twStockGeometry GeometryOf(const vnGeometrieDef& geometry) {
+    if (const auto* cube = dynamic_cast<const vnGeometrieDefCube*>(&geometry))
+        return twStockBox{ToStock(cube->box.GetMin()), ToStock(cube->box.GetMax())};
+    if (const auto* cylinder = dynamic_cast<const vnGeometrieDefCylinder*>(&geometry))
+        return twStockCylinder{ToStock(cylinder->base), ToStock(cylinder->axis), cylinder->radius,
+                               cylinder->height};
+    if (const auto* mesh = dynamic_cast<const vnGeometrieDefMesh*>(&geometry))
+        return twStockMesh{mesh->mesh.Get()};
+    throw twStockError(twStockError::BadGeometry, "The workpiece's shape \"" +
+                                                      misc::ToUtf8(geometry.GetTypeName()) +
+                                                      "\" is none of box, cylinder and mesh.");
+}
+
+twStockSettings SettingsOf(const vnWorkpieceSettings& settings) {
+    twStockSettings s;
+    s.accuracy = static_cast<twAccuracy>(settings.accuracy);
+    s.precision = settings.precision;
+    s.dataModel = static_cast<twDataModel>(settings.dataModel);
+    s.transform.translation = ToStock(settings.transform);
+    s.transform.rotation = {settings.rotation.w, settings.rotation.x, settings.rotation.y,
+                            settings.rotation.z};
+    return s;
+}
+
+twPose PoseIn(const math::twRigid& frame, const math::twVec3& position, const math::twQuat& orientation) {
+    return {ToStock(frame.Apply(position)), ToStock(frame.rotation * orientation)};
+}
+
+// The model's path carried into the workpiece frame; a rigid placement keeps sweep, radius change
+// and advance as they are.
+twToolPath PathIn(const math::twRigid& frame, const twMovePath& path) {
+    const twPose start = PoseIn(frame, path.StartPosition(), path.StartOrientation());
+    if (path.GetKind() == twMovePath::Kind::Line)
+        return twToolPath::Line(start, PoseIn(frame, path.EndPosition(), path.EndOrientation()));
+    return twToolPath::Arc(start, ToStock(frame.rotation * path.EndOrientation()),
+                           ToStock(frame.Apply(path.Centre())), ToStock(frame.ApplyToVector(path.Axis())),
+                           path.Sweep(), path.RadiusChange(), path.Advance());
+}
+
+twCollisionMode ModeOf(std::int32_t mode) {
+    switch (mode) {
+    case 1:
+        return twCollisionMode::Cut;
+    case 2:
+        return twCollisionMode::Check;
+    default:
+        return twCollisionMode::Off;
+    }
+}
+
+void ExtendInWorld(cadcam::tw3dBoundingBox<float>& world, const math::twRigid& placement, const twBox3& box) {
+    if (box.IsEmpty())
+        return;
+    for (int corner = 0; corner < 8; ++corner) {
+        const math::twVec3 p{corner & 1 ? box.max.x : box.min.x, corner & 2 ? box.max.y : box.min.y,
+                             corner & 4 ? box.max.z : box.min.z};
+        world.Extend(math::ToPoint(placement.Apply(p)));
+    }
+}
+
+vnSimulationEvent EventFor(std::int32_t kind, std::int32_t process, const twMoveSegment& segment) {
+    vnSimulationEvent event;
+    event.kind = kind;
+    event.process = vnProcessID(process);
+    event.operation = vnOperationID(segment.operationId);
+    event.move = vnMoveID(static_cast<std::int32_t>(segment.move));
+    event.positionInMove = static_cast<float>(segment.to);
+    event.time = static_cast<float>(segment.time);
+    return event;
+}
+
+// The states of all stocks at one time.
+class twStocksState : public twMaterialState {
+public:
+    std::uint64_t UniqueBytes() const override {
+        std::uint64_t bytes = 0;
+        for (const auto& [key, snapshot] : stocks)
+            bytes += snapshot.UniqueBytes();
+        return bytes;
+    }
+
+    std::map<twStockMaterial::Key, twStockSnapshot> stocks;
+};
+
+} // namespace
+
+// The data model Auto and a turning stock are decided from the moves there are when the stock is
+// built: deciding again later would leave the checkpoints holding tiles of another field. A move
+// added afterwards that tilts the tool is reported by the height field as material left hanging.
+bool twStockMaterial::Source::operator==(const Source& other) const {
+    const vnWorkpieceSettings& a = settings;
+    const vnWorkpieceSettings& b = other.settings;
+    return geometry == other.geometry && a.accuracy == b.accuracy && a.precision == b.precision &&
+           a.dataModel == b.dataModel && a.transform.x == b.transform.x && a.transform.y == b.transform.y &&
+           a.transform.z == b.transform.z && a.rotation == b.rotation;
+}
+
+void twStockMaterial::CheckBuildable(const vnGeometrieDef& geometry, const vnWorkpieceSettings& settings) {
+    twStock::Check(GeometryOf(geometry), SettingsOf(settings));
+}
+
+namespace {
+
+bool CanCut(const cadcam::twTool& tool) {
+    try {
+        twCutter::FromTool(tool);
+        return true;
+    } catch (const twStockError&) {
+        return false;
+    }
+}
+
+} // namespace
+
+bool twStockMaterial::RefusesMovesOf(const cadcam::twTool& tool) {
+    return dynamic_cast<const cadcam::twGenericExtrudedTool*>(&tool) == nullptr && !CanCut(tool);
+}
+
+// The data model Auto takes a height field when every move that cuts the process keeps the tool
+// along +Z; a turning move makes the stock a revolved field about its axis.
+twStockMaterial::Source twStockMaterial::SourceOf(const twModel& model, std::int32_t process,
+                                                  const twWorkpiece& workpiece) {
+    Source source;
+    source.geometry = workpiece.geometry.Get();
+    source.settings = workpiece.settings;
+    const math::twVec3 z{0, 0, 1};
+    for (const auto& [id, operation] : model.State().operations) {
+        const std::vector<std::int32_t> cut = model.CutProcesses(id);
+        if (!std::binary_search(cut.begin(), cut.end(), process))
+            continue;
+        for (const twMove& move : operation.moves) {
+            if (move.shape.type == twMoveShape::Type::Turn && !source.turning) {
+                source.turning = true;
+                source.turningDirection = ToStock(move.shape.turningAxis);
+            }
+            for (const math::twQuat& q :
+                 {move.shape.path.StartOrientation(), move.shape.path.EndOrientation()})
+                if (math::Length(math::Rotate(q, z) - z) > 1e-9)
+                    source.everyMoveAlongZ = false;
+        }
+    }
+    return source;
+}
+
+void twStockMaterial::Restart(const twModel& model) {
+    std::map<Key, Entry> kept;
+    for (const auto& [id, process] : model.State().processes) {
+        for (std::size_t w = 0; w < process.workpieces.size(); ++w) {
+            const twWorkpiece& workpiece = process.workpieces[w];
+            if (!workpiece.initialized || workpiece.geometry.IsNull())
+                continue;
+            const Key key{id, static_cast<std::int32_t>(w)};
+            const Source source = SourceOf(model, id, workpiece);
+            const auto old = stocks_.find(key);
+            if (old != stocks_.end() && old->second.source == source) {
+                old->second.stock->Restore(old->second.initial);
+                kept.emplace(key, std::move(old->second));
+                continue;
+            }
+            twStockOptions options;
+            options.everyMoveAlongZ = source.everyMoveAlongZ;
+            if (source.turning)
+                options.turning = twTurningAxis{{}, source.turningDirection};
+            std::vector<twStockWarning> warnings;
+            Entry entry;
+            entry.stock = twStock::Create(GeometryOf(*workpiece.geometry), SettingsOf(workpiece.settings),
+                                          options, &warnings);
+            entry.initial = entry.stock->Snapshot();
+            entry.source = source;
+            kept.emplace(key, std::move(entry));
+            // The application reads the workpiece's settings again on a split.
+            vnSimulationEvent split;
+            split.kind = vnSimulationEvent::Split;
+            split.process = vnProcessID(id);
+            pending_.push_back(split);
+            for (const twStockWarning& warning : warnings) {
+                vnSimulationEvent event;
+                event.kind = vnSimulationEvent::Warning;
+                event.process = vnProcessID(id);
+                event.message = misc::FromUtf8(warning.message);
+                pending_.push_back(event);
+            }
+        }
+    }
+    stocks_ = std::move(kept);
+    warnedHanging_.clear();
+    warnedKind_.clear();
+    for (auto it = cutters_.begin(); it != cutters_.end();)
+        it = model.FindTool(it->first) == nullptr ? cutters_.erase(it) : std::next(it);
+}
+
+const twCutter* twStockMaterial::CutterOf(const twModel& model, std::int32_t toolId) {
+    const twToolEntry* tool = model.FindTool(toolId);
+    if (tool == nullptr || tool->tool.IsNull())
+        return nullptr;
+    ToolCutter& cached = cutters_[toolId];
+    if (cached.tool != tool->tool.Get()) {
+        cached.tool = tool->tool.Get();
+        cached.cutter.reset();
+        // Mills and wires the kernel cannot cut with had their moves refused when they were added.
+        if (CanCut(*tool->tool))
+            cached.cutter = std::make_unique<twCutter>(twCutter::FromTool(*tool->tool));
+    }
+    return cached.cutter.get();
+}
+
+void twStockMaterial::Cut(const twModel& model, const twMoveSegment& segment, twMaterialResult& result) {
+    result.events.insert(result.events.end(), pending_.begin(), pending_.end());
+    pending_.clear();
+    const twOperation& operation = *segment.operation;
+    const twMove& move = operation.moves[segment.move];
+    // A jump puts the tool elsewhere without passing in between.
+    if (move.definition->jump || stocks_.empty())
+        return;
+    const twCutter* cutter = CutterOf(model, operation.tool);
+    if (cutter == nullptr)
+        return;
+    const std::int32_t* modes = model.State().settings.collisionModes;
+    const math::twRigid toolFrame = model.ToolFrame(operation.tool, segment.time);
+    twCutRequest request;
+    request.cutter = cutter;
+    request.from = segment.from;
+    request.to = segment.to;
+    request.rapid = move.definition->rapid;
+    request.modes = {ModeOf(modes[twModelSettings::RapidMoves]),
+                     ModeOf(modes[twModelSettings::NonCuttingEdge]), ModeOf(modes[twModelSettings::Arbor]),
+                     ModeOf(modes[twModelSettings::Holder])};
+    request.stamp = {segment.operationId, static_cast<std::int32_t>(segment.move)};
+    for (const std::int32_t process : model.CutProcesses(segment.operationId)) {
+        auto it = stocks_.lower_bound({process, 0});
+        if (it == stocks_.end() || it->first.first != process)
+            continue;
+        const math::twRigid placement = model.WorkpiecePlacement(process, segment.time);
+        const math::twRigid frame = placement.Inverse() * toolFrame;
+        request.path = PathIn(frame, move.shape.path);
+        request.upperGuide.reset();
+        if (move.shape.upperGuide)
+            request.upperGuide = PathIn(frame, *move.shape.upperGuide);
+        for (; it != stocks_.end() && it->first.first == process; ++it) {
+            if (!Fits(*cutter, *it->second.stock)) {
+                WarnOnce(warnedKind_, process, segment, result,
+                         L"The stock of this process was built for another kind of process: the moves of "
+                         L"this tool do not cut it.");
+                continue;
+            }
+            const twCutReport report = it->second.stock->Cut(request);
+            result.work += report.work;
+            ExtendInWorld(result.changed, placement, report.changedBox);
+            if (report.collisionParts != 0) {
+                vnSimulationEvent event = EventFor(vnSimulationEvent::Collision, process, segment);
+                event.toolParts = static_cast<std::int32_t>(report.collisionParts);
+                event.activeParty.kind = vnCollisionObject::KindTool;
+                event.activeParty.id = operation.tool;
+                event.passiveParty.kind = vnCollisionObject::KindStock;
+                event.passiveParty.id = process;
+                event.contactPoint = math::ToPoint(
+                    placement.Apply({report.contactPoint.x, report.contactPoint.y, report.contactPoint.z}));
+                result.events.push_back(event);
+            }
+            if (report.hangingColumns != 0)
+                WarnOnce(warnedHanging_, process, segment, result,
+                         L"The 3-axis data model keeps material hanging above a cut of this move; the 5-axis "
+                         L"data model shows the undercut.");
+            if (report.convertedToDexel) {
+                vnSimulationEvent event = EventFor(vnSimulationEvent::Warning, process, segment);
+                event.message =
+                    L"A milling move reached the turned stock, which is kept as a 5-axis field from "
+                    L"here on.";
+                result.events.push_back(event);
+            }
+        }
+    }
+}
+
+bool twStockMaterial::Fits(const twCutter& cutter, const twStock& stock) {
+    const bool revolved = stock.Kind() == twStockKind::Revolved;
+    switch (cutter.GetKind()) {
+    case twCutter::Kind::Turn:
+        return revolved;
+    case twCutter::Kind::Wire:
+        return !revolved;
+    default:
+        return true;
+    }
+}
+
+void twStockMaterial::WarnOnce(std::vector<std::int32_t>& warned, std::int32_t process,
+                               const twMoveSegment& segment, twMaterialResult& result,
+                               const wchar_t* message) {
+    if (std::find(warned.begin(), warned.end(), process) != warned.end())
+        return;
+    warned.push_back(process);
+    vnSimulationEvent event = EventFor(vnSimulationEvent::Warning, process, segment);
+    event.message = message;
+    result.events.push_back(event);
+}
+
+std::shared_ptr<const twMaterialState> twStockMaterial::Capture() const {
+    auto state = std::make_shared<twStocksState>();
+    for (const auto& [key, entry] : stocks_)
+        state->stocks.emplace(key, entry.stock->Snapshot());
+    return state;
+}
+
+void twStockMaterial::Restore(const twMaterialState& state) {
+    const auto& stocks = static_cast<const twStocksState&>(state).stocks;
+    for (auto& [key, entry] : stocks_) {
+        const auto it = stocks.find(key);
+        entry.stock->Restore(it == stocks.end() ? entry.initial : it->second);
+    }
+}
+
+std::uint64_t twStockMaterial::MemoryUsage() const {
+    std::uint64_t bytes = 0;
+    for (const auto& [key, entry] : stocks_)
+        bytes += entry.stock->Memory().total;
+    return bytes;
+}
+
+const twStock* twStockMaterial::Stock(std::int32_t process) const {
+    const auto it = stocks_.lower_bound({process + 1, 0});
+    if (it == stocks_.begin())
+        return nullptr;
+    const auto last = std::prev(it);
+    return last->first.first == process ? last->second.stock.get() : nullptr;
+}
+
+} // namespace Vornal

@@ -1,0 +1,84 @@
+#pragma once
+
+// The stock as the time controller drives it: the material of every initialised workpiece, kept in
+// step with the model's shapes, settings and moves and cut segment by segment. The model's types are
+// read here and nowhere else in the stock; the kernel keeps its own value types.
+
+#include "stock/twStock.h"
+
+#include "twVornal/run/twMaterial.h"
+
+#include "twVornalInterface/vnGeometrieDef.h"
+#include "twVornalInterface/vnTypes.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace Vornal {
+
+struct twWorkpiece;
+
+class twStockMaterial : public twMaterial {
+public:
+    // (process, workpiece)
+    using Key = std::pair<std::int32_t, std::int32_t>;
+
+    // Throws twStockError when a stock of that shape cannot be built with those settings: a precision
+    // that is not a positive number, a grid larger than the memory limit (the message gives the size
+    // needed). Nothing is allocated.
+    static void CheckBuildable(const vnGeometrieDef& geometry, const vnWorkpieceSettings& settings);
+
+    void Restart(const twModel& model) override;
+    void Cut(const twModel& model, const twMoveSegment& segment, twMaterialResult& result) override;
+    std::shared_ptr<const twMaterialState> Capture() const override;
+    void Restore(const twMaterialState& state) override;
+    std::uint64_t MemoryUsage() const override;
+    // The stock of the process's last initialised workpiece.
+    const twStock* Stock(std::int32_t process) const override;
+
+    // Whether moves of the tool are refused: a mill or wire without size or cutting profile. An
+    // insert whose outline cannot be read is taken: its moves take their time and cut nothing.
+    static bool RefusesMovesOf(const cadcam::twTool& tool);
+
+private:
+    // What a stock was built from: a different shape or settings means it must be built again.
+    struct Source {
+        const vnGeometrieDef* geometry = nullptr;
+        vnWorkpieceSettings settings;
+        bool everyMoveAlongZ = true;
+        bool turning = false;
+        twVec3 turningDirection;
+
+        bool operator==(const Source& other) const;
+    };
+    struct Entry {
+        std::unique_ptr<twStock> stock;
+        twStockSnapshot initial;
+        Source source;
+    };
+    struct ToolCutter {
+        const cadcam::twTool* tool = nullptr;
+        std::unique_ptr<twCutter> cutter;
+    };
+
+    // A turning tool cuts a revolved field only, a wire a dexel field only.
+    static bool Fits(const twCutter& cutter, const twStock& stock);
+    static void WarnOnce(std::vector<std::int32_t>& warned, std::int32_t process,
+                         const twMoveSegment& segment, twMaterialResult& result, const wchar_t* message);
+    static Source SourceOf(const twModel& model, std::int32_t process, const twWorkpiece& workpiece);
+    const twCutter* CutterOf(const twModel& model, std::int32_t toolId);
+
+    std::map<Key, Entry> stocks_;
+    std::map<std::int32_t, ToolCutter> cutters_;
+    // Raised with the next segment cut: the controller takes events from cuts only.
+    std::vector<vnSimulationEvent> pending_;
+    // Processes warned since the last restart: of material left hanging over a height field's cut,
+    // of tools of another kind of process.
+    std::vector<std::int32_t> warnedHanging_;
+    std::vector<std::int32_t> warnedKind_;
+};
+
+} // namespace Vornal
