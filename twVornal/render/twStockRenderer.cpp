@@ -266,7 +266,7 @@ void twStockRenderer::PrepareColors(const twSurfaceCache& surface, const twStock
         for (std::size_t v = 0; v < tile.VertexCount(); ++v) {
             std::uint32_t packed = base;
             if (mode == 2) {
-                const std::uint32_t stamp = tile.stamps[v];
+                const std::uint32_t stamp = v < tile.stamps.size() ? tile.stamps[v] : 0;
                 const auto found = stampColors.find(stamp);
                 if (found != stampColors.end()) {
                     packed = found->second;
@@ -301,7 +301,7 @@ void twStockRenderer::Draw(twSurfaceCache& surface, const twStock* stock, const 
     const int mode = EffectiveDrawMode(settings.drawMode);
     const vnColor& stockColor = settings.stockColor;
     if (showStock) {
-        surface.Update(*stock);
+        surface.Update(*stock, mode == 2);
         if (mode == 2 || mode == 3)
             PrepareColors(surface, *stock, mode, stockColor, palette, target);
     }
