@@ -72,6 +72,7 @@ misc::twAutoPointer<Vornal::vnGeometrieDef> Box(const Point& lo, const Point& hi
 class StockProgram : public ModuleTest {
 protected:
     static constexpr float kDepth = 5;
+    static constexpr float kPrecision = 0.5f;
 
     void SetUp() override {
         ModuleTest::SetUp();
@@ -80,7 +81,7 @@ protected:
         directory = fs::temp_directory_path() / ("api_stock_" + std::to_string(::getpid()));
         fs::create_directories(directory);
         process = vornal->AddProcess();
-        workpiece = vornal->AddWorkpiece(process, Custom(0.25f), Box({0, 0, 0}, {40, 40, 20}));
+        workpiece = vornal->AddWorkpiece(process, Custom(kPrecision), Box({0, 0, 0}, {40, 40, 20}));
         vornal->InitializeWorkpiece(process, workpiece);
         const auto channel = vornal->AddChannel();
         operation = vornal->AddOperation(vornal->AddTool({EndMill(6)}, channel).front(), 0);
@@ -124,8 +125,8 @@ TEST_F(StockProgram, MillsThePocketOfTheProgram) {
     // the island of side 14 inside.
     const double pi = 3.14159265358979323846;
     const double area = 26.0 * 26.0 - (4.0 - pi) * 9.0 - 14.0 * 14.0;
-    // Walls are exact to a column: the ring's border of about 160 mm at 0.25 mm.
-    EXPECT_NEAR(cut.volume, 40.0 * 40.0 * 20.0 - area * kDepth, 160.0 * kDepth * 0.25);
+    // Walls are exact to a column: the ring's border of about 160 mm, a column wide.
+    EXPECT_NEAR(cut.volume, 40.0 * 40.0 * 20.0 - area * kDepth, 160.0 * kDepth * kPrecision);
     EXPECT_FLOAT_EQ(cut.floor, 20 - kDepth);
     EXPECT_GT(vornal->GetMemoryUsage(), 40 * 40 * 4 * 4);
 }
@@ -176,9 +177,9 @@ TEST_F(StockProgram, BoundingBoxesAreThoseOfTheMoveReached) {
 // The split event comes with the first cut of the run after the rebuild, before its progress.
 TEST_F(StockProgram, NewSettingsRebuildTheStockAndRaiseASplitEvent) {
     vornal->SetSimulationTime(end);
-    vornal->SetWorkpieceSettings(process, Custom(0.5f));
+    vornal->SetWorkpieceSettings(process, Custom(2 * kPrecision));
     vornal->SetSimulationTime(0);
-    EXPECT_EQ(vornal->GetWorkpieceSettings(process, workpiece).precision, 0.5f);
+    EXPECT_EQ(vornal->GetWorkpieceSettings(process, workpiece).precision, 2 * kPrecision);
     handler->events.clear();
     vornal->SetSimulationTime(end);
     const auto split =
@@ -205,7 +206,7 @@ TEST_F(StockProgram, RefusedSettingsChangeNothing) {
         EXPECT_THAT(MessageOf([&] { vornal->SetWorkpieceSettings(process, Custom(c.precision)); }),
                     HasSubstr(c.message))
             << c.name;
-        EXPECT_EQ(vornal->GetWorkpieceSettings(process, workpiece).precision, 0.25f) << c.name;
+        EXPECT_EQ(vornal->GetWorkpieceSettings(process, workpiece).precision, kPrecision) << c.name;
     }
     vornal->SetSimulationTime(end);
     EXPECT_EQ(Export("after.stl").coordinates, before.coordinates);

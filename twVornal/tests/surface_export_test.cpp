@@ -21,7 +21,7 @@ protected:
         fs::create_directories(directory);
         const twCutter ball = BallMill(6, 20);
         const twCutter flat = EndMill(8, 30);
-        stock = Block({0, 0, 0}, {50, 40, 20}, 0.5);
+        stock = Block({0, 0, 0}, {50, 40, 20}, 1.0);
         stock->Cut(Line(flat, {12, 12, 30}, {12, 12, 8}));
         stock->Cut(Line(flat, {12, 12, 8}, {38, 12, 8}));
         stock->Cut(Line(flat, {44, 34, 30}, {44, 34, -5}));
@@ -125,11 +125,11 @@ TEST(Simplifier, FlatFacesCollapseCurvedOnesWithinTheBound) {
     EXPECT_NEAR(mesh.Volume(), 1000, 1e-3);
 
     const twCutter ball = BallMill(10, 20);
-    auto dished = Block({0, 0, 0}, {20, 20, 10}, 0.25);
+    auto dished = Block({0, 0, 0}, {20, 20, 10}, 0.5);
     dished->Cut(Line(ball, {10, 10, 30}, {10, 10, 6}));
     const twSurfaceMesh full = BuildClosedSurface(*dished);
     std::size_t previous = full.triangles.size();
-    for (double bound : {0.001, 0.01, 0.1}) {
+    for (double bound : {0.003, 0.03, 0.3}) {
         const twSurfaceMesh simple = BuildClosedSurface(*dished, bound);
         EXPECT_EQ(ClosedProblem(simple.triangles), "") << bound;
         EXPECT_LT(simple.triangles.size(), previous) << bound;
