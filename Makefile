@@ -20,9 +20,11 @@ build-asan: deps
 	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DVORNAL_SANITIZE=ON $(CMAKE_ARGS) >/dev/null
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 
-# The application with an example open; without a display it plays the example on a virtual screen
-# and writes $(BUILD)/screenshot.png.
+# The view of the example played to its end, drawn off-screen into $(BUILD)/view.png; then the
+# application with the example open (without a display it plays the example on a virtual screen and
+# writes $(BUILD)/screenshot.png).
 run: build
+	$(BUILD)/bin/vornal-view-snapshot examples/milling_cube.nc $(BUILD)/view.png
 	@VornalApplication/shell/run-example.sh $(BUILD) examples/milling_cube.nc
 
 test-normal: build

@@ -1,0 +1,162 @@
+// Renders what the view shows of a document played to its end into a PNG file, without a window:
+// the document and the view as the application makes them, drawn into an off-screen GL context.
+//
+//   vornal-view-snapshot FILE OUTPUT.png [WIDTHxHEIGHT]
+//
+// FILE is anything the document opens (an NC program, a saved simulation). Every message the
+// document shows goes to standard error; the exit code is 0 only when the picture was written.
+#include "OglOffscreenWindow.h"
+
+#include "document/VornalApplicationDoc.h"
+#include "document/twDocumentHost.h"
+#include "view/VornalApplicationView.h"
+
+#include "misc/twString.h"
+
+#include <png.h>
+
+#include <charconv>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+// The frame's side of the document's host: fits the camera where the main frame would, and remembers
+// when the document wanted the program to end. It stands for a main window, without which the
+// document's event handler stops every run at its first event.
+class SnapshotHost : public twDocumentHost {
+public:
+    explicit SnapshotHost(CVornalApplicationView& view) : view_(view) {}
+
+    void UpdateUI(const SimulationIndex&) override {}
+    void UpdateUIProperties(const SimulationIndex&) override {}
+    void UpdateNodeProperties(const Vornal::vnNodeID&) override {}
+    void UpdateOutputWindow(const misc::twstring&, const SimulationIndex&) override {}
+    void UpdateProgress() override {}
+    void SetStatusText(const misc::twstring&) override {}
+    void ResetUI() override { view_.DeleteDisplayLists(); }
+    void ResetViews() override { view_.ResetViewer(); }
+    void InvalidateEdgeLines() override { view_.DeleteEdgeLinesList(); }
+    void InvalidateMeasureBox() override { view_.DeleteMeasureBoxList(); }
+    bool PumpMessages() override { return true; }
+    void SetProgressPosition(int) override {}
+    void SetSliderPosition(int) override {}
+    void ResetTimeline() override {}
+    bool HasMainWindow() const override { return !ended_; }
+    void UpdateAllViews() override {}
+    void CloseMainWindow() override { ended_ = true; }
+    void EndProcess(int) override { ended_ = true; }
+    void SetTitle(const misc::twstring&) override {}
+
+    bool HasEnded() const { return ended_; }
+
+private:
+    CVornalApplicationView& view_;
+    bool ended_ = false;
+};
+
+struct Size {
+    int width = 800;
+    int height = 600;
+};
+
+// "WIDTHxHEIGHT", each side 1..8192.
+std::optional<Size> ParseSize(std::string_view text) {
+    const std::size_t x = text.find('x');
+    if (x == std::string_view::npos) {
+        return std::nullopt;
+    }
+    Size size;
+    const auto side = [](std::string_view digits, int& value) {
+        const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+        return error == std::errc() && end == digits.data() + digits.size() && value >= 1 && value <= 8192;
+    };
+    if (!side(text.substr(0, x), size.width) || !side(text.substr(x + 1), size.height)) {
+        return std::nullopt;
+    }
+    return size;
+}
+
+// The image as an opaque RGB PNG, top row first. Empty on success, otherwise why it failed.
+std::string WritePng(const std::string& path, const platform::OffscreenImage& image) {
+    std::vector<png_byte> rgb;
+    rgb.reserve(static_cast<std::size_t>(image.width) * image.height * 3);
+    for (std::size_t i = 0; i + 3 < image.rgba.size(); i += 4) {
+        rgb.insert(rgb.end(), image.rgba.begin() + static_cast<std::ptrdiff_t>(i),
+                   image.rgba.begin() + static_cast<std::ptrdiff_t>(i + 3));
+    }
+    png_image png{};
+    png.version = PNG_IMAGE_VERSION;
+    png.width = static_cast<png_uint_32>(image.width);
+    png.height = static_cast<png_uint_32>(image.height);
+    png.format = PNG_FORMAT_RGB;
+    // A negative stride starts at the last row: GL's rows run bottom-up.
+    const png_int_32 stride = -static_cast<png_int_32>(PNG_IMAGE_ROW_STRIDE(png));
+    if (png_image_write_to_file(&png, path.c_str(), 0, rgb.data(), stride, nullptr) == 0) {
+        const std::string reason = png.message;
+        png_image_free(&png);
+        return reason;
+    }
+    return {};
+}
+
+int Fail(const std::string& text) {
+    std::fprintf(stderr, "vornal-view-snapshot: %s\n", text.c_str());
+    return 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 3 || argc > 4) {
+        std::fprintf(stderr, "usage: vornal-view-snapshot FILE OUTPUT.png [WIDTHxHEIGHT]\n");
+        return 2;
+    }
+    const std::string input = argv[1];
+    const std::string output = argv[2];
+    const std::optional<Size> size = argc == 4 ? ParseSize(argv[3]) : Size{};
+    if (!size) {
+        return Fail(std::string("the size '") + argv[3] + "' is not WIDTHxHEIGHT with sides of 1 to 8192");
+    }
+
+    OglOffscreenWindow window(size->width, size->height);
+    CVornalApplicationView view(window);
+    SnapshotHost host(view);
+    CVornalApplicationDoc document(&host);
+    if (document.GetManager() == nullptr || host.HasEnded()) {
+        return Fail("the simulation library could not be loaded");
+    }
+    view.SetDocument(&document);
+    // As at start-up: a new document, then the window's first update makes the context.
+    document.OnNewDocument();
+    view.OnInitialUpdate();
+    if (!view.GetHelper().HasRenderingContext()) {
+        return Fail("no OpenGL context: " +
+                    window.GetContextError().value_or("it could not be made current"));
+    }
+    if (!document.OnOpenDocument(misc::FromUtf8(input))) {
+        return Fail(input + ": the document could not open it");
+    }
+    view.OnInitialUpdate();
+    document.OnSimulationSetToEnd();
+    if (host.HasEnded()) {
+        return Fail(input + ": the simulation failed");
+    }
+
+    view.OnDraw();
+    if (view.IsReportingFailure()) {
+        window.RunQueued();
+        return Fail(input + ": drawing the frame failed");
+    }
+    const platform::OffscreenImage image = window.ReadPixels();
+    view.OnDestroy();
+    if (const std::string reason = WritePng(output, image); !reason.empty()) {
+        return Fail(output + ": " + reason);
+    }
+    std::printf("%s: %dx%d view of %s at the end of its simulation\n", output.c_str(), image.width,
+                image.height, input.c_str());
+    return 0;
+}
