@@ -22,11 +22,6 @@ bool IsFinite(const vnDrawSettings& s) {
            IsFinite(s.toolNonCuttingEdgeColor) && IsFinite(s.arborColor) && IsFinite(s.holderColor);
 }
 
-twRigidTransform ToTransform(const math::twRigid& r) {
-    return {{r.rotation.w, r.rotation.x, r.rotation.y, r.rotation.z},
-            {r.translation.x, r.translation.y, r.translation.z}};
-}
-
 // The view's keys are model settings (a saved simulation keeps them); the renderer follows them.
 twRenderOptions Options(const twModelSettings& settings) {
     twRenderOptions options;
@@ -43,7 +38,7 @@ const twStock* twVornalApi::StockOf(std::int32_t process) const {
 }
 
 twRigidTransform twVornalApi::PlacementOf(std::int32_t process) const {
-    return ToTransform(model_.WorkpiecePlacement(process, controller_.GetTime()));
+    return model_.WorkpiecePlacement(process, controller_.GetTime());
 }
 
 // A paint must never fail: the draw operations draw nothing for what they cannot draw and say so
@@ -91,8 +86,8 @@ void twVornalApi::DrawChainElement(const vnMeshChainID& chain, const vnChainElem
     if (!c->visible)
         return;
     renderer_.DrawChainElement(chain.GetID(), element.GetID(), e->mesh.Get(),
-                               ToTransform(model_.ChainPlacement(chain.GetID(), controller_.GetTime())),
-                               e->color, e->wire);
+                               model_.ChainPlacement(chain.GetID(), controller_.GetTime()), e->color,
+                               e->wire);
 }
 
 vnDrawSettings twVornalApi::GetDrawSettings(const vnProcessID& process) const {

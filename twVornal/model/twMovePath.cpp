@@ -23,7 +23,7 @@ bool ReadOrientation(const Quaternion& q, twQuat& out) {
     const twQuat raw = math::ToQuat(q);
     if (!math::IsFinite(raw) || !(math::Norm(raw) > 1e-6))
         return false;
-    out = math::Normalized(raw);
+    out = math::UnitOrIdentity(raw);
     return true;
 }
 

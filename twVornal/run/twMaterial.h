@@ -34,7 +34,11 @@
 //                        the last one. The state must share what it can with the live stock (copy
 //                        on write); UniqueBytes is what dropping it alone would give back, and the
 //                        controller thins the oldest checkpoints (never time 0's) when their sum
-//                        passes the budget.
+//                        passes the budget. MemoryUsage counts the material with everything its
+//                        states share with it; OwnBytes is what a state holds beyond that, so the
+//                        memory reported counts each byte once.
+//   RunEnded             the run reached its target: what was still open (a collision that lasts
+//                        to the end) is reported now, raised like the cut's events.
 //   Restore(state)       back to a captured state: a backward run, or a run after a change of the
 //                        model that made the present state stale, restores the newest checkpoint
 //                        at or before the target and runs forward from it.
@@ -62,6 +66,7 @@ class twMaterialState {
 public:
     virtual ~twMaterialState() = default;
     virtual std::uint64_t UniqueBytes() const = 0;
+    virtual std::uint64_t OwnBytes() const { return 0; }
 };
 
 struct twMoveSegment {
@@ -94,6 +99,7 @@ public:
         (void)position;
         (void)result;
     }
+    virtual void RunEnded(twMaterialResult& result) { (void)result; }
     virtual std::shared_ptr<const twMaterialState> Capture() const = 0;
     virtual void Restore(const twMaterialState& state) = 0;
     virtual std::uint64_t MemoryUsage() const = 0;

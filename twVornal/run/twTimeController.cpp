@@ -180,6 +180,11 @@ public:
                     return false;
             }
         }
+        if (controller_.material_) {
+            controller_.material_->RunEnded(result_);
+            if (!controller_.EmitMaterialEvents(result_))
+                return false;
+        }
         if (!lastWasUpdate)
             return controller_.Emit(Progress(to_, true));
         return true;
@@ -545,7 +550,7 @@ std::uint64_t twTimeController::MemoryUsage() const {
         bytes += material_->MemoryUsage();
         for (const twCheckpoint& c : checkpoints_)
             if (c.material)
-                bytes += c.material->UniqueBytes();
+                bytes += c.material->OwnBytes();
     }
     return bytes;
 }

@@ -538,7 +538,11 @@ std::uint64_t twStockSnapshot::UniqueBytes() const {
         if (tile->extras)
             bytes += sizeof(twTileExtras) + tile->extras->intervals.capacity() * sizeof(twInterval);
     }
-    return bytes + state_->tiles.capacity() * sizeof(twTileRef);
+    return bytes + ReferenceBytes();
+}
+
+std::uint64_t twStockSnapshot::ReferenceBytes() const {
+    return state_ ? sizeof(twStockState) + state_->tiles.capacity() * sizeof(twTileRef) : 0;
 }
 
 namespace {

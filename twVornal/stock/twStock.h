@@ -46,6 +46,8 @@ public:
     bool IsEmpty() const { return !state_; }
     // The memory that dropping this snapshot alone would give back now: tiles no one else holds.
     std::uint64_t UniqueBytes() const;
+    // What the snapshot holds besides its tiles, which the stock's pool counts.
+    std::uint64_t ReferenceBytes() const;
 
 private:
     friend class twStock;

@@ -12,22 +12,12 @@ namespace Vornal {
 
 namespace {
 
-twVec3 ToStock(const math::twVec3& v) {
-    return {v.x, v.y, v.z};
-}
-twQuat ToStock(const math::twQuat& q) {
-    return {q.w, q.x, q.y, q.z};
-}
-twVec3 ToStock(const cadcam::twTPoint3d<float>& p) {
-    return {p.x, p.y, p.z};
-}
-
 // The geometry as the kernel reads it; a mesh is borrowed for the build only.
 twStockGeometry GeometryOf(const vnGeometrieDef& geometry) {
     if (const auto* cube = dynamic_cast<const vnGeometrieDefCube*>(&geometry))
-        return twStockBox{ToStock(cube->box.GetMin()), ToStock(cube->box.GetMax())};
+        return twStockBox{math::ToVec(cube->box.GetMin()), math::ToVec(cube->box.GetMax())};
     if (const auto* cylinder = dynamic_cast<const vnGeometrieDefCylinder*>(&geometry))
-        return twStockCylinder{ToStock(cylinder->base), ToStock(cylinder->axis), cylinder->radius,
+        return twStockCylinder{math::ToVec(cylinder->base), math::ToVec(cylinder->axis), cylinder->radius,
                                cylinder->height};
     if (const auto* mesh = dynamic_cast<const vnGeometrieDefMesh*>(&geometry))
         return twStockMesh{mesh->mesh.Get()};
@@ -41,14 +31,14 @@ twStockSettings SettingsOf(const vnWorkpieceSettings& settings) {
     s.accuracy = static_cast<twAccuracy>(settings.accuracy);
     s.precision = settings.precision;
     s.dataModel = static_cast<twDataModel>(settings.dataModel);
-    s.transform.translation = ToStock(settings.transform);
+    s.transform.translation = math::ToVec(settings.transform);
     s.transform.rotation = {settings.rotation.w, settings.rotation.x, settings.rotation.y,
                             settings.rotation.z};
     return s;
 }
 
 twPose PoseIn(const math::twRigid& frame, const math::twVec3& position, const math::twQuat& orientation) {
-    return {ToStock(frame.Apply(position)), ToStock(frame.rotation * orientation)};
+    return {frame.Apply(position), frame.rotation * orientation};
 }
 
 // The model's path carried into the workpiece frame; a rigid placement keeps sweep, radius change
@@ -57,9 +47,9 @@ twToolPath PathIn(const math::twRigid& frame, const twMovePath& path) {
     const twPose start = PoseIn(frame, path.StartPosition(), path.StartOrientation());
     if (path.GetKind() == twMovePath::Kind::Line)
         return twToolPath::Line(start, PoseIn(frame, path.EndPosition(), path.EndOrientation()));
-    return twToolPath::Arc(start, ToStock(frame.rotation * path.EndOrientation()),
-                           ToStock(frame.Apply(path.Centre())), ToStock(frame.ApplyToVector(path.Axis())),
-                           path.Sweep(), path.RadiusChange(), path.Advance());
+    return twToolPath::Arc(start, frame.rotation * path.EndOrientation(), frame.Apply(path.Centre()),
+                           frame.ApplyToVector(path.Axis()), path.Sweep(), path.RadiusChange(),
+                           path.Advance());
 }
 
 twCollisionMode ModeOf(std::int32_t mode) {
@@ -101,6 +91,13 @@ public:
         std::uint64_t bytes = 0;
         for (const auto& [key, snapshot] : stocks)
             bytes += snapshot.UniqueBytes();
+        return bytes;
+    }
+    // The tiles are in the stocks' pools, which the material counts.
+    std::uint64_t OwnBytes() const override {
+        std::uint64_t bytes = sizeof(*this);
+        for (const auto& [key, snapshot] : stocks)
+            bytes += snapshot.ReferenceBytes();
         return bytes;
     }
 
@@ -156,7 +153,7 @@ twStockMaterial::Source twStockMaterial::SourceOf(const twModel& model, std::int
         for (const twMove& move : operation.moves) {
             if (move.shape.type == twMoveShape::Type::Turn && !source.turning) {
                 source.turning = true;
-                source.turningDirection = ToStock(move.shape.turningAxis);
+                source.turningDirection = move.shape.turningAxis;
             }
             for (const math::twQuat& q :
                  {move.shape.path.StartOrientation(), move.shape.path.EndOrientation()})
@@ -338,7 +335,7 @@ void twStockMaterial::Restore(const twMaterialState& state) {
 std::uint64_t twStockMaterial::MemoryUsage() const {
     std::uint64_t bytes = 0;
     for (const auto& [key, entry] : stocks_)
-        bytes += entry.stock->Memory().total;
+        bytes += entry.stock->Memory().total + entry.initial.ReferenceBytes();
     return bytes;
 }
 

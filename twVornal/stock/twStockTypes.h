@@ -1,8 +1,10 @@
 #pragma once
 
-// Value types of the stock kernel: vectors, rotations, poses, boxes, the settings a stock is built
-// with, and what a cut reports. They are the kernel's own so that the kernel knows nothing of the
-// interface's value types; the model converts at one place.
+// Value types of the stock kernel: poses, the settings a stock is built with, and what a cut
+// reports, over the shared vector math. They are the kernel's own so that the kernel knows nothing
+// of the interface's value types; the model converts at one place.
+
+#include "twVornal/model/twVectorMath.h"
 
 #include "misc/twException.h"
 
@@ -21,63 +23,6 @@ class twTMesh;
 
 namespace Vornal {
 
-struct twVec3 {
-    double x = 0;
-    double y = 0;
-    double z = 0;
-
-    friend constexpr bool operator==(const twVec3&, const twVec3&) = default;
-};
-
-constexpr twVec3 operator+(const twVec3& a, const twVec3& b) {
-    return {a.x + b.x, a.y + b.y, a.z + b.z};
-}
-constexpr twVec3 operator-(const twVec3& a, const twVec3& b) {
-    return {a.x - b.x, a.y - b.y, a.z - b.z};
-}
-constexpr twVec3 operator-(const twVec3& a) {
-    return {-a.x, -a.y, -a.z};
-}
-constexpr twVec3 operator*(const twVec3& a, double s) {
-    return {a.x * s, a.y * s, a.z * s};
-}
-constexpr twVec3 operator*(double s, const twVec3& a) {
-    return {a.x * s, a.y * s, a.z * s};
-}
-constexpr double Dot(const twVec3& a, const twVec3& b) {
-    return a.x * b.x + a.y * b.y + a.z * b.z;
-}
-constexpr twVec3 Cross(const twVec3& a, const twVec3& b) {
-    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
-inline double Length(const twVec3& a) {
-    return std::sqrt(Dot(a, a));
-}
-// The unit vector along a; the zero vector stays zero.
-twVec3 Normalized(const twVec3& a);
-bool IsFinite(const twVec3& a);
-
-// A rotation as a unit quaternion, scalar part first.
-struct twQuat {
-    double w = 1;
-    double x = 0;
-    double y = 0;
-    double z = 0;
-
-    friend constexpr bool operator==(const twQuat&, const twQuat&) = default;
-};
-
-// A zero or non-finite quaternion comes back unchanged, for validation to refuse.
-twQuat Normalized(const twQuat& q);
-twQuat Conjugate(const twQuat& q);
-twQuat operator*(const twQuat& p, const twQuat& q);
-twVec3 Rotate(const twQuat& q, const twVec3& v);
-// Shortest-arc interpolation between two rotations; t = 0 gives a, t = 1 gives b.
-twQuat Slerp(const twQuat& a, const twQuat& b, double t);
-// The angle in radians between two rotations.
-double AngleBetween(const twQuat& a, const twQuat& b);
-bool IsFinite(const twQuat& q);
-
 // Where the tool's reference point (the tip of a mill, the control point of an insert, the lower
 // guide of a wire) is and how the tool is turned: the tool's own +Z is its axis.
 struct twPose {
@@ -85,28 +30,6 @@ struct twPose {
     twQuat orientation;
 
     twVec3 Axis() const { return Rotate(orientation, {0, 0, 1}); }
-};
-
-struct twBox3 {
-    twVec3 min{std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity(),
-               std::numeric_limits<double>::infinity()};
-    twVec3 max{-std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
-               -std::numeric_limits<double>::infinity()};
-
-    bool IsEmpty() const { return !(min.x <= max.x && min.y <= max.y && min.z <= max.z); }
-    void Extend(const twVec3& p);
-    void Unite(const twBox3& other);
-};
-
-// p -> rotation * p + translation.
-struct twRigidTransform {
-    twQuat rotation;
-    twVec3 translation;
-
-    twVec3 Apply(const twVec3& p) const { return Rotate(rotation, p) + translation; }
-    twVec3 ApplyToVector(const twVec3& v) const { return Rotate(rotation, v); }
-    bool IsIdentity() const;
-    twRigidTransform Inverse() const;
 };
 
 // ----------------------------------------------------------------------------------------------

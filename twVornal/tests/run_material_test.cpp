@@ -27,6 +27,7 @@ using Ledger = std::map<std::pair<std::int32_t, std::size_t>, double>;
 struct LedgerState final : twMaterialState {
     Ledger ledger;
     std::uint64_t UniqueBytes() const override { return 1000; }
+    std::uint64_t OwnBytes() const override { return 10; }
 };
 
 // A material that books what it is asked to cut and notes every segment that does not continue
@@ -59,12 +60,14 @@ public:
     void Restore(const twMaterialState& state) override {
         ledger = dynamic_cast<const LedgerState&>(state).ledger;
     }
-    std::uint64_t MemoryUsage() const override { return 0; }
+    // Like the stock's pool, it holds what its states share with it.
+    std::uint64_t MemoryUsage() const override { return memory; }
 
     Ledger ledger;
     std::vector<std::string> faults;
     int restarts = 0;
     std::uint64_t workPerCut = 0;
+    std::uint64_t memory = 0;
     std::function<void(const twMoveSegment&, twMaterialResult&)> onCut;
 };
 
@@ -201,6 +204,23 @@ TEST_F(MaterialTest, CheckpointsStayWithinTheBudgetAndTheInitialOneStays) {
     EXPECT_EQ(checkpoints.back().time, model.State().operations.at(first).EndTime());
     controller.RunTo(6.5f, "test");
     EXPECT_EQ(material->ledger, Expected(6.5));
+}
+
+// The checkpoints' tiles are the material's, which counts them already; a checkpoint adds only what
+// it holds of its own.
+TEST_F(MaterialTest, MemoryCountsWhatCheckpointsShareOnce) {
+    material->memory = 100000;
+    material->workPerCut = twTimeController::kCheckpointWork;
+    model.Settings().updateRate = 1;
+    const std::uint64_t before = controller.MemoryUsage();
+    controller.RunTo(100, "test");
+    const auto held = std::count_if(controller.Checkpoints().begin(), controller.Checkpoints().end(),
+                                    [](const twCheckpoint& c) { return c.material != nullptr; });
+    ASSERT_GE(held, 3);
+    const std::uint64_t after = controller.MemoryUsage();
+    EXPECT_GE(after, before + std::uint64_t(held) * 10);
+    // Counting their tiles again would add their 1000 bytes each.
+    EXPECT_LT(after, before + std::uint64_t(held) * 1000);
 }
 
 TEST_F(MaterialTest, AChangeOfTheModelOrAResetRestartsTheMaterial) {
