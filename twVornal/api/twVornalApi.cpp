@@ -1,7 +1,7 @@
 #include "twVornal/api/twVornalApi.h"
 
+#include "twVornal/analysis/twRunAnalysis.h"
 #include "twVornal/api/twVornalApiSupport.h"
-#include "twVornal/stock/twStockMaterial.h"
 
 namespace Vornal {
 
@@ -11,7 +11,7 @@ void NotBuilt(const char* operation) {
 }
 
 twVornalApi::twVornalApi() {
-    controller_.SetMaterial(std::make_unique<twStockMaterial>());
+    controller_.SetMaterial(std::make_unique<twAnalysedMaterial>());
 }
 
 twVornalApi::~twVornalApi() = default;

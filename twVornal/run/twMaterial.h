@@ -81,6 +81,18 @@ struct twMoveSegment {
     double time = 0;
 };
 
+// An event of the process found by the segment, at the segment's end.
+inline vnSimulationEvent SegmentEvent(std::int32_t kind, std::int32_t process, const twMoveSegment& segment) {
+    vnSimulationEvent event;
+    event.kind = kind;
+    event.process = vnProcessID(process);
+    event.operation = vnOperationID(segment.operationId);
+    event.move = vnMoveID(static_cast<std::int32_t>(segment.move));
+    event.positionInMove = static_cast<float>(segment.to);
+    event.time = static_cast<float>(segment.time);
+    return event;
+}
+
 struct twMaterialResult {
     std::vector<vnSimulationEvent> events;
     std::uint64_t work = 0;

@@ -121,7 +121,10 @@ public:
                 next = std::min(next, static_cast<double>(positions_[nextPosition_].GetPosition()));
             const double updateRate = UpdateRate();
             if (rate > 0.0 && std::isfinite(updateRate)) {
-                const double due = t + (updateRate - path_) / rate;
+                // A jump may have carried the path past the mark already: the next mark is then
+                // one update rate ahead, rather than never in this run.
+                const double owed = path_ < updateRate ? updateRate - path_ : updateRate;
+                const double due = t + owed / rate;
                 if (due > t)
                     next = std::min(next, due);
             }

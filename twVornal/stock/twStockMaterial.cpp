@@ -63,27 +63,6 @@ twCollisionMode ModeOf(std::int32_t mode) {
     }
 }
 
-void ExtendInWorld(cadcam::tw3dBoundingBox<float>& world, const math::twRigid& placement, const twBox3& box) {
-    if (box.IsEmpty())
-        return;
-    for (int corner = 0; corner < 8; ++corner) {
-        const math::twVec3 p{corner & 1 ? box.max.x : box.min.x, corner & 2 ? box.max.y : box.min.y,
-                             corner & 4 ? box.max.z : box.min.z};
-        world.Extend(math::ToPoint(placement.Apply(p)));
-    }
-}
-
-vnSimulationEvent EventFor(std::int32_t kind, std::int32_t process, const twMoveSegment& segment) {
-    vnSimulationEvent event;
-    event.kind = kind;
-    event.process = vnProcessID(process);
-    event.operation = vnOperationID(segment.operationId);
-    event.move = vnMoveID(static_cast<std::int32_t>(segment.move));
-    event.positionInMove = static_cast<float>(segment.to);
-    event.time = static_cast<float>(segment.time);
-    return event;
-}
-
 // The states of all stocks at one time.
 class twStocksState : public twMaterialState {
 public:
@@ -229,6 +208,7 @@ const twCutter* twStockMaterial::CutterOf(const twModel& model, std::int32_t too
 void twStockMaterial::Cut(const twModel& model, const twMoveSegment& segment, twMaterialResult& result) {
     result.events.insert(result.events.end(), pending_.begin(), pending_.end());
     pending_.clear();
+    changed_.clear();
     const twOperation& operation = *segment.operation;
     const twMove& move = operation.moves[segment.move];
     // A jump puts the tool elsewhere without passing in between.
@@ -268,8 +248,10 @@ void twStockMaterial::Cut(const twModel& model, const twMoveSegment& segment, tw
             const twCutReport report = it->second.stock->Cut(request);
             result.work += report.work;
             ExtendInWorld(result.changed, placement, report.changedBox);
+            if (!report.changedBox.IsEmpty())
+                changed_[it->first] = report.changedBox;
             if (report.collisionParts != 0) {
-                vnSimulationEvent event = EventFor(vnSimulationEvent::Collision, process, segment);
+                vnSimulationEvent event = SegmentEvent(vnSimulationEvent::Collision, process, segment);
                 event.toolParts = static_cast<std::int32_t>(report.collisionParts);
                 event.activeParty.kind = vnCollisionObject::KindTool;
                 event.activeParty.id = operation.tool;
@@ -284,7 +266,7 @@ void twStockMaterial::Cut(const twModel& model, const twMoveSegment& segment, tw
                          L"The 3-axis data model keeps material hanging above a cut of this move; the 5-axis "
                          L"data model shows the undercut.");
             if (report.convertedToDexel) {
-                vnSimulationEvent event = EventFor(vnSimulationEvent::Warning, process, segment);
+                vnSimulationEvent event = SegmentEvent(vnSimulationEvent::Warning, process, segment);
                 event.message =
                     L"A milling move reached the turned stock, which is kept as a 5-axis field from "
                     L"here on.";
@@ -312,7 +294,7 @@ void twStockMaterial::WarnOnce(std::vector<std::int32_t>& warned, std::int32_t p
     if (std::find(warned.begin(), warned.end(), process) != warned.end())
         return;
     warned.push_back(process);
-    vnSimulationEvent event = EventFor(vnSimulationEvent::Warning, process, segment);
+    vnSimulationEvent event = SegmentEvent(vnSimulationEvent::Warning, process, segment);
     event.message = message;
     result.events.push_back(event);
 }
@@ -326,9 +308,14 @@ std::shared_ptr<const twMaterialState> twStockMaterial::Capture() const {
 
 void twStockMaterial::Restore(const twMaterialState& state) {
     const auto& stocks = static_cast<const twStocksState&>(state).stocks;
-    for (auto& [key, entry] : stocks_) {
-        const auto it = stocks.find(key);
-        entry.stock->Restore(it == stocks.end() ? entry.initial : it->second);
+    for (auto it = stocks_.begin(); it != stocks_.end();) {
+        const auto held = stocks.find(it->first);
+        if (held == stocks.end() && it->second.adopted) {
+            it = stocks_.erase(it);
+            continue;
+        }
+        it->second.stock->Restore(held == stocks.end() ? it->second.initial : held->second);
+        ++it;
     }
 }
 
@@ -337,6 +324,43 @@ std::uint64_t twStockMaterial::MemoryUsage() const {
     for (const auto& [key, entry] : stocks_)
         bytes += entry.stock->Memory().total + entry.initial.ReferenceBytes();
     return bytes;
+}
+
+void twStockMaterial::ExtendInWorld(cadcam::tw3dBoundingBox<float>& world, const math::twRigid& placement,
+                                    const twBox3& box) {
+    if (box.IsEmpty())
+        return;
+    for (int corner = 0; corner < 8; ++corner) {
+        const math::twVec3 p{corner & 1 ? box.max.x : box.min.x, corner & 2 ? box.max.y : box.min.y,
+                             corner & 4 ? box.max.z : box.min.z};
+        world.Extend(math::ToPoint(placement.Apply(p)));
+    }
+}
+
+std::vector<twStockMaterial::Key> twStockMaterial::Keys() const {
+    std::vector<Key> keys;
+    for (const auto& [key, entry] : stocks_)
+        keys.push_back(key);
+    return keys;
+}
+
+std::vector<twStockMaterial::Key> twStockMaterial::KeysOf(std::int32_t process) const {
+    std::vector<Key> keys;
+    for (auto it = stocks_.lower_bound({process, 0}); it != stocks_.end() && it->first.first == process; ++it)
+        keys.push_back(it->first);
+    return keys;
+}
+
+twStock* twStockMaterial::MutableStock(const Key& key) {
+    const auto it = stocks_.find(key);
+    return it == stocks_.end() ? nullptr : it->second.stock.get();
+}
+
+void twStockMaterial::Adopt(const Key& key, std::unique_ptr<twStock> stock) {
+    Entry entry;
+    entry.stock = std::move(stock);
+    entry.adopted = true;
+    stocks_[key] = std::move(entry);
 }
 
 const twStock* twStockMaterial::Stock(std::int32_t process) const {

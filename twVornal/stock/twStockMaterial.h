@@ -6,6 +6,7 @@
 
 #include "stock/twStock.h"
 
+#include "twVornal/model/twMath.h"
 #include "twVornal/run/twMaterial.h"
 
 #include "twVornalInterface/vnGeometrieDef.h"
@@ -43,6 +44,19 @@ public:
     // insert whose outline cannot be read is taken: its moves take their time and cut nothing.
     static bool RefusesMovesOf(const cadcam::twTool& tool);
 
+protected:
+    // For what runs alongside the cutting (collisions, chunks): the stocks there are, and the box of
+    // each (workpiece frame) that the last Cut changed.
+    std::vector<Key> Keys() const;
+    std::vector<Key> KeysOf(std::int32_t process) const;
+    twStock* MutableStock(const Key& key);
+    const std::map<Key, twBox3>& Changed() const { return changed_; }
+    // A stock the model has no workpiece for (a piece handed to a chunk process): it lives until
+    // the next restart, or a restore to a state from before it.
+    void Adopt(const Key& key, std::unique_ptr<twStock> stock);
+    static void ExtendInWorld(cadcam::tw3dBoundingBox<float>& world, const math::twRigid& placement,
+                              const twBox3& box);
+
 private:
     // What a stock was built from: a different shape or settings means it must be built again.
     struct Source {
@@ -58,6 +72,7 @@ private:
         std::unique_ptr<twStock> stock;
         twStockSnapshot initial;
         Source source;
+        bool adopted = false;
     };
     struct ToolCutter {
         const cadcam::twTool* tool = nullptr;
@@ -73,6 +88,7 @@ private:
 
     std::map<Key, Entry> stocks_;
     std::map<std::int32_t, ToolCutter> cutters_;
+    std::map<Key, twBox3> changed_;
     // Raised with the next segment cut: the controller takes events from cuts only.
     std::vector<vnSimulationEvent> pending_;
     // Processes warned since the last restart: of material left hanging over a height field's cut,
