@@ -212,6 +212,7 @@ void CVornalApplicationDoc::ResetSimulation() {
         SetCurrentIndex(SimulationIndex());
         manager->Reset();
         m_processSettings = ProcessProperties();
+        ForgetProcessChannels();
         ResetMeasurement();
         m_pickedPoints.clear();
         m_pickedLines.clear();
@@ -264,6 +265,7 @@ void CVornalApplicationDoc::RemoveProcess(const Vornal::vnProcessID& process) {
     }
     if (m_processSettings.Has(process))
         m_processSettings.Remove(process);
+    m_processChannels.erase(process.GetID());
     if (manager->ProcessExists(process))
         manager->RemoveProcess(process);
 }

@@ -132,6 +132,7 @@ void CVornalApplicationDoc::BuildOperations(NCInterpreter& interpreter, const Vo
     const misc::twstring program = interpreter.GetNCFileName(false);
     const Vornal::vnChannelID channel = manager->AddChannel();
     manager->SetChannelName(channel, NumberedName(program, channel.GetID()));
+    SetProcessChannel(process, channel);
 
     // One tool and one operation per tool definition, also for a tool no move uses.
     std::vector<Vornal::vnOperationID> operations;

@@ -8,7 +8,6 @@
 #include "cadcam/twMatrix.h"
 #include "cadcam/twcadcamException.h"
 
-#include <charconv>
 #include <cmath>
 #include <numbers>
 
@@ -27,13 +26,6 @@ Point UnitNormal(const Vornal::vnPlaneDef& plane) {
 
 cadcam::twTPoint3d<double> Widen(const Point& p) {
     return cadcam::twTPoint3d<double>(p.x, p.y, p.z);
-}
-
-// A number as a stream writes it by default: six significant digits, no trailing zeros.
-misc::twstring NumberText(double value) {
-    char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 6);
-    return misc::twstring(std::wstring(buffer, result.ptr));
 }
 
 } // namespace
@@ -118,8 +110,8 @@ void CVornalApplicationDoc::SetInitialContourToZ() {
             return;
         }
         cadcam::twTPoint3d<double> axis(n.y, -n.x, 0.0);
-        AppTrace(L"SetInitialContourToZ() : rotation axis (" + NumberText(axis.x) + L" / " +
-                 NumberText(axis.y) + L" / " + NumberText(axis.z) + L") angle = " + NumberText(angle));
+        AppTrace(L"SetInitialContourToZ() : rotation axis (" + StreamText(axis.x) + L" / " +
+                 StreamText(axis.y) + L" / " + StreamText(axis.z) + L") angle = " + StreamText(angle));
         const double length = std::sqrt(axis.x * axis.x + axis.y * axis.y + axis.z * axis.z);
         if (length <= 1e-12 && std::fabs(std::fabs(angle) - 180.0) <= static_cast<double>(1e-5f)) {
             axis = cadcam::twTPoint3d<double>(1.0, 0.0, 0.0);

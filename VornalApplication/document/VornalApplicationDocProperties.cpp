@@ -281,9 +281,16 @@ void CVornalApplicationDoc::OnProcessPropertyChanged(const misc::twstring& key, 
         return;
     RunGuarded([&] {
         Vornal::twVornalInterface* manager = GetManager();
-        // Removing a process is the file commands' work; its bag entry is never written.
-        if (IsKey(key, Key::RemoveProcess))
+        if (IsKey(key, Key::RemoveProcess)) {
+            RemoveProcess(process);
+            std::vector<Vornal::vnProcessID> left;
+            if (manager != nullptr)
+                manager->GetProcessIDs(left);
+            if (!left.empty())
+                Host().UpdateUI(IndexOfProcess(left.front()));
             return;
+        }
+
         bool resetWorkpiece = false;
         if (!(m_processSettings.Get(process).Get(key) == value)) {
             if (IsKey(key, Key::DataModel) || IsKey(key, Key::Accuracy) || IsKey(key, Key::Precision) ||

@@ -25,26 +25,7 @@ class MeasurementTest : public EditFixture {
 protected:
     MeasurementTest() {
         Answers(std::vector<platform::Answer>(4, platform::Answer::Cancel));
-        Reset();
-    }
-
-    // The measurement as every reset of the simulation leaves it: the square of side 20 about the
-    // origin in z = 0, one plane shared by definition and result.
-    void Reset() {
-        const misc::twAutoPointer<Vornal::vnPlaneDef> plane(
-            new Vornal::vnPlaneDef(cadcam::twTPoint3d<float>(0, 0, 0), cadcam::twTPoint3d<float>(0, 0, 1)));
-        const Point corners[] = {{10, -10, 0}, {-10, -10, 0}, {-10, 10, 0}, {10, 10, 0}};
-        auto* square = new cadcam::tw3dContour<double>;
-        const misc::twAutoPointer<cadcam::tw3dGeometry<double>> contour(square);
-        for (std::size_t i = 0; i < 4; ++i)
-            square->AddGeometry(cadcam::tw3dContour<double>::Element(
-                new cadcam::tw3dLine<double>(corners[i], corners[(i + 1) % 4])));
-        doc.m_measurementDefinition =
-            misc::twAutoPointer<Vornal::vnRemainingStockAreaDef>(new Vornal::vnRemainingStockAreaDef(
-                Vornal::vnContourListPointer(new Vornal::vnContourList{contour}), plane));
-        doc.m_measurementResult =
-            misc::twAutoPointer<Vornal::vnRemainingStockAreaDef>(new Vornal::vnRemainingStockAreaDef(
-                Vornal::vnContourListPointer(new Vornal::vnContourList), plane));
+        doc.OnNewDocument();
     }
 
     Vornal::vnPlaneDef& Plane() { return *doc.GetMeasurementDefinition()->GetPlane(); }
@@ -84,7 +65,11 @@ protected:
 
 } // namespace
 
-TEST_F(MeasurementTest, PositionsInListAndContourComeFromTheSettings) {
+TEST_F(MeasurementTest, InitialStateIsTheSquareInZZeroSharedWithTheResult) {
+    ExpectSquare(-10, 10, -10, 10, 0);
+    EXPECT_EQ(Plane().GetNormal(), cadcam::twTPoint3d<float>(0, 0, 1));
+    EXPECT_TRUE(doc.GetMeasurementResult()->GetPlane() == doc.GetMeasurementDefinition()->GetPlane());
+    EXPECT_THAT(*doc.GetMeasurementResult()->GetContours(), IsEmpty());
     EXPECT_EQ(doc.GetPositionInList(), -1);
     EXPECT_EQ(doc.GetPositionInContour(), -1);
 }
@@ -137,7 +122,7 @@ TEST_F(MeasurementTest, ScalingIsAboutThePlanePoint) {
     // 1.1 x 0.9 is not 1.
     ExpectSquare(-9.9, 9.9, -10, 10, 0);
 
-    Reset();
+    doc.OnNewDocument();
     for (int k = 0; k < 5; ++k)
         doc.TransformMeasurementContour(Six);
     ExpectSquare(-5, 15, -10, 10, 0);

@@ -446,6 +446,24 @@ TEST_F(ProcessEditTest, TransformFallsBackToTheImportsChannelWhenNoNameMatches) 
     EXPECT_EQ(library.channelTransforms.at(1).position.z, 5.0f);
 }
 
+TEST_F(ProcessEditTest, RemovingAProcessSelectsTheFirstLeft) {
+    AddProcess(2, L"second");
+    ClearRecords();
+    Edit(L"Remove Process", true, Bag({{L"prID", 1}}));
+    EXPECT_THAT(library.processes, ElementsAre(2));
+    EXPECT_THAT(host.calls, ElementsAre("UpdateUI 2", "UpdateAllViews", "UpdateAllViews"));
+}
+
+TEST_F(ProcessEditTest, RemovingTheLastProcessResetsAsNewDoes) {
+    doc.SetProcessChannel(Vornal::vnProcessID(1), Vornal::vnChannelID(0));
+    Edit(L"Remove Process", true, Bag({{L"prID", 1}}));
+    EXPECT_THAT(library.processes, IsEmpty());
+    EXPECT_FALSE(doc.m_processSettings.Has(Vornal::vnProcessID(1)));
+    EXPECT_TRUE(doc.m_processChannels.empty());
+    EXPECT_THAT(host.Lines("UpdateUI"), IsEmpty());
+    EXPECT_EQ(host.Count("ResetUI"), 1u);
+}
+
 TEST_F(ProcessEditTest, AFailedProcessEditIsReportedAndTheDispatchGoesOn) {
     library.failing.insert("SetWorkpieceSettings");
     Edit(L"Precision", 0.125f, Bag({{L"prID", 1}}));
