@@ -1,18 +1,6 @@
-#include "RecordingHost.h"
-
-#include "document/VornalApplicationDoc.h"
+#include "ModuleFixture.h"
 
 #include "cadcam/twMesh.h"
-#include "misc/twString.h"
-#include "platform/twFileChooser.h"
-#include "platform/twUserMessages.h"
-
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
-
-#include <filesystem>
-#include <memory>
-#include <optional>
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
@@ -20,28 +8,13 @@ using ::testing::IsEmpty;
 namespace {
 
 // Property, node and measurement edits through the document on the real simulation library, with
-// an example program opened. Every report would be a failure: the tests read what was shown.
-class EditsOnTheModuleTest : public ::testing::Test {
+// an example program opened.
+class EditsOnTheModuleTest : public ModuleFixture {
 protected:
     void SetUp() override {
-        ASSERT_NE(doc.GetManager(), nullptr);
-        // As the framework does at start: a new document first.
-        ASSERT_TRUE(doc.OnNewDocument());
-        const std::string example =
-            (std::filesystem::absolute("../../../examples") / "milling_cube.nc").lexically_normal().string();
-        ASSERT_TRUE(doc.OnOpenDocument(misc::FromUtf8(example))) << Shown();
-        ASSERT_EQ(Library().GetWorkpieceCount(Vornal::vnProcessID(0)), 1);
-        Library().GetOperationIDs(operations);
-        ASSERT_FALSE(operations.empty());
-    }
-    void TearDown() override { EXPECT_THAT(messages->Messages(), IsEmpty()) << Shown(); }
-
-    Vornal::twVornalInterface& Library() { return *doc.GetManager(); }
-    std::string Shown() const {
-        std::string texts;
-        for (const auto& message : messages->Messages())
-            texts += message.text + "\n";
-        return texts;
+        ModuleFixture::SetUp();
+        if (!HasFatalFailure())
+            OpenExample("milling_cube.nc");
     }
     void Edit(const wchar_t* key, twVariant value,
               std::initializer_list<std::pair<std::wstring_view, twVariant>> ids) {
@@ -61,18 +34,6 @@ protected:
              {{L"nodeID", -1}, {L"Node Type", type}, {L"Node Parent ID", parent}, {L"Node Name", name}});
         return LastNode();
     }
-
-    RecordingHost host;
-    std::shared_ptr<platform::ScriptedUserMessages> messages =
-        std::make_shared<platform::ScriptedUserMessages>(
-            std::vector<platform::Answer>(4, platform::Answer::Cancel));
-    platform::ScopedUserMessages installedMessages{messages};
-    std::shared_ptr<platform::ScriptedFileChooser> chooser = std::make_shared<platform::ScriptedFileChooser>(
-        std::vector<std::optional<std::string>>{std::filesystem::absolute("meshes/bracket.stl").string()});
-    platform::ScopedFileChooser installedChooser{chooser};
-    std::unique_ptr<CVornalApplicationDoc> document = std::make_unique<CVornalApplicationDoc>(&host);
-    CVornalApplicationDoc& doc = *document;
-    std::vector<Vornal::vnOperationID> operations;
 };
 
 } // namespace

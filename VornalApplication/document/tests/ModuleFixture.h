@@ -1,0 +1,68 @@
+#pragma once
+
+#include "RecordingHost.h"
+
+#include "document/VornalApplicationDoc.h"
+
+#include "misc/twString.h"
+#include "platform/twFileChooser.h"
+#include "platform/twUserMessages.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+// The document on the real simulation library module with a recording host, after a New as the
+// framework makes at start. A message the test did not ask for is a failure: the tests read what was
+// shown.
+class ModuleFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_NE(doc.GetManager(), nullptr);
+        ASSERT_TRUE(doc.OnNewDocument());
+    }
+    void TearDown() override { EXPECT_EQ(messages->Messages().size(), expectedMessages) << Shown(); }
+
+    // The answers to the next questions, with the message of each expected.
+    void Answers(std::vector<platform::Answer> answers) {
+        expectedMessages = answers.size();
+        messages = std::make_shared<platform::ScriptedUserMessages>(std::move(answers));
+        installedMessages.emplace(messages);
+    }
+
+    // Opens a program of examples/ and reads back its operations.
+    void OpenExample(const std::string& name) {
+        const std::string example =
+            (std::filesystem::absolute("../../../examples") / name).lexically_normal().string();
+        ASSERT_TRUE(doc.OnOpenDocument(misc::FromUtf8(example))) << Shown();
+        ASSERT_EQ(Library().GetWorkpieceCount(Vornal::vnProcessID(0)), 1);
+        Library().GetOperationIDs(operations);
+        ASSERT_FALSE(operations.empty());
+    }
+
+    Vornal::twVornalInterface& Library() { return *doc.GetManager(); }
+    std::string Shown() const {
+        std::string texts;
+        for (const auto& message : messages->Messages())
+            texts += message.text + "\n";
+        return texts;
+    }
+
+    RecordingHost host;
+    std::shared_ptr<platform::ScriptedUserMessages> messages =
+        std::make_shared<platform::ScriptedUserMessages>(
+            std::vector<platform::Answer>(4, platform::Answer::Cancel));
+    std::optional<platform::ScopedUserMessages> installedMessages{std::in_place, messages};
+    std::size_t expectedMessages = 0;
+    std::shared_ptr<platform::ScriptedFileChooser> chooser = std::make_shared<platform::ScriptedFileChooser>(
+        std::vector<std::optional<std::string>>{std::filesystem::absolute("meshes/bracket.stl").string()});
+    platform::ScopedFileChooser installedChooser{chooser};
+    std::unique_ptr<CVornalApplicationDoc> document = std::make_unique<CVornalApplicationDoc>(&host);
+    CVornalApplicationDoc& doc = *document;
+    std::vector<Vornal::vnOperationID> operations;
+};

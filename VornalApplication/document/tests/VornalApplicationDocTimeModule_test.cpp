@@ -1,0 +1,184 @@
+// Time commands through the document on the real simulation library module: the run is the
+// library's blocking time call with the document's event handler in it, as in the application.
+
+#include "ModuleFixture.h"
+
+#include <functional>
+#include <string>
+
+using ::testing::ElementsAre;
+using Vornal::vnProcessID;
+using Vornal::vnWorkpieceID;
+
+namespace {
+
+class TimeOnTheModuleTest : public ModuleFixture {
+protected:
+    void SetUp() override {
+        ModuleFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        OpenExample("milling_cube.nc");
+        end = doc.GetSimulationEndTime();
+        ASSERT_GT(end, 0.0f);
+        host.calls.clear();
+    }
+
+    float Now() { return Library().GetSimulationTime(); }
+    // What the slider and the timeline were last given.
+    std::string Last(const std::string& call) const {
+        const std::vector<std::string> lines = host.Lines(call + " ");
+        return lines.empty() ? std::string() : lines.back();
+    }
+    static std::string Position(const std::string& call, float time) {
+        return call + " " + std::to_string(static_cast<int>(time + 0.5f));
+    }
+    float OperationEnd(const Vornal::vnOperationID& operation) {
+        return Library().GetOperationStartTime(operation) + Library().GetOperationDuration(operation);
+    }
+
+    float end = 0.0f;
+};
+
+} // namespace
+
+TEST_F(TimeOnTheModuleTest, PlayStoppedMidRunThenResetAndPlayedToTheEnd) {
+    // A short update distance, so that the run reports often enough to be stopped inside it.
+    doc.m_settings.Set(L"Update Rate", 1.0f);
+    const bool animate = doc.GetAnimate();
+    int pumps = 0;
+    host.onPump = [&] {
+        if (++pumps == 5)
+            doc.OnSimulationStop();
+    };
+    doc.OnSimulationPlay();
+
+    EXPECT_EQ(pumps, 5);
+    const float reached = Now();
+    EXPECT_GT(reached, 0.0f);
+    EXPECT_LT(reached, end);
+    EXPECT_EQ(Last("SetSliderPosition"), Position("SetSliderPosition", reached));
+    EXPECT_EQ(Last("SetProgressPosition"), Position("SetProgressPosition", reached));
+    EXPECT_FALSE(doc.m_stopRequested);
+    EXPECT_FALSE(doc.m_simulationBusy);
+    EXPECT_FALSE(doc.HasRunningCall());
+    EXPECT_EQ(doc.GetAnimate(), animate);
+    EXPECT_EQ(doc.m_settings.Get(L"Update Rate").ToFloat(), 1.0f);
+    // Animated: the views were redrawn on the way, not only at the end.
+    EXPECT_GE(host.Count("UpdateProgress"), 2u);
+    EXPECT_GE(host.Count("UpdateAllViews"), 3u);
+
+    host.onPump = nullptr;
+    host.calls.clear();
+    doc.OnSimulationReset();
+    EXPECT_EQ(Now(), 0.0f);
+    EXPECT_EQ(Library().GetWorkpieceCount(vnProcessID(0)), 1);
+    EXPECT_TRUE(Library().IsWorkpieceInitialized(vnProcessID(0), vnWorkpieceID(0)));
+    std::vector<std::string> frame;
+    for (const std::string& call : host.calls)
+        if (call.rfind("SetSliderPosition", 0) == 0 || call == "ResetTimeline" || call == "ResetViews" ||
+            call == "UpdateAllViews")
+            frame.push_back(call);
+    EXPECT_THAT(frame, ElementsAre("SetSliderPosition 0", "ResetTimeline", "ResetViews", "UpdateAllViews"));
+
+    doc.OnSimulationPlay();
+    EXPECT_EQ(Now(), end);
+    EXPECT_EQ(Last("SetSliderPosition"), Position("SetSliderPosition", end));
+}
+
+TEST_F(TimeOnTheModuleTest, AStopWhileIdleEndsTheNextRunAtItsFirstEvent) {
+    doc.OnSimulationStop();
+    EXPECT_TRUE(doc.m_stopRequested);
+    host.calls.clear();
+    doc.OnSimulationSetToEnd();
+    EXPECT_EQ(host.Count("PumpMessages"), 1u);
+    EXPECT_LT(Now(), end);
+    EXPECT_FALSE(doc.m_stopRequested);
+
+    doc.OnSimulationSetToEnd();
+    EXPECT_EQ(Now(), end);
+}
+
+TEST_F(TimeOnTheModuleTest, WithoutAMainWindowARunEndsAtItsFirstEvent) {
+    host.mainWindow = false;
+    doc.SetSimulationTime(end);
+    EXPECT_LT(Now(), end);
+    EXPECT_EQ(host.Count("PumpMessages"), 0u);
+
+    host.mainWindow = true;
+    doc.SetSimulationTime(end);
+    EXPECT_EQ(Now(), end);
+}
+
+TEST_F(TimeOnTheModuleTest, JumpsToOperationEnds) {
+    ASSERT_EQ(operations.size(), 2u);
+    const float first = OperationEnd(operations[0]);
+    ASSERT_LT(first, end);
+
+    doc.OnSimulationNextOperation();
+    EXPECT_EQ(Now(), first);
+    doc.OnSimulationNextOperation();
+    EXPECT_EQ(Now(), end);
+    // At the end it stays.
+    doc.OnSimulationNextOperation();
+    EXPECT_EQ(Now(), end);
+    EXPECT_EQ(Last("SetSliderPosition"), Position("SetSliderPosition", end));
+
+    // Both operations ending at once: one jump reaches that end.
+    doc.OnSimulationSetToBegin();
+    EXPECT_EQ(Now(), 0.0f);
+    Library().SetOperationStartTime(operations[0], Library().GetOperationDuration(operations[1]));
+    const float tied = OperationEnd(operations[0]);
+    ASSERT_EQ(tied, OperationEnd(operations[1]));
+    doc.OnSimulationNextOperation();
+    EXPECT_EQ(Now(), tied);
+}
+
+TEST_F(TimeOnTheModuleTest, WithoutOperationsEveryJumpGoesToTimeZero) {
+    ASSERT_TRUE(doc.OnNewDocument());
+    const std::function<void()> commands[] = {[this] { doc.OnSimulationPlay(); },
+                                              [this] { doc.OnSimulationSetToEnd(); },
+                                              [this] { doc.OnSimulationNextOperation(); }};
+    for (const auto& command : commands) {
+        command();
+        EXPECT_EQ(Now(), 0.0f);
+        EXPECT_EQ(Last("SetSliderPosition"), "SetSliderPosition 0");
+    }
+}
+
+TEST_F(TimeOnTheModuleTest, CommandsFromInsideARunAreRefusedAndACloseWaitsForItsEnd) {
+    doc.m_settings.Set(L"Update Rate", 1.0f);
+    const std::string example =
+        (std::filesystem::absolute("../../../examples") / "wire_cutting.nc").lexically_normal().string();
+    bool closeInsideRun = true;
+    int pumps = 0;
+    host.onPump = [&] {
+        if (++pumps != 2)
+            return;
+        const float inside = Now();
+        doc.OnSimulationReset();
+        doc.OnSimulationSetToBegin();
+        doc.OnSimulationPlay();
+        EXPECT_FALSE(doc.OnOpenDocument(misc::FromUtf8(example)));
+        EXPECT_EQ(Now(), inside);
+        closeInsideRun = doc.CanCloseMainWindow();
+    };
+    std::vector<bool> laterAnswers;
+    host.onClose = [&] { laterAnswers.push_back(doc.CanCloseMainWindow()); };
+    Answers({platform::Answer::Yes});
+
+    doc.OnSimulationPlay();
+
+    EXPECT_FALSE(closeInsideRun);
+    EXPECT_EQ(messages->Messages().at(0).text,
+              "The simulation is currently running, close application anyway?");
+    // The run ended at the event of the close; the program and its operations are those of before.
+    EXPECT_GT(Now(), 0.0f);
+    EXPECT_LT(Now(), end);
+    std::vector<Vornal::vnOperationID> now;
+    Library().GetOperationIDs(now);
+    EXPECT_EQ(now.size(), operations.size());
+    EXPECT_EQ(Library().GetProcessName(vnProcessID(0)), L"milling_cube");
+    EXPECT_EQ(host.calls.back(), "CloseMainWindow");
+    EXPECT_THAT(laterAnswers, ElementsAre(true));
+}
