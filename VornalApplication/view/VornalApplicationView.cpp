@@ -170,6 +170,10 @@ float CVornalApplicationView::GetToolAlpha() const {
 bool CVornalApplicationView::DrawOverlays() {
     glDisable(GL_LIGHTING);
     DrawOperationPaths();
+    DrawMeasureBox();
+    DrawMeasurePlane();
+    DrawEdgeLines();
+    DrawBoundingBoxes();
     glEnable(GL_LIGHTING);
     return true;
 }

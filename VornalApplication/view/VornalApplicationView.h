@@ -5,9 +5,11 @@
 #include "view/OglViewHelper.h"
 #include "view/OglViewWindow.h"
 
+#include "twVornalInterface/vnGeometrieDef.h"
 #include "twVornalInterface/vnMoveDef.h"
 #include "twVornalInterface/vnTypes.h"
 
+#include "cadcam/tw3dBoundingBox.h"
 #include "cadcam/twPoint.h"
 #include "misc/twException.h"
 
@@ -96,6 +98,35 @@ public:
     // "<prefix> <number>" in the colour, over everything drawn so far.
     void DrawLabelInt(const char* prefix, int number, const Point& position, const Vornal::vnColor& colour);
 
+    // ---- Measurement and stock edge lines ----
+    // The positions pick one contour of the list and one element of each picked contour from 0; -1
+    // picks all, anything else past the ends nothing.
+
+    // The measurement's contours and height, computed by the library when the list is recorded.
+    void DrawMeasureBox();
+    // The plane point and its normal, in every frame once the document has a measurement.
+    void DrawMeasurePlane();
+    // The translucent walls of the picked contours, rising by height along the normal.
+    void DrawContour(const Vornal::vnContourList& contours, float height, const Point& normal,
+                     int positionInList, int positionInContour);
+    // Base and top edges of the picked contours with points at their ends.
+    void DrawContourElements(const Vornal::vnContourList& contours, float height, const Point& normal,
+                             int positionInList, int positionInContour);
+    // "<text> <value with two decimals>" in the colour (red, green, blue), over everything drawn so far.
+    void DrawLabelFloat(const char* text, float value, const Point& position,
+                        const std::array<float, 3>& colour);
+    // The edge lines of every process that shows them, over the scene.
+    void DrawEdgeLines();
+
+    // ---- Boxes ----
+
+    // Walls rising along the direction from the bottom face, and the edges of both faces over the scene.
+    // Throws for a box that has never been extended.
+    void DrawBox(const cadcam::tw3dBoundingBox<float>& box, const Point& direction,
+                 const std::array<float, 3>& colour);
+    // The tool and stock boxes the library reports, as the settings ask.
+    void DrawBoundingBoxes();
+
     OglViewHelper& GetHelper() { return helper_; }
     const OglViewHelper& GetHelper() const { return helper_; }
     OglViewer& GetViewer() { return helper_.GetViewer(); }
@@ -116,6 +147,11 @@ private:
     void BeginPrimitive(unsigned mode);
     void EndPrimitive();
     void RestoreAfterFailure();
+    // A cached overlay that failed while recorded: its primitive ended, its list closed and deleted, the
+    // stacks back at the depths it began with. The frame goes on; the failure, the library's exception
+    // or none for anything else, is reported after the paint.
+    void RestoreOverlay(OglListSlot& slot, const OglState::StackDepths& depths);
+    void ReportOverlayFailure(const misc::twException* exception);
     void ReportAfterPaint(Failure failure);
     void ReportFailure();
     // Places the camera as the fit to all processes does for none.

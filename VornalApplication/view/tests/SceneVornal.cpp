@@ -2,6 +2,9 @@
 
 #include <GL/gl.h>
 
+#include <cstdio>
+#include <stdexcept>
+
 void SceneVornal::GetMeshChainIDs(std::vector<vnMeshChainID>& ids) const {
     ids.clear();
     for (const Chain& chain : chains) {
@@ -92,4 +95,40 @@ void SceneVornal::DrawWorkpiece(const vnProcessID&, const vnDrawSettings& settin
     glVertex3f(-s, s, 0.0f);
     glEnd();
     glPopAttrib();
+}
+
+void SceneVornal::Analyse(const std::string& operation, const std::vector<vnProcessID>& processes,
+                          const std::string& more) {
+    std::string call = operation;
+    for (const vnProcessID& process : processes) {
+        call += " " + std::to_string(process.GetID());
+    }
+    analysisCalls.push_back(call + more);
+    if (operation == failingAnalysis) {
+        if (failsUnknown) {
+            throw std::runtime_error("analysis failed");
+        }
+        throw misc::twException(0, L"analysis failed");
+    }
+}
+
+Vornal::vnContourListPointer SceneVornal::CalculateMeasurementContour(std::vector<vnProcessID> processes,
+                                                                      const vnPlaneDef&, const vnContourList&,
+                                                                      float, float) {
+    Analyse("CalculateMeasurementContour", processes);
+    return measuredContours;
+}
+
+float SceneVornal::CalculateMeasurementHeight(std::vector<vnProcessID> processes,
+                                              misc::twAutoPointer<vnRemainingStockAreaDef>) {
+    Analyse("CalculateMeasurementHeight", processes);
+    return measuredHeight;
+}
+
+Vornal::vnContourListPointer SceneVornal::GetStockEdgeLines(const vnProcessID& process, double threshold) {
+    char text[32];
+    std::snprintf(text, sizeof text, " %g", threshold);
+    Analyse("GetStockEdgeLines", {process}, text);
+    const auto found = edgeLines.find(process.GetID());
+    return found != edgeLines.end() ? found->second : vnContourListPointer();
 }

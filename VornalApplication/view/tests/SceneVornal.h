@@ -3,6 +3,8 @@
 #include "document/tests/twStubVornal.h"
 
 #include <map>
+#include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -60,6 +62,38 @@ public:
     void DrawTool(const vnToolID&, const vnDrawSettings&) override {}
     void DrawChainElement(const vnMeshChainID&, const vnChainElementID&) override {}
 
+    // ---- Measurement, stock edge lines and boxes ----
+    std::set<int> withoutWorkpiece;
+    vnContourListPointer measuredContours = vnContourListPointer(new vnContourList);
+    float measuredHeight = 0.0f;
+    std::map<int, vnContourListPointer> edgeLines; // by process; none: an empty pointer
+    // "CalculateMeasurementContour 0 2", "CalculateMeasurementHeight 0", "GetStockEdgeLines 1 0.25":
+    // the operation with its processes or its process and threshold.
+    std::vector<std::string> analysisCalls;
+    // The analysis operation that fails, with misc::twException("analysis failed") or, when
+    // failsUnknown, with std::runtime_error.
+    std::string failingAnalysis;
+    bool failsUnknown = false;
+    cadcam::tw3dBoundingBox<float> toolBox;
+    cadcam::tw3dBoundingBox<float> stockBox;
+    bool boxesMissing = false; // the boxes come back as null pointers
+
+    bool HasWorkpiece(const vnProcessID& process) const override {
+        return withoutWorkpiece.count(process.GetID()) == 0;
+    }
+    vnContourListPointer CalculateMeasurementContour(std::vector<vnProcessID> processes,
+                                                     const vnPlaneDef& plane, const vnContourList& contours,
+                                                     float maxRadius, float threshold) override;
+    float CalculateMeasurementHeight(std::vector<vnProcessID> processes,
+                                     misc::twAutoPointer<vnRemainingStockAreaDef> result) override;
+    vnContourListPointer GetStockEdgeLines(const vnProcessID& process, double threshold) override;
+    const cadcam::tw3dBoundingBox<float>* GetToolBoundingBox() const override {
+        return boxesMissing ? nullptr : &toolBox;
+    }
+    const cadcam::tw3dBoundingBox<float>* GetStockBoundingBox() const override {
+        return boxesMissing ? nullptr : &stockBox;
+    }
+
 private:
     template <class Id>
     static std::vector<Id> Ids(const std::vector<int>& numbers) {
@@ -70,4 +104,6 @@ private:
         return ids;
     }
     const Operation* FindOperation(const vnOperationID& operation) const;
+    void Analyse(const std::string& operation, const std::vector<vnProcessID>& processes,
+                 const std::string& more = {});
 };

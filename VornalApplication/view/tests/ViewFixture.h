@@ -8,9 +8,11 @@
 #include "document/VornalApplicationDoc.h"
 #include "document/tests/RecordingHost.h"
 #include "view/VornalApplicationView.h"
+#include "view/twGLText.h"
 
 #include "platform/twUserMessages.h"
 
+#include <GL/gl.h>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -40,6 +42,17 @@ protected:
         doc.m_processSettings.Set(Vornal::vnProcessID(id), bag);
     }
     Properties& ProcessBag(int id) { return doc.m_processSettings.Get(Vornal::vnProcessID(id)); }
+    // Every list name GL knows in the view's context, but the font's: what a failure must not leave.
+    static std::vector<GLuint> ListsBesideTheFont() {
+        std::vector<GLuint> lists;
+        const GLuint font = twGLText::GetListBase();
+        for (GLuint name = 1; name < font + 500; ++name) {
+            if ((name < font || name >= font + 96) && glIsList(name)) {
+                lists.push_back(name);
+            }
+        }
+        return lists;
+    }
     // The texts of every message and question so far.
     std::vector<std::string> Shown() const {
         std::vector<std::string> texts;

@@ -46,18 +46,6 @@ protected:
             {7, -1, {PathMoves::Line({20, 20, 1}, {30, 20, 1}), PathMoves::Line({30, 20, 1}, {30, 30, 1})}}};
         doc.m_toolpathDirty = true;
     }
-
-    // Every list name GL knows in the view's context, but the font's.
-    std::vector<GLuint> ListsBesideTheFont() const {
-        std::vector<GLuint> lists;
-        const GLuint font = twGLText::GetListBase();
-        for (GLuint name = 1; name < font + 500; ++name) {
-            if ((name < font || name >= font + 96) && glIsList(name)) {
-                lists.push_back(name);
-            }
-        }
-        return lists;
-    }
 };
 
 TEST_P(FrameFailure, RestoresGLReportsOnceAfterThePaintAndTheNextFrameIsRight) {
