@@ -417,16 +417,18 @@ bool twNodeProperties::CollectValues(std::initializer_list<const wchar_t*> keys,
 }
 
 bool twNodeProperties::Collect(const misc::twstring& key, twGridItem& item, Properties& bag) {
-    const bool isTrue = item.GetValue().ToBool();
+    // Only the commands read their value as a Boolean: a name or a node type is text.
+    const auto isTrue = [&item] { return item.GetValue().ToBool(); };
     if (key == L"Add Node") {
+        const bool add = isTrue();
         SetFalse(item);
-        return isTrue && CollectValues({L"Node Type", L"Node Parent ID", L"Node Name"}, bag);
+        return add && CollectValues({L"Node Type", L"Node Parent ID", L"Node Name"}, bag);
     }
     if (key == L"Set Origin") {
-        if (!isTrue || !CollectValues({L"Origin X", L"Origin Y", L"Origin Z", L"Origin Angle",
-                                       L"Origin Axis X", L"Origin Axis Y", L"Origin Axis Z"},
-                                      bag)) {
-            if (isTrue)
+        if (!isTrue() || !CollectValues({L"Origin X", L"Origin Y", L"Origin Z", L"Origin Angle",
+                                         L"Origin Axis X", L"Origin Axis Y", L"Origin Axis Z"},
+                                        bag)) {
+            if (isTrue())
                 AppTrace(L"twVNNodePropertiesBar::OnPropertyChanged() can't find origin properties.");
             SetFalse(item);
             return false;
@@ -434,7 +436,7 @@ bool twNodeProperties::Collect(const misc::twstring& key, twGridItem& item, Prop
         return true;
     }
     if (key == L"Set Axis") {
-        if (!isTrue) {
+        if (!isTrue()) {
             SetFalse(item);
             return false;
         }
@@ -468,7 +470,7 @@ bool twNodeProperties::Collect(const misc::twstring& key, twGridItem& item, Prop
         return true;
     }
     if (key == L"Remove Safety Distance") {
-        if (!isTrue) {
+        if (!isTrue()) {
             SetFalse(item);
             return false;
         }
@@ -489,17 +491,9 @@ int twNodeProperties::OnPropertyChanged(twGridItem* item) {
     if (!document)
         return 1;
     const twPropertyGrid::HandlerScope scope(grid_);
-    if (!item || !item->GetBag())
-        return 0;
-    const misc::twstring key = KeyOf(*item);
+    const misc::twstring key = ChangedKey(*document, item, L"twVNNodePropertiesBar");
     if (key.empty())
         return 0;
-    // A time change or an import pumps messages: an edit from there could take the process or node
-    // away under the running library call.
-    if (!document->CanChangeSimulation()) {
-        AppTrace(L"twVNNodePropertiesBar::OnPropertyChanged() refused while the simulation runs: " + key);
-        return 0;
-    }
     Properties bag = *item->GetBag();
 
     const auto guarded = std::find_if(std::begin(GuardedKeys), std::end(GuardedKeys),

@@ -1,5 +1,8 @@
 #include "document/twPropertyGrid.h"
 
+#include "document/AppTrace.h"
+#include "document/VornalApplicationDoc.h"
+
 #include "misc/twException.h"
 
 #include <algorithm>
@@ -72,6 +75,14 @@ misc::twstring KeyOf(const twGridItem& item) {
     if (!bag || !bag->Has(L"KEY"))
         return {};
     return bag->Get(L"KEY").ToText();
+}
+
+misc::twstring ChangedKey(const CVornalApplicationDoc& document, const twGridItem* item, const wchar_t* bar) {
+    const misc::twstring key = item ? KeyOf(*item) : misc::twstring();
+    if (key.empty() || document.CanChangeSimulation())
+        return key;
+    AppTrace(misc::twstring(bar) + L"::OnPropertyChanged() refused while the simulation runs: " + key);
+    return {};
 }
 
 twGridItem* twPropertyGrid::AddProperty(std::unique_ptr<twGridItem> item) {

@@ -145,6 +145,13 @@ private:
 // The item's "KEY" as text; empty for an item without a bag or without a key.
 misc::twstring KeyOf(const twGridItem& item);
 
+class CVornalApplicationDoc;
+// The key of a changed item that is to be handled: empty for an item that stands for nothing, and
+// for any edit while a running call is on the stack. A time change or an import pumps messages, so
+// an edit from there could take a process, operation or node away under the running library call;
+// it is refused with a trace line naming the bar.
+misc::twstring ChangedKey(const CVornalApplicationDoc& document, const twGridItem* item, const wchar_t* bar);
+
 // Item bag entries written by the bars; each creates the bag on first use.
 void SetPropertyKey(twGridItem& item, std::wstring key);
 void SetPropertyNodeID(twGridItem& item, int node);

@@ -593,18 +593,9 @@ int twSimulationProperties::OnPropertyChanged(twGridItem* item) {
     if (!document)
         return 1;
     const twPropertyGrid::HandlerScope scope(grid_);
-    if (!item || !item->GetBag())
-        return 0;
-    const misc::twstring key = KeyOf(*item);
+    const misc::twstring key = ChangedKey(*document, item, L"twVNSimulationPropertiesBar");
     if (key.empty())
         return 0;
-    // A time change or an import pumps messages: an edit from there could remove the process or
-    // operation under the running library call.
-    if (!document->CanChangeSimulation()) {
-        AppTrace(L"twVNSimulationPropertiesBar::OnPropertyChanged() refused while the simulation runs: " +
-                 key);
-        return 0;
-    }
     Properties bag = *item->GetBag();
     bool dispatch = false;
     if (!document->RunGuarded([&] { dispatch = Prepare(key, *item, bag); }) || !dispatch)

@@ -1,18 +1,17 @@
 #pragma once
 
-#include "twVNDockingBar.h"
+#include "twVNPropertiesBar.h"
+
+#include "document/twNodeProperties.h"
 
 #include "twVornalInterface/vnTypes.h"
 
 // The docking bar "Node properties ": the kinematic node selected in the kinematic tree, or the
-// form that adds one, in a property grid. Its contents come with the grid bars; the frame calls
-// the entry points below.
-class twVNNodePropertiesBar : public twVNDockingBar {
+// form that adds one, in a property grid.
+class twVNNodePropertiesBar : public twVNPropertiesBar<twNodeProperties> {
 public:
-    twVNNodePropertiesBar(wxWindow* parent, int controlNumber, const wxString& title, const wxBitmap& icon);
+    using twVNPropertiesBar::twVNPropertiesBar;
 
-    // Clears the grid and builds it for the node (CMainFrame::UpdateUI, UpdateNodeProperties).
-    void SetupProperties(const Vornal::vnNodeID& node);
-    // Empties the grid (CMainFrame::ResetUI).
-    void ClearProperties();
+    // CMainFrame::UpdateUI, UpdateNodeProperties.
+    void SetupProperties(const Vornal::vnNodeID& node) { Setup(node); }
 };

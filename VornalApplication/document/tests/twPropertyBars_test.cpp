@@ -276,7 +276,14 @@ TEST_F(PropertyBarsTest, OriginShowsAngleAndAxisOfTheRotation) {
 
 TEST_F(PropertyBarsTest, NodeCommandsGatherTheirSiblingsAndResetThemselves) {
     nodeBar.SetupProperties(vnNodeID(-1));
-    Node(L"Node Name")->SetValue(L"new");
+    // Text items of the form pass straight on: their value is no Boolean.
+    nodeBar.ChangePropertyValue(Node(L"Node Name"), L"new");
+    nodeBar.ChangePropertyValue(Node(L"Node Type"), L"NT_NONE");
+    ASSERT_EQ(dispatched.size(), 2u);
+    EXPECT_EQ(dispatched[0].value, twVariant(L"new"));
+    EXPECT_TRUE(Messages().empty());
+    dispatched.clear();
+
     nodeBar.ChangePropertyValue(Node(L"Add Node"), true);
     ASSERT_EQ(dispatched.size(), 1u);
     EXPECT_EQ(dispatched[0].bag.Get(L"Node Type").ToText(), misc::twstring(L"NT_NONE"));

@@ -2,6 +2,7 @@
 // actions send, on the real simulation library.
 
 #include "ShellFixture.h"
+#include "ShellProgram.h"
 
 #include "twVNKinematicTreeBar.h"
 #include "twVNOutputBar.h"
@@ -11,10 +12,7 @@
 #include "twVNTreeCtrl.h"
 
 #include "twVornalInterface/vnKinematicNode.h"
-#include "twVornalInterface/vnMoveDef.h"
 
-#include "cadcam/twTool.h"
-#include "cadcam/twToolPartDefinition.h"
 #include "misc/twTrace.h"
 
 #include <wx/slider.h>
@@ -24,20 +22,6 @@
 using ::testing::HasSubstr;
 
 namespace {
-
-misc::twAutoPointer<cadcam::twTool> EndMill(double diameter) {
-    return misc::twAutoPointer<cadcam::twTool>(
-        new cadcam::twEndMill(diameter, cadcam::MakeCylindricalHolder(40, 50, measures::Metric), 30, 20,
-                              cadcam::MakeCylindricalArbor(20, 30, measures::Metric), measures::Metric));
-}
-
-misc::twAutoPointer<Vornal::vnMoveDef> Line(float x0, float x1) {
-    auto* frame = new Vornal::vnFrameDefLinear();
-    frame->startPosition = {x0, 0.0f, 0.0f};
-    frame->endPosition = {x1, 0.0f, 0.0f};
-    return misc::twAutoPointer<Vornal::vnMoveDef>(
-        new Vornal::vnMoveDefMill(misc::twAutoPointer<Vornal::vnFrameDef>(frame)));
-}
 
 class BarsTest : public ShellFixture {
 protected:

@@ -24,6 +24,9 @@ public:
         }
     }
     void ResetKinematics() override {}
+    // What the simulation properties grid shows at every rebuild.
+    int GetMemoryUsage() const override { return 0; }
+    const vnFixtureList* GetFixtures(const vnProcessID&) const override { return nullptr; }
     void SaveSimulation(const misc::twstring& path) override {
         if (failing.count("SaveSimulation") != 0)
             throw misc::twException(0, misc::twstring(std::string("SaveSimulation failed")));

@@ -1,0 +1,338 @@
+// The two property grids as the user works them: edits made through the toolkit's change event reach
+// the document and the library, the grid shows what the model holds afterwards, also when the edit
+// rebuilt the grid from inside its own change handler.
+
+#include "ShellFixture.h"
+#include "ShellProgram.h"
+
+#include "twVNNodePropertiesBar.h"
+#include "twVNPropertyGrid.h"
+#include "twVNSimulationPropertiesBar.h"
+
+#include "twVornalInterface/vnKinematicNode.h"
+
+#include "misc/twTrace.h"
+
+#include <wx/propgrid/advprops.h>
+#include <wx/propgrid/props.h>
+
+#include <gmock/gmock.h>
+
+#include <functional>
+
+using platform::Answer;
+using ::testing::HasSubstr;
+
+namespace {
+
+class PropertyGridsTest : public ShellFixture {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(Start(wxString(), misc::twstring(L"twVornal.dll")));
+        ASSERT_NE(Doc().GetManager(), nullptr);
+        MakeProgram();
+    }
+
+public:
+    Vornal::twVornalInterface& Library() { return *Doc().GetManager(); }
+
+protected:
+    // One valid process with one operation of ten millimetre moves, a synchronous position at 5 and
+    // a free node; the selection is the process at that position.
+    void MakeProgram() {
+        Vornal::twVornalInterface& library = Library();
+        process = library.AddProcess();
+        library.SetProcessName(process, L"bracket");
+        Properties bag = CVornalApplicationDoc::SetDefaultProcessProperties();
+        bag.Set(L"IsValid", true);
+        Doc().m_processSettings.Set(process, bag);
+        const Vornal::vnChannelID channel = library.AddChannel();
+        operation = library.AddOperation(library.AddTool({EndMill(6)}, channel).front(), 0);
+        for (int i = 0; i < 10; ++i)
+            library.AddMove(operation, Line(static_cast<float>(i), static_cast<float>(i + 1)));
+        library.SetSynchronousPosition(Vornal::vnSynchronousPosition(5.0f), false);
+        misc::twAutoPointer<Vornal::vnKinematicNode> base(new Vornal::vnKinematicFreeNode());
+        base->SetName(L"Base");
+        node = library.AddKinematicNode(base);
+        Select(process, 5.0f, Vornal::vnNodeID(-1));
+    }
+    void Select(const Vornal::vnProcessID& p, float time, const Vornal::vnNodeID& n) {
+        SimulationIndex index;
+        index.process = p;
+        index.time = time;
+        index.node = n;
+        Doc().SetCurrentIndex(index);
+        Frame().UpdateUI(index);
+        Pump();
+    }
+
+public:
+    using ShellFixture::Doc;
+    static twVNSimulationPropertiesBar& Sim() { return *Frame().GetSimulationPropertiesBar(); }
+    static twVNNodePropertiesBar& Nodes() { return *Frame().GetNodePropertiesBar(); }
+
+    // The toolkit property of the model's item with that key (and IDs).
+    template <class Bar>
+    static wxPGProperty* Prop(Bar& bar, const wchar_t* key, const Properties* filter = nullptr) {
+        const twGridItem* item = bar.GetModel().Grid().FindProperty(key, filter);
+        return item ? bar.GetGrid().PropertyOf(item) : nullptr;
+    }
+    // The user's edit: the toolkit checks the value and sends its change event.
+    template <class Bar>
+    static bool Change(Bar& bar, const wchar_t* key, const wxVariant& value) {
+        wxPGProperty* property = Prop(bar, key);
+        EXPECT_NE(property, nullptr) << misc::ToUtf8(key);
+        return property && bar.GetGrid().GetGrid()->ChangePropertyValue(property, value);
+    }
+
+protected:
+    // Every model item is shown by a property of its kind, label, description, flags and value.
+    template <class Bar>
+    static void ExpectMirrored(Bar& bar) {
+        twVNPropertyGrid& grid = bar.GetGrid();
+        ASSERT_TRUE(grid.IsCurrent());
+        std::function<void(const twGridItem&)> check = [&](const twGridItem& item) {
+            const std::string label = misc::ToUtf8(item.GetLabel());
+            const wxPGProperty* property = grid.PropertyOf(&item);
+            ASSERT_NE(property, nullptr) << label;
+            EXPECT_EQ(property->GetLabel().ToStdWstring(), item.GetLabel());
+            EXPECT_EQ(property->GetHelpString().ToStdWstring(), item.GetDescription()) << label;
+            EXPECT_EQ(property->IsEnabled(), item.IsEnabled()) << label;
+            switch (item.GetKind()) {
+            case twGridItem::Kind::Group:
+                EXPECT_TRUE(property->IsCategory()) << label;
+                if (item.GetSubItemsCount() > 0) {
+                    EXPECT_EQ(property->IsExpanded(), item.GetExpanded().value_or(true)) << label;
+                }
+                break;
+            case twGridItem::Kind::List:
+                EXPECT_NE(dynamic_cast<const wxEnumProperty*>(property), nullptr) << label;
+                // Picking an option stays possible even where the item may not be typed into.
+                EXPECT_FALSE(property->HasFlag(wxPG_PROP_READONLY)) << label;
+                EXPECT_EQ(FromToolkitValue(item, *property), item.GetValue()) << label;
+                break;
+            case twGridItem::Kind::Colour:
+                EXPECT_NE(dynamic_cast<const wxColourProperty*>(property), nullptr) << label;
+                EXPECT_EQ(FromToolkitValue(item, *property), item.GetValue()) << label;
+                break;
+            case twGridItem::Kind::Value:
+                EXPECT_EQ(property->HasFlag(wxPG_PROP_READONLY) != 0, !item.IsEditable()) << label;
+                if (item.GetValue().GetType() == twVariant::Type::Float) {
+                    EXPECT_NE(dynamic_cast<const wxFloatProperty*>(property), nullptr) << label;
+                }
+                if (item.GetValue().GetType() == twVariant::Type::Bool) {
+                    EXPECT_NE(dynamic_cast<const wxBoolProperty*>(property), nullptr) << label;
+                }
+                EXPECT_EQ(FromToolkitValue(item, *property), item.GetValue()) << label;
+                break;
+            }
+            for (std::size_t i = 0; i < item.GetSubItemsCount(); ++i)
+                check(*item.GetSubItem(i));
+        };
+        const twPropertyGrid& model = bar.GetModel().Grid();
+        ASSERT_GT(model.GetPropertyCount(), 0u);
+        for (std::size_t i = 0; i < model.GetPropertyCount(); ++i)
+            check(*model.GetProperty(i));
+    }
+
+public:
+    Vornal::vnProcessID process;
+    Vornal::vnOperationID operation;
+    Vornal::vnNodeID node;
+};
+
+TEST_F(PropertyGridsTest, BothGridsMirrorTheirModels) {
+    PickedPointInfo picked;
+    picked.position = {1.0f, 2.0f, 3.0f};
+    Doc().m_pickedPoints.push_back(picked);
+    Doc().m_pickedPoints.push_back(picked);
+    Select(process, 5.0f, node);
+    ExpectMirrored(Sim());
+    ExpectMirrored(Nodes());
+
+    twVNPropertyGrid& grid = Sim().GetGrid();
+    EXPECT_TRUE(grid.HasFlag(wxPG_DESCRIPTION));
+    EXPECT_EQ(grid.GetToolBar(), nullptr);
+    auto* colour = dynamic_cast<wxColourProperty*>(Prop(Sim(), L"Tool Edge Color"));
+    ASSERT_NE(colour, nullptr);
+    EXPECT_EQ(colour->GetChoices().GetLabel(colour->GetChoices().GetCount() - 1), "Custom Color");
+    // Read-only in the model so that no text is typed, yet the user picks among the points.
+    wxPGProperty* selected = Prop(Sim(), L"Select Fixture");
+    ASSERT_NE(selected, nullptr);
+    EXPECT_FALSE(selected->HasFlag(wxPG_PROP_READONLY));
+    EXPECT_EQ(selected->GetChoices().GetCount(), 2u);
+
+    Frame().ResetUI();
+    EXPECT_EQ(Sim().GetGrid().GetGrid()->GetRoot()->GetChildCount(), 0u);
+    EXPECT_EQ(Nodes().GetGrid().GetGrid()->GetRoot()->GetChildCount(), 0u);
+}
+
+struct SettingEdit {
+    const char* name;
+    const wchar_t* key;
+    wxVariant value;
+    twVariant stored;
+};
+
+class SettingEdits : public PropertyGridsTest, public ::testing::WithParamInterface<SettingEdit> {};
+
+TEST_P(SettingEdits, ReachTheDocumentAsTheTypeTheSettingHolds) {
+    const SettingEdit& edit = GetParam();
+    EXPECT_TRUE(Change(Sim(), edit.key, edit.value));
+    EXPECT_EQ(Doc().m_settings.Get(edit.key), edit.stored);
+    ExpectMirrored(Sim());
+}
+
+wxVariant Colour(const wxColour& colour) {
+    wxVariant value;
+    value << colour;
+    return value;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Grid, SettingEdits,
+    ::testing::Values(SettingEdit{"Float", L"Update Rate", wxVariant(7.25), twVariant(7.25f)},
+                      SettingEdit{"TenthStaysATenth", L"Tool Alpha", wxVariant(0.1), twVariant(0.1f)},
+                      SettingEdit{"Bool", L"Animate", wxVariant(false), twVariant(false)},
+                      SettingEdit{"Int", L"Position in list", wxVariant(3L), twVariant(3)},
+                      SettingEdit{"ListOption", L"Rapid moves", wxVariant(0L), twVariant(L"disabled")},
+                      SettingEdit{"PackedColour", L"Tool Edge Color", Colour(wxColour(0x11, 0x22, 0x33)),
+                                  twVariant(0x00332211u)}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PropertyGridsTest, GridOnlyChangesOfTheBarAreShown) {
+    ASSERT_TRUE(Change(Sim(), L"Show Selected Toolpath", wxVariant(true)));
+    ASSERT_TRUE(Change(Sim(), L"Show Active Toolpath", wxVariant(true)));
+    EXPECT_FALSE(Prop(Sim(), L"Show Selected Toolpath")->GetValue().GetBool());
+
+    // A process edit brings "Precision" and the deviation group in line with the process's settings.
+    wxPGProperty* precision = Prop(Sim(), L"Precision");
+    EXPECT_FALSE(precision->IsEnabled());
+    ASSERT_TRUE(Change(Sim(), L"Accuracy", wxVariant(0L)));
+    EXPECT_TRUE(precision->IsEnabled());
+    EXPECT_FALSE(precision->HasFlag(wxPG_PROP_READONLY));
+    ASSERT_TRUE(Change(Sim(), L"Draw mode", wxVariant(2L)));
+    EXPECT_TRUE(Prop(Sim(), L"Deviation Settings")->IsExpanded());
+    ExpectMirrored(Sim());
+}
+
+struct RebuildingEdit {
+    const char* name;
+    const wchar_t* key;
+    wxVariant value;
+    bool rebuilds;
+    std::function<void(PropertyGridsTest&)> check;
+};
+
+class RebuildingEdits : public PropertyGridsTest, public ::testing::WithParamInterface<RebuildingEdit> {
+protected:
+    // With the operation at the selected position, so that its group is shown.
+    void SetUp() override {
+        PropertyGridsTest::SetUp();
+        Library().SetSynchronousPosition(Vornal::vnSynchronousPosition(0.0f), true);
+        const auto* positions = Library().GetSynchronousPositions();
+        ASSERT_FALSE(positions->empty());
+        Select(process, positions->front().GetPosition(), Vornal::vnNodeID(-1));
+    }
+};
+
+TEST_P(RebuildingEdits, ReplaceTheGridOnlyAfterTheHandlerReturned) {
+    const RebuildingEdit& edit = GetParam();
+    ASSERT_NE(Prop(Sim(), edit.key), nullptr) << "no operation listed at the first synchronous position";
+    EXPECT_TRUE(Change(Sim(), edit.key, edit.value));
+    // The model is rebuilt at once; the toolkit's properties wait for the end of the change event.
+    EXPECT_EQ(Sim().GetGrid().IsCurrent(), !edit.rebuilds);
+    Pump();
+    ExpectMirrored(Sim());
+    edit.check(*this);
+    EXPECT_TRUE(messages->Messages().empty()) << messages->Messages().front().text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Grid, RebuildingEdits,
+    ::testing::Values(
+        RebuildingEdit{"RemoveOperation", L"Remove Operation", wxVariant(true), true,
+                       [](PropertyGridsTest& t) {
+                           EXPECT_FALSE(t.Library().OperationExists(t.operation));
+                           EXPECT_EQ(PropertyGridsTest::Prop(PropertyGridsTest::Sim(), L"Remove Operation"),
+                                     nullptr);
+                       }},
+        RebuildingEdit{"AddChunkProcess", L"Add Chunk Process", wxVariant(true), true,
+                       [](PropertyGridsTest&) { EXPECT_EQ(PropertyGridsTest::Doc().GetProcessCount(), 2u); }},
+        RebuildingEdit{"OperationStartTime", L"Operation Start Time", wxVariant(3.0), true,
+                       [](PropertyGridsTest& t) {
+                           EXPECT_EQ(t.Library().GetOperationStartTime(t.operation), 3.0f);
+                           // Set after the dispatcher's rebuild, in the rebuilt grid.
+                           const wxPGProperty* end =
+                               PropertyGridsTest::Prop(PropertyGridsTest::Sim(), L"Operation End Time");
+                           ASSERT_NE(end, nullptr);
+                           EXPECT_DOUBLE_EQ(end->GetValue().GetDouble(),
+                                            3.0 + t.Library().GetOperationDuration(t.operation));
+                       }},
+        RebuildingEdit{"ResetWorkpiece", L"Reset Workpiece", wxVariant(true), false,
+                       [](PropertyGridsTest&) {
+                           EXPECT_FALSE(PropertyGridsTest::Prop(PropertyGridsTest::Sim(), L"Reset Workpiece")
+                                            ->GetValue()
+                                            .GetBool());
+                       }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PropertyGridsTest, AnEditDuringPlayIsRefused) {
+    bool vetoed = false;
+    bool greyed = false;
+    Frame().CallAfter([&] {
+        // The idle cycle of the run's message loop.
+        wxIdleEvent idle;
+        Sim().GetGrid().ProcessWindowEvent(idle);
+        greyed = !Sim().GetGrid().GetGrid()->IsEnabled();
+        wxPGProperty* remove = Prop(Sim(), L"Remove Process");
+        vetoed =
+            remove != nullptr && !Sim().GetGrid().GetGrid()->ChangePropertyValue(remove, wxVariant(true));
+    });
+    Doc().m_settings.Set(L"Animate", true);
+    Doc().OnSimulationPlay();
+    Pump();
+    EXPECT_TRUE(vetoed);
+    EXPECT_TRUE(greyed);
+    EXPECT_TRUE(Doc().IsProcessValid(process));
+    EXPECT_TRUE(Sim().GetGrid().GetGrid()->IsEnabled());
+}
+
+TEST_F(PropertyGridsTest, SetOriginWithANullAxisIsReportedAndTheGridGoesOn) {
+    Answers({Answer::Cancel});
+    for (const wchar_t* axis : {L"Origin Axis X", L"Origin Axis Y", L"Origin Axis Z"})
+        ASSERT_TRUE(Change(Sim(), axis, wxVariant(0.0)));
+    ASSERT_TRUE(Change(Sim(), L"Set Origin", wxVariant(true)));
+    Pump();
+    ASSERT_FALSE(Shown().empty());
+    EXPECT_THAT(Shown().front(), HasSubstr("Can't normalize null vector."));
+    EXPECT_FALSE(Prop(Sim(), L"Set Origin")->GetValue().GetBool());
+    EXPECT_TRUE(Change(Sim(), L"Update Rate", wxVariant(2.0)));
+    EXPECT_EQ(Doc().m_settings.Get(L"Update Rate"), twVariant(2.0f));
+}
+
+TEST_F(PropertyGridsTest, NodeFormAddsANodeAndNodeEditsRebuildTheGrid) {
+    std::vector<Vornal::vnNodeID> before;
+    Library().GetKinematicNodeIDs(before);
+    ASSERT_TRUE(Change(Nodes(), L"Node Type", wxVariant(1L)));
+    ASSERT_TRUE(Change(Nodes(), L"Node Name", wxVariant("Clamp")));
+    ASSERT_TRUE(Change(Nodes(), L"Add Node", wxVariant(true)));
+    Pump();
+    std::vector<Vornal::vnNodeID> after;
+    Library().GetKinematicNodeIDs(after);
+    ASSERT_EQ(after.size(), before.size() + 1);
+    EXPECT_EQ(Library().GetKinematicNode(after.back())->GetName(), L"Clamp");
+    ExpectMirrored(Nodes());
+
+    Select(process, 5.0f, node);
+    ASSERT_TRUE(Change(Nodes(), L"Node Name", wxVariant("Table")));
+    // The new name is shown in the tree and the grid rebuilt once the edit has returned.
+    Pump();
+    EXPECT_EQ(Library().GetKinematicNode(node)->GetName(), L"Table");
+    ASSERT_TRUE(Change(Nodes(), L"Remove Node", wxVariant(true)));
+    Pump();
+    EXPECT_FALSE(Library().KinematicNodeExists(node));
+    ExpectMirrored(Nodes());
+}
+
+} // namespace

@@ -1,0 +1,415 @@
+#include "twVNPropertyGrid.h"
+
+#include "MainFrm.h"
+#include "twVNDockingBar.h"
+#include "twVNLooks.h"
+
+#include "document/AppTrace.h"
+#include "document/VornalApplicationDoc.h"
+
+#include <wx/app.h>
+#include <wx/propgrid/advprops.h>
+#include <wx/propgrid/props.h>
+
+#include <algorithm>
+#include <charconv>
+#include <climits>
+#include <cmath>
+#include <limits>
+#include <string>
+
+namespace {
+
+// The colour property with the further-colours entry our users know as "Custom Color". The entry
+// list is the toolkit's shared one; this property keeps a copy with the one label changed.
+class twVNColourProperty : public wxColourProperty {
+public:
+    twVNColourProperty(const wxString& label, const wxString& name, const wxColour& colour)
+        : wxColourProperty(label, name, colour) {
+        wxPGChoices choices = m_choices.Copy();
+        const int custom = GetCustomColourIndex();
+        if (custom >= 0 && static_cast<unsigned>(custom) < choices.GetCount())
+            choices.Item(static_cast<unsigned>(custom)).SetText(wxS("Custom Color"));
+        m_choices = choices;
+    }
+};
+
+wxString Text(const misc::twstring& text) {
+    return wxString(text.c_str());
+}
+
+// The double whose shortest text is the float's: typed back in, it gives the same float.
+double ShownDouble(float value) {
+    if (!std::isfinite(value))
+        return static_cast<double>(value);
+    char buffer[64];
+    const auto written = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return std::strtod(std::string(buffer, written.ptr).c_str(), nullptr);
+}
+
+float ToFloat(double value) {
+    constexpr double largest = std::numeric_limits<float>::max();
+    if (std::isnan(value))
+        return std::numeric_limits<float>::quiet_NaN();
+    return static_cast<float>(std::clamp(value, -largest, largest));
+}
+
+template <class Int, class Wide>
+Int Clamped(Wide value) {
+    return static_cast<Int>(
+        std::clamp<Wide>(value, std::numeric_limits<Int>::min(), std::numeric_limits<Int>::max()));
+}
+
+wxColour ColourOf(unsigned packed) {
+    wxColour colour;
+    colour.SetRGB(static_cast<wxUint32>(packed & 0x00FFFFFFu));
+    return colour;
+}
+
+twVariant::Type TypeOf(const twGridItem& item) {
+    return item.GetValue().GetType();
+}
+
+} // namespace
+
+wxVariant ToToolkitValue(const twGridItem& item, const twVariant& value) {
+    switch (item.GetKind()) {
+    case twGridItem::Kind::Group:
+        return wxVariant();
+    case twGridItem::Kind::List: {
+        const auto& options = item.GetOptions();
+        const misc::twstring text =
+            value.GetType() == twVariant::Type::Text ? value.ToText() : misc::twstring();
+        const auto found = std::find(options.begin(), options.end(), text);
+        return found == options.end() ? wxVariant() : wxVariant(static_cast<long>(found - options.begin()));
+    }
+    case twGridItem::Kind::Colour: {
+        wxVariant colour;
+        colour << ColourOf(value.GetType() == twVariant::Type::Int ? static_cast<unsigned>(value.ToInt())
+                                                                   : value.ToUInt());
+        return colour;
+    }
+    case twGridItem::Kind::Value:
+        break;
+    }
+    switch (value.GetType()) {
+    case twVariant::Type::Bool:
+        return wxVariant(value.ToBool());
+    case twVariant::Type::Float:
+        return wxVariant(ShownDouble(value.ToFloat()));
+    case twVariant::Type::Int:
+        return wxVariant(static_cast<long>(value.ToInt()));
+    case twVariant::Type::UInt:
+        return wxVariant(wxULongLong(value.ToUInt()));
+    case twVariant::Type::Text:
+        return wxVariant(Text(value.ToText()));
+    case twVariant::Type::Empty:
+    case twVariant::Type::Error:
+        break;
+    }
+    return wxVariant(wxString());
+}
+
+twVariant FromToolkitValue(const twGridItem& item, const wxPGProperty& property) {
+    const wxVariant value = property.GetValue();
+    switch (item.GetKind()) {
+    case twGridItem::Kind::Group:
+        return {};
+    case twGridItem::Kind::List: {
+        const int index = property.GetChoiceSelection();
+        const auto& options = item.GetOptions();
+        if (index < 0 || static_cast<std::size_t>(index) >= options.size())
+            return item.GetValue();
+        return twVariant(options[static_cast<std::size_t>(index)]);
+    }
+    case twGridItem::Kind::Colour: {
+        const auto* colour = dynamic_cast<const wxSystemColourProperty*>(&property);
+        if (!colour)
+            return item.GetValue();
+        return twVariant(static_cast<unsigned>(colour->GetVal(&value).m_colour.GetRGB()));
+    }
+    case twGridItem::Kind::Value:
+        break;
+    }
+    if (value.IsNull())
+        return item.GetValue();
+    switch (TypeOf(item)) {
+    case twVariant::Type::Bool:
+        return twVariant(value.GetBool());
+    case twVariant::Type::Float:
+        return twVariant(ToFloat(value.GetDouble()));
+    case twVariant::Type::Int:
+        return twVariant(Clamped<int>(static_cast<long long>(value.GetLong())));
+    case twVariant::Type::UInt:
+        if (value.GetType() == wxS("ulonglong"))
+            return twVariant(Clamped<unsigned>(value.GetULongLong().GetValue()));
+        return twVariant(Clamped<unsigned>(static_cast<unsigned long long>(std::max(0L, value.GetLong()))));
+    case twVariant::Type::Text:
+    case twVariant::Type::Empty:
+    case twVariant::Type::Error:
+        break;
+    }
+    return twVariant(value.GetString().ToStdWstring());
+}
+
+void DispatchToDocument(const misc::twstring& key, twVariant value, Properties* bag) {
+    if (CVornalApplicationDoc* document = GetMainActiveDocument())
+        document->OnPropertyChanged(key, std::move(value), bag);
+}
+
+bool DocumentAcceptsEdits() {
+    const CVornalApplicationDoc* document = GetMainActiveDocument();
+    return document == nullptr || document->CanChangeSimulation();
+}
+
+twVNPropertyGrid::twVNPropertyGrid(wxWindow* parent, twPropertyGrid& model, ChangeHandler onChange,
+                                   EditGate canEdit)
+    : wxPropertyGridManager(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                            wxPG_DESCRIPTION | wxPG_SPLITTER_AUTO_CENTER | wxTAB_TRAVERSAL),
+      m_model(model), m_onChange(std::move(onChange)), m_canEdit(std::move(canEdit)),
+      m_shownGeneration(model.GetGeneration()) {
+    AddPage();
+    SelectPage(0);
+    // A value the toolkit cannot read is marked in place and named on the status bar; a modal box
+    // would be one more nested loop inside the edit.
+    SetValidationFailureBehavior(wxPG_VFB_MARK_CELL | wxPG_VFB_SHOW_MESSAGE_ON_STATUSBAR |
+                                 wxPG_VFB_STAY_IN_PROPERTY);
+    Bind(wxEVT_PG_CHANGING, &twVNPropertyGrid::OnChanging, this);
+    Bind(wxEVT_PG_CHANGED, &twVNPropertyGrid::OnChanged, this);
+    Bind(wxEVT_IDLE, &twVNPropertyGrid::OnIdle, this);
+}
+
+bool twVNPropertyGrid::Busy() const {
+    // The toolkit's own editor event (its colour dialog, for one) holds the selected property.
+    return m_handlerDepth > 0 || m_rebuilding ||
+           GetGrid()->HasInternalFlag(wxPG_FL_IN_HANDLECUSTOMEDITOREVENT);
+}
+
+twVNPropertyGrid::Shown* twVNPropertyGrid::Find(const wxPGProperty* property) {
+    for (Shown& shown : m_shown)
+        if (shown.property == property)
+            return &shown;
+    return nullptr;
+}
+
+wxPGProperty* twVNPropertyGrid::PropertyOf(const twGridItem* item) const {
+    for (const Shown& shown : m_shown)
+        if (shown.item == item)
+            return shown.property;
+    return nullptr;
+}
+
+twGridItem* twVNPropertyGrid::ItemOf(const wxPGProperty* property) const {
+    for (const Shown& shown : m_shown)
+        if (shown.property == property)
+            return shown.item;
+    return nullptr;
+}
+
+void twVNPropertyGrid::Mirror() {
+    if (IsCurrent()) {
+        Sync();
+        return;
+    }
+    // The properties shown stand for items the model has dropped: nothing may reach them any more.
+    m_stale = true;
+    m_shown.clear();
+    if (Busy()) {
+        RequestRebuild();
+        return;
+    }
+    Rebuild();
+}
+
+void twVNPropertyGrid::RequestRebuild() {
+    // The end of a change handler asks again; otherwise the next queued call or idle cycle does.
+    if (m_handlerDepth > 0 || m_callQueued)
+        return;
+    m_callQueued = true;
+    CallAfter([this] {
+        m_callQueued = false;
+        if (!IsCurrent() && !Busy())
+            Mirror();
+    });
+    wxWakeUpIdle();
+}
+
+void twVNPropertyGrid::Rebuild() {
+    m_rebuilding = true;
+    wxPropertyGrid* grid = GetGrid();
+    // An unfinished in-place edit is dropped, not taken over into a property that is going.
+    grid->EditorsValueWasNotModified();
+    Freeze();
+    ClearPage(0);
+    m_shown.clear();
+    m_shownGeneration = m_model.GetGeneration();
+    for (std::size_t i = 0; i < m_model.GetPropertyCount(); ++i)
+        Append(*m_model.GetProperty(i), nullptr);
+    for (Shown& shown : m_shown)
+        ApplyFlags(shown, true);
+    Thaw();
+    m_stale = false;
+    m_rebuilding = false;
+}
+
+void twVNPropertyGrid::Append(twGridItem& item, wxPGProperty* parent) {
+    const wxString name = wxString::Format(wxS("p%llu"), static_cast<unsigned long long>(++m_nextName));
+    const wxString label = Text(item.GetLabel());
+    const twVariant& value = item.GetValue();
+    wxPGProperty* property = nullptr;
+    switch (item.GetKind()) {
+    case twGridItem::Kind::Group:
+        property = new wxPropertyCategory(label, name);
+        break;
+    case twGridItem::Kind::List: {
+        wxPGChoices choices;
+        for (const misc::twstring& option : item.GetOptions())
+            choices.Add(Text(option));
+        property = new wxEnumProperty(label, name, choices, 0);
+        break;
+    }
+    case twGridItem::Kind::Colour:
+        property = new twVNColourProperty(label, name, *wxBLACK);
+        break;
+    case twGridItem::Kind::Value:
+        switch (value.GetType()) {
+        case twVariant::Type::Bool:
+            property = new wxBoolProperty(label, name);
+            property->SetAttribute(wxPG_BOOL_USE_CHECKBOX, true);
+            break;
+        case twVariant::Type::Float:
+            property = new wxFloatProperty(label, name);
+            break;
+        case twVariant::Type::Int:
+            property = new wxIntProperty(label, name);
+            property->SetAttribute(wxPG_ATTR_MIN, static_cast<long>(INT_MIN));
+            property->SetAttribute(wxPG_ATTR_MAX, static_cast<long>(INT_MAX));
+            break;
+        case twVariant::Type::UInt:
+            property = new wxUIntProperty(label, name);
+            property->SetAttribute(wxPG_ATTR_MAX, wxULongLong(UINT_MAX));
+            break;
+        default:
+            property = new wxStringProperty(label, name);
+            break;
+        }
+        break;
+    }
+    if (parent)
+        AppendIn(parent, property);
+    else
+        wxPropertyGridManager::Append(property);
+    if (item.GetKind() != twGridItem::Kind::Group) {
+        const wxVariant shown = ToToolkitValue(item, value);
+        if (shown.IsNull())
+            property->SetValueToUnspecified();
+        else
+            property->SetValue(shown);
+    }
+    property->SetHelpString(Text(item.GetDescription()));
+    m_shown.push_back({&item, property, value, item.IsEnabled(), item.IsEditable(), item.GetExpanded()});
+    for (std::size_t i = 0; i < item.GetSubItemsCount(); ++i)
+        Append(*item.GetSubItem(i), property);
+}
+
+void twVNPropertyGrid::ApplyFlags(Shown& shown, bool force) {
+    const twGridItem& item = *shown.item;
+    if (force || shown.enabled != item.IsEnabled()) {
+        shown.enabled = item.IsEnabled();
+        EnableProperty(shown.property, shown.enabled);
+    }
+    // A list whose value may only be picked is kept editable: the toolkit's read-only flag would
+    // forbid the pick too.
+    const bool editable = item.IsEditable() || item.GetKind() == twGridItem::Kind::List;
+    if (item.GetKind() != twGridItem::Kind::Group && (force || shown.editable != item.IsEditable())) {
+        shown.editable = item.IsEditable();
+        SetPropertyReadOnly(shown.property, !editable, wxPG_DONT_RECURSE);
+    }
+    if (force || shown.expanded != item.GetExpanded()) {
+        shown.expanded = item.GetExpanded();
+        if (shown.expanded.has_value() && shown.property->GetChildCount() > 0) {
+            if (*shown.expanded)
+                Expand(shown.property);
+            else
+                Collapse(shown.property);
+        }
+    }
+}
+
+void twVNPropertyGrid::Sync() {
+    for (Shown& shown : m_shown) {
+        const twGridItem& item = *shown.item;
+        if (item.GetKind() != twGridItem::Kind::Group && !(item.GetValue() == shown.value)) {
+            shown.value = item.GetValue();
+            const wxVariant value = ToToolkitValue(item, shown.value);
+            if (value.IsNull())
+                shown.property->SetValueToUnspecified();
+            else
+                SetPropertyValue(shown.property, value);
+        }
+        ApplyFlags(shown, false);
+    }
+    GetGrid()->Refresh();
+}
+
+void twVNPropertyGrid::OnChanging(wxPropertyGridEvent& event) {
+    if (m_rebuilding)
+        return;
+    // Inside a running call's message loop an edit could take away what the call works on; a stale
+    // property stands for nothing.
+    if ((m_canEdit && !m_canEdit()) || Find(event.GetProperty()) == nullptr) {
+        event.Veto();
+        event.SetValidationFailureBehavior(0);
+    }
+}
+
+void twVNPropertyGrid::OnChanged(wxPropertyGridEvent& event) {
+    if (m_rebuilding)
+        return;
+    Shown* shown = Find(event.GetProperty());
+    if (shown == nullptr || !m_onChange)
+        return;
+    ++m_handlerDepth;
+    try {
+        twVariant value = FromToolkitValue(*shown->item, *shown->property);
+        shown->value = value;
+        // The handler may clear the model and this list: only the item, which the model keeps alive
+        // until its handler has returned, is used from here on.
+        m_onChange(shown->item, std::move(value));
+    } catch (...) {
+        // The model reports its own failures; nothing may leave a toolkit event handler.
+        AppTrace(L"EXCEPTION twVNPropertyGrid::OnChanged()");
+    }
+    --m_handlerDepth;
+    if (m_handlerDepth > 0)
+        return;
+    if (IsCurrent())
+        Sync();
+    else
+        RequestRebuild();
+}
+
+void twVNPropertyGrid::OnIdle(wxIdleEvent& event) {
+    event.Skip();
+    const bool editable = !m_canEdit || m_canEdit();
+    if (GetGrid()->IsEnabled() != editable)
+        GetGrid()->Enable(editable);
+    if (!IsCurrent() && !Busy())
+        Mirror();
+}
+
+void twVNPropertyGrid::ApplyLook(const twVNLook& look) {
+    wxPropertyGrid* grid = GetGrid();
+    if (look.native) {
+        grid->ResetColours();
+    } else {
+        grid->SetCellBackgroundColour(LookColour(look.controlBackground));
+        grid->SetEmptySpaceColour(LookColour(look.controlBackground));
+        grid->SetCellTextColour(LookColour(look.controlText));
+        grid->SetLineColour(LookColour(look.gridLine));
+        grid->SetMarginColour(LookColour(look.gridCategory));
+        grid->SetCaptionBackgroundColour(LookColour(look.gridCategory));
+        grid->SetCaptionTextColour(LookColour(look.controlText));
+    }
+    grid->Refresh();
+}
