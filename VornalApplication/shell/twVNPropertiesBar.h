@@ -28,6 +28,9 @@ public:
         SetContent(m_grid);
     }
 
+    // The grid goes before the model it shows, not with the window's children after it.
+    ~twVNPropertiesBar() override { DestroyChildren(); }
+
     // Empties the grid (CMainFrame::ResetUI).
     void ClearProperties() {
         m_model.ClearProperties();

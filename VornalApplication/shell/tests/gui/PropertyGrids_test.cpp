@@ -15,6 +15,7 @@
 
 #include <wx/propgrid/advprops.h>
 #include <wx/propgrid/props.h>
+#include <wx/textctrl.h>
 
 #include <gmock/gmock.h>
 
@@ -213,6 +214,19 @@ TEST_F(PropertyGridsTest, GridOnlyChangesOfTheBarAreShown) {
     EXPECT_FALSE(precision->HasFlag(wxPG_PROP_READONLY));
     ASSERT_TRUE(Change(Sim(), L"Draw mode", wxVariant(2L)));
     EXPECT_TRUE(Prop(Sim(), L"Deviation Settings")->IsExpanded());
+    ExpectMirrored(Sim());
+}
+
+TEST_F(PropertyGridsTest, ARebuildDropsAnUnfinishedEdit) {
+    wxPropertyGrid* grid = Sim().GetGrid().GetGrid();
+    const twVariant before = Doc().m_settings.Get(L"Update Rate");
+    ASSERT_TRUE(grid->SelectProperty(Prop(Sim(), L"Update Rate"), true));
+    wxTextCtrl* editor = grid->GetEditorTextCtrl();
+    ASSERT_NE(editor, nullptr);
+    editor->SetValue("42");
+    Frame().UpdateUIProperties(Doc().GetCurrentIndex());
+    Pump();
+    EXPECT_EQ(Doc().m_settings.Get(L"Update Rate"), before);
     ExpectMirrored(Sim());
 }
 
