@@ -1,10 +1,16 @@
 #include "twVNViewWindow.h"
 
+#include "document/AppTrace.h"
 #include "document/VornalApplicationDoc.h"
 
 #include "view/OglViewWindow.h"
 
 #include <wx/dcclient.h>
+
+#include <cmath>
+#include <exception>
+#include <optional>
+#include <string>
 
 namespace {
 
@@ -14,6 +20,38 @@ wxGLAttributes CanvasAttributes() {
     wxGLAttributes attributes;
     attributes.PlatformDefaults().RGBA().DoubleBuffer().Depth(24).Stencil(8).EndList();
     return attributes;
+}
+
+// The key-state word of a mouse message; Alt has no bit.
+unsigned KeyState(const wxMouseState& state) {
+    unsigned keys = 0;
+    keys |= state.LeftIsDown() ? OglInput::LeftButton : 0u;
+    keys |= state.RightIsDown() ? OglInput::RightButton : 0u;
+    keys |= state.ShiftDown() ? OglInput::Shift : 0u;
+    keys |= state.ControlDown() ? OglInput::Control : 0u;
+    keys |= state.MiddleIsDown() ? OglInput::MiddleButton : 0u;
+    return keys;
+}
+
+// The numeric pad's arrows are the same keys as the others, as they are on the keyboards the view's
+// keys were laid out for.
+std::optional<OglInput::Arrow> ArrowOf(int keyCode) {
+    switch (keyCode) {
+    case WXK_LEFT:
+    case WXK_NUMPAD_LEFT:
+        return OglInput::Arrow::Left;
+    case WXK_UP:
+    case WXK_NUMPAD_UP:
+        return OglInput::Arrow::Up;
+    case WXK_RIGHT:
+    case WXK_NUMPAD_RIGHT:
+        return OglInput::Arrow::Right;
+    case WXK_DOWN:
+    case WXK_NUMPAD_DOWN:
+        return OglInput::Arrow::Down;
+    default:
+        return std::nullopt;
+    }
 }
 
 } // namespace
@@ -49,6 +87,10 @@ public:
     // The toolkit drops work queued for a window that is destroyed first.
     void CallAfter(std::function<void()> work) override { m_window.CallAfter(std::move(work)); }
     void Invalidate() override { m_window.Invalidate(); }
+    // A cursor set on a window stays until it is set again.
+    void SetCursor(OglCursor cursor) override {
+        m_window.SetCursor(cursor == OglCursor::SizeAll ? wxCursor(wxCURSOR_SIZING) : *wxSTANDARD_CURSOR);
+    }
 
 private:
     twVNViewWindow& m_window;
@@ -65,6 +107,14 @@ twVNViewWindow::twVNViewWindow(wxWindow* parent, CVornalApplicationDoc& document
     SetBackgroundStyle(wxBG_STYLE_PAINT);
     Bind(wxEVT_PAINT, &twVNViewWindow::OnPaint, this);
     Bind(wxEVT_SIZE, &twVNViewWindow::OnSize, this);
+    Bind(wxEVT_MOTION, &twVNViewWindow::OnMouseMove, this);
+    Bind(wxEVT_MOUSEWHEEL, &twVNViewWindow::OnMouseWheel, this);
+    Bind(wxEVT_LEFT_DCLICK, &twVNViewWindow::OnLeftDoubleClick, this);
+    Bind(wxEVT_LEFT_DOWN, &twVNViewWindow::OnButtonDown, this);
+    Bind(wxEVT_RIGHT_DOWN, &twVNViewWindow::OnButtonDown, this);
+    Bind(wxEVT_MIDDLE_DOWN, &twVNViewWindow::OnButtonDown, this);
+    Bind(wxEVT_CHAR, &twVNViewWindow::OnChar, this);
+    Bind(wxEVT_KEY_DOWN, &twVNViewWindow::OnKeyDown, this);
 }
 
 twVNViewWindow::~twVNViewWindow() {
@@ -153,4 +203,72 @@ void twVNViewWindow::DeleteMeasureBoxList() {
 
 void twVNViewWindow::ResetViewer() {
     m_view->ResetViewer();
+}
+
+// ---- Input ----
+
+// An exception leaving a handler would end the program, or unwind through the library's running
+// time call when the handler runs inside its message loop.
+template <class Handler>
+void twVNViewWindow::Guarded(const char* what, Handler&& handler) {
+    try {
+        handler();
+    } catch (const misc::twException& e) {
+        AppTrace(misc::twstring(what) + L": " + e.GetFullMessage());
+    } catch (const std::exception& e) {
+        AppTrace(misc::twstring(what) + L": " + misc::twstring(e.what()));
+    } catch (...) {
+        AppTrace(misc::twstring(what) + L": unknown exception");
+    }
+}
+
+OglInput::WindowPoint twVNViewWindow::FramebufferPoint(const wxMouseEvent& event) const {
+    const double scale = GetContentScaleFactor();
+    return {static_cast<int>(std::lround(event.GetX() * scale)),
+            static_cast<int>(std::lround(event.GetY() * scale))};
+}
+
+void twVNViewWindow::OnMouseMove(wxMouseEvent& event) {
+    event.Skip();
+    Guarded("twVNViewWindow::OnMouseMove",
+            [&] { m_view->OnMouseMove(KeyState(event), FramebufferPoint(event)); });
+}
+
+void twVNViewWindow::OnMouseWheel(wxMouseEvent& event) {
+    event.Skip();
+    if (event.GetWheelAxis() != wxMOUSE_WHEEL_VERTICAL)
+        return;
+    Guarded("twVNViewWindow::OnMouseWheel", [&] {
+        m_view->OnMouseWheel(KeyState(event), event.GetWheelRotation(), FramebufferPoint(event));
+    });
+}
+
+void twVNViewWindow::OnLeftDoubleClick(wxMouseEvent& event) {
+    event.Skip();
+    Guarded("twVNViewWindow::OnLButtonDblClk",
+            [&] { m_view->OnLButtonDblClk(KeyState(event), FramebufferPoint(event)); });
+}
+
+void twVNViewWindow::OnButtonDown(wxMouseEvent& event) {
+    event.Skip();
+    // The keys go where the mouse was last used.
+    SetFocus();
+}
+
+void twVNViewWindow::OnChar(wxKeyEvent& event) {
+    const wxChar character = event.GetUnicodeKey();
+    bool handled = false;
+    if (character != WXK_NONE)
+        Guarded("twVNViewWindow::OnChar", [&] { handled = m_view->OnChar(static_cast<wchar_t>(character)); });
+    event.Skip(!handled);
+}
+
+// Every key but the arrows goes on, or no character event follows it.
+void twVNViewWindow::OnKeyDown(wxKeyEvent& event) {
+    const std::optional<OglInput::Arrow> arrow = ArrowOf(event.GetKeyCode());
+    if (!arrow) {
+        event.Skip();
+        return;
+    }
+    Guarded("twVNViewWindow::OnKeyDown", [&] { m_view->OnKeyDown(*arrow); });
 }

@@ -47,6 +47,16 @@ private:
     void CreateContext();
     void OnPaint(wxPaintEvent& event);
     void OnSize(wxSizeEvent& event);
+    // Input goes to the view as the key-state word and framebuffer pixels; nothing escapes.
+    void OnMouseMove(wxMouseEvent& event);
+    void OnMouseWheel(wxMouseEvent& event);
+    void OnLeftDoubleClick(wxMouseEvent& event);
+    void OnButtonDown(wxMouseEvent& event);
+    void OnChar(wxKeyEvent& event);
+    void OnKeyDown(wxKeyEvent& event);
+    OglInput::WindowPoint FramebufferPoint(const wxMouseEvent& event) const;
+    template <class Handler>
+    void Guarded(const char* what, Handler&& handler);
     void Draw();
 
     CVornalApplicationDoc& m_document;

@@ -1,6 +1,7 @@
 #include "view/OglViewHelper.h"
 
 #include "document/AppTrace.h"
+#include "misc/twException.h"
 #include "platform/twUserMessages.h"
 #include "view/twGLText.h"
 
@@ -147,6 +148,41 @@ void OglViewHelper::OnDestroy() {
     }
     firstMove_ = true;
     hasDevice_ = false;
+}
+
+bool OglViewHelper::OnMouseMove(unsigned buttons, const OglInput::WindowPoint& point, OglViewer& camera) {
+    using OglInput::CameraDrag;
+    const auto x = static_cast<float>(point.x);
+    const auto y = static_cast<float>(point.y);
+    const float dx = x - lastX_;
+    const float dy = y - lastY_;
+    lastX_ = x;
+    lastY_ = y;
+    const CameraDrag drag = OglInput::DragFor(buttons);
+    if (drag == CameraDrag::Track || firstMove_) {
+        firstMove_ = false;
+        return false;
+    }
+    try {
+        switch (drag) {
+        case CameraDrag::Rotate:
+            camera.Rotate(dy, -dx, 0.0f);
+            return true;
+        case CameraDrag::Pan:
+            camera.Pan(-dx, dy);
+            return true;
+        case CameraDrag::Zoom:
+            camera.Zoom(dy * 0.25f);
+            return true;
+        default:
+            // A button with a modifier belongs to the boxes; the drag after it starts afresh.
+            firstMove_ = true;
+            return false;
+        }
+    } catch (const misc::twException& e) {
+        AppTrace(L"OglViewHelper::OnMouseMove camera step dropped: " + e.GetFullMessage());
+        return true;
+    }
 }
 
 bool OglViewHelper::MakeCurrent() {

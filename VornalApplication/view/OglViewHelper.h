@@ -1,5 +1,6 @@
 #pragma once
 
+#include "view/OglInput.h"
 #include "view/OglSurface.h"
 #include "view/OglViewer.h"
 
@@ -32,6 +33,11 @@ public:
     // Releases the text object and the context.
     void OnDestroy();
 
+    // A drag of the camera since the last mouse move: the key-state word chooses orbit (one degree a
+    // pixel), pan or zoom. Returns whether the camera was dragged, which shows the four-arrow cursor.
+    // A step the camera refuses (exception 2189) is dropped and traced; the drag goes on from here.
+    bool OnMouseMove(unsigned buttons, const OglInput::WindowPoint& point, OglViewer& camera);
+
     // For GL work outside a paint (list drops, mouse handlers): makes the view's context current.
     // False when there is no context or it cannot be made current.
     bool MakeCurrent();
@@ -50,6 +56,9 @@ private:
     bool hasDevice_ = false;
     bool hasContext_ = false;
     bool firstMove_ = true;
+    // Where the last mouse move was, y from the top.
+    float lastX_ = 0.0f;
+    float lastY_ = 0.0f;
     std::unique_ptr<twGLText> text_;
     OglViewer viewer_;
 };

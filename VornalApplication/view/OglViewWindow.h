@@ -4,6 +4,8 @@
 
 #include <functional>
 
+enum class OglCursor { Arrow, SizeAll };
+
 // The window the view lives in: the GL drawable, and what the window toolkit does for a view.
 class OglViewWindow : public OglSurface {
 public:
@@ -12,4 +14,6 @@ public:
     virtual void CallAfter(std::function<void()> work) = 0;
     // Asks for a paint.
     virtual void Invalidate() = 0;
+    // The cursor over the window until the next change; a window that shows no cursor ignores it.
+    virtual void SetCursor(OglCursor) {}
 };

@@ -83,8 +83,7 @@ void CVornalApplicationView::OnDraw() {
     }
 }
 
-void CVornalApplicationView::DrawFrame() {
-    Vornal::twVornalInterface& manager = *document_->GetManager();
+void CVornalApplicationView::PrepareFrame() {
     OglViewer& viewer = helper_.GetViewer();
     viewer.SetOrtho(document_->GetUseOrthoProjection());
     const std::array<float, 3> background = document_->GetBackgroundColor();
@@ -94,6 +93,11 @@ void CVornalApplicationView::DrawFrame() {
     const OglViewer::Point& up = viewer.GetUp();
     gluLookAt(eye.x, eye.y, eye.z, centre.x, centre.y, centre.z, up.x, up.y, up.z);
     helper_.SetupLights();
+}
+
+void CVornalApplicationView::DrawFrame() {
+    Vornal::twVornalInterface& manager = *document_->GetManager();
+    PrepareFrame();
 
     glPushAttrib(GL_ALL_ATTRIB_BITS);
     glClear(GL_DEPTH_BUFFER_BIT);
@@ -169,10 +173,13 @@ float CVornalApplicationView::GetToolAlpha() const {
 
 bool CVornalApplicationView::DrawOverlays() {
     glDisable(GL_LIGHTING);
+    DrawCoordinateSystem();
     DrawOperationPaths();
     DrawMeasureBox();
     DrawMeasurePlane();
     DrawEdgeLines();
+    DrawPointInfos();
+    DrawLineInfos();
     DrawBoundingBoxes();
     glEnable(GL_LIGHTING);
     return true;

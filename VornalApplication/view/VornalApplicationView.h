@@ -1,5 +1,7 @@
 #pragma once
 
+#include "view/InfoBox.h"
+#include "view/OglInput.h"
 #include "view/OglListSlot.h"
 #include "view/OglState.h"
 #include "view/OglViewHelper.h"
@@ -126,6 +128,36 @@ public:
                  const std::array<float, 3>& colour);
     // The tool and stock boxes the library reports, as the settings ask.
     void DrawBoundingBoxes();
+    // ---- Axis cross and information boxes ----
+
+    // 50 units along each world axis, whatever the scene's size.
+    void DrawCoordinateSystem();
+    // One box for each picked point or line; each draw rewrites the record's box corners, which are
+    // what the mouse finds a box by.
+    void DrawPointInfos();
+    void DrawLineInfos();
+    // A box of the text's ";"-separated lines, its leader starting next to the anchor in the window
+    // direction in which the direction runs from it. The corners drawn come back in window pixels.
+    void DrawInfoBox(const Point& anchor, const Point& direction, const Point& offset,
+                     const InfoBoxStyle& style, const misc::twstring& text, Point& boxMinimum,
+                     Point& boxMaximum);
+    // World and window (y from the bottom, depth 0..1) through the current matrices and viewport.
+    Point Project(const Point& world) const;
+    Point UnProject(const Point& window) const;
+
+    // ---- Input ----
+    // Points are in framebuffer pixels, y from the top; keys is the key-state word of the message.
+    // Nothing escapes: a camera step that fails is dropped, other failures are reported to the user.
+
+    // Drags the box under the cursor with Ctrl (points) or Shift (lines), or else the camera.
+    void OnMouseMove(unsigned keys, const OglInput::WindowPoint& point);
+    void OnMouseWheel(unsigned keys, int delta, const OglInput::WindowPoint& point);
+    // Whether the character is one of the view's keys.
+    bool OnChar(wchar_t character);
+    void OnKeyDown(OglInput::Arrow arrow);
+    // With Ctrl removes the point box under the cursor or picks stock points; with Shift the same
+    // for edge lines. Whether the gesture was one of those.
+    bool OnLButtonDblClk(unsigned keys, const OglInput::WindowPoint& point);
 
     OglViewHelper& GetHelper() { return helper_; }
     const OglViewHelper& GetHelper() const { return helper_; }
@@ -138,6 +170,8 @@ private:
     };
 
     void DrawFrame();
+    // The clear, the projection, the camera and the lights of a frame, for a frame or a pick.
+    void PrepareFrame();
     // The opaque pass, or the transparent one: the stock, the tools and the chain elements of that pass.
     void DrawPass(const std::vector<Vornal::vnProcessID>& processes, bool transparent);
     float GetStockAlpha(const Vornal::vnProcessID& process) const;
@@ -154,6 +188,23 @@ private:
     void ReportOverlayFailure(const misc::twException* exception);
     void ReportAfterPaint(Failure failure);
     void ReportFailure();
+    // The box's corners from its anchor p, stored in the record's box fields, and the box drawn.
+    void LayoutInfoBox(const Point& p, const std::vector<misc::twstring>& lines, const InfoBoxStyle& style,
+                       Point& boxMinimum, Point& boxMaximum);
+    void DrawInfoBoxLeader(const InfoBoxStyle& style, const Point& marker, const Point& p);
+    void DrawInfoBoxShadow(const Point& lowerLeft, const Point& lowerRight, const Point& upperRight,
+                           const InfoBoxStyle& style);
+    void DrawInfoBoxBody(const InfoBoxStyle& style, const InfoBox::Corners& corners);
+    void DrawInfoBoxText(const Point& lowerLeft, const std::vector<misc::twstring>& lines,
+                         const InfoBoxStyle& style);
+    // Viewport height for the input handlers, whose points have y from the top.
+    int ViewportHeight();
+    // Adds the picks at the point: stock points or, with lines, stock edge lines.
+    void Pick(bool lines, const OglInput::WindowPoint& point);
+    // Runs an input handler's work; a failure is reported. False when it failed or when the report
+    // closed the view, which must then not be touched.
+    template <class Body>
+    bool RunInput(Body&& body);
     // Places the camera as the fit to all processes does for none.
     void PlaceDefaultCamera();
     std::array<OglListSlot*, 3> Slots();
@@ -167,6 +218,8 @@ private:
     OglListSlot edgeLines_;
     bool primitiveOpen_ = false;
     std::optional<Failure> failure_;
+    // Where the last mouse move was for the box drag (y from the bottom), none before the first.
+    std::optional<std::array<float, 2>> boxDragLast_;
     // Where the stacks stood when the frame began.
     OglState::StackDepths frameDepths_;
     // Work queued for after the paint checks this before touching the view.

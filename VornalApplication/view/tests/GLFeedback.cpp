@@ -79,17 +79,22 @@ std::vector<Primitive> Capture(const std::function<void()>& draw) {
     glPushMatrix();
     glLoadIdentity();
 
-    std::vector<GLfloat> buffer(1 << 20);
-    glFeedbackBuffer(static_cast<GLsizei>(buffer.size()), GL_3D_COLOR, buffer.data());
-    glRenderMode(GL_FEEDBACK);
-    draw();
-    const GLint used = glRenderMode(GL_RENDER);
+    std::vector<Primitive> primitives = CaptureAsIs(draw);
 
     glMatrixMode(GL_PROJECTION);
     glPopMatrix();
     glMatrixMode(GL_MODELVIEW);
     glPopMatrix();
     glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+    return primitives;
+}
+
+std::vector<Primitive> CaptureAsIs(const std::function<void()>& draw) {
+    std::vector<GLfloat> buffer(1 << 20);
+    glFeedbackBuffer(static_cast<GLsizei>(buffer.size()), GL_3D_COLOR, buffer.data());
+    glRenderMode(GL_FEEDBACK);
+    draw();
+    const GLint used = glRenderMode(GL_RENDER);
     if (used < 0) {
         throw std::runtime_error("feedback buffer overflow");
     }

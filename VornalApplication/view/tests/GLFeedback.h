@@ -26,5 +26,7 @@ struct Primitive {
 // Runs draw in feedback mode with a viewport and projection under which window coordinates equal
 // world x and y (0..1000) and an identity modelview; restores the matrices and the viewport.
 std::vector<Primitive> Capture(const std::function<void()>& draw);
+// The same under the matrices and the viewport that draw itself sets up.
+std::vector<Primitive> CaptureAsIs(const std::function<void()>& draw);
 
 } // namespace GLFeedback

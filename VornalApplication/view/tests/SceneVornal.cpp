@@ -1,6 +1,10 @@
 #include "SceneVornal.h"
 
 #include <GL/gl.h>
+#include <GL/glu.h>
+
+#include <array>
+#include <cmath>
 
 #include <cstdio>
 #include <stdexcept>
@@ -131,4 +135,84 @@ Vornal::vnContourListPointer SceneVornal::GetStockEdgeLines(const vnProcessID& p
     Analyse("GetStockEdgeLines", {process}, text);
     const auto found = edgeLines.find(process.GetID());
     return found != edgeLines.end() ? found->second : vnContourListPointer();
+}
+
+std::optional<cadcam::twTPoint3d<double>> SceneVornal::RayOnPlane(const vnWindowPoint& point) {
+    picksAt.push_back(point);
+    if (inputFailure) {
+        throw *inputFailure;
+    }
+    std::array<GLdouble, 16> modelview{};
+    std::array<GLdouble, 16> projection{};
+    std::array<GLint, 4> viewport{};
+    glGetDoublev(GL_MODELVIEW_MATRIX, modelview.data());
+    glGetDoublev(GL_PROJECTION_MATRIX, projection.data());
+    glGetIntegerv(GL_VIEWPORT, viewport.data());
+    const GLdouble x = point.x;
+    const GLdouble y = viewport[3] - point.y;
+    std::array<GLdouble, 3> near{};
+    std::array<GLdouble, 3> far{};
+    if (gluUnProject(x, y, 0.0, modelview.data(), projection.data(), viewport.data(), &near[0], &near[1],
+                     &near[2]) != GL_TRUE ||
+        gluUnProject(x, y, 1.0, modelview.data(), projection.data(), viewport.data(), &far[0], &far[1],
+                     &far[2]) != GL_TRUE ||
+        far[2] == near[2]) {
+        return std::nullopt;
+    }
+    const double t = near[2] / (near[2] - far[2]);
+    return cadcam::twTPoint3d<double>(near[0] + t * (far[0] - near[0]), near[1] + t * (far[1] - near[1]),
+                                      0.0);
+}
+
+bool SceneVornal::PickWorkpiecePoint(const vnProcessID&, const vnWindowPoint& point,
+                                     cadcam::twTPoint3d<float>& position, cadcam::twTPoint3d<float>& normal,
+                                     vnOperationID& operation, vnMoveID& move, float& deviation) {
+    const auto hit = RayOnPlane(point);
+    if (!hit || std::fabs(hit->x) > workpieceHalfSide || std::fabs(hit->y) > workpieceHalfSide) {
+        return false;
+    }
+    position = {static_cast<float>(hit->x), static_cast<float>(hit->y), 0.0f};
+    normal = {0.0f, 0.0f, 1.0f};
+    operation = vnOperationID(hitOperation);
+    move = vnMoveID(hitMove);
+    deviation = hitDeviation;
+    return true;
+}
+
+bool SceneVornal::PickStockEdge(const vnProcessID&, const vnWindowPoint& point, float threshold,
+                                cadcam::tw3dLine<double>& line) {
+    edgeThresholds.push_back(threshold);
+    const auto hit = RayOnPlane(point);
+    const double s = workpieceHalfSide;
+    if (!hit || std::fabs(hit->x) > s + threshold || std::fabs(hit->y) > s + threshold) {
+        return false;
+    }
+    // The sides at x = -s, x = s, y = -s, y = s.
+    if (std::fabs(std::fabs(hit->x) - s) <= threshold) {
+        const double x = std::copysign(s, hit->x);
+        line.SetStartPoint({x, -s, 0.0});
+        line.SetEndPoint({x, s, 0.0});
+        return true;
+    }
+    if (std::fabs(std::fabs(hit->y) - s) <= threshold) {
+        const double y = std::copysign(s, hit->y);
+        line.SetStartPoint({-s, y, 0.0});
+        line.SetEndPoint({s, y, 0.0});
+        return true;
+    }
+    return false;
+}
+
+void SceneVornal::HandleKeyS() {
+    if (inputFailure) {
+        throw *inputFailure;
+    }
+    ++keysS;
+}
+
+void SceneVornal::HandleKeyW() {
+    if (inputFailure) {
+        throw *inputFailure;
+    }
+    ++keysW;
 }

@@ -3,6 +3,7 @@
 #include "document/tests/twStubVornal.h"
 
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -35,6 +36,18 @@ public:
     std::map<std::pair<int, int>, vnOrigin> toolContours; // by tool and move; identity when missing
     float time = 0.0f;
     float workpieceHalfSide = 10.0f;
+    // What a pick on a workpiece reports beside the point and the normal.
+    int hitOperation = 3;
+    int hitMove = 7;
+    float hitDeviation = 0.25f;
+    // Picks and keys throw this when set.
+    std::optional<misc::twException> inputFailure;
+
+    // ---- Written down for the test ----
+    std::vector<vnWindowPoint> picksAt; // the window point of every pick
+    std::vector<float> edgeThresholds;  // the threshold of every edge pick
+    int keysS = 0;
+    int keysW = 0;
 
     void SetEventHandler(const misc::twAutoPointer<twVNEventHandler>&) override {}
     int SetCollisionModes(int, int, int, int) override { return 0; }
@@ -57,6 +70,17 @@ public:
     misc::twAutoPointer<vnMoveDef> GetMove(const vnOperationID& operation,
                                            const vnMoveID& move) const override;
     vnOrigin GetToolContourAtMove(const vnToolID& tool, const vnMoveID& move, float position) const override;
+
+    // A ray through the window point (y from the top) of the current matrices and viewport, cast at
+    // the workpiece's square: points anywhere on it, edges where it passes within the threshold of
+    // one of its sides (in world units).
+    bool PickWorkpiecePoint(const vnProcessID& process, const vnWindowPoint& point,
+                            cadcam::twTPoint3d<float>& position, cadcam::twTPoint3d<float>& normal,
+                            vnOperationID& operation, vnMoveID& move, float& deviation) override;
+    bool PickStockEdge(const vnProcessID& process, const vnWindowPoint& point, float threshold,
+                       cadcam::tw3dLine<double>& line) override;
+    void HandleKeyS() override;
+    void HandleKeyW() override;
 
     void DrawWorkpiece(const vnProcessID& process, const vnDrawSettings& settings) override;
     void DrawTool(const vnToolID&, const vnDrawSettings&) override {}
@@ -106,4 +130,6 @@ private:
     const Operation* FindOperation(const vnOperationID& operation) const;
     void Analyse(const std::string& operation, const std::vector<vnProcessID>& processes,
                  const std::string& more = {});
+    // Where the ray through the window point meets the plane z = 0, if it does.
+    std::optional<cadcam::twTPoint3d<double>> RayOnPlane(const vnWindowPoint& point);
 };

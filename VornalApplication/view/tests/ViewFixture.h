@@ -26,7 +26,9 @@ class ViewFixture : public ::testing::Test {
 protected:
     static constexpr int WindowSize = 100;
 
-    ViewFixture() {
+    ViewFixture() : ViewFixture(WindowSize) {}
+    // A square window of the side in pixels.
+    explicit ViewFixture(int windowSize) : window(windowSize, windowSize) {
         view.SetDocument(&doc);
         view.OnInitialUpdate();
         view.GetViewer().Place({0.0f, 0.0f, 100.0f}, {0.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, 1.0f);
@@ -70,6 +72,6 @@ protected:
     RecordingVornal library{scene};
     RecordingHost host;
     CVornalApplicationDoc doc{&host, library};
-    OglTestSurface window{WindowSize, WindowSize};
+    OglTestSurface window;
     CVornalApplicationView view{window};
 };
