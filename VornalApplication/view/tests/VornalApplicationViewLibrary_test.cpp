@@ -5,6 +5,7 @@
 #include "document/SettingsKeys.h"
 #include "document/VornalApplicationDoc.h"
 #include "document/tests/RecordingHost.h"
+#include "view/OglState.h"
 #include "view/VornalApplicationView.h"
 
 #include "twVornalInterface/vnGeometrieDef.h"
@@ -44,7 +45,8 @@ protected:
         const Vornal::vnProcessID process = Library().AddProcess();
         auto* cube = new Vornal::vnGeometrieDefCube();
         cube->box.SetFromPoints(min, max);
-        Library().AddWorkpiece(process, {}, misc::twAutoPointer<Vornal::vnGeometrieDef>(cube));
+        Library().InitializeWorkpiece(
+            process, Library().AddWorkpiece(process, {}, misc::twAutoPointer<Vornal::vnGeometrieDef>(cube)));
         Properties bag = CVornalApplicationDoc::SetDefaultProcessProperties();
         bag.Set(Key::IsValid, true);
         doc.m_processSettings.Set(process, bag);
@@ -139,6 +141,67 @@ TEST_F(LibraryView, PathsOfTheLibrarysMovesAreDrawnWhereTheToolMoves) {
     }
     EXPECT_TRUE(view.GetOperationPathsSlot().IsValid());
     EXPECT_FALSE(doc.m_toolpathDirty);
+}
+
+// The library casts its pick ray from the matrices and the viewport the view sets up for the pick,
+// through the client point as the mouse gave it.
+TEST_F(LibraryView, CtrlDoubleClicksPickTheStockAndRemoveTheBoxTheyHit) {
+    const Vornal::vnProcessID process = AddBlock({-50, -50, 0}, {50, 50, 20});
+    // The library builds the stock at the first time change.
+    Library().SetSimulationTime(0.0f);
+    doc.m_settings.Set(Key::UseOrthoProjection, false);
+    view.GetViewer().Place({0, 0, 200}, {0, 0, 0}, {0, 1, 0}, 1.0f);
+    const OglState::StackDepths depths = OglState::CurrentStackDepths();
+
+    // Ten pixels right of the middle and ten up: 13 units out at the top face, 180 units away, give or
+    // take the half pixel to the pixel's centre (1.3 units a pixel).
+    EXPECT_TRUE(view.OnLButtonDblClk(OglInput::Control, {60, 40}));
+
+    ASSERT_EQ(doc.m_pickedPoints.size(), 1u);
+    const PickedPointInfo& p = doc.m_pickedPoints[0];
+    EXPECT_NEAR(p.position.x, 13.1f, 0.7f);
+    EXPECT_NEAR(p.position.y, 13.1f, 0.7f);
+    EXPECT_NEAR(p.position.z, 20.0f, 0.01f);
+    EXPECT_NEAR(p.normal.z, 1.0f, 1e-3f);
+    EXPECT_EQ(p.process, process);
+    EXPECT_EQ(p.time, Library().GetSimulationTime());
+    EXPECT_EQ(host.Lines("UpdateUIProperties").size(), 1u);
+    EXPECT_EQ(OglState::CurrentStackDepths(), depths);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+
+    // Beside the block nothing is hit.
+    view.OnLButtonDblClk(OglInput::Control, {2, 2});
+    EXPECT_EQ(doc.m_pickedPoints.size(), 1u);
+
+    // A frame shows the point's box; a double-click on it takes the box away and picks nothing.
+    view.OnDraw();
+    EXPECT_FALSE(view.IsReportingFailure());
+    const Point box = doc.m_pickedPoints[0].boxMinimum;
+    view.OnLButtonDblClk(OglInput::Control, {static_cast<int>(box.x) + 2, 100 - static_cast<int>(box.y) - 2});
+    EXPECT_TRUE(doc.m_pickedPoints.empty());
+    EXPECT_EQ(host.Lines("UpdateUIProperties").size(), 2u);
+    EXPECT_EQ(OglState::CurrentStackDepths(), depths);
+}
+
+TEST_F(LibraryView, ShiftDoubleClickPicksTheEdgeOfTheStockUnderTheCursor) {
+    const Vornal::vnProcessID process = AddBlock({-50, -50, 0}, {50, 50, 20});
+    Library().SetSimulationTime(0.0f);
+    doc.m_processSettings.Get(process).Set(Key::StockEdgesShow, true);
+    doc.m_settings.Set(Key::UseOrthoProjection, false);
+    view.GetViewer().Place({0, 0, 200}, {0, 0, 0}, {0, 1, 0}, 1.0f);
+
+    // The top face's right edge, x = 50, is 38 pixels right of the middle.
+    EXPECT_TRUE(view.OnLButtonDblClk(OglInput::Shift, {88, 50}));
+
+    ASSERT_EQ(doc.m_pickedLines.size(), 1u);
+    const PickedLineInfo& line = doc.m_pickedLines[0];
+    EXPECT_NEAR(line.start.x, 50.0f, 1e-3f);
+    EXPECT_NEAR(line.end.x, 50.0f, 1e-3f);
+    EXPECT_NEAR(line.start.z, 20.0f, 1e-3f);
+    EXPECT_NEAR(line.end.z, 20.0f, 1e-3f);
+    EXPECT_GT(std::fabs(line.end.y - line.start.y), 1.0f);
+    EXPECT_EQ(line.process, process);
+    EXPECT_TRUE(doc.m_pickedPoints.empty());
 }
 
 } // namespace
