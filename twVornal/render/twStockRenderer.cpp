@@ -433,7 +433,11 @@ void twStockRenderer::Draw(twSurfaceCache& surface, const twStock* stock, const 
         }
         if (colored)
             glEnableClientState(GL_COLOR_ARRAY);
+        const GLboolean litFaces = glIsEnabled(GL_LIGHTING);
         if (mode == 4) {
+            // Lit lines cost a software renderer several times the lines themselves, and a one-pixel
+            // line shows no shading anyway.
+            glDisable(GL_LIGHTING);
             glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
         } else if (options.wireOverlay) {
             glEnable(GL_POLYGON_OFFSET_FILL);
@@ -459,6 +463,8 @@ void twStockRenderer::Draw(twSurfaceCache& surface, const twStock* stock, const 
         }
         glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
         glDisableClientState(GL_COLOR_ARRAY);
+        if (litFaces)
+            glEnable(GL_LIGHTING);
     }
 
     if (targetMesh && targetColor.alpha < 1.0f) {
