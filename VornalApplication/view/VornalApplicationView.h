@@ -185,7 +185,9 @@ private:
     // stacks back at the depths it began with. The frame goes on; the failure, the library's exception
     // or none for anything else, is reported after the paint.
     void RestoreOverlay(OglListSlot& slot, const OglState::StackDepths& depths);
-    void ReportOverlayFailure(const misc::twException* exception);
+    // Traces, restores GL and queues the report for after the paint.
+    void AbandonOverlay(OglListSlot& slot, const OglState::StackDepths& depths,
+                        const misc::twException* exception);
     void ReportAfterPaint(Failure failure);
     void ReportFailure();
     // The box's corners from its anchor p, stored in the record's box fields, and the box drawn.

@@ -201,14 +201,10 @@ void CVornalApplicationView::DrawMeasureBox() {
         glDepthMask(GL_TRUE);
         glPopAttrib();
     } catch (const misc::twException& e) {
-        AppTrace(L"TW EXCEPTION " + e.GetErrorMessage());
-        RestoreOverlay(measureBox_, depths);
-        ReportOverlayFailure(&e);
+        AbandonOverlay(measureBox_, depths, &e);
         return;
     } catch (...) {
-        AppTrace(L"UNKNOWN EXCEPTION !");
-        RestoreOverlay(measureBox_, depths);
-        ReportOverlayFailure(nullptr);
+        AbandonOverlay(measureBox_, depths, nullptr);
         return;
     }
     // Without a list the box was only drawn; the next frame tries to cache it again.
@@ -398,14 +394,10 @@ void CVornalApplicationView::DrawEdgeLines() {
         glDepthMask(GL_TRUE);
         glPopAttrib();
     } catch (const misc::twException& e) {
-        AppTrace(L"TW EXCEPTION " + e.GetErrorMessage());
-        RestoreOverlay(edgeLines_, depths);
-        ReportOverlayFailure(&e);
+        AbandonOverlay(edgeLines_, depths, &e);
         return;
     } catch (...) {
-        AppTrace(L"UNKNOWN EXCEPTION !");
-        RestoreOverlay(edgeLines_, depths);
-        ReportOverlayFailure(nullptr);
+        AbandonOverlay(edgeLines_, depths, nullptr);
         return;
     }
     if (recording) {
@@ -423,7 +415,11 @@ void CVornalApplicationView::RestoreOverlay(OglListSlot& slot, const OglState::S
     OglState::PopTo(depths);
 }
 
-void CVornalApplicationView::ReportOverlayFailure(const misc::twException* exception) {
+void CVornalApplicationView::AbandonOverlay(OglListSlot& slot, const OglState::StackDepths& depths,
+                                            const misc::twException* exception) {
+    AppTrace(exception != nullptr ? L"TW EXCEPTION " + exception->GetErrorMessage()
+                                  : std::wstring(L"UNKNOWN EXCEPTION !"));
+    RestoreOverlay(slot, depths);
     ReportAfterPaint(
         Failure{exception != nullptr ? std::optional<misc::twException>(*exception) : std::nullopt});
 }
