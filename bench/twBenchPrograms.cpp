@@ -1,0 +1,198 @@
+#include "twBenchPrograms.h"
+
+#include "twVornalInterface/vnGeometrieDef.h"
+#include "twVornalInterface/vnMoveDef.h"
+
+#include "cadcam/twToolPartDefinition.h"
+#include "measures/twMeasurable.h"
+#include "misc/twException.h"
+
+#include <cmath>
+#include <cstdio>
+#include <stdexcept>
+
+namespace vnbench {
+
+namespace {
+
+// Above the block, where rapids are safe.
+constexpr double kSafeHeight = 5.0;
+// The flute length of the generated tools ("TOOL d d/2 25").
+constexpr double kFluteLength = 25.0;
+
+int LineCount(const twBenchProgram& p) {
+    return int(std::floor(p.sizeY / p.stepover + 1e-9)) + 1;
+}
+
+int StepsPerLine(const twBenchProgram& p) {
+    return std::max(1, int(std::ceil(p.sizeX / p.step - 1e-9)));
+}
+
+Point At(double x, double y, double z) {
+    return {float(x), float(y), float(z)};
+}
+
+double Length(const Point& a, const Point& b) {
+    const double dx = double(b.x) - a.x;
+    const double dy = double(b.y) - a.y;
+    const double dz = double(b.z) - a.z;
+    return std::sqrt(dx * dx + dy * dy + dz * dz);
+}
+
+} // namespace
+
+twBenchProgram SmallReliefProgram() {
+    twBenchProgram p;
+    p.name = "relief 80 x 80 mm, 3.175 mm ball mill";
+    p.sizeX = 80;
+    p.sizeY = 80;
+    p.height = 20;
+    p.toolDiameter = 3.175;
+    p.stepover = 0.5;
+    p.step = 80.0 / 94;
+    p.resolution = 0.1;
+    return p;
+}
+
+twBenchProgram LargeReliefProgram() {
+    twBenchProgram p;
+    p.name = "relief 167 x 208 mm, 2 mm ball mill";
+    p.sizeX = 167;
+    p.sizeY = 208;
+    p.height = 20;
+    p.toolDiameter = 2.0;
+    p.stepover = 0.5;
+    p.step = 167.0 / 84;
+    p.resolution = 0.1;
+    return p;
+}
+
+// Smooth hills and valleys, with a finer ripple across them.
+double ReliefHeight(const twBenchProgram& p, double x, double y) {
+    const double u = x / p.sizeX;
+    const double v = y / p.sizeY;
+    return p.height *
+           (-0.38 + 0.18 * std::sin(6.1 * u + 0.4) * std::cos(4.7 * v) + 0.08 * std::sin(17.0 * (u + v)));
+}
+
+std::size_t MoveCount(const twBenchProgram& p) {
+    const std::size_t lines = std::size_t(LineCount(p));
+    // The rapid up, the plunge, the lines and the steps between them, the rapid out.
+    return 2 + lines * std::size_t(StepsPerLine(p)) + (lines - 1) + 1;
+}
+
+void ForEachMove(const twBenchProgram& p, const std::function<void(const twBenchMove&)>& visit) {
+    const int lines = LineCount(p);
+    const int steps = StepsPerLine(p);
+    Point here = At(0, 0, 0);
+    auto go = [&](const Point& to, bool rapid) {
+        visit({here, to, rapid});
+        here = to;
+    };
+    go(At(0, 0, kSafeHeight), true);
+    go(At(0, 0, ReliefHeight(p, 0, 0)), false);
+    for (int l = 0; l < lines; ++l) {
+        const double y = std::min(p.sizeY, l * p.stepover);
+        const bool forward = l % 2 == 0;
+        if (l > 0) {
+            const double x = forward ? 0.0 : p.sizeX;
+            go(At(x, y, ReliefHeight(p, x, y)), false);
+        }
+        for (int k = 1; k <= steps; ++k) {
+            const double x = forward ? p.sizeX * k / steps : p.sizeX * (steps - k) / steps;
+            go(At(x, y, ReliefHeight(p, x, y)), false);
+        }
+    }
+    go(At(here.x, here.y, kSafeHeight), true);
+}
+
+double ProgramDuration(const twBenchProgram& p) {
+    double duration = 0;
+    ForEachMove(p, [&](const twBenchMove& m) { duration += Length(m.from, m.to) * (m.rapid ? 0.1 : 1.0); });
+    return duration;
+}
+
+misc::twAutoPointer<cadcam::twTool> MakeTool(const twBenchProgram& p) {
+    const double d = p.toolDiameter;
+    return misc::twAutoPointer<cadcam::twTool>(new cadcam::twSpherMill(
+        d, cadcam::MakeCylindricalHolder(2.0 * d, 4.0 * d, measures::Metric), kFluteLength, kFluteLength,
+        cadcam::MakeCylindricalArbor(d, d, measures::Metric), measures::Metric));
+}
+
+twLibraryProgram AddToLibrary(Vornal::twVornalInterface& library, const twBenchProgram& p,
+                              std::int32_t dataModel) {
+    twLibraryProgram made;
+    made.process = library.AddProcess();
+    library.SetProcessName(made.process, misc::FromUtf8(p.name));
+
+    Vornal::vnWorkpieceSettings settings;
+    settings.dataModel = dataModel;
+    if (p.resolution > 0) {
+        settings.accuracy = Vornal::vnWorkpieceSettings::Custom;
+        settings.precision = float(p.resolution);
+    }
+    auto* cube = new Vornal::vnGeometrieDefCube;
+    const misc::twAutoPointer<Vornal::vnGeometrieDef> geometry(cube);
+    cube->box.minX = 0;
+    cube->box.minY = 0;
+    cube->box.minZ = float(-p.height);
+    cube->box.maxX = float(p.sizeX);
+    cube->box.maxY = float(p.sizeY);
+    cube->box.maxZ = 0;
+    // The import initialises the workpiece after the moves are in; before them it cuts the same.
+    library.InitializeWorkpiece(made.process, library.AddWorkpiece(made.process, settings, geometry));
+
+    made.channel = library.AddChannel();
+    library.SetChannelName(made.channel, misc::FromUtf8(p.name));
+    made.tool = library.AddTool(Vornal::vnToolList{MakeTool(p)}, made.channel).front();
+    made.operation = library.AddOperation(made.tool, 0);
+    ForEachMove(p, [&](const twBenchMove& m) {
+        auto* frame = new Vornal::vnFrameDefLinear;
+        const misc::twAutoPointer<Vornal::vnFrameDef> shared(frame);
+        frame->startPosition = m.from;
+        frame->endPosition = m.to;
+        auto* move = new Vornal::vnMoveDefMill(shared);
+        move->rapid = m.rapid;
+        library.AddMove(made.operation, misc::twAutoPointer<Vornal::vnMoveDef>(move));
+    });
+    library.SetOperationStartTime(made.operation, 0.0f);
+    made.endTime =
+        library.GetOperationStartTime(made.operation) + library.GetOperationDuration(made.operation);
+    return made;
+}
+
+void WriteNcProgram(const twBenchProgram& p, const std::string& path) {
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "w"), &std::fclose);
+    if (!file)
+        throw std::runtime_error("cannot write the NC program " + path);
+    std::FILE* f = file.get();
+    std::fprintf(f, "# Generated: %s.\n", p.name.c_str());
+    std::fprintf(f, "STOCKCUBE 0 0 %.4f %.4f %.4f 0 ;\n", -p.height, p.sizeX, p.sizeY);
+    std::fprintf(f, "TOOL %.4f %.4f %.4f ;\n", p.toolDiameter, 0.5 * p.toolDiameter, kFluteLength);
+    // Only the coordinates that change, as posts write them.
+    ForEachMove(p, [&](const twBenchMove& m) {
+        std::fputs(m.rapid ? "RAPID" : "CUT", f);
+        if (m.to.x != m.from.x)
+            std::fprintf(f, " X %.4f", double(m.to.x));
+        if (m.to.y != m.from.y)
+            std::fprintf(f, " Y %.4f", double(m.to.y));
+        if (m.to.z != m.from.z || (m.to.x == m.from.x && m.to.y == m.from.y))
+            std::fprintf(f, " Z %.4f", double(m.to.z));
+        std::fputs(" ;\n", f);
+    });
+    if (std::fflush(f) != 0 || std::ferror(f))
+        throw std::runtime_error("cannot write the NC program " + path);
+}
+
+twBenchModule::twBenchModule() : loader_(std::make_unique<twVornalLibraryLoader>()) {
+    try {
+        if (!loader_->Load(L"twVornal.dll"))
+            throw std::runtime_error("the simulation library module did not load");
+    } catch (const misc::twException& e) {
+        throw std::runtime_error("the simulation library module did not load: " +
+                                 misc::ToUtf8(e.GetErrorMessage()));
+    }
+    library_ = loader_->GetManager();
+}
+
+} // namespace vnbench

@@ -1,0 +1,97 @@
+#pragma once
+
+// Generated NC programs for the benchmarks, shaped like the finishing programs users run: a dense
+// zig-zag raster of a ball mill over a relief cut into a block. They are generated, never stored,
+// and reach the simulation library the way the application's import hands them over (one process
+// with a box stock, one channel, one tool, one operation, the moves), or as NC text that the
+// document imports. The real module is loaded as the application loads it.
+//
+// The block lies below z = 0 (from -height to 0), so that the interpreter's start at the origin is
+// on the stock's top corner; every program begins with a rapid up to a safe height, plunges at the
+// corner, runs the raster and ends with a rapid back up.
+
+#include "twVornalInterface/twVornalInterface.h"
+#include "twVornalInterface/twVornalLibraryLoader.h"
+
+#include "cadcam/twPoint.h"
+#include "cadcam/twTool.h"
+#include "misc/twAutoPointer.h"
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace vnbench {
+
+using Point = cadcam::twTPoint3d<float>;
+
+struct twBenchProgram {
+    std::string name;
+    // The block, from (0, 0, -height) to (sizeX, sizeY, 0).
+    double sizeX = 0;
+    double sizeY = 0;
+    double height = 0;
+    // Diameter of the ball mill.
+    double toolDiameter = 0;
+    // Distance between raster lines (along y) and the length of one move along a line (along x).
+    double stepover = 0;
+    double step = 0;
+    // Column spacing the stock is simulated with (accuracy Custom); 0 leaves the default accuracy.
+    double resolution = 0;
+};
+
+struct twBenchMove {
+    Point from;
+    Point to;
+    bool rapid = false;
+};
+
+// 80 x 80 x 20 mm at 0.1 mm, a 3.175 mm ball mill, about 15,000 moves.
+twBenchProgram SmallReliefProgram();
+// 167 x 208 x 20 mm at 0.1 mm, a 2 mm ball mill, about 35,000 moves.
+twBenchProgram LargeReliefProgram();
+
+// The height of the finished relief at (x, y), between -0.64 and -0.12 of the block's height.
+double ReliefHeight(const twBenchProgram& program, double x, double y);
+std::size_t MoveCount(const twBenchProgram& program);
+// The moves in program order, generated one at a time (programs of millions of moves need no list).
+void ForEachMove(const twBenchProgram& program, const std::function<void(const twBenchMove&)>& visit);
+// The sum of the moves' durations in the library's time model: cutting moves count their length,
+// rapid moves a tenth of it.
+double ProgramDuration(const twBenchProgram& program);
+
+// The ball mill as the NC import builds it from "TOOL d d/2 25".
+misc::twAutoPointer<cadcam::twTool> MakeTool(const twBenchProgram& program);
+
+// What AddToLibrary made.
+struct twLibraryProgram {
+    Vornal::vnProcessID process;
+    Vornal::vnChannelID channel;
+    Vornal::vnToolID tool;
+    Vornal::vnOperationID operation;
+    // The operation's end on the time axis: the program's end time.
+    float endTime = 0;
+};
+
+// Builds the program in the library as the import does; the data model is the application's
+// default unless given (vnWorkpieceSettings::DataModel).
+twLibraryProgram AddToLibrary(Vornal::twVornalInterface& library, const twBenchProgram& program,
+                              std::int32_t dataModel = Vornal::vnWorkpieceSettings::FiveAxis);
+
+// Writes the program as an NC file the document's import reads; throws std::runtime_error when the
+// file cannot be written.
+void WriteNcProgram(const twBenchProgram& program, const std::string& path);
+
+// The real module beside the executable, loaded through the application's loader.
+class twBenchModule {
+public:
+    twBenchModule();
+    Vornal::twVornalInterface& Library() const { return *library_; }
+
+private:
+    std::unique_ptr<twVornalLibraryLoader> loader_;
+    Vornal::twVornalInterface* library_ = nullptr;
+};
+
+} // namespace vnbench
