@@ -3,9 +3,11 @@
 #include "misc/twException.h"
 #include "misc/twFileName.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <random>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -105,10 +107,6 @@ std::vector<std::uint8_t> ReadWholeFile(const misc::twstring& path, const wchar_
     return bytes;
 }
 
-int OpenLogFile(const misc::twstring& path, const wchar_t* action) {
-    return OpenRegular(path, O_WRONLY | O_CREAT | O_TRUNC, action);
-}
-
 bool WriteAll(int fd, std::span<const std::uint8_t> bytes) {
     std::size_t done = 0;
     while (done < bytes.size()) {
@@ -125,40 +123,111 @@ bool WriteAll(int fd, std::span<const std::uint8_t> bytes) {
     return true;
 }
 
-void WriteFileAtomically(const misc::twstring& path, std::span<const std::uint8_t> bytes,
-                         const wchar_t* action) {
-    RefuseSpecialFile(path, action);
-    const std::filesystem::path target(Native(path));
+namespace {
+
+// Where a chain of symbolic links ends; that file need not exist yet (a dangling link names the
+// file to create).
+std::filesystem::path FollowLinks(std::filesystem::path path, const twAtomicFile& file) {
+    constexpr int kMaximumLinks = 40; // as the kernel allows before ELOOP
+    for (int links = 0;; ++links) {
+        std::error_code error;
+        if (!std::filesystem::is_symlink(std::filesystem::symlink_status(path, error)))
+            return path;
+        if (links == kMaximumLinks)
+            file.Refuse(SystemError(ELOOP));
+        std::filesystem::path next = std::filesystem::read_symlink(path, error);
+        if (error)
+            file.Refuse(SystemError(error.value()));
+        path = next.is_absolute() ? next : path.parent_path() / next;
+    }
+}
+
+// A fresh name beside the target. The file is created with mode 0666 so that the kernel applies
+// the umask (and a default ACL of the folder) as for any new file.
+int CreateBeside(const std::filesystem::path& target, std::filesystem::path& temporary) {
+    static std::atomic<unsigned> serial{0};
     std::filesystem::path folder = target.parent_path();
     if (folder.empty())
         folder = ".";
-    std::string temporary = (folder / ("." + target.filename().string() + ".tmp-XXXXXX")).string();
-    const int fd = ::mkstemp(temporary.data());
-    if (fd < 0)
-        Refuse(path, action, L"no file can be made in its folder (" + SystemError(errno) + L")");
-    auto fail = [&](int error) {
-        ::close(fd);
-        ::unlink(temporary.c_str());
-        Refuse(path, action, SystemError(error));
-    };
-    if (!WriteAll(fd, bytes))
-        fail(errno);
-    // The replacement keeps the old file's permissions; the new file's bytes reach the disk before
-    // the rename makes them the file.
+    std::random_device entropy;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        char suffix[32];
+        std::snprintf(suffix, sizeof suffix, ".tmp-%d-%u-%08x", static_cast<int>(::getpid()), serial++,
+                      static_cast<unsigned>(entropy()));
+        temporary = folder / ("." + target.filename().string() + suffix);
+        const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+} // namespace
+
+twAtomicFile::twAtomicFile(const misc::twstring& path, const wchar_t* action) : path_(path), action_(action) {
+    if (path.empty())
+        Refuse(L"the path is empty");
+    target_ = FollowLinks(std::filesystem::path(Native(path)), *this);
     struct stat old {};
-    const mode_t mode = ::stat(target.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644;
-    if (::fchmod(fd, mode) != 0 || ::fsync(fd) != 0)
-        fail(errno);
-    if (::close(fd) != 0) {
-        const int error = errno;
-        ::unlink(temporary.c_str());
-        Refuse(path, action, SystemError(error));
+    const bool exists = ::stat(target_.c_str(), &old) == 0;
+    if (exists && !S_ISREG(old.st_mode))
+        Refuse(misc::twstring(L"it is ") + DescribeKind(old.st_mode) + L", not a regular file");
+    fd_ = CreateBeside(target_, temporary_);
+    if (fd_ < 0)
+        Refuse(L"no file can be made in its folder (" + SystemError(errno) + L")");
+    if (exists) {
+        // Another user's file keeps its owner only where we may give it (as root); the mode is
+        // set after, since a change of owner clears the set-id bits.
+        if (old.st_uid != ::geteuid() || old.st_gid != ::getegid())
+            (void)::fchown(fd_, old.st_uid, old.st_gid);
+        if (::fchmod(fd_, old.st_mode & 07777) != 0) {
+            const int error = errno;
+            ::close(fd_);
+            ::unlink(temporary_.c_str());
+            Refuse(SystemError(error));
+        }
     }
-    if (::rename(temporary.c_str(), target.c_str()) != 0) {
-        const int error = errno;
-        ::unlink(temporary.c_str());
-        Refuse(path, action, SystemError(error));
+}
+
+twAtomicFile::~twAtomicFile() {
+    if (fd_ >= 0)
+        ::close(fd_);
+    if (!committed_ && !temporary_.empty())
+        ::unlink(temporary_.c_str());
+}
+
+void twAtomicFile::Refuse(const misc::twstring& why) const {
+    Vornal::io::Refuse(path_, action_, why);
+}
+
+void twAtomicFile::Write(std::span<const std::uint8_t> bytes) {
+    if (!WriteAll(fd_, bytes))
+        Refuse(SystemError(errno));
+}
+
+void twAtomicFile::Commit() {
+    if (committed_)
+        return;
+    // The bytes reach the disk before the rename makes them the file.
+    if (::fsync(fd_) != 0)
+        Refuse(SystemError(errno));
+    if (::rename(temporary_.c_str(), target_.c_str()) != 0)
+        Refuse(SystemError(errno));
+    committed_ = true;
+    std::filesystem::path folder = target_.parent_path();
+    const int directory = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (directory >= 0) {
+        (void)::fsync(directory);
+        ::close(directory);
     }
+}
+
+void WriteFileAtomically(const misc::twstring& path, std::span<const std::uint8_t> bytes,
+                         const wchar_t* action) {
+    twAtomicFile file(path, action);
+    file.Write(bytes);
+    file.Commit();
 }
 
 } // namespace Vornal::io

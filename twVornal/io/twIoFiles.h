@@ -2,13 +2,14 @@
 
 // The library's file access in one place: every path is checked to name a regular file (or
 // nothing yet) before it is opened, since a FIFO would block the open and a device reads as endless
-// data; whole files are written to a temporary file beside the target and renamed over it, so a
+// data; files are written to a temporary file beside the real target and renamed over it, so a
 // failed write leaves the previous file as it was.
 
 #include "misc/twString.h"
 
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <span>
 #include <vector>
 
@@ -22,16 +23,45 @@ void RefuseSpecialFile(const misc::twstring& path, const wchar_t* action);
 std::vector<std::uint8_t> ReadWholeFile(const misc::twstring& path, const wchar_t* action,
                                         std::uint64_t maximumSize);
 
-// Creates or truncates a regular file for a log written piece by piece; returns its descriptor.
-// Throws on failure.
-int OpenLogFile(const misc::twstring& path, const wchar_t* action);
-
 // Writes all the bytes; false with errno set when the file takes no more.
 bool WriteAll(int fd, std::span<const std::uint8_t> bytes);
 
-// Writes the bytes to a temporary file in the target's folder, flushes it to disk and renames it
-// over the target. On any failure the temporary file is removed, the target is untouched, and
-// misc::twException says why.
+// A file that replaces its target only when complete. A symbolic link is followed to the file it
+// names, and the temporary file is made in that file's folder, so the link stays a link and the
+// real file gets the new bytes; a directory, FIFO, device or socket is refused before anything is
+// written. The replacement keeps the mode (and, where allowed, the owner) of the file it replaces;
+// a new file gets the permissions the umask leaves. Until Commit the target is untouched and the
+// temporary file is removed when the object goes away.
+class twAtomicFile {
+public:
+    // action words the errors: "Cannot <action> '<path>': <why>." (misc::twException).
+    twAtomicFile(const misc::twstring& path, const wchar_t* action);
+    ~twAtomicFile();
+    twAtomicFile(const twAtomicFile&) = delete;
+    twAtomicFile& operator=(const twAtomicFile&) = delete;
+
+    // Throws when the file takes no more (the target still untouched before Commit).
+    void Write(std::span<const std::uint8_t> bytes);
+    // Flushes the bytes to disk and renames the file over the target. A log may go on writing
+    // after it: the descriptor then writes the target itself.
+    void Commit();
+    bool Committed() const { return committed_; }
+
+    int Descriptor() const { return fd_; }
+    // The path as given, for messages.
+    const misc::twstring& Path() const { return path_; }
+    [[noreturn]] void Refuse(const misc::twstring& why) const;
+
+private:
+    misc::twstring path_;
+    const wchar_t* action_;
+    std::filesystem::path target_;
+    std::filesystem::path temporary_;
+    int fd_ = -1;
+    bool committed_ = false;
+};
+
+// The whole file at once through twAtomicFile.
 void WriteFileAtomically(const misc::twstring& path, std::span<const std::uint8_t> bytes,
                          const wchar_t* action);
 

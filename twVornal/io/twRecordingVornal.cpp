@@ -16,8 +16,9 @@ namespace Vornal::io {
 // not fit is cut off again, so the log stays readable up to its last complete record.
 class twRecordingVornal::Log {
 public:
-    explicit Log(const misc::twstring& path)
-        : path_(path), fd_(OpenLogFile(path, L"record the API calls to")) {
+    // The header is written beside the target and renamed over it, so an old recording is replaced
+    // only by one that has begun; the records then go straight to the file.
+    explicit Log(const misc::twstring& path) : path_(path), file_(path, L"record the API calls to") {
         twByteWriter header;
         for (char c : kRecordingMagic)
             header.U8(static_cast<std::uint8_t>(c));
@@ -27,14 +28,10 @@ public:
                                                   std::chrono::system_clock::now().time_since_epoch())
                                                   .count()));
         header.U32(static_cast<std::uint32_t>(twInterfaceOperations::kCount));
-        try {
-            Append(header);
-        } catch (...) {
-            ::close(fd_);
-            throw;
-        }
+        file_.Write(header.Data());
+        file_.Commit();
+        committed_ = header.Size();
     }
-    ~Log() { ::close(fd_); }
     Log(const Log&) = delete;
     Log& operator=(const Log&) = delete;
 
@@ -50,17 +47,18 @@ public:
 
 private:
     void Append(const twByteWriter& bytes) {
-        if (!WriteAll(fd_, bytes.Data())) {
+        const int fd = file_.Descriptor();
+        if (!WriteAll(fd, bytes.Data())) {
             const int error = errno;
-            if (::ftruncate(fd_, static_cast<off_t>(committed_)) == 0)
-                ::lseek(fd_, static_cast<off_t>(committed_), SEEK_SET);
+            if (::ftruncate(fd, static_cast<off_t>(committed_)) == 0)
+                ::lseek(fd, static_cast<off_t>(committed_), SEEK_SET);
             throw misc::twException(0, SystemError(error));
         }
         committed_ += bytes.Size();
     }
 
     misc::twstring path_;
-    int fd_;
+    twAtomicFile file_;
     std::uint64_t committed_ = 0;
     twObjectTable topLevel_;
     twObjectTable nested_;

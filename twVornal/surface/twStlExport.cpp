@@ -1,15 +1,15 @@
 #include "surface/twStlExport.h"
 
 #include "cadcam/twMesh.h"
+#include "io/twIoFiles.h"
 #include "stock/twStockField.h"
 #include "surface/twMeshSimplifier.h"
 #include "surface/twStockSurface.h"
 
 #include <bit>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <unistd.h>
+#include <memory>
 #include <unordered_map>
 
 namespace Vornal {
@@ -21,52 +21,34 @@ namespace {
                        "The stock could not be written to \"" + path + "\": " + why + ".");
 }
 
-// A file written under a temporary name beside its target, renamed into place when complete;
-// removed when it goes away before that.
+// Runs a step of the library's atomic file, its failures reported as export failures.
+template <class Step>
+auto AsExportFailure(Step step) -> decltype(step()) {
+    try {
+        return step();
+    } catch (const twStockError&) {
+        throw;
+    } catch (const misc::twException& e) {
+        throw twStockError(twStockError::ExportFailed, misc::ToUtf8(e.GetErrorMessage()));
+    }
+}
+
 class AtomicFile {
 public:
-    explicit AtomicFile(const std::string& path) : path_(path) {
-        temporary_ = path + ".XXXXXX";
-        const int fd = mkstemp(temporary_.data());
-        if (fd < 0)
-            Fail(path, std::strerror(errno));
-        file_ = fdopen(fd, "wb");
-        if (!file_) {
-            ::close(fd);
-            std::remove(temporary_.c_str());
-            Fail(path, std::strerror(errno));
-        }
-    }
-    ~AtomicFile() {
-        if (file_)
-            std::fclose(file_);
-        if (!committed_)
-            std::remove(temporary_.c_str());
-    }
-    AtomicFile(const AtomicFile&) = delete;
-    AtomicFile& operator=(const AtomicFile&) = delete;
+    explicit AtomicFile(const std::string& path)
+        : file_(AsExportFailure([&] {
+              return std::make_unique<io::twAtomicFile>(misc::FromUtf8(path), L"export the stock to");
+          })) {}
 
     void Write(const void* data, std::size_t size) {
-        if (size && std::fwrite(data, 1, size, file_) != size)
-            Fail(path_, std::strerror(errno));
+        AsExportFailure([&] { file_->Write({static_cast<const std::uint8_t*>(data), size}); });
     }
     void Commit() {
-        if (std::fflush(file_) != 0 || fsync(fileno(file_)) != 0)
-            Fail(path_, std::strerror(errno));
-        const int closed = std::fclose(file_);
-        file_ = nullptr;
-        if (closed != 0)
-            Fail(path_, std::strerror(errno));
-        if (std::rename(temporary_.c_str(), path_.c_str()) != 0)
-            Fail(path_, std::strerror(errno));
-        committed_ = true;
+        AsExportFailure([&] { file_->Commit(); });
     }
 
 private:
-    std::string path_;
-    std::string temporary_;
-    std::FILE* file_ = nullptr;
-    bool committed_ = false;
+    std::unique_ptr<io::twAtomicFile> file_;
 };
 
 void PutFloat(unsigned char*& out, float v) {

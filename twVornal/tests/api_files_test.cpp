@@ -15,6 +15,7 @@
 #include <functional>
 #include <limits>
 #include <sstream>
+#include <sys/stat.h>
 #include <typeinfo>
 
 namespace {
@@ -216,6 +217,78 @@ TEST_F(FilesTest, ValuesTheModelRefusesAreRefusedFromAFileToo) {
     EXPECT_EQ(vornal->AddProcess().GetID(), 1);
     EXPECT_EQ(vornal->AddChannel().GetID(), 2);
     EXPECT_EQ(vornal->AddOperation(vnToolID(0), 0).GetID(), 2);
+}
+
+// Every writer replaces the file a link names and keeps the link; refuses a FIFO or a folder
+// without touching it; keeps the mode of a file it replaces and gives a new one what the umask
+// leaves; and leaves no temporary file behind.
+TEST_F(FilesTest, WritersFollowLinksRefuseSpecialFilesAndKeepPermissions) {
+    namespace fs = std::filesystem;
+    BuildProgram(*vornal);
+    std::vector<vnProcessID> processes;
+    vornal->GetProcessIDs(processes);
+    const struct Writer {
+        const char* name;
+        std::function<void(const misc::twstring&)> write;
+    } writers[] = {
+        {"save", [&](const misc::twstring& path) { vornal->SaveSimulation(path); }},
+        {"export",
+         [&](const misc::twstring& path) { vornal->ExportWorkpieceMesh(processes[0], 0.01f, path, 2); }},
+        {"recording",
+         [&](const misc::twstring& path) {
+             vornal->StartRecording(path);
+             vornal->GetSimulationTime();
+             vornal->StopRecording();
+         }},
+    };
+    auto modeOf = [](const fs::path& path) {
+        struct stat status {};
+        ::stat(path.c_str(), &status);
+        return status.st_mode & 07777;
+    };
+    for (const Writer& writer : writers) {
+        SCOPED_TRACE(writer.name);
+        ScratchFolder folder;
+        folder.Write("real.out", "old bytes");
+        fs::permissions(folder.Path("real.out"), fs::perms(0640));
+        fs::create_symlink("real.out", folder.Path("link.out"));
+        fs::create_symlink("link.out", folder.Path("link-to-link.out"));
+        fs::create_symlink("created.out", folder.Path("dangling.out"));
+        fs::create_directory(folder.Path("folder.out"));
+        ASSERT_EQ(::mkfifo(folder.Path("pipe.out").c_str(), 0600), 0);
+
+        writer.write(folder.Wide("link-to-link.out"));
+        EXPECT_TRUE(fs::is_symlink(folder.Path("link.out")));
+        EXPECT_TRUE(fs::is_symlink(folder.Path("link-to-link.out")));
+        EXPECT_NE(Slurp(folder.Path("real.out")), "old bytes");
+        EXPECT_EQ(modeOf(folder.Path("real.out")), 0640u);
+
+        writer.write(folder.Wide("dangling.out"));
+        EXPECT_TRUE(fs::is_symlink(folder.Path("dangling.out")));
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(folder.Path("created.out"))));
+
+        for (const auto& [name, kind] :
+             {std::pair{"pipe.out", "FIFO"}, std::pair{"folder.out", "a directory"}}) {
+            const std::string message = MessageOf([&] { writer.write(folder.Wide(name)); });
+            EXPECT_THAT(message, HasSubstr(name));
+            EXPECT_THAT(message, HasSubstr(kind));
+        }
+        EXPECT_TRUE(fs::is_fifo(folder.Path("pipe.out")));
+        EXPECT_TRUE(fs::is_empty(folder.Path("folder.out")));
+
+        const mode_t before = ::umask(027);
+        writer.write(folder.Wide("new.out"));
+        ::umask(before);
+        EXPECT_EQ(modeOf(folder.Path("new.out")), 0640u);
+
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(folder.Root()))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        EXPECT_THAT(names,
+                    ::testing::ElementsAre("created.out", "dangling.out", "folder.out", "link-to-link.out",
+                                           "link.out", "new.out", "pipe.out", "real.out"));
+    }
 }
 
 TEST_F(FilesTest, FilesAreRefusedFromInsideARunAndTheRunGoesOn) {
