@@ -20,6 +20,9 @@ namespace Vornal::io {
 namespace {
 
 constexpr std::uint64_t kMaximumDefinitionSize = 64u << 20;
+// Far deeper than any machine's chain of axes; the reader follows the nesting on the stack, so a
+// deeper file is refused instead of overflowing it.
+constexpr int kMaximumNodeDepth = 256;
 
 struct OriginPlan {
     vnSynchronousPosition position;
@@ -86,7 +89,7 @@ public:
         for (pugi::xml_node child : Elements(root)) {
             const std::string_view tag = child.name();
             if (tag == "node")
-                ReadNode(plan, child, -1);
+                ReadNode(plan, child, -1, 1);
             else if (tag == "process")
                 ReadProcess(plan, child);
             else
@@ -98,7 +101,10 @@ public:
 private:
     // ---- Elements ----
 
-    void ReadNode(Plan& plan, pugi::xml_node xml, int parent) {
+    void ReadNode(Plan& plan, pugi::xml_node xml, int parent, int depth) {
+        if (depth > kMaximumNodeDepth)
+            Fail(xml, L"nodes are nested " + misc::ToString(depth) + L" deep here, more than the " +
+                          misc::ToString(kMaximumNodeDepth) + L" a machine definition may nest");
         Allowed(xml,
                 {"type", "name", "tool", "direction", "position", "value", "visible", "collision-scene"});
         const std::string type = Text(xml, "type", std::nullopt);
@@ -147,7 +153,7 @@ private:
         for (pugi::xml_node child : Elements(xml)) {
             const std::string_view tag = child.name();
             if (tag == "node") {
-                ReadNode(plan, child, self);
+                ReadNode(plan, child, self, depth + 1);
             } else if (tag == "origin" && (type == "free" || type == "mesh-chain")) {
                 OriginPlan origin = ReadOrigin(child);
                 if (type == "free")

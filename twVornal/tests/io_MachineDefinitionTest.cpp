@@ -71,6 +71,13 @@ TEST(MachineDefinition, TheExampleMachineLoadsItsTreeChainsMeshesAndProcess) {
     EXPECT_EQ(stock.box.maxZ, 30.0f);
 }
 
+std::string Repeat(const std::string& text, int times) {
+    std::string all;
+    for (int k = 0; k < times; ++k)
+        all += text;
+    return all;
+}
+
 TEST(MachineDefinition, AFaultyFileIsRefusedNamingTheLineAndElementAndChangesNothing) {
     struct Case {
         const char* name;
@@ -115,6 +122,9 @@ TEST(MachineDefinition, AFaultyFileIsRefusedNamingTheLineAndElementAndChangesNot
          head + "  <process name=\"P\">\n    <settings accuracy=\"fine\"/>\n  </process>\n</machine>",
          {"line 4", "'fine' (expected one of custom, low, medium, high)"}},
         {"NewerVersion", "<machine version=\"2\"/>", {"line 1", "newer than the version 1"}},
+        {"NestedTooDeep",
+         head + Repeat("<node type=\"free\">\n", 50000) + Repeat("</node>", 50000) + "</machine>",
+         {"line 259", "<node>", "nested 257 deep here, more than the 256"}},
     };
     ScratchFolder folder;
     folder.Write("bed.stl", Slurp(kExamples / "bed.stl"));
