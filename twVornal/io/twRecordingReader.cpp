@@ -20,17 +20,17 @@ constexpr std::size_t kHeaderSize = sizeof kRecordingMagic + 4 + 4 + 8 + 4;
                                    misc::ToString(damage.GetOffset()) + L": " + damage.GetReason() + L".");
 }
 
-twRecordedCall* OpenCall(std::vector<twRecordedCall>& top, const std::vector<std::size_t>& path) {
-    std::vector<twRecordedCall>* level = &top;
-    twRecordedCall* call = nullptr;
-    for (std::size_t index : path) {
-        call = &(*level)[index];
-        level = &call->nested;
-    }
-    return call;
-}
-
 } // namespace
+
+twRecordedCall::~twRecordedCall() {
+    std::vector<twRecordedCall> pending = std::move(nested);
+    while (!pending.empty()) {
+        twRecordedCall last = std::move(pending.back());
+        pending.pop_back();
+        for (twRecordedCall& child : last.nested)
+            pending.push_back(std::move(child));
+    }
+}
 
 twRecording twRecording::Read(const misc::twstring& path) {
     return Parse(ReadWholeFile(path, L"read the recording", kMaximumRecordingSize), path);
@@ -63,8 +63,9 @@ twRecording twRecording::Parse(std::vector<std::uint8_t> bytes, const misc::twst
         if (r.U32() != twInterfaceOperations::kCount)
             r.FailAt(countAt, L"it numbers the operations of another interface");
 
-        // The path of indices from the top-level list to each open call.
-        std::vector<std::size_t> open;
+        // The open calls, outermost first. Only the innermost one's list of nested calls grows, so
+        // the addresses of the others stay put.
+        std::vector<twRecordedCall*> open;
         twObjectTable scratch;
         while (!r.AtEnd()) {
             const std::uint64_t recordAt = r.Offset();
@@ -88,15 +89,15 @@ twRecording twRecording::Parse(std::vector<std::uint8_t> bytes, const misc::twst
                                              L" deep but says otherwise");
                 call.argumentsBegin = static_cast<std::size_t>(body.Offset());
                 call.argumentsEnd = begin + length;
-                auto& level = open.empty() ? recording.calls_ : OpenCall(recording.calls_, open)->nested;
+                auto& level = open.empty() ? recording.calls_ : open.back()->nested;
                 level.push_back(std::move(call));
-                open.push_back(level.size() - 1);
+                open.push_back(&level.back());
                 break;
             }
             case twRecordKind::Return: {
                 const std::uint64_t operationAt = body.Offset();
                 const std::uint16_t operation = body.U16();
-                twRecordedCall* call = OpenCall(recording.calls_, open);
+                twRecordedCall* call = open.empty() ? nullptr : open.back();
                 if (call == nullptr || call->operation != operation)
                     body.FailAt(operationAt, L"a return does not match the call that is open");
                 const std::uint64_t outcomeAt = body.Offset();
@@ -120,8 +121,8 @@ twRecording twRecording::Parse(std::vector<std::uint8_t> bytes, const misc::twst
                 body.ExpectEnd("event");
                 // Events outside any recorded call (the recording began inside a time change) have
                 // no call to replay them with.
-                if (auto* call = OpenCall(recording.calls_, open))
-                    call->events.push_back(std::move(event));
+                if (!open.empty())
+                    open.back()->events.push_back(std::move(event));
                 break;
             }
             default:

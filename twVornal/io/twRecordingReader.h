@@ -25,6 +25,15 @@ struct twRecordedEvent {
 };
 
 struct twRecordedCall {
+    twRecordedCall() = default;
+    twRecordedCall(twRecordedCall&&) noexcept = default;
+    twRecordedCall& operator=(twRecordedCall&&) noexcept = default;
+    twRecordedCall(const twRecordedCall&) = delete;
+    twRecordedCall& operator=(const twRecordedCall&) = delete;
+    // Takes the nested calls apart level by level: a recording may nest calls deeper than the
+    // stack could follow.
+    ~twRecordedCall();
+
     std::uint16_t operation = 0;
     std::uint64_t offset = 0; // of the call record
     // Where the arguments and the outcome (with the results) lie in the recording's bytes.

@@ -314,5 +314,43 @@ TEST(Recording, ADamagedRecordingIsRefusedWithTheFileAndTheOffset) {
     }
 }
 
+// Calls nested deeper than the stack could follow (a handler that calls into the library from every
+// event, for hours) are read in one pass and released without recursion.
+TEST(Recording, DeeplyNestedCallsAreReadAndReleasedLevelByLevel) {
+    ScratchFolder folder;
+    Recorder()->StartRecording(folder.Wide("empty.ipb"));
+    const std::string header = Slurp(folder.Path("empty.ipb"));
+    constexpr std::uint32_t kDepth = 300000;
+    twByteWriter bytes;
+    bytes.Bytes({reinterpret_cast<const std::uint8_t*>(header.data()), header.size()});
+    for (std::uint32_t depth = 0; depth < kDepth; ++depth) {
+        bytes.U32(7);
+        bytes.U8(static_cast<std::uint8_t>(twRecordKind::Call));
+        bytes.U16(0);
+        bytes.U32(depth);
+    }
+    for (std::uint32_t k = 0; k < kDepth; ++k) {
+        bytes.U32(4);
+        bytes.U8(static_cast<std::uint8_t>(twRecordKind::Return));
+        bytes.U16(0);
+        bytes.U8(static_cast<std::uint8_t>(twCallOutcome::Returned));
+    }
+    {
+        const twRecording recording = twRecording::Parse(bytes.Take(), L"deep.ipb");
+        ASSERT_EQ(recording.GetCalls().size(), 1u);
+        std::uint32_t depth = 0;
+        bool allFinished = true;
+        for (const twRecordedCall* call = &recording.GetCalls()[0];; call = &call->nested[0]) {
+            ++depth;
+            allFinished = allFinished && call->finished;
+            if (call->nested.empty())
+                break;
+            ASSERT_EQ(call->nested.size(), 1u);
+        }
+        EXPECT_EQ(depth, kDepth);
+        EXPECT_TRUE(allFinished);
+    }
+}
+
 } // namespace
 } // namespace twtest
