@@ -227,6 +227,8 @@ TEST_F(FilesTest, WritersFollowLinksRefuseSpecialFilesAndKeepPermissions) {
     BuildProgram(*vornal);
     std::vector<vnProcessID> processes;
     vornal->GetProcessIDs(processes);
+    vornal->InitializeWorkpiece(processes[0], vornal->GetWorkpieceID(processes[0]));
+    vornal->SetSimulationTime(5.0f);
     const struct Writer {
         const char* name;
         std::function<void(const misc::twstring&)> write;
@@ -257,13 +259,13 @@ TEST_F(FilesTest, WritersFollowLinksRefuseSpecialFilesAndKeepPermissions) {
         fs::create_directory(folder.Path("folder.out"));
         ASSERT_EQ(::mkfifo(folder.Path("pipe.out").c_str(), 0600), 0);
 
-        writer.write(folder.Wide("link-to-link.out"));
+        EXPECT_EQ(MessageOf([&] { writer.write(folder.Wide("link-to-link.out")); }), "no exception");
         EXPECT_TRUE(fs::is_symlink(folder.Path("link.out")));
         EXPECT_TRUE(fs::is_symlink(folder.Path("link-to-link.out")));
         EXPECT_NE(Slurp(folder.Path("real.out")), "old bytes");
         EXPECT_EQ(modeOf(folder.Path("real.out")), 0640u);
 
-        writer.write(folder.Wide("dangling.out"));
+        EXPECT_EQ(MessageOf([&] { writer.write(folder.Wide("dangling.out")); }), "no exception");
         EXPECT_TRUE(fs::is_symlink(folder.Path("dangling.out")));
         EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(folder.Path("created.out"))));
 
@@ -277,7 +279,7 @@ TEST_F(FilesTest, WritersFollowLinksRefuseSpecialFilesAndKeepPermissions) {
         EXPECT_TRUE(fs::is_empty(folder.Path("folder.out")));
 
         const mode_t before = ::umask(027);
-        writer.write(folder.Wide("new.out"));
+        EXPECT_EQ(MessageOf([&] { writer.write(folder.Wide("new.out")); }), "no exception");
         ::umask(before);
         EXPECT_EQ(modeOf(folder.Path("new.out")), 0640u);
 
