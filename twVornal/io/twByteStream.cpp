@@ -1,7 +1,9 @@
 #include "twVornal/io/twByteStream.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace Vornal::io {
@@ -51,13 +53,35 @@ void twByteWriter::PatchU32(std::size_t position, std::uint32_t value) {
         bytes_.at(position + k) = static_cast<std::uint8_t>(value >> (8 * k));
 }
 
-const std::uint8_t* twByteReader::Need(std::size_t count) {
-    if (count > Remaining())
-        Fail(L"the data ends " + misc::ToString(static_cast<std::uint64_t>(count - Remaining())) +
+void twByteReader::Refill(std::size_t count) {
+    const std::uint64_t remaining = Remaining();
+    if (count > remaining)
+        Fail(L"the data ends " + misc::ToString(count - remaining) + L" bytes too early");
+    if (source_ == nullptr)
+        Fail(L"the data ends too early");
+    // What is left of the window moves to its front; the source fills the rest, never beyond the
+    // length the reader was given.
+    constexpr std::size_t kWindow = 1 << 16;
+    const std::size_t kept = bytes_.size() - position_;
+    if (kept > 0)
+        std::memmove(window_.data(), bytes_.data() + position_, kept);
+    before_ += position_;
+    position_ = 0;
+    const std::size_t wanted =
+        static_cast<std::size_t>(std::min<std::uint64_t>(std::max(count, kWindow), remaining));
+    if (window_.size() < wanted)
+        window_.resize(wanted);
+    std::size_t have = kept;
+    while (have < wanted) {
+        const std::size_t got = source_->Read(window_.data() + have, wanted - have);
+        if (got == 0)
+            break;
+        have += got;
+    }
+    bytes_ = {window_.data(), have};
+    if (have < count)
+        Fail(L"the data ends " + misc::ToString(static_cast<std::uint64_t>(count - have)) +
              L" bytes too early");
-    const std::uint8_t* at = bytes_.data() + position_;
-    position_ += count;
-    return at;
 }
 
 std::uint8_t twByteReader::U8() {
@@ -114,7 +138,7 @@ std::size_t twByteReader::Count(std::size_t bytesPerItem) {
     const std::uint32_t count = U32();
     if (bytesPerItem > 0 && count > Remaining() / bytesPerItem)
         FailAt(at, L"a count of " + misc::ToString(count) + L" items does not fit in the " +
-                       misc::ToString(static_cast<std::uint64_t>(Remaining())) + L" bytes left");
+                       misc::ToString(Remaining()) + L" bytes left");
     return count;
 }
 
@@ -139,8 +163,7 @@ std::span<const std::uint8_t> twByteReader::Bytes(std::size_t count) {
 
 void twByteReader::ExpectEnd(const char* what) const {
     if (!AtEnd())
-        Fail(misc::ToString(static_cast<std::uint64_t>(Remaining())) + L" bytes follow the " +
-             misc::FromUtf8(what));
+        Fail(misc::ToString(Remaining()) + L" bytes follow the " + misc::FromUtf8(what));
 }
 
 void twByteReader::Fail(const misc::twstring& reason) const {

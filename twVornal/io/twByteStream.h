@@ -58,11 +58,23 @@ private:
     std::vector<std::uint8_t> bytes_;
 };
 
+// Bytes made on demand (unpacked from a compressed frame): a reader over a source holds only a
+// window of them, so a claimed length costs memory only as far as the reader gets.
+class twByteSource {
+public:
+    virtual ~twByteSource() = default;
+    // Up to room bytes into `into`; 0 only when the source has no more.
+    virtual std::size_t Read(std::uint8_t* into, std::size_t room) = 0;
+};
+
 class twByteReader {
 public:
     // baseOffset: where these bytes begin in the file, so that errors name file offsets.
     explicit twByteReader(std::span<const std::uint8_t> bytes, std::uint64_t baseOffset = 0)
-        : bytes_(bytes), base_(baseOffset) {}
+        : bytes_(bytes), total_(bytes.size()), base_(baseOffset) {}
+    // length bytes from the source; a source that yields fewer is damage.
+    twByteReader(twByteSource& source, std::uint64_t length, std::uint64_t baseOffset = 0)
+        : total_(length), base_(baseOffset), source_(&source) {}
 
     std::uint8_t U8();
     std::uint16_t U16();
@@ -80,9 +92,9 @@ public:
     misc::twstring String();
     std::span<const std::uint8_t> Bytes(std::size_t count);
 
-    std::uint64_t Offset() const { return base_ + position_; }
-    std::size_t Remaining() const { return bytes_.size() - position_; }
-    bool AtEnd() const { return position_ == bytes_.size(); }
+    std::uint64_t Offset() const { return base_ + before_ + position_; }
+    std::uint64_t Remaining() const { return total_ - before_ - position_; }
+    bool AtEnd() const { return Remaining() == 0; }
     // Refuses bytes left over after a complete item.
     void ExpectEnd(const char* what) const;
 
@@ -92,12 +104,24 @@ public:
     [[noreturn]] void FailAt(std::uint64_t offset, const misc::twstring& reason) const;
 
 private:
-    const std::uint8_t* Need(std::size_t count);
+    const std::uint8_t* Need(std::size_t count) {
+        if (count > bytes_.size() - position_)
+            Refill(count);
+        const std::uint8_t* at = bytes_.data() + position_;
+        position_ += count;
+        return at;
+    }
+    void Refill(std::size_t count);
 
+    // The window of bytes at hand, and how many came before it.
     std::span<const std::uint8_t> bytes_;
     std::size_t position_ = 0;
+    std::uint64_t before_ = 0;
+    std::uint64_t total_ = 0;
     std::uint64_t base_ = 0;
     bool requireFinite_ = false;
+    twByteSource* source_ = nullptr;
+    std::vector<std::uint8_t> window_;
 };
 
 } // namespace Vornal::io

@@ -2,6 +2,7 @@
 
 #include "twVornal/io/twIoFiles.h"
 #include "twVornal/io/twValueCodec.h"
+#include "twVornal/stock/twStockBuild.h"
 
 #include "misc/twException.h"
 
@@ -61,56 +62,162 @@ struct DCtxFree {
     void operator()(ZSTD_DCtx* context) const { ZSTD_freeDCtx(context); }
 };
 
-// One zstd frame of exactly `length` bytes of contents. The buffer grows with what the frame
-// really yields, so a length the frame does not back costs no memory.
-std::vector<std::uint8_t> Decompress(std::span<const std::uint8_t> stored, std::uint64_t length,
-                                     const std::function<void(const misc::twstring&)>& fail) {
-    const unsigned long long declared = ZSTD_getFrameContentSize(stored.data(), stored.size());
-    if (declared == ZSTD_CONTENTSIZE_ERROR)
-        fail(L"the stored data is not a zstd frame");
-    if (declared != ZSTD_CONTENTSIZE_UNKNOWN && declared != length)
-        fail(L"the compressed frame holds " + misc::ToString(static_cast<std::uint64_t>(declared)) +
-             L" bytes where the section says " + misc::ToString(length));
-    std::unique_ptr<ZSTD_DCtx, DCtxFree> context(ZSTD_createDCtx());
-    if (!context)
-        fail(L"no memory to decompress");
-    std::vector<std::uint8_t> contents;
-    contents.resize(static_cast<std::size_t>(std::min<std::uint64_t>(length, std::uint64_t(1) << 20)));
-    ZSTD_inBuffer in{stored.data(), stored.size(), 0};
-    ZSTD_outBuffer out{contents.data(), contents.size(), 0};
-    while (true) {
-        const std::size_t result = ZSTD_decompressStream(context.get(), &out, &in);
-        if (ZSTD_isError(result))
-            fail(L"the compressed data is damaged (" + misc::FromUtf8(ZSTD_getErrorName(result)) + L")");
-        if (result == 0)
-            break; // the frame is complete
-        if (out.pos == out.size) {
-            if (out.size == length) {
-                // Full, yet the frame goes on: it holds more than the section says, or ends late.
-                std::uint8_t probe = 0;
-                ZSTD_outBuffer extra{&probe, 1, 0};
-                const std::size_t more = ZSTD_decompressStream(context.get(), &extra, &in);
-                if (ZSTD_isError(more) || extra.pos != 0)
-                    fail(L"the compressed frame holds more than the section says");
-                if (more == 0)
-                    break;
-                if (in.pos == in.size)
-                    fail(L"the compressed frame is cut short");
-                continue;
-            }
-            contents.resize(static_cast<std::size_t>(std::min<std::uint64_t>(length, contents.size() * 2)));
-            out.dst = contents.data();
-            out.size = contents.size();
-        } else if (in.pos == in.size) {
-            fail(L"the compressed frame is cut short");
-        }
+// Damage found in a section's stored bytes: the offset is the file's, where those bytes begin.
+class twStoredDamage : public twFormatException {
+public:
+    using twFormatException::twFormatException;
+};
+
+// The contents of one section, unpacked from its zstd frame as the reader asks for them: a frame
+// that claims more than the section's counts take is refused before the rest is unpacked.
+class FrameSource final : public twByteSource {
+public:
+    FrameSource(std::span<const std::uint8_t> stored, std::uint64_t length, std::uint64_t fileOffset)
+        : in_{stored.data(), stored.size(), 0}, length_(length), fileOffset_(fileOffset) {
+        const unsigned long long declared = ZSTD_getFrameContentSize(stored.data(), stored.size());
+        if (declared == ZSTD_CONTENTSIZE_ERROR)
+            Fail(L"the stored data is not a zstd frame");
+        if (declared != ZSTD_CONTENTSIZE_UNKNOWN && declared != length)
+            Fail(L"the compressed frame holds " + misc::ToString(static_cast<std::uint64_t>(declared)) +
+                 L" bytes where the section says " + misc::ToString(length));
+        context_.reset(ZSTD_createDCtx());
+        if (!context_)
+            Fail(L"no memory to decompress");
     }
-    if (out.pos != length)
-        fail(L"the compressed frame holds " + misc::ToString(static_cast<std::uint64_t>(out.pos)) +
-             L" bytes where the section says " + misc::ToString(length));
-    if (in.pos != in.size)
-        fail(L"bytes follow the compressed frame");
-    return contents;
+
+    std::size_t Read(std::uint8_t* into, std::size_t room) override {
+        ZSTD_outBuffer out{into, room, 0};
+        while (out.pos == 0) {
+            if (ended_)
+                Fail(L"the compressed frame holds " + misc::ToString(produced_) +
+                     L" bytes where the section says " + misc::ToString(length_));
+            Step(out);
+        }
+        produced_ += out.pos;
+        return out.pos;
+    }
+
+    // Once the reader has taken the section's length: the frame must end there, and the stored
+    // bytes with it.
+    void Finish() {
+        while (!ended_) {
+            std::uint8_t probe = 0;
+            ZSTD_outBuffer extra{&probe, 1, 0};
+            Step(extra);
+            if (extra.pos != 0)
+                Fail(L"the compressed frame holds more than the section says");
+        }
+        if (in_.pos != in_.size)
+            Fail(L"bytes follow the compressed frame");
+    }
+
+private:
+    void Step(ZSTD_outBuffer& out) {
+        const std::size_t before = out.pos;
+        const std::size_t result = ZSTD_decompressStream(context_.get(), &out, &in_);
+        if (ZSTD_isError(result))
+            Fail(L"the compressed data is damaged (" + misc::FromUtf8(ZSTD_getErrorName(result)) + L")");
+        if (result == 0)
+            ended_ = true;
+        else if (out.pos == before && in_.pos == in_.size)
+            Fail(L"the compressed frame is cut short");
+    }
+    [[noreturn]] void Fail(const misc::twstring& reason) const { throw twStoredDamage(fileOffset_, reason); }
+
+    std::unique_ptr<ZSTD_DCtx, DCtxFree> context_;
+    ZSTD_inBuffer in_;
+    std::uint64_t length_;
+    std::uint64_t fileOffset_;
+    std::uint64_t produced_ = 0;
+    bool ended_ = false;
+};
+
+// What the objects of one loaded simulation, and the contents of its sections together, may take.
+twMemoryBudget LoadBudget() {
+    return {build::MemoryLimit(0), 0, L"a quarter of this machine's memory"};
+}
+
+std::uint64_t Megabytes(std::uint64_t bytes) {
+    return (bytes + (1 << 20) - 1) >> 20;
+}
+
+// A section as the file stores it; its contents are unpacked only while it is decoded.
+struct StoredSection {
+    twSectionId id;
+    std::uint64_t fileOffset = 0;
+    std::uint64_t length = 0;
+    std::span<const std::uint8_t> stored;
+    std::uint64_t storedOffset = 0;
+};
+
+// The container's header and every section's header and checksum; nothing is unpacked. The
+// lengths the sections claim together may not pass the budget.
+std::vector<StoredSection> ReadSectionHeaders(std::span<const std::uint8_t> bytes,
+                                              const misc::twstring& name) {
+    twByteReader r(bytes);
+    auto atByte = [](std::uint64_t offset) { return L"at byte " + misc::ToString(offset); };
+    if (bytes.size() < kSimulationHeaderSize ||
+        !std::equal(std::begin(kSimulationMagic), std::end(kSimulationMagic), bytes.begin(),
+                    [](char a, std::uint8_t b) { return static_cast<std::uint8_t>(a) == b; }))
+        Refuse(name, atByte(0), L"the file is not a saved simulation");
+    r.Bytes(sizeof kSimulationMagic);
+    const std::uint32_t version = r.U32();
+    if (version > kSimulationFormatVersion)
+        Refuse(name, atByte(8),
+               L"it was saved in format " + misc::ToString(version) +
+                   L" by a newer version; this library reads format " +
+                   misc::ToString(kSimulationFormatVersion) + L" and older");
+    const std::uint32_t count = r.U32();
+    const std::uint32_t crc = r.U32();
+    if (crc != Crc32(bytes.first(16)))
+        Refuse(name, atByte(16), L"the checksum of the file header does not match");
+    if (version == 0)
+        Refuse(name, atByte(8), L"format 0 does not exist");
+    if (count != kSectionCount)
+        Refuse(name, atByte(12),
+               L"the file has " + misc::ToString(count) + L" sections instead of " +
+                   misc::ToString(kSectionCount));
+
+    const twMemoryBudget budget = LoadBudget();
+    std::uint64_t total = 0;
+    std::vector<StoredSection> sections;
+    for (twSectionId expected : kOrder) {
+        const std::uint64_t at = r.Offset();
+        const misc::twstring where = Quoted(expected) + L" " + atByte(at);
+        if (r.Remaining() < kSectionHeaderSize)
+            Refuse(name, where, L"the file ends inside the section's header");
+        const std::uint32_t id = r.U32();
+        if (id != static_cast<std::uint32_t>(expected))
+            Refuse(name, where,
+                   L"a section with identifier " + misc::ToString(id) +
+                       L" stands where this section belongs");
+        const std::uint64_t length = r.U64();
+        const std::uint64_t storedLength = r.U64();
+        const std::uint32_t sectionCrc = r.U32();
+        if (length > kMaximumContents)
+            Refuse(name, where,
+                   L"it claims " + misc::ToString(length) +
+                       L" bytes of contents, more than a section may hold");
+        total += length;
+        if (total > budget.limit)
+            Refuse(name, where,
+                   L"the sections up to this one unpack to " + misc::ToString(Megabytes(total)) +
+                       L" MB, more than the " + misc::ToString(budget.limit >> 20) + L" MB (" +
+                       budget.limitText + L") a saved simulation may take");
+        if (storedLength > r.Remaining())
+            Refuse(name, where,
+                   L"it claims " + misc::ToString(storedLength) + L" stored bytes but the file has " +
+                       misc::ToString(r.Remaining()) + L" left");
+        const std::uint64_t dataAt = r.Offset();
+        const auto stored = r.Bytes(static_cast<std::size_t>(storedLength));
+        if (Crc32(stored, Crc32(bytes.subspan(static_cast<std::size_t>(at), kSectionHeaderSize - 4))) !=
+            sectionCrc)
+            Refuse(name, where, L"the checksum of the section does not match");
+        sections.push_back({expected, at, length, stored, dataAt});
+    }
+    if (!r.AtEnd())
+        Refuse(name, atByte(r.Offset()), misc::ToString(r.Remaining()) + L" bytes follow the last section");
+    return sections;
 }
 
 } // namespace
@@ -171,65 +278,24 @@ std::vector<std::uint8_t> PackSections(const std::vector<twSection>& sections) {
 
 std::vector<twUnpackedSection> UnpackSections(std::span<const std::uint8_t> bytes,
                                               const misc::twstring& name) {
-    twByteReader r(bytes);
-    auto atByte = [](std::uint64_t offset) { return L"at byte " + misc::ToString(offset); };
-    if (bytes.size() < kSimulationHeaderSize ||
-        !std::equal(std::begin(kSimulationMagic), std::end(kSimulationMagic), bytes.begin(),
-                    [](char a, std::uint8_t b) { return static_cast<std::uint8_t>(a) == b; }))
-        Refuse(name, atByte(0), L"the file is not a saved simulation");
-    r.Bytes(sizeof kSimulationMagic);
-    const std::uint32_t version = r.U32();
-    if (version > kSimulationFormatVersion)
-        Refuse(name, atByte(8),
-               L"it was saved in format " + misc::ToString(version) +
-                   L" by a newer version; this library reads format " +
-                   misc::ToString(kSimulationFormatVersion) + L" and older");
-    const std::uint32_t count = r.U32();
-    const std::uint32_t crc = r.U32();
-    if (crc != Crc32(bytes.first(16)))
-        Refuse(name, atByte(16), L"the checksum of the file header does not match");
-    if (version == 0)
-        Refuse(name, atByte(8), L"format 0 does not exist");
-    if (count != kSectionCount)
-        Refuse(name, atByte(12),
-               L"the file has " + misc::ToString(count) + L" sections instead of " +
-                   misc::ToString(kSectionCount));
-
     std::vector<twUnpackedSection> sections;
-    for (twSectionId expected : kOrder) {
-        const std::uint64_t at = r.Offset();
-        const misc::twstring where = Quoted(expected) + L" " + atByte(at);
-        if (r.Remaining() < kSectionHeaderSize)
-            Refuse(name, where, L"the file ends inside the section's header");
-        const std::uint32_t id = r.U32();
-        if (id != static_cast<std::uint32_t>(expected))
-            Refuse(name, where,
-                   L"a section with identifier " + misc::ToString(id) +
-                       L" stands where this section belongs");
-        const std::uint64_t length = r.U64();
-        const std::uint64_t storedLength = r.U64();
-        const std::uint32_t sectionCrc = r.U32();
-        if (length > kMaximumContents)
-            Refuse(name, where,
-                   L"it claims " + misc::ToString(length) +
-                       L" bytes of contents, more than a section may hold");
-        if (storedLength > r.Remaining())
-            Refuse(name, where,
-                   L"it claims " + misc::ToString(storedLength) + L" stored bytes but the file has " +
-                       misc::ToString(static_cast<std::uint64_t>(r.Remaining())) + L" left");
-        const std::uint64_t dataAt = r.Offset();
-        const auto stored = r.Bytes(static_cast<std::size_t>(storedLength));
-        if (Crc32(stored, Crc32(bytes.subspan(static_cast<std::size_t>(at), kSectionHeaderSize - 4))) !=
-            sectionCrc)
-            Refuse(name, where, L"the checksum of the section does not match");
-        std::vector<std::uint8_t> contents = Decompress(stored, length, [&](const misc::twstring& reason) {
-            Refuse(name, Quoted(expected) + L" " + atByte(dataAt), reason);
-        });
-        sections.push_back({{expected, std::move(contents)}, at});
+    for (const StoredSection& stored : ReadSectionHeaders(bytes, name)) {
+        try {
+            FrameSource source(stored.stored, stored.length, stored.storedOffset);
+            std::vector<std::uint8_t> contents;
+            while (contents.size() < stored.length) {
+                const std::size_t done = contents.size();
+                contents.resize(
+                    done + static_cast<std::size_t>(std::min<std::uint64_t>(stored.length - done, 1 << 20)));
+                contents.resize(done + source.Read(contents.data() + done, contents.size() - done));
+            }
+            source.Finish();
+            sections.push_back({{stored.id, std::move(contents)}, stored.fileOffset});
+        } catch (const twStoredDamage& damage) {
+            Refuse(name, Quoted(stored.id) + L" at byte " + misc::ToString(damage.GetOffset()),
+                   damage.GetReason());
+        }
     }
-    if (!r.AtEnd())
-        Refuse(name, atByte(r.Offset()),
-               misc::ToString(static_cast<std::uint64_t>(r.Remaining())) + L" bytes follow the last section");
     return sections;
 }
 
@@ -371,16 +437,25 @@ namespace {
 // the section, where it lies in the file and the byte of its contents.
 class DocumentReader {
 public:
-    DocumentReader(const std::vector<twUnpackedSection>& sections, const misc::twstring& name)
-        : sections_(sections), name_(name) {}
+    // A section's contents, as bytes at hand or as a frame unpacked while it is read.
+    struct Input {
+        twSectionId id;
+        std::uint64_t fileOffset = 0;
+        std::span<const std::uint8_t> bytes;
+        bool packed = false;
+        std::uint64_t length = 0;
+        std::uint64_t storedOffset = 0;
+    };
+
+    DocumentReader(std::vector<Input> sections, const misc::twstring& name)
+        : sections_(std::move(sections)), name_(name) {}
 
     twSimulationDocument Read() {
         twSimulationDocument d;
         Section(twSectionId::Processes, [&](twValueReader& r) {
             for (std::int32_t& next : d.nextIdentifiers)
                 next = r.I32();
-            d.processes.resize(r.Count(4 + 4 + 4 + 1 + 4 + 4 + 4 + 1));
-            for (auto& p : d.processes) {
+            Each(r, d.processes, 4 + 4 + 4 + 1 + 4 + 4 + 4 + 1, [&](auto& p) {
                 Identifier(r, p.id, processes_, 0, "process");
                 p.name = r.String();
                 p.sourceFile = r.String();
@@ -389,28 +464,25 @@ public:
                 Get(r, p.fixtures);
                 Later(r, p.operation);
                 p.chunkProcess = r.Bool();
-            }
+            });
         });
         Section(twSectionId::Workpieces, [&](twValueReader& r) {
-            d.workpieces.resize(r.Count(4 + 44 + 1 + 1));
-            for (auto& wp : d.workpieces) {
+            Each(r, d.workpieces, 4 + 44 + 1 + 1, [&](auto& wp) {
                 Link(r, wp.process, processes_, "process");
                 Get(r, wp.settings);
                 Get(r, wp.geometry);
                 wp.initialized = r.Bool();
-            }
+            });
         });
         Section(twSectionId::Channels, [&](twValueReader& r) {
-            d.channels.resize(r.Count(4 + 4 + 28));
-            for (auto& c : d.channels) {
+            Each(r, d.channels, 4 + 4 + 28, [&](auto& c) {
                 Identifier(r, c.id, channels_, 1, "channel");
                 c.name = r.String();
                 Get(r, c.transform);
-            }
+            });
         });
         Section(twSectionId::Tools, [&](twValueReader& r) {
-            d.tools.resize(r.Count(4 + 1 + 4 + 28 + 1 + 4 + 4));
-            for (auto& t : d.tools) {
+            Each(r, d.tools, 4 + 1 + 4 + 28 + 1 + 4 + 4, [&](auto& t) {
                 Identifier(r, t.id, tools_, 2, "tool");
                 const std::uint64_t at = r.Offset();
                 Get(r, t.tool);
@@ -419,15 +491,12 @@ public:
                 Link(r, t.channel, channels_, "channel");
                 Get(r, t.origin);
                 t.processesSet = r.Bool();
-                t.processes.resize(r.Count(4));
-                for (auto& process : t.processes)
-                    Link(r, process, processes_, "process");
+                Each(r, t.processes, 4, [&](auto& process) { Link(r, process, processes_, "process"); });
                 Later(r, t.operation);
-            }
+            });
         });
         Section(twSectionId::Operations, [&](twValueReader& r) {
-            d.operations.resize(r.Count(16));
-            for (auto& o : d.operations) {
+            Each(r, d.operations, 16, [&](auto& o) {
                 Identifier(r, o.id, operations_, 3, "operation");
                 Link(r, o.tool, tools_, "tool");
                 o.kind = r.I32();
@@ -435,7 +504,7 @@ public:
                 o.startTime = r.F32();
                 if (o.startTime < 0)
                     r.FailAt(at, L"an operation starts before time 0");
-            }
+            });
             for (const auto& [at, id] : pending_)
                 if (id != -1 && !operations_.count(id))
                     Fail(pendingSection_.at(at), at,
@@ -460,13 +529,19 @@ public:
             }
         });
         Section(twSectionId::SynchronousPositions, [&](twValueReader& r) {
-            const std::uint64_t at = r.Offset();
-            Get(r, d.positions);
-            for (const auto& position : d.positions)
+            Each(r, d.positions, MinimumBytes<vnSynchronousPosition>(), [&](auto& position) {
+                const std::uint64_t at = r.Offset();
+                Get(r, position);
+                // Saved in the order of their times, each time once.
+                if (d.positions.size() > 1 &&
+                    !(d.positions[d.positions.size() - 2].GetPosition() < position.GetPosition()))
+                    r.FailAt(at, L"the synchronous positions are not in the order of their times, or "
+                                 L"one time is set twice");
                 for (const auto& operation : position.GetOperationIDs())
                     if (!operations_.count(operation.GetID()))
                         r.FailAt(at, L"a synchronous position names operation " +
                                          misc::ToString(operation.GetID()) + L", which is not in the file");
+            });
         });
         Section(twSectionId::Kinematics, [&](twValueReader& r) { ReadKinematics(r, d); });
         Section(twSectionId::CollisionSettings, [&](twValueReader& r) {
@@ -479,8 +554,7 @@ public:
             d.removeUnfixedChunks = r.Bool();
             d.removeFixedChunks = r.Bool();
             d.chunkMinimumVolume = r.F32();
-            d.collisionObjects.resize(r.Count(18));
-            for (auto& c : d.collisionObjects) {
+            Each(r, d.collisionObjects, 18, [&](auto& c) {
                 const std::uint64_t at = r.Offset();
                 c.kind = r.I32();
                 c.id = r.I32();
@@ -495,7 +569,7 @@ public:
                     (c.kind == vnCollisionObject::KindChainElement && elements_.count({c.id, c.element}));
                 if (!known)
                     r.FailAt(at, L"collision settings name an object that is not in the file");
-            }
+            });
         });
         Section(twSectionId::DrawSettings, [&](twValueReader& r) {
             Get(r, d.operationColors);
@@ -522,15 +596,13 @@ public:
 
 private:
     void ReadKinematics(twValueReader& r, twSimulationDocument& d) {
-        d.chains.resize(r.Count(4 + 1 + 4 + 4 + 4 + 4));
-        for (auto& c : d.chains) {
+        Each(r, d.chains, 4 + 1 + 4 + 4 + 4 + 4, [&](auto& c) {
             Identifier(r, c.id, chains_, 5, "mesh chain");
             c.visible = r.Bool();
             Get(r, c.origins);
             Later(r, c.operation);
             c.nextElement = r.I32();
-            c.elements.resize(r.Count(4 + 1 + 16 + 1 + 4));
-            for (auto& e : c.elements) {
+            Each(r, c.elements, 4 + 1 + 16 + 1 + 4, [&](auto& e) {
                 const std::uint64_t at = r.Offset();
                 Get(r, e.id);
                 if (e.id.GetID() < 0 || e.id.GetID() >= c.nextElement ||
@@ -542,12 +614,11 @@ private:
                 Get(r, e.color);
                 e.wire = r.Bool();
                 e.flags = r.I32();
-            }
-        }
-        d.nodes.resize(r.Count(4 + 1));
+            });
+        });
         std::map<int, int> parents;
         std::map<int, std::uint64_t> nodeOffsets;
-        for (auto& n : d.nodes) {
+        Each(r, d.nodes, 4 + 1, [&](auto& n) {
             const std::uint64_t at = r.Offset();
             Identifier(r, n.id, nodes_, 4, "node");
             Get(r, n.node);
@@ -568,7 +639,7 @@ private:
                 check(chain->meshChain, chains_, L"mesh chain");
             else if (const auto* free = dynamic_cast<const vnKinematicFreeNode*>(n.node.Get()))
                 check(free->operation, operations_, L"operation");
-        }
+        });
         // Every node's line of parents ends at a root: a cycle would place the machine nowhere.
         for (const auto& [id, parent] : parents) {
             int current = parent;
@@ -581,28 +652,50 @@ private:
         }
     }
 
+    // A list read item by item: room grows with what the file really holds, never with a count
+    // alone, and the count is charged against the budget first.
+    template <class T, class ReadItem>
+    static void Each(twValueReader& r, std::vector<T>& items, std::size_t bytesPerItem, ReadItem readItem) {
+        const std::size_t count = r.Items(bytesPerItem, sizeof(T));
+        items.clear();
+        for (std::size_t k = 0; k < count; ++k)
+            readItem(items.emplace_back());
+    }
+
+    // One section at a time: its contents are unpacked as they are decoded and gone after.
     template <class Read>
     void Section(twSectionId id, Read read) {
-        const twUnpackedSection& section = sections_.at(static_cast<std::size_t>(id) - 1);
+        const Input& section = sections_.at(static_cast<std::size_t>(id) - 1);
         current_ = &section;
-        twValueReader r(section.section.contents, 0, objects_);
-        r.RequireFinite(true);
-        try {
+        auto decode = [&](twValueReader& r) {
+            r.RequireFinite(true);
+            r.SetBudget(&budget_);
             read(r);
             r.ExpectEnd("section's contents");
+        };
+        try {
+            if (section.packed) {
+                FrameSource source(section.bytes, section.length, section.storedOffset);
+                twValueReader r(source, section.length, 0, objects_);
+                decode(r);
+                source.Finish();
+            } else {
+                twValueReader r(section.bytes, 0, objects_);
+                decode(r);
+            }
+        } catch (const twStoredDamage& damage) {
+            Refuse(name_, Quoted(id) + L" at byte " + misc::ToString(damage.GetOffset()), damage.GetReason());
         } catch (const twFormatException& damage) {
             Fail(section, damage.GetOffset(), damage.GetReason());
         }
     }
 
-    [[noreturn]] void Fail(const twUnpackedSection* section, std::uint64_t offset,
-                           const misc::twstring& reason) {
+    [[noreturn]] void Fail(const Input* section, std::uint64_t offset, const misc::twstring& reason) {
         Fail(*section, offset, reason);
     }
-    [[noreturn]] void Fail(const twUnpackedSection& section, std::uint64_t offset,
-                           const misc::twstring& reason) {
+    [[noreturn]] void Fail(const Input& section, std::uint64_t offset, const misc::twstring& reason) {
         Refuse(name_,
-               Quoted(section.section.id) + L" (at byte " + misc::ToString(section.fileOffset) +
+               Quoted(section.id) + L" (at byte " + misc::ToString(section.fileOffset) +
                    L" of the file), byte " + misc::ToString(offset) + L" of its contents",
                reason);
     }
@@ -632,21 +725,25 @@ private:
         pendingSection_[at] = current_;
     }
 
-    const std::vector<twUnpackedSection>& sections_;
+    std::vector<Input> sections_;
     misc::twstring name_;
     twObjectTable objects_;
-    const twUnpackedSection* current_ = nullptr;
+    const Input* current_ = nullptr;
+    twMemoryBudget budget_ = LoadBudget();
     std::set<int> processes_, channels_, tools_, operations_, nodes_, chains_;
     std::set<std::pair<int, int>> elements_;
     std::vector<std::pair<std::uint64_t, int>> pending_;
-    std::map<std::uint64_t, const twUnpackedSection*> pendingSection_;
+    std::map<std::uint64_t, const Input*> pendingSection_;
 };
 
 } // namespace
 
 twSimulationDocument DecodeDocument(const std::vector<twUnpackedSection>& sections,
                                     const misc::twstring& name) {
-    return DocumentReader(sections, name).Read();
+    std::vector<DocumentReader::Input> inputs;
+    for (const twUnpackedSection& section : sections)
+        inputs.push_back({section.section.id, section.fileOffset, section.section.contents});
+    return DocumentReader(std::move(inputs), name).Read();
 }
 
 void SaveSimulationDocument(const twSimulationDocument& document, const misc::twstring& path) {
@@ -655,7 +752,11 @@ void SaveSimulationDocument(const twSimulationDocument& document, const misc::tw
 }
 
 twSimulationDocument ReadSimulationBytes(std::span<const std::uint8_t> bytes, const misc::twstring& name) {
-    return DecodeDocument(UnpackSections(bytes, name), name);
+    std::vector<DocumentReader::Input> inputs;
+    for (const StoredSection& section : ReadSectionHeaders(bytes, name))
+        inputs.push_back(
+            {section.id, section.fileOffset, section.stored, true, section.length, section.storedOffset});
+    return DocumentReader(std::move(inputs), name).Read();
 }
 
 twSimulationDocument LoadSimulationDocument(const misc::twstring& path) {

@@ -3,6 +3,9 @@
 #include "cadcam/tw2dContour.h"
 #include "cadcam/twToolVisitor.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace Vornal::io {
 
 namespace {
@@ -40,6 +43,27 @@ twValueReader::Nest::Nest(twValueReader& reader) : reader_(reader) {
         --reader_.depth_;
         reader_.Fail(L"objects are nested more than " + misc::ToString(kMaximumNesting) + L" deep");
     }
+}
+
+std::size_t twValueReader::Items(std::size_t bytesPerItem, std::size_t bytesInMemory) {
+    const std::uint64_t at = Offset();
+    const std::size_t count = Count(bytesPerItem);
+    Charge(at, static_cast<std::uint64_t>(count) * bytesInMemory);
+    return count;
+}
+
+void twValueReader::Charge(std::uint64_t at, std::uint64_t bytes) {
+    if (budget_ == nullptr)
+        return;
+    if (bytes > budget_->limit - std::min(budget_->used, budget_->limit)) {
+        constexpr double kMegabyte = 1024.0 * 1024.0;
+        FailAt(at, L"the objects read would need " +
+                       misc::ToString(static_cast<std::uint64_t>(
+                           std::ceil(static_cast<double>(budget_->used + bytes) / kMegabyte))) +
+                       L" MB, more than the " + misc::ToString(budget_->limit / (1024 * 1024)) + L" MB (" +
+                       budget_->limitText + L") a loaded simulation may take");
+    }
+    budget_->used += bytes;
 }
 
 // ---- Records ----
@@ -119,7 +143,7 @@ void Put(twValueWriter& w, const vnColorList& value) {
 }
 void Get(twValueReader& r, vnColorList& value) {
     value = vnColorList();
-    const std::size_t count = r.Count(20);
+    const std::size_t count = r.Items(20, 64);
     for (std::size_t k = 0; k < count; ++k) {
         const float key = r.F32();
         vnColor color;
@@ -164,7 +188,7 @@ void Put(twValueWriter& w, const vnOriginListWrapper& value) {
 }
 void Get(twValueReader& r, vnOriginListWrapper& value) {
     value.Clear();
-    const std::size_t count = r.Count(36);
+    const std::size_t count = r.Items(4 + 3 + 4 + 28, sizeof(vnSynchronousPosition) + sizeof(vnOrigin) + 32);
     for (std::size_t k = 0; k < count; ++k) {
         const std::uint64_t at = r.Offset();
         vnSynchronousPosition position;
@@ -308,12 +332,16 @@ void GetMesh(twValueReader& r, misc::twAutoPointer<cadcam::twTMesh<T>>& target) 
         else
             mesh->SetPrecision(r.F64());
         using Mesh = cadcam::twTMesh<T>;
-        auto points = typename Mesh::SharedPoints(new typename Mesh::PointArray(r.Count(3 * sizeof(T))));
-        for (auto& point : *points)
-            Get(r, point);
-        auto triangles =
-            typename Mesh::SharedTriangles(new typename Mesh::TriangleArray(r.Count(12 + 3 * sizeof(T))));
-        for (auto& triangle : *triangles) {
+        // Room grows with the items read: the counts alone may be claims the data does not back.
+        auto points = typename Mesh::SharedPoints(new typename Mesh::PointArray);
+        const std::size_t pointCount = r.Items(3 * sizeof(T), sizeof(typename Mesh::PointArray::value_type));
+        for (std::size_t k = 0; k < pointCount; ++k)
+            Get(r, points->emplace_back());
+        auto triangles = typename Mesh::SharedTriangles(new typename Mesh::TriangleArray);
+        const std::size_t triangleCount =
+            r.Items(12 + 3 * sizeof(T), sizeof(typename Mesh::TriangleArray::value_type));
+        for (std::size_t k = 0; k < triangleCount; ++k) {
+            auto& triangle = triangles->emplace_back();
             for (std::uint32_t& index : triangle.indices) {
                 const std::uint64_t at = r.Offset();
                 index = r.U32();
@@ -643,7 +671,7 @@ void Put2dPolyLine(twValueWriter& w, const cadcam::tw2dPolyLine<double>& polylin
 
 cadcam::tw2dPolyLine<double> Get2dPolyLine(twValueReader& r) {
     cadcam::tw2dPolyLine<double> polyline;
-    const std::size_t count = r.Count(16);
+    const std::size_t count = r.Items(16, sizeof(cadcam::twTPoint2d<double>));
     for (std::size_t k = 0; k < count; ++k) {
         const std::uint64_t at = r.Offset();
         cadcam::twTPoint2d<double> point;
@@ -697,7 +725,8 @@ private:
 misc::twAutoPointer<cadcam::tw2dGeometry<double>> Get2dCurve(twValueReader& r);
 
 void Get2dContourElements(twValueReader& r, cadcam::tw2dContour<double>& contour) {
-    const std::size_t count = r.Count(1);
+    // The smallest element is an empty contour: its tag and count.
+    const std::size_t count = r.Items(1 + 4, 128);
     for (std::size_t k = 0; k < count; ++k)
         contour.AddGeometry(Get2dCurve(r));
 }
@@ -828,7 +857,7 @@ misc::twAutoPointer<cadcam::twSolidDefinition<double>> GetSolid(twValueReader& r
         }
         case SolidTag::Extruded: {
             cadcam::twPlanarProfileSet<double> profiles;
-            const std::size_t count = r.Count(4);
+            const std::size_t count = r.Items(4, sizeof(cadcam::tw2dPolyLine<double>));
             for (std::size_t k = 0; k < count; ++k)
                 profiles.profiles.push_back(Get2dPolyLine(r));
             profiles.offset = r.F64();
@@ -1003,9 +1032,10 @@ void GetContent(twValueReader& r, misc::twAutoPointer<cadcam::twTool>& tool) {
         case ToolTag::GenericRevolved: {
             const auto holder = GetPart<twHolderDefinition<double>>(r, PartTag::Holder);
             const auto arbor = GetPart<twArborDefinition<double>>(r, PartTag::Arbor);
-            cadcam::twToolShaft::PartList parts(r.Count(2));
-            for (auto& part : parts)
-                part = GetShaftPart(r);
+            cadcam::twToolShaft::PartList parts;
+            const std::size_t count = r.Items(1 + 1 + 4, 128);
+            for (std::size_t k = 0; k < count; ++k)
+                parts.push_back(GetShaftPart(r));
             Own(tool, new cadcam::twGenericRevolvedTool(holder, arbor, parts, units));
             return;
         }
@@ -1111,7 +1141,7 @@ misc::twAutoPointer<cadcam::tw3dGeometry<double>> Get3dCurve(twValueReader& r) {
     case CurveTag::PolyLine: {
         auto* polyline = new cadcam::tw3dPolyLine<double>;
         Shared curve(polyline);
-        const std::size_t count = r.Count(24);
+        const std::size_t count = r.Items(24, sizeof(cadcam::twTPoint3d<double>));
         for (std::size_t k = 0; k < count; ++k) {
             cadcam::twTPoint3d<double> point;
             Get(r, point);
@@ -1122,7 +1152,7 @@ misc::twAutoPointer<cadcam::tw3dGeometry<double>> Get3dCurve(twValueReader& r) {
     case CurveTag::Contour: {
         auto* contour = new cadcam::tw3dContour<double>;
         Shared curve(contour);
-        const std::size_t count = r.Count(1);
+        const std::size_t count = r.Items(1 + 4, 128);
         for (std::size_t k = 0; k < count; ++k) {
             auto element = Get3dCurve(r);
             Decode(r, L"a contour element", [&] { contour->AddGeometry(element); });

@@ -14,11 +14,13 @@
 
 #include "twVornalInterface/twVornalInterface.h"
 
+#include <algorithm>
 #include <any>
 #include <concepts>
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <type_traits>
 #include <typeindex>
 #include <utility>
 #include <vector>
@@ -90,11 +92,29 @@ private:
     bool strict_;
 };
 
+// What the objects read from one file may take in memory, shared by its readers: a count is
+// charged before room is made for it, so a file that would need more is refused naming the size.
+struct twMemoryBudget {
+    std::uint64_t limit = 0;
+    std::uint64_t used = 0;
+    misc::twstring limitText; // "a quarter of this machine's memory"
+};
+
 class twValueReader : public twByteReader {
 public:
     twValueReader(std::span<const std::uint8_t> bytes, std::uint64_t baseOffset, twObjectTable& objects)
         : twByteReader(bytes, baseOffset), objects_(objects) {}
+    twValueReader(twByteSource& source, std::uint64_t length, std::uint64_t baseOffset,
+                  twObjectTable& objects)
+        : twByteReader(source, length, baseOffset), objects_(objects) {}
     twObjectTable& Objects() { return objects_; }
+
+    // Without a budget (recordings, whose records are small) nothing is charged.
+    void SetBudget(twMemoryBudget* budget) { budget_ = budget; }
+    // A count whose items take at least bytesPerItem in the file and bytesInMemory once read.
+    std::size_t Items(std::size_t bytesPerItem, std::size_t bytesInMemory);
+    // Charges memory about to be taken; `at` is where what needs it begins.
+    void Charge(std::uint64_t at, std::uint64_t bytes);
     // What an event handler argument reads as: the application's handler is not in the file, so a
     // replay supplies its own.
     void SupplyHandler(misc::twAutoPointer<twVNEventHandler> handler) { handler_ = std::move(handler); }
@@ -116,7 +136,22 @@ private:
     twObjectTable& objects_;
     misc::twAutoPointer<twVNEventHandler> handler_;
     int depth_ = 0;
+    twMemoryBudget* budget_ = nullptr;
 };
+
+// The fewest bytes a value of the type takes in a file, to check a count of them against the bytes
+// left before room is made for it.
+template <class T>
+constexpr std::size_t MinimumBytes() {
+    if constexpr (std::is_same_v<T, bool>)
+        return 1;
+    else if constexpr (std::is_arithmetic_v<T> || std::is_base_of_v<vnID, T>)
+        return 4;
+    else if constexpr (std::is_same_v<T, vnSynchronousPosition>)
+        return 4 + 3 + 4; // time, flags, an empty list of operations
+    else
+        return 1; // a shared object: at least its tag
+}
 
 // Plain values.
 inline void Put(twValueWriter& w, bool value) {
@@ -255,6 +290,8 @@ void Get(twValueReader& r, misc::twAutoPointer<T>& object) {
         return;
     }
     case SharedTag::Object: {
+        // The object and its count block, roughly.
+        r.Charge(at, sizeof(T) + 64);
         const std::uint32_t number = r.Objects().Reserve();
         misc::twAutoPointer<T> read;
         GetContent(r, read);
@@ -281,12 +318,12 @@ void Put(twValueWriter& w, const std::vector<T>& values) {
     for (const auto& value : values)
         Put(w, value);
 }
-// Every item takes at least one byte, so the count is checked against the bytes left first.
 template <class T>
 void Get(twValueReader& r, std::vector<T>& values) {
-    const std::size_t count = r.Count(1);
+    const std::size_t count = r.Items(MinimumBytes<T>(), sizeof(T));
     values.clear();
-    values.reserve(count);
+    // Room grows with the items read: the count alone may be a claim the data does not back.
+    values.reserve(std::min<std::size_t>(count, 4096));
     for (std::size_t k = 0; k < count; ++k) {
         T value{};
         Get(r, value);

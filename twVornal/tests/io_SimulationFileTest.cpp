@@ -8,6 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include "twVornal/stock/twStockBuild.h"
+
+#include <zlib.h>
+#include <zstd.h>
+
 #include <csignal>
 #include <sys/resource.h>
 
@@ -147,6 +152,170 @@ TEST(SimulationFile, EverySectionCutOrSpoiledAtSampledOffsetsIsRefusedWithItsNam
             }
         }
     }
+}
+
+// A container as PackSections writes it, except that each section may claim another length than
+// its contents have, and may go on with zero bytes that are compressed piece by piece, so that the
+// test never holds them.
+struct Bomb {
+    twSectionId id;
+    std::vector<std::uint8_t> contents; // the section's contents begin with these
+    std::uint64_t zeros = 0;            // then this many zero bytes
+    std::uint64_t claimed = 0;          // the length the header claims; 0: the real one
+};
+
+std::vector<std::uint8_t> PackBombs(const twSimulationDocument& document, const std::vector<Bomb>& bombs) {
+    std::vector<twSection> sections = EncodeDocument(document);
+    twByteWriter file;
+    const auto plain = PackSections(sections);
+    file.Bytes(std::span(plain).first(kSimulationHeaderSize));
+    for (const twSection& section : sections) {
+        Bomb bomb{section.id, section.contents};
+        for (const Bomb& b : bombs)
+            if (b.id == section.id)
+                bomb = b;
+        const std::uint64_t length = bomb.contents.size() + bomb.zeros;
+        std::unique_ptr<ZSTD_CCtx, decltype(&ZSTD_freeCCtx)> context(ZSTD_createCCtx(), &ZSTD_freeCCtx);
+        ZSTD_CCtx_setPledgedSrcSize(context.get(), bomb.claimed ? ZSTD_CONTENTSIZE_UNKNOWN : length);
+        std::vector<std::uint8_t> stored;
+        std::vector<std::uint8_t> out(ZSTD_CStreamOutSize());
+        const std::vector<std::uint8_t> zeros(1 << 20);
+        auto feed = [&](const std::uint8_t* data, std::size_t size, ZSTD_EndDirective mode) {
+            ZSTD_inBuffer in{data, size, 0};
+            for (bool done = false; !done;) {
+                ZSTD_outBuffer o{out.data(), out.size(), 0};
+                const std::size_t left = ZSTD_compressStream2(context.get(), &o, &in, mode);
+                stored.insert(stored.end(), out.data(), out.data() + o.pos);
+                done = mode == ZSTD_e_end ? left == 0 : in.pos == in.size;
+            }
+        };
+        feed(bomb.contents.data(), bomb.contents.size(), ZSTD_e_continue);
+        for (std::uint64_t left = bomb.zeros; left > 0;) {
+            const std::size_t piece = static_cast<std::size_t>(std::min<std::uint64_t>(left, zeros.size()));
+            feed(zeros.data(), piece, ZSTD_e_continue);
+            left -= piece;
+        }
+        feed(nullptr, 0, ZSTD_e_end);
+        twByteWriter head;
+        head.U32(static_cast<std::uint32_t>(section.id));
+        head.U64(bomb.claimed ? bomb.claimed : length);
+        head.U64(stored.size());
+        file.Bytes(head.Data());
+        const uLong crc = crc32(crc32(0, head.Data().data(), static_cast<uInt>(head.Size())), stored.data(),
+                                static_cast<uInt>(stored.size()));
+        file.U32(static_cast<std::uint32_t>(crc));
+        file.Bytes(stored);
+    }
+    return file.Take();
+}
+
+std::uint64_t PeakMemory() {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return static_cast<std::uint64_t>(usage.ru_maxrss) * 1024;
+}
+
+// Small files that unpack to gigabytes, or whose counts would make room for millions of objects:
+// refused without unpacking more than the counts take and before room is made for them, naming
+// the file, the section and the size.
+TEST(SimulationFile, BombsAndCountsTheDataDoesNotBackAreRefusedBeforeTheyTakeMemory) {
+    constexpr std::uint64_t kGigabyte = std::uint64_t(1) << 30;
+    const twSimulationDocument sample = SampleDocument();
+    const auto encoded = EncodeDocument(sample);
+    std::vector<std::uint8_t> positionsOfZeros(4);
+    twByteWriter count;
+    count.Count((kGigabyte - 4) / 11);
+    positionsOfZeros = count.Take();
+    std::vector<Bomb> everySectionClaimsAGigabyte;
+    for (const twSection& section : encoded)
+        everySectionClaimsAGigabyte.push_back({section.id, section.contents, 0, kGigabyte});
+    // Ten sections of a gigabyte pass the quarter of the memory only on machines of 40 GB and more;
+    // there the first section is refused for claiming more than its frame holds.
+    const bool bigMachine = Vornal::build::MemoryLimit(0) >= 10 * kGigabyte;
+    // Where the memory would hold the positions the count claims, the second one is refused.
+    const bool roomForThePositions =
+        Vornal::build::MemoryLimit(0) >= (kGigabyte - 4) / 11 * sizeof(vnSynchronousPosition);
+    struct Case {
+        const char* name;
+        std::vector<Bomb> bombs;
+        std::vector<std::string> fragments;
+    } cases[] = {
+        {"ContentsBeyondTheCounts",
+         {{twSectionId::Processes, encoded[0].contents, kGigabyte - 1024}},
+         {"section \"processes\"", "1073740800 bytes follow the section's contents"}},
+        {"PositionsOfZeros",
+         {{twSectionId::SynchronousPositions, positionsOfZeros, kGigabyte - 4}},
+         {"section \"synchronous positions\"",
+          roomForThePositions ? "not in the order of their times" : "MB, more than the"}},
+        {"ClaimsBeyondTheMachine",
+         everySectionClaimsAGigabyte,
+         {bigMachine ? "section \"processes\"" : "MB, more than the",
+          bigMachine ? "bytes follow the section's contents" : "(a quarter of this machine's memory)"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<std::uint8_t> bytes = PackBombs(sample, c.bombs);
+        EXPECT_LT(bytes.size(), 200000u);
+        const std::uint64_t before = PeakMemory();
+        const std::string message = ThrownMessage([&] { ReadSimulationBytes(bytes, L"bomb.vnap"); });
+        EXPECT_LT(PeakMemory() - before, 256u << 20);
+        EXPECT_NE(message.find("'bomb.vnap'"), std::string::npos) << message;
+        for (const std::string& fragment : c.fragments)
+            EXPECT_NE(message.find(fragment), std::string::npos) << message;
+    }
+}
+
+// A count is checked against the fewest bytes its items take, and what its items would take in
+// memory against the budget, before any room is made.
+TEST(SimulationFile, ACountIsCheckedAgainstTheSmallestItemAndTheMemoryBudget) {
+    twObjectTable objects;
+    twMemoryBudget budget{1000, 0, L"a test's budget"};
+    twByteWriter w;
+    w.Count(3);
+    w.F32(1.0f);
+    const std::vector<std::uint8_t> positions = w.Take();
+    twValueReader r(positions, 0, objects);
+    std::vector<vnSynchronousPosition> read;
+    EXPECT_NE(
+        ThrownMessage([&] { Get(r, read); }).find("a count of 3 items does not fit in the 4 bytes left"),
+        std::string::npos);
+
+    w.Count(100);
+    for (int k = 0; k < 100; ++k)
+        w.F32(1.0f);
+    const std::vector<std::uint8_t> floats = w.Take();
+    twValueReader charged(floats, 0, objects);
+    charged.SetBudget(&budget);
+    std::vector<float> values;
+    Get(charged, values);
+    EXPECT_EQ(budget.used, 400u);
+    twValueReader over(floats, 0, objects);
+    over.SetBudget(&budget);
+    budget.used = 700;
+    const std::string message = ThrownMessage([&] { Get(over, values); });
+    EXPECT_NE(message.find("at byte 0: the objects read would need 1 MB"), std::string::npos) << message;
+    EXPECT_NE(message.find("(a test's budget)"), std::string::npos) << message;
+}
+
+// Sections far larger than the window they are unpacked into read back as written, values that
+// straddle two fills of the window included.
+TEST(SimulationFile, SectionsLargerThanTheUnpackingWindowReadBack) {
+    twSimulationDocument d = SampleDocument();
+    using Mesh = cadcam::twTMesh<float>;
+    Mesh::SharedPoints points(new Mesh::PointArray);
+    Mesh::SharedTriangles triangles(new Mesh::TriangleArray);
+    for (std::uint32_t k = 0; k < 40001; ++k) {
+        points->push_back({float(k), float(k % 7), 0.5f});
+        if (k >= 2)
+            triangles->push_back({{k - 2, k - 1, k}, {0, 0, 1}});
+    }
+    misc::twAutoPointer<Mesh> mesh(new Mesh(1));
+    mesh->SetData(points, triangles);
+    d.chains.at(0).elements.at(0).mesh = mesh;
+    const auto bytes = PackSections(EncodeDocument(d));
+    const twSimulationDocument loaded = ReadSimulationBytes(bytes, L"large.vnap");
+    EXPECT_TRUE(PackSections(EncodeDocument(loaded)) == bytes);
+    EXPECT_EQ(loaded.chains.at(0).elements.at(0).mesh->GetPointCount(), 40001u);
 }
 
 TEST(SimulationFile, AFileOfANewerVersionOrOfAnotherKindIsRefused) {
