@@ -1,9 +1,10 @@
 // Writes the generated part of the seed corpora of the fuzz targets into <dir>/<target>/: the
 // built-in grammar tables in both layouts and through every source, the names file, STL files and NC
 // programs with the selector bytes their targets read first (the text ones from fuzz/seeds/ and
-// examples/), and stream scripts.
+// examples/), stream scripts, and the sections of the saved simulations of fuzz/seeds/vnap.
 #include "grammar/twGrammarEngine.h"
 #include "misc/twParserTables.h"
+#include "twVornal/io/twSimulationFile.h"
 
 #include <cstdint>
 #include <cstring>
@@ -242,6 +243,21 @@ int main(int argc, char** argv) {
         PutU16(bytes, static_cast<unsigned>(file.size()));
         bytes += file + s.script;
         Write(dir / "fuzz_buffered_stream" / ("script-" + std::to_string(n++)), bytes);
+    }
+    // The sections of the saved simulations among the seeds, as the sections target reads them.
+    for (const auto& entry :
+         fs::directory_iterator(fs::path(VORNAL_SOURCE_DIR) / "fuzz" / "seeds" / "vnap")) {
+        const std::string file = ReadFile(entry.path());
+        const auto sections = Vornal::io::UnpackSections(
+            std::span(reinterpret_cast<const std::uint8_t*>(file.data()), file.size()), L"seed");
+        std::string bytes;
+        for (std::size_t k = 0; k < sections.size(); ++k) {
+            const auto& contents = sections[k].section.contents;
+            if (k + 1 < sections.size())
+                PutU32(bytes, static_cast<std::uint32_t>(contents.size()));
+            bytes.append(contents.begin(), contents.end());
+        }
+        Write(dir / "fuzz_simulation_sections" / entry.path().stem(), bytes);
     }
     return 0;
 }
