@@ -283,7 +283,7 @@ void twAnalysedMaterial::CheckCollisions(const twModel& model, const twMoveSegme
             step = std::min(step, 0.5 * Largest(chain.collision.safetyDistances));
     step = std::max(step, kMinimumCollisionStep);
 
-    const twMovePath& path = segment.operation->moves[segment.move].shape.path;
+    const twMovePath path = segment.operation->moves.Shape(segment.move).path;
     const double share = segment.to - segment.from;
     const ToolBodies* tool = BodiesOf(model, segment.operation->tool);
     const twSamplePlan plan = PlanCollisionSamples(

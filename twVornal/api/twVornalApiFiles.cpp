@@ -23,11 +23,7 @@ void twVornalApi::LoadSimulation(const misc::twstring& path) {
         // The view's keys belong to the session, not to the file.
         state.settings.smoothShading = model_.State().settings.smoothShading;
         state.settings.wireOverlay = model_.State().settings.wireOverlay;
-        try {
-            model_.Replace(std::move(state), caller);
-        } catch (const misc::twException& e) {
-            io::RefuseLoad(path, e);
-        }
+        model_.Replace(std::move(state));
         controller_.Rewind();
     });
 }

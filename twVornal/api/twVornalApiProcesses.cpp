@@ -192,7 +192,7 @@ misc::twAutoPointer<vnMoveDef> twVornalApi::GetMove(const vnOperationID& operati
             ThrowUnknown(caller,
                          (L"move of operation " + misc::ToString(operation.GetID()) + L" numbered").c_str(),
                          index);
-        return op.moves[static_cast<std::size_t>(index)].definition;
+        return op.moves.Definition(static_cast<std::size_t>(index));
     });
 }
 

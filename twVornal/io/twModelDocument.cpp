@@ -92,8 +92,9 @@ twSimulationDocument ToDocument(const twModelState& state) {
         saved.tool = vnToolID(op.tool);
         saved.kind = op.kind;
         saved.startTime = op.startTime;
-        for (const twMove& move : op.moves)
-            saved.moves.push_back(move.definition);
+        saved.moves.reserve(op.moves.size());
+        for (std::size_t move = 0; move < op.moves.size(); ++move)
+            saved.moves.push_back(op.moves.Definition(move));
         d.operations.push_back(std::move(saved));
     }
     // Only the positions set by hand: those at operations' starts and ends follow from the moves.
@@ -187,8 +188,13 @@ twModelState BuildState(twSimulationDocument& d, const misc::twstring& name) {
         op.kind = saved.kind;
         CheckFinite(saved.startTime, kLoad, L"an operation's start time");
         op.startTime = saved.startTime;
-        for (auto& move : saved.moves)
-            op.moves.push_back(twMove{std::move(move), {}, 0.0, 0.0});
+        for (std::size_t k = 0; k < saved.moves.size(); ++k) {
+            misc::twstring why = L"it is empty";
+            if (saved.moves[k].IsNull() || !AppendMove(op, *saved.moves[k], why))
+                Refuse(name, L"move " + misc::ToString(static_cast<std::uint64_t>(k)) + L" of operation " +
+                                 misc::ToString(saved.id.GetID()) + L" cannot be simulated: " + why);
+            saved.moves[k].Reset();
+        }
     }
     for (const vnSynchronousPosition& position : d.positions) {
         CheckFinite(position.GetPosition(), kLoad, L"a synchronous position's time");

@@ -181,22 +181,7 @@ void twModel::Changed(double from) {
     positionsStale_ = true;
 }
 
-void twModel::Replace(twModelState state, const char* operation) {
-    for (auto& [id, op] : state.operations) {
-        for (std::size_t i = 0; i < op.moves.size(); ++i) {
-            twMove& move = op.moves[i];
-            misc::twstring why = L"it is empty";
-            std::optional<twMoveShape> shape;
-            if (!move.definition.IsNull())
-                shape = ReadMove(*move.definition, why);
-            if (!shape)
-                ThrowBadArgument(operation, L"move " + misc::ToString(static_cast<int>(i)) +
-                                                L" of operation " + misc::ToString(id) +
-                                                L" cannot be simulated: " + why + L".");
-            move.shape = std::move(*shape);
-        }
-        Retime(op, 0);
-    }
+void twModel::Replace(twModelState state) {
     state_ = std::move(state);
     Changed(0.0);
 }
@@ -315,16 +300,18 @@ void twModel::SetOperationStartTime(std::int32_t operation, float time, const ch
     Changed(from);
 }
 
-void twModel::Retime(twOperation& op, std::size_t first) {
-    double start = first == 0 ? 0.0 : op.moves[first - 1].End();
-    for (std::size_t i = first; i < op.moves.size(); ++i) {
-        twMove& move = op.moves[i];
-        move.start = start;
-        move.duration = MoveDuration(move.shape.path, *move.definition);
-        start = move.End();
-        move.definition->duration = static_cast<float>(move.duration);
-        move.definition->endTime = static_cast<float>(start);
+bool AppendMove(twOperation& op, const vnMoveDef& move, misc::twstring& why) {
+    const std::optional<twMoveShape> shape = ReadMove(move, why);
+    if (!shape)
+        return false;
+    const double duration = MoveDuration(shape->path, move);
+    if (!std::isfinite(op.Duration() + duration) ||
+        op.startTime + static_cast<float>(op.Duration() + duration) > std::numeric_limits<float>::max()) {
+        why = L"the operation would last longer than the time axis reaches";
+        return false;
     }
+    op.moves.Append(move, duration);
+    return true;
 }
 
 std::int32_t twModel::AddMove(std::int32_t operation, const misc::twAutoPointer<vnMoveDef>& move,
@@ -334,23 +321,15 @@ std::int32_t twModel::AddMove(std::int32_t operation, const misc::twAutoPointer<
         why = L"the move is empty";
         return -1;
     }
-    std::optional<twMoveShape> shape = ReadMove(*move, why);
-    if (!shape)
-        return -1;
-    twMove entry;
-    entry.definition = move;
-    entry.shape = std::move(*shape);
-    const double duration = MoveDuration(entry.shape.path, *move);
-    if (!std::isfinite(op.Duration() + duration) ||
-        op.startTime + static_cast<float>(op.Duration() + duration) > std::numeric_limits<float>::max()) {
-        why = L"the operation would last longer than the time axis reaches";
-        return -1;
-    }
     const double from = op.startTime + op.Duration();
-    op.moves.push_back(std::move(entry));
-    Retime(op, op.moves.size() - 1);
+    if (!AppendMove(op, *move, why))
+        return -1;
+    const std::size_t added = op.moves.size() - 1;
+    // The application's object carries the times it was given; the model keeps its own copy.
+    move->duration = static_cast<float>(op.moves.Duration(added));
+    move->endTime = static_cast<float>(op.moves.End(added));
     Changed(from);
-    return static_cast<std::int32_t>(op.moves.size() - 1);
+    return static_cast<std::int32_t>(added);
 }
 
 std::int32_t twModel::AddWorkpiece(std::int32_t process, const vnWorkpieceSettings& settings,
@@ -555,14 +534,14 @@ void twModel::MoveTime(const twOperation& op, std::int32_t move, double& start, 
         start = end = move < 0 ? op.startTime : op.EndTime();
         return;
     }
-    if (static_cast<std::size_t>(move) >= op.moves.size()) {
+    const auto index = static_cast<std::size_t>(move);
+    if (index >= op.moves.size()) {
         start = end = op.EndTime();
         return;
     }
-    const twMove& m = op.moves[static_cast<std::size_t>(move)];
-    start = op.startTime + m.start;
-    end = static_cast<std::size_t>(move) + 1 == op.moves.size() ? static_cast<double>(op.EndTime())
-                                                                : op.startTime + m.End();
+    start = op.startTime + op.moves.Start(index);
+    end =
+        index + 1 == op.moves.size() ? static_cast<double>(op.EndTime()) : op.startTime + op.moves.End(index);
 }
 
 double twModel::EndTime() const {
@@ -655,19 +634,19 @@ twToolPose twModel::PoseInOperation(std::int32_t operation, const twOperation& o
     if (op.moves.empty())
         return result;
     const double local = time - op.startTime;
-    auto it = std::lower_bound(op.moves.begin(), op.moves.end(), local,
-                               [](const twMove& m, double t) { return m.End() < t; });
-    if (it == op.moves.end())
-        --it;
+    const std::size_t move = std::min(op.moves.FirstEndingFrom(local), op.moves.size() - 1);
+    const double start = op.moves.Start(move);
+    const double duration = op.moves.Duration(move);
     double f = 1.0;
-    if (it->duration > 0.0)
-        f = std::clamp((local - it->start) / it->duration, 0.0, 1.0);
-    else if (local < it->start)
+    if (duration > 0.0)
+        f = std::clamp((local - start) / duration, 0.0, 1.0);
+    else if (local < start)
         f = 0.0;
-    result.move = static_cast<std::int32_t>(it - op.moves.begin());
+    const twMovePath path = op.moves.Shape(move).path;
+    result.move = static_cast<std::int32_t>(move);
     result.positionInMove = f;
-    result.pose.translation = it->shape.path.PositionAt(f);
-    result.pose.rotation = it->shape.path.OrientationAt(f);
+    result.pose.translation = path.PositionAt(f);
+    result.pose.rotation = path.OrientationAt(f);
     return result;
 }
 
@@ -748,8 +727,7 @@ std::vector<std::int32_t> twModel::CutProcesses(std::int32_t operation) const {
 std::uint64_t twModel::MemoryUsage() const {
     std::uint64_t bytes = sizeof(*this);
     for (const auto& [id, op] : state_.operations)
-        bytes += sizeof(op) +
-                 op.moves.capacity() * (sizeof(twMove) + sizeof(vnMoveDefMill) + sizeof(vnFrameDefHelix));
+        bytes += sizeof(op) + op.moves.MemoryBytes();
     for (const auto& [id, process] : state_.processes) {
         bytes += sizeof(process);
         for (const twWorkpiece& workpiece : process.workpieces)

@@ -7,6 +7,7 @@
 // kinematic tree, and records which stretch of the time axis a change made stale.
 
 #include "twVornal/model/twMath.h"
+#include "twVornal/model/twMoveList.h"
 #include "twVornal/model/twMovePath.h"
 
 #include "twVornalInterface/twVornalInterface.h"
@@ -80,24 +81,14 @@ struct twToolEntry {
     std::int32_t operation = -1;
 };
 
-struct twMove {
-    // The application's object itself; its duration and end time are written by the model.
-    misc::twAutoPointer<vnMoveDef> definition;
-    twMoveShape shape;
-    // From the operation's start.
-    double start = 0;
-    double duration = 0;
-
-    double End() const { return start + duration; }
-};
-
 struct twOperation {
     std::int32_t tool = -1;
     std::int32_t kind = 0;
     float startTime = 0;
-    std::vector<twMove> moves;
+    // Copies of the moves the application handed over.
+    twMoveList moves;
 
-    double Duration() const { return moves.empty() ? 0.0 : moves.back().End(); }
+    double Duration() const { return moves.empty() ? 0.0 : moves.End(moves.size() - 1); }
     // The operation's duration as the interface reports it.
     float DurationF() const { return static_cast<float>(Duration()); }
     // Start plus duration summed in float, as every caller of the interface computes the end; the
@@ -193,10 +184,8 @@ public:
     const twModelState& State() const { return state_; }
     // The settings of the whole simulation: none of them makes a simulated state stale.
     twModelSettings& Settings() { return state_.settings; }
-    // Replaces everything with a state read elsewhere (a saved simulation, a machine): the moves'
-    // shapes and durations are derived again. Throws twVornalException naming the operation and the
-    // first move that cannot be read, leaving the model as it was.
-    void Replace(twModelState state, const char* operation);
+    // Replaces everything with a state read elsewhere (a saved simulation).
+    void Replace(twModelState state);
 
     // ---- Lookups: null for an unknown identifier ----
     twProcess* FindProcess(std::int32_t id);
@@ -226,7 +215,8 @@ public:
     std::int32_t AddOperation(std::int32_t tool, std::int32_t kind);
     void RemoveOperation(std::int32_t operation);
     void SetOperationStartTime(std::int32_t operation, float time, const char* operationName);
-    // The move's number, or -1 when the move cannot be simulated (reason in why).
+    // The move's number, or -1 when the move cannot be simulated (reason in why). The model keeps a
+    // copy and writes the duration and end time into the application's object.
     std::int32_t AddMove(std::int32_t operation, const misc::twAutoPointer<vnMoveDef>& move,
                          misc::twstring& why);
 
@@ -299,8 +289,6 @@ public:
 
 private:
     void Changed(double from);
-    // Durations and end times of the operation's moves from the given one on.
-    void Retime(twOperation& operation, std::size_t first);
     void RebuildPositions() const;
     std::int32_t FindNodeOf(std::int32_t type, std::int32_t object) const;
     math::twRigid OwnPlacement(const vnKinematicNode& node, double time) const;
@@ -312,6 +300,11 @@ private:
     mutable std::vector<vnSynchronousPosition> positions_;
     mutable bool positionsStale_ = true;
 };
+
+// Appends a copy of the move to the operation when it can be simulated and its end stays on the time
+// axis; otherwise false with the reason in why. The one reading of moves, from the application and
+// from files alike.
+bool AppendMove(twOperation& operation, const vnMoveDef& move, misc::twstring& why);
 
 // Checks of values before they are stored; each throws twVornalException::BadArgument naming the
 // operation and what is wrong.

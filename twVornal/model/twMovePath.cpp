@@ -258,38 +258,34 @@ bool IsDefaultFrame(const vnFrameDef& frame) {
 
 } // namespace
 
-std::optional<twMoveShape> ReadMove(const vnMoveDef& move, misc::twstring& why) {
-    if (!std::isfinite(move.speedFactor) || !(move.speedFactor > 0.0f)) {
+std::optional<twMoveShape> ReadMoveShape(twMoveShape::Type type, const vnFrameDef* frame,
+                                         const vnFrameDef* secondFrame,
+                                         const cadcam::twTPoint3d<float>& turningDirection, float speedFactor,
+                                         misc::twstring& why) {
+    if (!std::isfinite(speedFactor) || !(speedFactor > 0.0f)) {
         why = L"its speed factor is not a positive number";
         return std::nullopt;
     }
     twMoveShape shape;
-    const misc::twAutoPointer<vnFrameDef> frame = move.GetFrame();
-    if (const auto* turn = dynamic_cast<const vnMoveDefTurn*>(&move)) {
-        shape.type = twMoveShape::Type::Turn;
-        const twVec3 axis = math::ToVec(turn->direction);
+    shape.type = type;
+    if (type == twMoveShape::Type::Turn) {
+        const twVec3 axis = math::ToVec(turningDirection);
         const double length = math::Length(axis);
         if (!std::isfinite(length) || !(length > 1e-12)) {
             why = L"its turning axis has length 0";
             return std::nullopt;
         }
         shape.turningAxis = axis * (1.0 / length);
-    } else if (const auto* wire = dynamic_cast<const vnMoveDefWire*>(&move)) {
-        shape.type = twMoveShape::Type::Wire;
+    } else if (type == twMoveShape::Type::Wire && secondFrame != nullptr && !IsDefaultFrame(*secondFrame)) {
         // The application's default second frame means a wire along the tool axis, without taper.
-        if (!wire->secondFrame.IsNull() && !IsDefaultFrame(*wire->secondFrame)) {
-            misc::twstring guideWhy;
-            shape.upperGuide = twMovePath::FromFrame(*wire->secondFrame, guideWhy);
-            if (!shape.upperGuide) {
-                why = L"its upper guide frame is unusable: " + guideWhy;
-                return std::nullopt;
-            }
+        misc::twstring guideWhy;
+        shape.upperGuide = twMovePath::FromFrame(*secondFrame, guideWhy);
+        if (!shape.upperGuide) {
+            why = L"its upper guide frame is unusable: " + guideWhy;
+            return std::nullopt;
         }
-    } else if (dynamic_cast<const vnMoveDefMill*>(&move) == nullptr) {
-        why = L"it is a move of an unknown kind";
-        return std::nullopt;
     }
-    if (frame.IsNull()) {
+    if (frame == nullptr) {
         why = L"it has no frame";
         return std::nullopt;
     }
@@ -300,14 +296,32 @@ std::optional<twMoveShape> ReadMove(const vnMoveDef& move, misc::twstring& why) 
     return shape;
 }
 
+std::optional<twMoveShape> ReadMove(const vnMoveDef& move, misc::twstring& why) {
+    const misc::twAutoPointer<vnFrameDef> frame = move.GetFrame();
+    if (const auto* turn = dynamic_cast<const vnMoveDefTurn*>(&move))
+        return ReadMoveShape(twMoveShape::Type::Turn, frame.Get(), nullptr, turn->direction, move.speedFactor,
+                             why);
+    if (const auto* wire = dynamic_cast<const vnMoveDefWire*>(&move))
+        return ReadMoveShape(twMoveShape::Type::Wire, frame.Get(), wire->secondFrame.Get(), {},
+                             move.speedFactor, why);
+    if (dynamic_cast<const vnMoveDefMill*>(&move) != nullptr)
+        return ReadMoveShape(twMoveShape::Type::Mill, frame.Get(), nullptr, {}, move.speedFactor, why);
+    why = L"it is a move of an unknown kind";
+    return std::nullopt;
+}
+
 double MoveDuration(const twMovePath& path, const vnMoveDef& move) {
-    if (move.jump)
+    return MoveDuration(path, move.rapid, move.jump, move.speedFactor);
+}
+
+double MoveDuration(const twMovePath& path, bool rapid, bool jump, float speedFactor) {
+    if (jump)
         return 0.0;
     constexpr double kDegreesPerUnit = 10.0;
     double duration = std::max(path.Length(), path.TurnAngle() * cadcam::kRadianToDegree / kDegreesPerUnit);
-    if (move.rapid)
+    if (rapid)
         duration *= 0.1;
-    return duration / static_cast<double>(move.speedFactor);
+    return duration / static_cast<double>(speedFactor);
 }
 
 } // namespace Vornal

@@ -99,10 +99,17 @@ struct twMoveShape {
 // The shape of a move, or nothing with the reason in why (see twMovePath::FromFrame; also a move
 // of an unknown class, a turning axis of length 0, a speed factor that is not a positive number).
 std::optional<twMoveShape> ReadMove(const vnMoveDef& move, misc::twstring& why);
+// The same from the parts of a move of that class: its frame, for a wire move its second frame
+// (null or the default frame for a wire without taper), for a turning move its axis.
+std::optional<twMoveShape> ReadMoveShape(twMoveShape::Type type, const vnFrameDef* frame,
+                                         const vnFrameDef* secondFrame,
+                                         const cadcam::twTPoint3d<float>& turningDirection, float speedFactor,
+                                         misc::twstring& why);
 
 // The time model: one time unit is one millimetre of tool-tip path at cutting speed. A rapid move
 // counts a tenth of that, a jump no time at all; turning the tool takes at least one unit per 10
 // degrees; the move's speed factor divides the result.
 double MoveDuration(const twMovePath& path, const vnMoveDef& move);
+double MoveDuration(const twMovePath& path, bool rapid, bool jump, float speedFactor);
 
 } // namespace Vornal

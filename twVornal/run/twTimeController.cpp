@@ -224,7 +224,7 @@ private:
         for (const ActiveOperation& a : active_) {
             const Interval i = IntervalOf(*a.operation, a.move);
             if (!i.Instant())
-                rate += a.operation->moves[a.move].shape.path.Length() / (i.end - i.start);
+                rate += a.operation->moves.Shape(a.move).path.Length() / (i.end - i.start);
         }
         return rate;
     }
@@ -251,8 +251,7 @@ private:
 
     // The one place where a move, or the part of it between two fractions, takes effect.
     void Apply(const ActiveOperation& a, double from, double to, double time) {
-        const twMove& move = a.operation->moves[a.move];
-        path_ += move.shape.path.Length() * (to - from);
+        path_ += a.operation->moves.Shape(a.move).path.Length() * (to - from);
         controller_.ApplyMove(a.id, *a.operation, a.move, from, to, time, result_);
     }
 
@@ -302,7 +301,7 @@ void twTimeController::ClearRunState() {
     checkpoints_.assign(1, twCheckpoint{0.0, false, nullptr});
     toolBox_.Reset();
     stockBox_.Reset();
-    lastToolMove_ = nullptr;
+    lastToolMove_ = {};
     model_.AcknowledgeChanges();
     materialDirty_ = false;
     if (material_) {
@@ -429,7 +428,7 @@ void twTimeController::RestoreCheckpoint(double before) {
     time_ = best.time;
     timeReached_ = static_cast<float>(best.time);
     initial_ = !best.throughInstant;
-    lastToolMove_ = nullptr;
+    lastToolMove_ = {};
 }
 
 void twTimeController::TakeCheckpoint(double time) {
@@ -482,11 +481,10 @@ void twTimeController::SetMaterial(std::unique_ptr<twMaterial> material) {
 
 void twTimeController::ApplyMove(std::int32_t operationId, const twOperation& operation, std::size_t move,
                                  double from, double to, double time, twMaterialResult& result) {
-    const twMove& m = operation.moves[move];
-    if (lastToolMove_ != &m) {
+    if (lastToolMove_ != std::pair(&operation, move)) {
         toolBox_.Reset();
         stockBox_.Reset();
-        lastToolMove_ = &m;
+        lastToolMove_ = {&operation, move};
     }
     if (material_) {
         result.changed.Reset();
@@ -502,7 +500,7 @@ void twTimeController::ApplyMove(std::int32_t operationId, const twOperation& op
     ToolExtent(*tool->tool, radius, length);
     const math::twRigid frame = model_.ToolFrame(operation.tool, time);
     // Arcs are sampled every few degrees; the margin covers the tool around its axis.
-    const twMovePath& path = m.shape.path;
+    const twMovePath path = operation.moves.Shape(move).path;
     const int steps = path.GetKind() == twMovePath::Kind::Arc
                           ? 1 + static_cast<int>(std::min(std::fabs(path.Sweep() * (to - from)) / 0.1, 720.0))
                           : 1;

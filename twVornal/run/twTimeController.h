@@ -21,6 +21,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace Vornal {
@@ -132,7 +133,7 @@ private:
     cadcam::tw3dBoundingBox<float> stockBox_;
     std::chrono::steady_clock::time_point lastEvent_;
     // The move the tool box belongs to.
-    const twMove* lastToolMove_ = nullptr;
+    std::pair<const twOperation*, std::size_t> lastToolMove_{};
 };
 
 } // namespace Vornal

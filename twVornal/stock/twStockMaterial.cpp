@@ -129,13 +129,13 @@ twStockMaterial::Source twStockMaterial::SourceOf(const twModel& model, std::int
         const std::vector<std::int32_t> cut = model.CutProcesses(id);
         if (!std::binary_search(cut.begin(), cut.end(), process))
             continue;
-        for (const twMove& move : operation.moves) {
-            if (move.shape.type == twMoveShape::Type::Turn && !source.turning) {
+        for (std::size_t m = 0; m < operation.moves.size(); ++m) {
+            const twMoveShape move = operation.moves.Shape(m);
+            if (move.type == twMoveShape::Type::Turn && !source.turning) {
                 source.turning = true;
-                source.turningDirection = move.shape.turningAxis;
+                source.turningDirection = move.turningAxis;
             }
-            for (const math::twQuat& q :
-                 {move.shape.path.StartOrientation(), move.shape.path.EndOrientation()})
+            for (const math::twQuat& q : {move.path.StartOrientation(), move.path.EndOrientation()})
                 if (math::Length(math::Rotate(q, z) - z) > 1e-9)
                     source.everyMoveAlongZ = false;
         }
@@ -210,10 +210,10 @@ void twStockMaterial::Cut(const twModel& model, const twMoveSegment& segment, tw
     pending_.clear();
     changed_.clear();
     const twOperation& operation = *segment.operation;
-    const twMove& move = operation.moves[segment.move];
     // A jump puts the tool elsewhere without passing in between.
-    if (move.definition->jump || stocks_.empty())
+    if (operation.moves.IsJump(segment.move) || stocks_.empty())
         return;
+    const twMoveShape move = operation.moves.Shape(segment.move);
     const twCutter* cutter = CutterOf(model, operation.tool);
     if (cutter == nullptr)
         return;
@@ -223,7 +223,7 @@ void twStockMaterial::Cut(const twModel& model, const twMoveSegment& segment, tw
     request.cutter = cutter;
     request.from = segment.from;
     request.to = segment.to;
-    request.rapid = move.definition->rapid;
+    request.rapid = operation.moves.IsRapid(segment.move);
     request.modes = {ModeOf(modes[twModelSettings::RapidMoves]),
                      ModeOf(modes[twModelSettings::NonCuttingEdge]), ModeOf(modes[twModelSettings::Arbor]),
                      ModeOf(modes[twModelSettings::Holder])};
@@ -234,10 +234,10 @@ void twStockMaterial::Cut(const twModel& model, const twMoveSegment& segment, tw
             continue;
         const math::twRigid placement = model.WorkpiecePlacement(process, segment.time);
         const math::twRigid frame = placement.Inverse() * toolFrame;
-        request.path = PathIn(frame, move.shape.path);
+        request.path = PathIn(frame, move.path);
         request.upperGuide.reset();
-        if (move.shape.upperGuide)
-            request.upperGuide = PathIn(frame, *move.shape.upperGuide);
+        if (move.upperGuide)
+            request.upperGuide = PathIn(frame, *move.upperGuide);
         for (; it != stocks_.end() && it->first.first == process; ++it) {
             if (!Fits(*cutter, *it->second.stock)) {
                 WarnOnce(warnedKind_, process, segment, result,
