@@ -13,7 +13,11 @@
 namespace Vornal {
 
 void twVornalApi::SaveSimulation(const misc::twstring& path) {
-    Guarded(__func__, [&] { io::SaveSimulationDocument(io::ToDocument(model_.State()), path); });
+    Guarded(__func__, [&](const char* caller) {
+        // The application may have changed shared objects since it handed them over.
+        io::CheckSavable(model_.State(), caller);
+        io::SaveSimulationDocument(io::ToDocument(model_.State()), path);
+    });
 }
 
 void twVornalApi::LoadSimulation(const misc::twstring& path) {

@@ -1,6 +1,7 @@
 #include "twVornal/api/twVornalApi.h"
 
 #include "twVornal/api/twVornalApiSupport.h"
+#include "twVornal/io/twModelDocument.h"
 #include "twVornal/stock/twStockMaterial.h"
 
 #include <algorithm>
@@ -17,7 +18,9 @@ vnProcessID twVornalApi::AddProcess() {
 
 void twVornalApi::SetProcessName(const vnProcessID& process, const misc::twstring& name) {
     Guarded(__func__, [&](const char* caller) {
-        Require(model_.FindProcess(process.GetID()), caller, L"process", process).name = name;
+        twProcess& p = Require(model_.FindProcess(process.GetID()), caller, L"process", process);
+        CheckName(name, caller, L"the name");
+        p.name = name;
     });
 }
 
@@ -56,7 +59,9 @@ vnChannelID twVornalApi::AddChannel() {
 
 void twVornalApi::SetChannelName(const vnChannelID& channel, const misc::twstring& name) {
     Guarded(__func__, [&](const char* caller) {
-        Require(model_.FindChannel(channel.GetID()), caller, L"channel", channel).name = name;
+        twChannel& c = Require(model_.FindChannel(channel.GetID()), caller, L"channel", channel);
+        CheckName(name, caller, L"the name");
+        c.name = name;
     });
 }
 
@@ -82,6 +87,10 @@ std::vector<vnToolID> twVornalApi::AddTool(const vnToolList& tools, const vnChan
     return Guarded(__func__, [&](const char* caller) {
         controller_.RequireIdle(caller);
         Require(model_.FindChannel(channel.GetID()), caller, L"channel", channel);
+        for (std::size_t k = 0; k < tools.size(); ++k)
+            if (!tools[k].IsNull())
+                io::CheckTool(*tools[k], caller,
+                              L"tool " + misc::ToString(static_cast<std::uint64_t>(k)) + L" of the list");
         std::vector<vnToolID> ids;
         for (std::int32_t id : model_.AddTools(tools, channel.GetID(), caller))
             ids.emplace_back(id);

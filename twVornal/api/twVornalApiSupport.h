@@ -5,6 +5,7 @@
 // misc::twException leave.
 
 #include "twVornal/model/twModel.h"
+#include "twVornal/model/twModelChecks.h"
 #include "twVornal/model/twVornalException.h"
 
 #include "twVornalInterface/vnTypes.h"

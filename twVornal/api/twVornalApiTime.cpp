@@ -21,8 +21,7 @@ float twVornalApi::GetSimulationTime() const {
 
 void twVornalApi::SetUpdateRate(float rate) {
     Guarded(__func__, [&](const char* caller) {
-        if (std::isnan(rate))
-            ThrowBadArgument(caller, L"the update rate is not a number.");
+        CheckFinite(rate, caller, L"the update rate");
         // The application may send 0 or less; the run takes such a rate as its smallest one.
         model_.Settings().updateRate = std::max(rate, twTimeController::kMinimumUpdateRate);
     });

@@ -1,6 +1,8 @@
 #include "twVornal/io/twMachineDefinition.h"
 
 #include "twVornal/io/twIoFiles.h"
+#include "twVornal/model/twModelChecks.h"
+#include "twVornal/model/twVornalException.h"
 
 #include "misc/twException.h"
 
@@ -61,11 +63,21 @@ struct Plan {
     std::vector<NodePlan> nodes;
 };
 
-// Reads the document into a plan, naming file, line and element in every error.
+// A number as it was written, in its shortest exact form.
+misc::twstring Figure(double value) {
+    char buffer[32];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return misc::FromUtf8(std::string(buffer, result.ptr));
+}
+
+// Reads the document into a plan, naming file, line and element in every error. Values are checked
+// with the rules the library's doors apply, and tool identifiers against the library the plan is
+// for (none: only the file is checked), so that applying the plan never fails halfway.
 class Reader {
 public:
-    Reader(std::span<const std::uint8_t> text, const misc::twstring& name, const misc::twstring& folder)
-        : text_(text), name_(name), folder_(misc::ToUtf8(folder)) {}
+    Reader(std::span<const std::uint8_t> text, const misc::twstring& name, const misc::twstring& folder,
+           const twVornalInterface* library)
+        : text_(text), name_(name), folder_(misc::ToUtf8(folder)), library_(library) {}
 
     Plan Read() {
         pugi::xml_document document;
@@ -82,9 +94,8 @@ public:
         if (version != std::floor(version) || version < 1)
             Fail(root, L"the version must be a whole number from 1");
         if (version > kMachineDefinitionVersion)
-            Fail(root, L"the file is of version " + misc::ToString(static_cast<int>(version)) +
-                           L", newer than the version " + misc::ToString(kMachineDefinitionVersion) +
-                           L" this library reads");
+            Fail(root, L"the file is of version " + Figure(version) + L", newer than the version " +
+                           misc::ToString(kMachineDefinitionVersion) + L" this library reads");
         Plan plan;
         for (pugi::xml_node child : Elements(root)) {
             const std::string_view tag = child.name();
@@ -117,6 +128,9 @@ private:
             auto* tool = new vnKinematicToolNode;
             node.node = misc::twAutoPointer<vnKinematicNode>(tool);
             tool->tool = vnToolID(WholeNumber(xml, "tool", -1));
+            if (tool->tool.GetID() != -1 && library_ != nullptr && !library_->ToolExists(tool->tool))
+                Fail(xml, L"the library has no tool " + misc::ToString(tool->tool.GetID()) +
+                              L" (a tool node names one of its tools, or -1 for none)");
         } else if (type == "process") {
             node.node = misc::twAutoPointer<vnKinematicNode>(new vnKinematicProcessNode);
         } else if (type == "mesh-chain") {
@@ -148,6 +162,7 @@ private:
         onlyFor("visible", node.chain);
         onlyFor("collision-scene", node.chain);
         node.node->SetName(misc::FromUtf8(Text(xml, "name", std::string())));
+        Rule(xml, [&] { CheckName(node.node->GetName(), nullptr, L"the name"); });
         plan.nodes.push_back(std::move(node));
 
         for (pugi::xml_node child : Elements(xml)) {
@@ -180,18 +195,22 @@ private:
         Allowed(xml, {"name"});
         ProcessPlan process;
         process.name = misc::FromUtf8(Text(xml, "name", std::nullopt));
+        Rule(xml, [&] { CheckName(process.name, nullptr, L"the name"); });
         for (pugi::xml_node child : Elements(xml)) {
             const std::string_view tag = child.name();
             if (tag == "stock") {
                 if (!process.stock.IsNull())
                     Fail(child, L"a process has one stock");
                 process.stock = ReadShape(child, true);
+                Rule(child, [&] { CheckStockGeometry(process.stock, nullptr); });
             } else if (tag == "target") {
                 if (!process.target.IsNull())
                     Fail(child, L"a process has one target");
                 process.target = ReadShape(child, false);
+                Rule(child, [&] { CheckStockGeometry(process.target, nullptr); });
             } else if (tag == "settings") {
                 process.settings = ReadSettings(child);
+                Rule(child, [&] { CheckWorkpieceSettings(process.settings, nullptr); });
             } else if (tag == "origin") {
                 process.origins.push_back(ReadOrigin(child));
             } else {
@@ -282,9 +301,11 @@ private:
         const double angle = Number(xml, "angle", 0.0);
         if (angle != 0 && axis.x == 0 && axis.y == 0 && axis.z == 0)
             Fail(xml, L"a rotation needs an axis other than (0 0 0)");
-        return {
+        OriginPlan origin{
             vnSynchronousPosition(static_cast<float>(time)),
             vnOrigin(Vector(xml, "position", cadcam::twTPoint3d<float>{}), static_cast<float>(angle), axis)};
+        Rule(xml, [&] { CheckOrigin(origin.origin, nullptr, L"the origin"); });
+        return origin;
     }
 
     // An STL file relative to the definition's folder, read in millimetres.
@@ -308,6 +329,7 @@ private:
         }
         if (mesh.IsNull() || mesh->GetTriangleCount() == 0)
             Fail(xml, L"the mesh file '" + wide + L"' holds no triangle");
+        Rule(xml, [&] { CheckMesh(*mesh, nullptr, L"the mesh file '" + wide + L"'"); });
         return mesh;
     }
 
@@ -437,6 +459,19 @@ private:
 
     // ---- Errors ----
 
+    // A check of the library's rules, failing with its reason at the element.
+    template <class Check>
+    void Rule(pugi::xml_node xml, Check check) {
+        try {
+            check();
+        } catch (const twVornalException& refused) {
+            misc::twstring reason = refused.GetErrorMessage();
+            while (!reason.empty() && reason.back() == L'.')
+                reason.pop_back();
+            Fail(xml, reason);
+        }
+    }
+
     [[noreturn]] void Fail(pugi::xml_node xml, const misc::twstring& reason) {
         throw misc::twException(0, L"Cannot load the machine definition '" + name_ + L"', line " +
                                        misc::ToString(static_cast<std::uint64_t>(Line(xml.offset_debug()))) +
@@ -459,6 +494,7 @@ private:
     std::span<const std::uint8_t> text_;
     misc::twstring name_;
     std::string folder_;
+    const twVornalInterface* library_;
 };
 
 void ApplyOrigins(const std::vector<OriginPlan>& origins, auto&& set) {
@@ -517,12 +553,12 @@ void Apply(twVornalInterface& library, const Plan& plan) {
 
 void LoadMachineDefinitionText(twVornalInterface& library, std::span<const std::uint8_t> text,
                                const misc::twstring& name, const misc::twstring& folder) {
-    Apply(library, Reader(text, name, folder).Read());
+    Apply(library, Reader(text, name, folder, &library).Read());
 }
 
 void CheckMachineDefinitionText(std::span<const std::uint8_t> text, const misc::twstring& name,
                                 const misc::twstring& folder) {
-    Reader(text, name, folder).Read();
+    Reader(text, name, folder, nullptr).Read();
 }
 
 void LoadMachineDefinition(twVornalInterface& library, const misc::twstring& path) {

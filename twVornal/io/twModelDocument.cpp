@@ -1,5 +1,7 @@
 #include "twVornal/io/twModelDocument.h"
 
+#include "twVornal/io/twValueCodec.h"
+#include "twVornal/model/twModelChecks.h"
 #include "twVornal/model/twModelDefaults.h"
 #include "twVornal/model/twVornalException.h"
 #include "twVornal/run/twTimeController.h"
@@ -25,29 +27,29 @@ twSavedCollisionObject Collision(std::int32_t kind, std::int32_t id, std::int32_
     return object;
 }
 
+[[noreturn]] void Refuse(const misc::twstring& name, const misc::twstring& reason) {
+    throw misc::twException(0, L"Cannot load the simulation '" + name + L"': " + reason + L".");
+}
+
 twCollisionSettings Collision(const twSavedCollisionObject& object) {
     return {object.checked, object.inScene, object.safetyDistances};
 }
 
 // A counter that hands out an identifier already in use would make two objects one; a file may say
-// anything, so the counter continues after the largest identifier whatever it says.
+// anything, so the counter continues after the largest identifier whatever it says. Identifiers and
+// counters that leave no room for the next identifier are refused.
 template <class Map>
-std::int32_t NextAfter(const Map& map, std::int32_t stored) {
+std::int32_t NextAfter(const Map& map, std::int32_t stored, const wchar_t* kind, const misc::twstring& name) {
+    if (!map.empty() && map.rbegin()->first >= kIdentifierLimit)
+        Refuse(name, misc::twstring(kind) + L" " + misc::ToString(map.rbegin()->first) +
+                         L" leaves no identifier for the next one");
+    if (stored > kIdentifierLimit)
+        Refuse(name, L"the counter of " + misc::twstring(kind) + L" identifiers stands at " +
+                         misc::ToString(stored) + L", which leaves no identifier for the next one");
     return map.empty() ? std::max(stored, 0) : std::max(stored, map.rbegin()->first + 1);
 }
 
 constexpr const char* kLoad = "LoadSimulation";
-
-void CheckOrigins(const vnOriginListWrapper& origins, const wchar_t* what) {
-    for (const auto& [position, origin] : origins.GetEntries()) {
-        CheckFinite(position.GetPosition(), kLoad, what);
-        CheckOrigin(origin, kLoad, what);
-    }
-}
-
-[[noreturn]] void Refuse(const misc::twstring& name, const misc::twstring& reason) {
-    throw misc::twException(0, L"Cannot load the simulation '" + name + L"': " + reason + L".");
-}
 
 } // namespace
 
@@ -140,8 +142,9 @@ twSimulationDocument ToDocument(const twModelState& state) {
 
 namespace {
 
-// The file's layer checks how the parts fit together; these are the values the model would refuse
-// from the application too, so that nothing not finite reaches a placement or a run.
+// The file's layer checks how the parts fit together; the model's rules check the state built from
+// them, as they check what the application hands over, so that nothing not finite reaches a placement
+// or a run and the state saves again.
 twModelState BuildState(twSimulationDocument& d, const misc::twstring& name) {
     twModelState state;
     for (twSavedProcess& saved : d.processes) {
@@ -151,7 +154,6 @@ twModelState BuildState(twSimulationDocument& d, const misc::twstring& name) {
         p.useRenderer = saved.useRenderer;
         p.drawSettings = saved.drawSettingsSet ? saved.drawSettings : DefaultDrawSettings();
         p.target = std::move(saved.target);
-        CheckOrigins(saved.origins, L"a workpiece origin");
         p.origins = std::move(saved.origins);
         p.fixtures = std::move(saved.fixtures);
         p.operation = saved.operation.GetID();
@@ -163,19 +165,14 @@ twModelState BuildState(twSimulationDocument& d, const misc::twstring& name) {
         if (process == state.processes.end())
             Refuse(name, L"a workpiece belongs to process " + misc::ToString(w.process.GetID()) +
                              L", which is not in the file");
-        CheckWorkpieceSettings(w.settings, kLoad);
-        CheckStockGeometry(w.geometry, kLoad);
         process->second.workpieces.push_back({w.settings, std::move(w.geometry), w.initialized});
     }
-    for (twSavedChannel& c : d.channels) {
-        CheckOrigin(c.transform, kLoad, L"a channel transform");
+    for (twSavedChannel& c : d.channels)
         state.channels[c.id.GetID()] = {std::move(c.name), c.transform};
-    }
     for (twSavedTool& saved : d.tools) {
         twToolEntry& t = state.tools[saved.id.GetID()];
         t.tool = std::move(saved.tool);
         t.channel = saved.channel.GetID();
-        CheckOrigin(saved.origin, kLoad, L"a tool origin");
         t.origin = saved.origin;
         t.restricted = saved.processesSet;
         for (const vnProcessID& process : saved.processes)
@@ -186,7 +183,6 @@ twModelState BuildState(twSimulationDocument& d, const misc::twstring& name) {
         twOperation& op = state.operations[saved.id.GetID()];
         op.tool = saved.tool.GetID();
         op.kind = saved.kind;
-        CheckFinite(saved.startTime, kLoad, L"an operation's start time");
         op.startTime = saved.startTime;
         for (std::size_t k = 0; k < saved.moves.size(); ++k) {
             misc::twstring why = L"it is empty";
@@ -196,26 +192,20 @@ twModelState BuildState(twSimulationDocument& d, const misc::twstring& name) {
             saved.moves[k].Reset();
         }
     }
-    for (const vnSynchronousPosition& position : d.positions) {
-        CheckFinite(position.GetPosition(), kLoad, L"a synchronous position's time");
+    for (const vnSynchronousPosition& position : d.positions)
         state.positionSettings[position.GetPosition()] = {position.GetFlag1(), position.flag2};
-    }
     for (twSavedNode& node : d.nodes)
         state.nodes[node.id.GetID()] = std::move(node.node);
     for (twSavedMeshChain& saved : d.chains) {
         twMeshChain& chain = state.chains[saved.id.GetID()];
         chain.visible = saved.visible;
-        CheckOrigins(saved.origins, L"a mesh chain origin");
         chain.origins = std::move(saved.origins);
         chain.operation = saved.operation.GetID();
-        for (twSavedChainElement& e : saved.elements) {
-            CheckColor(e.color, kLoad);
+        for (twSavedChainElement& e : saved.elements)
             chain.elements[e.id.GetID()] = {std::move(e.mesh), e.color, e.wire, e.flags, false};
-        }
-        chain.nextElement = NextAfter(chain.elements, saved.nextElement);
+        chain.nextElement = NextAfter(chain.elements, saved.nextElement, L"chain element", name);
     }
     for (const twSavedCollisionObject& c : d.collisionObjects) {
-        CheckDistances(c.safetyDistances, kLoad);
         switch (c.kind) {
         case vnCollisionObject::KindTool:
             if (auto it = state.tools.find(c.id); it != state.tools.end())
@@ -244,21 +234,19 @@ twModelState BuildState(twSimulationDocument& d, const misc::twstring& name) {
     s.removeFixedChunks = d.removeFixedChunks;
     s.unfixedMinimumVolume = d.chunkMinimumVolume;
     s.fixedMinimumVolume = d.chunkMinimumVolume;
-    for (const vnColorList* list : {&d.operationColors, &d.deviationColors})
-        for (const vnColorList::Entry& entry : list->GetEntries()) {
-            CheckFinite(entry.key, kLoad, L"a colour key");
-            CheckColor(entry.color, kLoad);
-        }
     s.operationColors = std::move(d.operationColors);
     s.deviationColors = std::move(d.deviationColors);
-    CheckFinite(d.chunkMinimumVolume, kLoad, L"the smallest chunk volume");
-    if (std::isnan(d.updateRate))
-        Refuse(name, L"the update rate is not a number");
-    s.updateRate = std::max(d.updateRate, twTimeController::kMinimumUpdateRate);
+    s.updateRate = std::isnan(d.updateRate) ? d.updateRate
+                                            : std::max(d.updateRate, twTimeController::kMinimumUpdateRate);
     const auto& next = d.nextIdentifiers;
-    state.next = {NextAfter(state.processes, next[0]), NextAfter(state.channels, next[1]),
-                  NextAfter(state.tools, next[2]),     NextAfter(state.operations, next[3]),
-                  NextAfter(state.nodes, next[4]),     NextAfter(state.chains, next[5])};
+    state.next = {NextAfter(state.processes, next[0], L"process", name),
+                  NextAfter(state.channels, next[1], L"channel", name),
+                  NextAfter(state.tools, next[2], L"tool", name),
+                  NextAfter(state.operations, next[3], L"operation", name),
+                  NextAfter(state.nodes, next[4], L"kinematic node", name),
+                  NextAfter(state.chains, next[5], L"mesh chain", name)};
+    // The rules of the whole model: what the doors would have refused, the file may not hold either.
+    CheckModelState(state, kLoad);
     return state;
 }
 
@@ -281,6 +269,32 @@ void RefuseLoad(const misc::twstring& name, const misc::twException& cause) {
     while (!reason.empty() && reason.back() == L'.')
         reason.pop_back();
     Refuse(name, reason);
+}
+
+void CheckTool(const cadcam::twTool& tool, const char* operation, const misc::twstring& what) {
+    // The tool reads back as the loader reads it: of a class it knows, every number finite, every
+    // part passing the tool classes' own checks.
+    try {
+        twObjectTable written;
+        twValueWriter w(written, true);
+        PutContent(w, tool);
+        const std::vector<std::uint8_t> bytes = w.Take();
+        twObjectTable read;
+        twValueReader r(bytes, 0, read);
+        r.RequireFinite(true);
+        misc::twAutoPointer<cadcam::twTool> back;
+        GetContent(r, back);
+    } catch (const twFormatException& refused) {
+        ThrowBadArgument(operation, what + L" cannot be saved: " + refused.GetReason());
+    } catch (const misc::twException& refused) {
+        ThrowBadArgument(operation, what + L" cannot be saved: " + refused.GetErrorMessage());
+    }
+}
+
+void CheckSavable(const twModelState& state, const char* operation) {
+    CheckModelState(state, operation);
+    for (const auto& [id, tool] : state.tools)
+        CheckTool(*tool.tool, operation, L"tool " + misc::ToString(id));
 }
 
 } // namespace Vornal::io

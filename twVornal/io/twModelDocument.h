@@ -17,4 +17,12 @@ twModelState FromDocument(twSimulationDocument document, const misc::twstring& n
 // Throws misc::twException saying that the file cannot be loaded, and why.
 [[noreturn]] void RefuseLoad(const misc::twstring& name, const misc::twException& cause);
 
+// The loader's rule for a tool: it writes, and reads back, as a saved simulation holds it. Throws
+// twVornalException::BadArgument naming the operation and the tool (what).
+void CheckTool(const cadcam::twTool& tool, const char* operation, const misc::twstring& what);
+
+// Every rule of the loader over the whole state, so that a save never writes a file that cannot be
+// loaded; throws naming the operation and the first object that breaks one.
+void CheckSavable(const twModelState& state, const char* operation);
+
 } // namespace Vornal::io

@@ -3,6 +3,7 @@
 #include "twVornal/io/twIoFiles.h"
 #include "twVornal/io/twValueCodec.h"
 #include "twVornal/stock/twStockBuild.h"
+#include "twVornal/model/twModelChecks.h"
 
 #include "misc/twException.h"
 
@@ -616,7 +617,7 @@ private:
                 e.flags = r.I32();
             });
         });
-        std::map<int, int> parents;
+        std::map<std::int32_t, std::int32_t> parents;
         std::map<int, std::uint64_t> nodeOffsets;
         Each(r, d.nodes, 4 + 1, [&](auto& n) {
             const std::uint64_t at = r.Offset();
@@ -641,15 +642,9 @@ private:
                 check(free->operation, operations_, L"operation");
         });
         // Every node's line of parents ends at a root: a cycle would place the machine nowhere.
-        for (const auto& [id, parent] : parents) {
-            int current = parent;
-            for (std::size_t steps = 0; current != -1; ++steps) {
-                if (!parents.count(current) || steps > parents.size())
-                    r.FailAt(nodeOffsets[id], parents.count(current) ? L"the nodes' parents form a cycle"
-                                                                     : L"a node's parent is not in the file");
-                current = parents[current];
-            }
-        }
+        if (const auto broken = FindBrokenParentLine(parents))
+            r.FailAt(nodeOffsets[broken->node], broken->cycle ? L"the nodes' parents form a cycle"
+                                                              : L"a node's parent is not in the file");
     }
 
     // A list read item by item: room grows with what the file really holds, never with a count

@@ -1,5 +1,6 @@
 #include "twVornal/model/twModel.h"
 
+#include "twVornal/model/twModelChecks.h"
 #include "twVornal/model/twModelDefaults.h"
 #include "twVornal/model/twVornalException.h"
 
@@ -28,8 +29,27 @@ auto* Find(Map& map, std::int32_t id) {
     return it == map.end() ? nullptr : &it->second;
 }
 
-bool IsFinite(const vnOrigin& origin) {
-    return math::IsFinite(math::ToVec(origin.position)) && math::IsFinite(math::ToQuat(origin.rotation));
+// The next identifier of a kind. None is handed out twice, and none so large that the counter would
+// leave the identifiers' range.
+std::int32_t Take(std::int32_t& counter, const wchar_t* kind) {
+    if (counter < 0 || counter >= kIdentifierLimit)
+        ThrowBadArgument(nullptr, misc::twstring(L"no ") + kind + L" identifier is left: all below " +
+                                      misc::ToString(kIdentifierLimit) + L" have been handed out.");
+    return counter++;
+}
+
+// The identifier a node links to: a free node's operation, a tool, a process, a mesh chain; null for
+// an axis.
+vnID* LinkOf(vnKinematicNode& node) {
+    if (auto* free = dynamic_cast<vnKinematicFreeNode*>(&node))
+        return &free->operation;
+    if (auto* tool = dynamic_cast<vnKinematicToolNode*>(&node))
+        return &tool->tool;
+    if (auto* process = dynamic_cast<vnKinematicProcessNode*>(&node))
+        return &process->process;
+    if (auto* chain = dynamic_cast<vnKinematicMeshChainNode*>(&node))
+        return &chain->meshChain;
+    return nullptr;
 }
 
 template <class Mesh>
@@ -48,80 +68,6 @@ std::uint64_t GeometryBytes(const misc::twAutoPointer<vnGeometrieDef>& geometry)
 }
 
 } // namespace
-
-// ---------------------------------------------------------------------------------------------
-// Checks
-
-void CheckFinite(float value, const char* operation, const wchar_t* what) {
-    if (!std::isfinite(value))
-        ThrowBadArgument(operation, misc::twstring(what) + L" is not a finite number.");
-}
-
-void CheckOrigin(const vnOrigin& origin, const char* operation, const wchar_t* what) {
-    if (!IsFinite(origin))
-        ThrowBadArgument(operation, misc::twstring(what) + L" has a value that is not a finite number.");
-    if (!(math::Norm(math::ToQuat(origin.rotation)) > 1e-6))
-        ThrowBadArgument(operation, misc::twstring(what) + L" has a rotation of length 0.");
-}
-
-void CheckWorkpieceSettings(const vnWorkpieceSettings& settings, const char* operation) {
-    if (settings.accuracy < vnWorkpieceSettings::Custom || settings.accuracy > vnWorkpieceSettings::High)
-        ThrowBadArgument(operation, L"the accuracy " + misc::ToString(settings.accuracy) +
-                                        L" is none of 0 (custom), 1 (low), 2 (medium) and 3 (high).");
-    if (settings.dataModel < vnWorkpieceSettings::Auto || settings.dataModel > vnWorkpieceSettings::FiveAxis)
-        ThrowBadArgument(operation, L"the data model " + misc::ToString(settings.dataModel) +
-                                        L" is none of 0 (auto), 1 (3-axis) and 2 (5-axis).");
-    CheckFinite(settings.precision, operation, L"the precision");
-    if (settings.accuracy == vnWorkpieceSettings::Custom && !(settings.precision > 0.0f))
-        ThrowBadArgument(operation, L"the precision " + misc::ToString(settings.precision) +
-                                        L" mm of a custom accuracy is not above 0.");
-    vnOrigin transform;
-    transform.position = settings.transform;
-    transform.rotation = settings.rotation;
-    CheckOrigin(transform, operation, L"the workpiece transform");
-}
-
-void CheckStockGeometry(const misc::twAutoPointer<vnGeometrieDef>& geometry, const char* operation) {
-    if (geometry.IsNull())
-        ThrowBadArgument(operation, L"the geometry is empty.");
-    if (const auto* mesh = dynamic_cast<const vnGeometrieDefMesh*>(geometry.Get())) {
-        if (mesh->mesh.IsNull())
-            ThrowBadArgument(operation, L"the mesh geometry holds no mesh.");
-        return;
-    }
-    if (const auto* cube = dynamic_cast<const vnGeometrieDefCube*>(geometry.Get())) {
-        const auto& b = cube->box;
-        const bool finite = std::isfinite(b.minX) && std::isfinite(b.minY) && std::isfinite(b.minZ) &&
-                            std::isfinite(b.maxX) && std::isfinite(b.maxY) && std::isfinite(b.maxZ);
-        if (!finite || !b.IsInitialized() || !(b.minX <= b.maxX && b.minY <= b.maxY && b.minZ <= b.maxZ))
-            ThrowBadArgument(operation, L"the box geometry is empty or not finite.");
-        return;
-    }
-    if (const auto* cylinder = dynamic_cast<const vnGeometrieDefCylinder*>(geometry.Get())) {
-        const math::twVec3 axis = math::ToVec(cylinder->axis);
-        if (!std::isfinite(cylinder->height) || !std::isfinite(cylinder->radius) ||
-            !(cylinder->height > 0.0f) || !(cylinder->radius > 0.0f) ||
-            !math::IsFinite(math::ToVec(cylinder->base)) || !math::IsFinite(axis) ||
-            !(math::Length(axis) > 1e-12))
-            ThrowBadArgument(operation, L"the cylinder geometry needs a positive height and radius, a finite "
-                                        L"base point and an axis.");
-        return;
-    }
-    ThrowBadArgument(operation, L"the geometry \"" + geometry->GetTypeName() + L"\" is not a stock shape.");
-}
-
-void CheckDistances(const std::vector<float>& distances, const char* operation) {
-    for (float d : distances)
-        if (!std::isfinite(d) || d < 0.0f)
-            ThrowBadArgument(operation, L"the safety distance " + misc::ToString(d) +
-                                            L" is not a finite number of 0 or more.");
-}
-
-void CheckColor(const vnColor& color, const char* operation) {
-    if (!std::isfinite(color.red) || !std::isfinite(color.green) || !std::isfinite(color.blue) ||
-        !std::isfinite(color.alpha))
-        ThrowBadArgument(operation, L"a colour has a channel that is not a finite number.");
-}
 
 // ---------------------------------------------------------------------------------------------
 // Lookups
@@ -187,7 +133,7 @@ void twModel::Replace(twModelState state) {
 }
 
 std::int32_t twModel::AddProcess(const misc::twstring& name) {
-    const std::int32_t id = state_.next.process++;
+    const std::int32_t id = Take(state_.next.process, L"process");
     twProcess& process = state_.processes[id];
     process.name = name;
     process.drawSettings = DefaultDrawSettings();
@@ -198,6 +144,7 @@ std::int32_t twModel::AddProcess(const misc::twstring& name) {
 
 void twModel::RemoveProcess(std::int32_t process) {
     state_.processes.erase(process);
+    UnlinkNodes(NT_PROCESS, process);
     for (auto& [id, tool] : state_.tools)
         std::erase(tool.processes, process);
     if (state_.lastProcess == process)
@@ -209,11 +156,12 @@ void twModel::SetSourceFileName(const misc::twstring& path, const char* operatio
     twProcess* process = FindProcess(state_.lastProcess);
     if (process == nullptr)
         ThrowBadArgument(operation, L"no process has been added to take the source file name.");
+    CheckName(path, operation, L"the source file name");
     process->sourceFile = path;
 }
 
 std::int32_t twModel::AddChannel() {
-    const std::int32_t id = state_.next.channel++;
+    const std::int32_t id = Take(state_.next.channel, L"channel");
     state_.channels[id];
     ++revision_;
     return id;
@@ -231,10 +179,14 @@ std::vector<std::int32_t> twModel::AddTools(const vnToolList& tools, std::int32_
         if (tools[i].IsNull())
             ThrowBadArgument(operation,
                              L"tool " + misc::ToString(static_cast<int>(i)) + L" of the list is empty.");
+    if (tools.size() > static_cast<std::size_t>(kIdentifierLimit - state_.next.tool))
+        ThrowBadArgument(operation, L"no tool identifier is left for " +
+                                        misc::ToString(static_cast<std::uint64_t>(tools.size())) +
+                                        L" tools.");
     std::vector<std::int32_t> ids;
     ids.reserve(tools.size());
     for (const auto& tool : tools) {
-        const std::int32_t id = state_.next.tool++;
+        const std::int32_t id = Take(state_.next.tool, L"tool");
         twToolEntry& entry = state_.tools[id];
         entry.tool = tool;
         entry.channel = channel;
@@ -264,7 +216,7 @@ void twModel::SetToolOrigin(std::int32_t tool, const vnOrigin& origin, const cha
 }
 
 std::int32_t twModel::AddOperation(std::int32_t tool, std::int32_t kind) {
-    const std::int32_t id = state_.next.operation++;
+    const std::int32_t id = Take(state_.next.operation, L"operation");
     twOperation& op = state_.operations[id];
     op.tool = tool;
     op.kind = kind;
@@ -288,6 +240,7 @@ void twModel::RemoveOperation(std::int32_t operation) {
         unlink(t.operation);
     for (auto& [id, c] : state_.chains)
         unlink(c.operation);
+    UnlinkNodes(NT_FREE, operation);
     Changed(start);
 }
 
@@ -393,10 +346,13 @@ void twModel::Connect(std::int32_t& link, std::int32_t operation, bool changesCu
 std::int32_t twModel::AddNode(const misc::twAutoPointer<vnKinematicNode>& node, const char* operation) {
     if (node.IsNull())
         ThrowBadArgument(operation, L"the node is empty.");
-    const int type = node->GetType();
-    if (type < NT_FREE || type > NT_AXIS)
-        ThrowBadArgument(operation, L"the node type " + misc::ToString(type) + L" is none of 1 to 5.");
-    const std::int32_t id = state_.next.node++;
+    CheckNode(*node, state_, operation);
+    // The new node has no children yet: a parent among the nodes cannot close a cycle.
+    const std::int32_t parent = node->GetParent().GetID();
+    if (parent != -1 && state_.nodes.find(parent) == state_.nodes.end())
+        ThrowBadArgument(operation,
+                         L"the node's parent " + misc::ToString(parent) + L" is not a kinematic node.");
+    const std::int32_t id = Take(state_.next.node, L"kinematic node");
     state_.nodes[id] = node;
     Changed(0.0);
     return id;
@@ -418,7 +374,7 @@ void twModel::RemoveNode(std::int32_t node) {
 }
 
 std::int32_t twModel::AddChain() {
-    const std::int32_t id = state_.next.chain++;
+    const std::int32_t id = Take(state_.next.chain, L"mesh chain");
     state_.chains[id];
     ++revision_;
     return id;
@@ -429,8 +385,9 @@ std::int32_t twModel::AddChainElement(std::int32_t chain,
                                       const char* operation) {
     if (mesh.IsNull())
         ThrowBadArgument(operation, L"the mesh is empty.");
+    CheckMesh(*mesh, operation, L"the mesh");
     twMeshChain& c = state_.chains.at(chain);
-    const std::int32_t id = c.nextElement++;
+    const std::int32_t id = Take(c.nextElement, L"chain element");
     c.elements[id].mesh = mesh;
     ++revision_;
     return id;
@@ -497,6 +454,11 @@ void twModel::RebuildPositions() const {
 // Resets
 
 void twModel::Reset() {
+    // Nodes and mesh chains stay; their links to what goes are cut.
+    for (int type : {NT_FREE, NT_TOOL, NT_PROCESS})
+        UnlinkNodes(type, -1);
+    for (auto& [id, chain] : state_.chains)
+        chain.operation = -1;
     state_.processes.clear();
     state_.channels.clear();
     state_.tools.clear();
@@ -556,19 +518,19 @@ double twModel::EndTime() const {
 
 std::int32_t twModel::FindNodeOf(std::int32_t type, std::int32_t object) const {
     for (const auto& [id, node] : state_.nodes) {
-        if (node->GetType() != type)
-            continue;
-        std::int32_t linked = -1;
-        if (const auto* tool = dynamic_cast<const vnKinematicToolNode*>(node.Get()))
-            linked = tool->tool.GetID();
-        else if (const auto* process = dynamic_cast<const vnKinematicProcessNode*>(node.Get()))
-            linked = process->process.GetID();
-        else if (const auto* chain = dynamic_cast<const vnKinematicMeshChainNode*>(node.Get()))
-            linked = chain->meshChain.GetID();
-        if (linked == object)
+        const vnID* link = node->GetType() == type ? LinkOf(*node) : nullptr;
+        if (link != nullptr && link->GetID() == object)
             return id;
     }
     return -1;
+}
+
+void twModel::UnlinkNodes(std::int32_t type, std::int32_t object) {
+    for (auto& [id, node] : state_.nodes) {
+        vnID* link = node->GetType() == type ? LinkOf(*node) : nullptr;
+        if (link != nullptr && (object == -1 || link->GetID() == object))
+            link->SetID(-1);
+    }
 }
 
 math::twRigid twModel::OwnPlacement(const vnKinematicNode& node, double time) const {

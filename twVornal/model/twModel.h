@@ -291,6 +291,9 @@ private:
     void Changed(double from);
     void RebuildPositions() const;
     std::int32_t FindNodeOf(std::int32_t type, std::int32_t object) const;
+    // Nodes of the type linked to the object (every one for -1) are linked to nothing: the object
+    // went, and a later object with its identifier is another one.
+    void UnlinkNodes(std::int32_t type, std::int32_t object);
     math::twRigid OwnPlacement(const vnKinematicNode& node, double time) const;
     twToolPose PoseInOperation(std::int32_t operation, const twOperation& op, double time) const;
 
@@ -305,15 +308,5 @@ private:
 // axis; otherwise false with the reason in why. The one reading of moves, from the application and
 // from files alike.
 bool AppendMove(twOperation& operation, const vnMoveDef& move, misc::twstring& why);
-
-// Checks of values before they are stored; each throws twVornalException::BadArgument naming the
-// operation and what is wrong.
-void CheckFinite(float value, const char* operation, const wchar_t* what);
-void CheckOrigin(const vnOrigin& origin, const char* operation, const wchar_t* what);
-void CheckWorkpieceSettings(const vnWorkpieceSettings& settings, const char* operation);
-// A stock shape: a mesh with triangles, a box that is not empty, a cylinder of positive size.
-void CheckStockGeometry(const misc::twAutoPointer<vnGeometrieDef>& geometry, const char* operation);
-void CheckDistances(const std::vector<float>& distances, const char* operation);
-void CheckColor(const vnColor& color, const char* operation);
 
 } // namespace Vornal

@@ -367,9 +367,16 @@ void CheckGridSize(double nx, double ny, double spacing, std::uint64_t memoryLim
         return;
     std::ostringstream text;
     text.precision(6);
+    // Far beyond any memory the figure no longer fits a whole number: it is written as it is.
+    const double megabytes = std::ceil(bytes / 1048576.0);
     text << "The stock grid of " << nx << " x " << ny << " columns at a resolution of " << spacing
-         << " mm would need " << std::uint64_t(std::ceil(bytes / 1048576.0)) << " MB, more than the "
-         << memoryLimit / 1048576 << " MB allowed (a quarter of the memory); choose a coarser accuracy.";
+         << " mm would need ";
+    if (megabytes < 1e15)
+        text << std::uint64_t(megabytes);
+    else
+        text << megabytes;
+    text << " MB, more than the " << memoryLimit / 1048576
+         << " MB allowed (a quarter of the memory); choose a coarser accuracy.";
     throw twStockError(twStockError::GridTooLarge, text.str());
 }
 

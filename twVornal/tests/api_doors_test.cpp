@@ -6,6 +6,8 @@
 #include "io_TestObjects.h"
 #include "twVornalTestSupport.h"
 
+#include "twVornal/io/twSimulationFile.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -111,6 +113,298 @@ TEST_F(DoorsTest, AMoveChangedAfterTheLibraryTookItChangesNothing) {
     EXPECT_EQ(SaveAndLoad(folder, "moves.vnap"), "no exception");
     EXPECT_EQ(vornal->GetMoveCount(operation), static_cast<int>(std::size(cases)));
     EXPECT_EQ(vornal->GetOperationDuration(operation), duration);
+}
+
+template <class Node>
+misc::twAutoPointer<vnKinematicNode> NewNode(const std::function<void(Node&)>& fill = {}) {
+    auto* node = new Node;
+    misc::twAutoPointer<vnKinematicNode> shared(node);
+    if (fill)
+        fill(*node);
+    return shared;
+}
+
+// A tool node that says it is an axis.
+class MislabelledNode : public vnKinematicToolNode {
+public:
+    int GetType() const override { return NT_AXIS; }
+};
+
+misc::twstring BeyondUnicode() {
+    return misc::twstring(L"Part ") + static_cast<wchar_t>(0x110000);
+}
+
+// Each state the module is asked to take: refused at its door, or taken and then saved into a file
+// that loads back, or (where the application changed a shared object after handing it over) refused
+// by the save naming the object. Every file saved is loaded.
+TEST_F(DoorsTest, EveryStateTakenSavesIntoAFileThatLoadsOrTheSaveNamesTheObject) {
+    ScratchFolder folder;
+    const float nan = kNaN;
+    auto machine = [&](const std::string& body) {
+        return folder.Write("machine.xml", "<machine version=\"1\">\n" + body + "\n</machine>\n");
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> act;
+        const char* doorRefusal; // the door refuses with this text
+        const char* saveRefusal; // the save refuses with this text
+    };
+    const Case cases[] = {
+        // Machine definitions: checked whole against the library before it changes.
+        {"machine tool node naming tool 999",
+         [&] { vornal->LoadMachineDefinition(machine("<node type=\"tool\" tool=\"999\"/>")); },
+         "line 2, <node>: the library has no tool 999", nullptr},
+        {"machine tool node naming tool -5",
+         [&] { vornal->LoadMachineDefinition(machine("<node type=\"tool\" tool=\"-5\"/>")); }, "no tool -5",
+         nullptr},
+        {"machine tool node naming the library's tool",
+         [&] { vornal->LoadMachineDefinition(machine("<node type=\"tool\" tool=\"0\"/>")); }, nullptr,
+         nullptr},
+        {"machine origin turned by 1e20 degrees",
+         [&] {
+             vornal->LoadMachineDefinition(machine("<node type=\"free\"><origin angle=\"1e20\"/></node>"));
+         },
+         "line 2, <origin>: the origin has a value that is not a finite number", nullptr},
+        // Nodes handed over.
+        {"node under a parent that does not exist",
+         [&] {
+             vornal->AddKinematicNode(
+                 NewNode<vnKinematicFreeNode>([](auto& n) { n.SetParent(vnNodeID(42)); }));
+         },
+         "parent 42", nullptr},
+        {"tool node naming no tool",
+         [&] {
+             vornal->AddKinematicNode(NewNode<vnKinematicToolNode>([](auto& n) { n.tool = vnToolID(99); }));
+         },
+         "tool 99", nullptr},
+        {"process node naming no process",
+         [&] {
+             vornal->AddKinematicNode(
+                 NewNode<vnKinematicProcessNode>([](auto& n) { n.process = vnProcessID(7); }));
+         },
+         "process 7", nullptr},
+        {"free node naming no operation",
+         [&] {
+             vornal->AddKinematicNode(
+                 NewNode<vnKinematicFreeNode>([](auto& n) { n.operation = vnOperationID(5); }));
+         },
+         "operation 5", nullptr},
+        {"mesh chain node naming no chain",
+         [&] {
+             vornal->AddKinematicNode(
+                 NewNode<vnKinematicMeshChainNode>([](auto& n) { n.meshChain = vnMeshChainID(3); }));
+         },
+         "mesh chain 3", nullptr},
+        {"axis of NaN direction",
+         [&] {
+             vornal->AddKinematicNode(NewNode<vnKinematicAxisNode>([&](auto& n) {
+                 n.direction = {nan, 0, 1};
+             }));
+         },
+         "axis direction", nullptr},
+        {"axis without direction",
+         [&] {
+             vornal->AddKinematicNode(NewNode<vnKinematicAxisNode>([](auto& n) { n.direction = {0, 0, 0}; }));
+         },
+         "axis direction", nullptr},
+        {"free node with an origin of NaN rotation",
+         [&] {
+             vornal->AddKinematicNode(NewNode<vnKinematicFreeNode>([&](auto& n) {
+                 vnOrigin origin;
+                 origin.rotation.x = nan;
+                 n.origins.AddOrigin(vnSynchronousPosition(1.0f), origin);
+             }));
+         },
+         "origin", nullptr},
+        {"node not of the class of its type", [&] { vornal->AddKinematicNode(NewNode<MislabelledNode>()); },
+         "not of the class", nullptr},
+        {"node named beyond Unicode",
+         [&] {
+             vornal->AddKinematicNode(
+                 NewNode<vnKinematicFreeNode>([](auto& n) { n.SetName(BeyondUnicode()); }));
+         },
+         "beyond the last Unicode code point", nullptr},
+        // Objects whose links go: the links are cut.
+        {"process node whose process was removed",
+         [&] {
+             const vnProcessID second = vornal->AddProcess();
+             vornal->AddKinematicNode(NewNode<vnKinematicProcessNode>([&](auto& n) { n.process = second; }));
+             vornal->RemoveProcess(second);
+         },
+         nullptr, nullptr},
+        {"free node whose operation was removed",
+         [&] {
+             vornal->AddKinematicNode(
+                 NewNode<vnKinematicFreeNode>([&](auto& n) { n.operation = operation; }));
+             vornal->RemoveOperation(operation);
+         },
+         nullptr, nullptr},
+        {"nodes and a mesh chain kept by a reset",
+         [&] {
+             vornal->AddKinematicNode(NewNode<vnKinematicToolNode>([&](auto& n) { n.tool = tool; }));
+             vornal->AddKinematicNode(
+                 NewNode<vnKinematicFreeNode>([&](auto& n) { n.operation = operation; }));
+             vornal->ConnectMeshChainToOperation(vornal->AddMeshChain(), operation);
+             vornal->Reset();
+         },
+         nullptr, nullptr},
+        // Nodes changed through the shared objects after they were handed over.
+        {"parent cycle made through the shared nodes",
+         [&] {
+             const vnNodeID first = vornal->AddKinematicNode(NewNode<vnKinematicFreeNode>());
+             const vnNodeID second =
+                 vornal->AddKinematicNode(NewNode<vnKinematicFreeNode>([&](auto& n) { n.SetParent(first); }));
+             vornal->GetKinematicNode(first)->SetParent(second);
+         },
+         nullptr, "kinematic node 0: its line of parents runs into a cycle"},
+        {"parent set to no node",
+         [&] {
+             const vnNodeID node = vornal->AddKinematicNode(NewNode<vnKinematicFreeNode>());
+             vornal->GetKinematicNode(node)->SetParent(vnNodeID(77));
+         },
+         nullptr, "kinematic node 0: its parent 77 is not a kinematic node"},
+        {"axis direction made NaN",
+         [&] {
+             const vnNodeID node = vornal->AddKinematicNode(NewNode<vnKinematicAxisNode>());
+             static_cast<vnKinematicAxisNode&>(*vornal->GetKinematicNode(node)).direction.y = nan;
+         },
+         nullptr, "kinematic node 0: the axis direction"},
+        {"tool node linked to no tool",
+         [&] {
+             const vnNodeID node = vornal->AddKinematicNode(NewNode<vnKinematicToolNode>());
+             static_cast<vnKinematicToolNode&>(*vornal->GetKinematicNode(node)).tool = vnToolID(12);
+         },
+         nullptr, "kinematic node 0: it names tool 12"},
+        {"node renamed beyond Unicode",
+         [&] {
+             const vnNodeID node = vornal->AddKinematicNode(NewNode<vnKinematicFreeNode>());
+             vornal->GetKinematicNode(node)->SetName(BeyondUnicode());
+         },
+         nullptr, "kinematic node 0: the node's name"},
+        // Names.
+        {"process name beyond Unicode", [&] { vornal->SetProcessName(process, BeyondUnicode()); },
+         "SetProcessName: the name holds the character 1114112", nullptr},
+        {"channel name beyond Unicode", [&] { vornal->SetChannelName(channel, BeyondUnicode()); },
+         "SetChannelName", nullptr},
+        {"source file name beyond Unicode", [&] { vornal->SetSourceFileName(BeyondUnicode()); },
+         "SetSourceFileName", nullptr},
+        // Meshes.
+        {"target mesh naming corner 10^9",
+         [&] {
+             auto mesh = twtest::Tetrahedron(5.0f);
+             mesh->GetTriangles()[1].indices[2] = 1000000000;
+             vornal->SetTargetShape(process,
+                                    misc::twAutoPointer<vnGeometrieDef>(new vnGeometrieDefMesh(mesh)));
+         },
+         "corner 1000000000", nullptr},
+        {"target mesh changed to name corner 10^9",
+         [&] {
+             auto mesh = twtest::Tetrahedron(5.0f);
+             vornal->SetTargetShape(process,
+                                    misc::twAutoPointer<vnGeometrieDef>(new vnGeometrieDefMesh(mesh)));
+             mesh->GetTriangles()[1].indices[2] = 1000000000;
+         },
+         nullptr, "process 0: the mesh geometry has a triangle with corner 1000000000"},
+        {"chain mesh naming corner 10^9",
+         [&] {
+             auto mesh = twtest::Tetrahedron(5.0f);
+             mesh->GetTriangles()[0].indices[0] = 1000000000;
+             vornal->AddChainElement(vornal->AddMeshChain(), mesh);
+         },
+         "AddChainElement: the mesh has a triangle with corner 1000000000", nullptr},
+        {"chain mesh changed to a NaN point",
+         [&] {
+             const vnMeshChainID chain = vornal->AddMeshChain();
+             const vnChainElementID element = vornal->AddChainElement(chain, twtest::Tetrahedron(5.0f));
+             vornal->GetChainElementMesh(chain, element)->GetPoints()[0].x = nan;
+         },
+         nullptr, "mesh chain 0: element 0 has a point that is not a finite point"},
+        // Tools.
+        {"tool scaled by NaN before it is handed over",
+         [&] {
+             misc::twAutoPointer<cadcam::twTool> wire(new cadcam::twWireTool(0.25f, 40.0f, 1, true));
+             wire->Scale(1, nan);
+             vornal->AddTool({wire}, channel);
+         },
+         "AddTool: tool 0 of the list cannot be saved", nullptr},
+        {"tool scaled by NaN after it was handed over", [&] { vornal->GetTool(tool)->Scale(1, nan); },
+         nullptr, "tool 0 cannot be saved"},
+        // Settings.
+        {"infinite update rate", [&] { vornal->SetUpdateRate(std::numeric_limits<float>::infinity()); },
+         "the update rate", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        vornal->Reset();
+        vornal->ResetKinematics();
+        BuildMilling();
+        vornal->AddMove(operation, Mill(Linear({0, 0, 5}, {30, 20, -2})));
+        const std::string door = MessageOf(c.act);
+        if (c.doorRefusal != nullptr)
+            EXPECT_THAT(door, HasSubstr(c.doorRefusal));
+        else
+            EXPECT_EQ(door, "no exception");
+        // What was taken is used without harm.
+        vornal->SetSimulationTime(1000.0f);
+        const std::string file = std::string(c.name) + ".vnap";
+        const std::string saved = SaveAndLoad(folder, file.c_str());
+        if (c.saveRefusal != nullptr) {
+            EXPECT_THAT(saved, HasSubstr("save: SaveSimulation: "));
+            EXPECT_THAT(saved, HasSubstr(c.saveRefusal));
+            EXPECT_FALSE(std::filesystem::exists(folder.Path(file)));
+        } else {
+            EXPECT_EQ(saved, "no exception");
+        }
+    }
+}
+
+// Identifiers run from 0 and never wrap: a file whose identifiers or counters leave no room for the
+// next one is refused, and once the last identifier is handed out the next addition is refused.
+TEST_F(DoorsTest, IdentifiersThatLeaveNoRoomAreRefusedAndNoneIsHandedOutTwice) {
+    ScratchFolder folder;
+    vornal->SetProcessName(vornal->AddProcess(), L"Only");
+    vornal->SaveSimulation(folder.Wide("one.vnap"));
+    constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
+    auto withProcess = [&](std::int32_t id, std::int32_t counter) {
+        io::twSimulationDocument d = io::LoadSimulationDocument(folder.Wide("one.vnap"));
+        d.processes[0].id = vnProcessID(id);
+        for (auto& object : d.collisionObjects)
+            object.id = id;
+        d.nextIdentifiers[0] = counter;
+        const std::string name = "process-" + std::to_string(id) + "-" + std::to_string(counter) + ".vnap";
+        io::SaveSimulationDocument(d, folder.Wide(name));
+        return folder.Wide(name);
+    };
+    struct Case {
+        std::int32_t id;
+        std::int32_t counter;
+        const char* refusal;
+    };
+    const Case refused[] = {
+        {kMax, 0, "process 2147483647 leaves no identifier for the next one"},
+        {kMax - 1, 0, "process 2147483646 leaves no identifier for the next one"},
+        {0, kMax, "the counter of process identifiers stands at 2147483647"},
+    };
+    for (const Case& c : refused) {
+        SCOPED_TRACE(c.refusal);
+        EXPECT_THAT(MessageOf([&] { vornal->LoadSimulation(withProcess(c.id, c.counter)); }),
+                    HasSubstr(c.refusal));
+        // The library is as it was.
+        std::vector<vnProcessID> processes;
+        vornal->GetProcessIDs(processes);
+        ASSERT_EQ(processes.size(), 1u);
+        EXPECT_EQ(processes[0].GetID(), 0);
+    }
+
+    // The largest identifier a file may hold: the process loads, and no further one is handed out.
+    vornal->LoadSimulation(withProcess(kMax - 2, 0));
+    EXPECT_EQ(vornal->GetProcessName(vnProcessID(kMax - 2)), L"Only");
+    EXPECT_THAT(MessageOf([&] { vornal->AddProcess(); }), HasSubstr("no process identifier is left"));
+    std::vector<vnProcessID> processes;
+    vornal->GetProcessIDs(processes);
+    ASSERT_EQ(processes.size(), 1u);
+    EXPECT_EQ(processes[0].GetID(), kMax - 2);
+    EXPECT_EQ(SaveAndLoad(folder, "largest.vnap"), "no exception");
 }
 
 } // namespace

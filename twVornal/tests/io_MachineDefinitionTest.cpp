@@ -125,6 +125,15 @@ TEST(MachineDefinition, AFaultyFileIsRefusedNamingTheLineAndElementAndChangesNot
         {"NestedTooDeep",
          head + Repeat("<node type=\"free\">\n", 50000) + Repeat("</node>", 50000) + "</machine>",
          {"line 259", "<node>", "nested 257 deep here, more than the 256"}},
+        {"VersionBeyondInt", "<machine version=\"7777777777771\"/>", {"line 1", "version 7777777777771,"}},
+        {"VersionOf31Digits", "<machine version=\"1e30\"/>", {"line 1", "version 1e+30,"}},
+        {"ToolTheLibraryLacks",
+         head + "  <node type=\"free\">\n    <node type=\"tool\" tool=\"3\"/>\n  </node>\n</machine>",
+         {"line 4", "<node>", "the library has no tool 3"}},
+        {"NegativeTool", head + "  <node type=\"tool\" tool=\"-5\"/>\n</machine>", {"line 3", "no tool -5"}},
+        {"OriginTurnedBeyondFloats",
+         head + "  <node type=\"free\">\n    <origin angle=\"1e20\"/>\n  </node>\n</machine>",
+         {"line 4", "<origin>", "the origin has a value that is not a finite number"}},
     };
     ScratchFolder folder;
     folder.Write("bed.stl", Slurp(kExamples / "bed.stl"));

@@ -3,6 +3,7 @@
 #include "misc/twException.h"
 
 #include <limits>
+#include <string>
 
 namespace {
 
@@ -55,6 +56,17 @@ TEST(GridSize, TooLargeIsRefusedBeforeAllocatingWithTheNeededSize) {
               twStockError::GridTooLarge);
     EXPECT_NE(message.find("MB"), std::string::npos) << message;
     EXPECT_NE(message.find("1e+06 x 1e+06"), std::string::npos) << message;
+
+    // A trillion columns a side need at least a byte each: the figure is named, not wrapped round.
+    EXPECT_EQ(CodeOf(
+                  [&] {
+                      Block({0, 0, 0}, {1000, 1000, 10}, 1e-9);
+                  },
+                  &message),
+              twStockError::GridTooLarge);
+    const std::size_t need = message.find("would need ");
+    ASSERT_NE(need, std::string::npos) << message;
+    EXPECT_GT(std::stod(message.substr(need + 11)), 1e24 / 1048576.0) << message;
 
     twStockOptions options;
     options.memoryLimit = 1 << 20;

@@ -1,7 +1,11 @@
-// What the simulation library keeps per imported move: the module loaded as the application loads
-// it, two generated programs handed over move by move the way the import hands them (the
-// application's own objects released after each call), and the heap the library holds afterwards,
-// per move, beside its goal. The time per handed-over move and per move handed back is printed too.
+// The simulation library's model through its interface, the module loaded as the application loads
+// it:
+// - what it keeps per imported move: two generated programs handed over move by move the way the
+//   import hands them (the application's own objects released after each call), and the heap the
+//   library holds afterwards, per move, beside its goal; the time per move handed over and handed
+//   back;
+// - loading a saved simulation whose kinematic nodes hang in one line of parents, beside one whose
+//   nodes are all roots: checking the lines takes time in proportion to the nodes.
 
 #include "twVornalInterface/twVornalInterface.h"
 #include "twVornalInterface/twVornalLibraryLoader.h"
@@ -12,7 +16,9 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <malloc.h>
+#include <unistd.h>
 
 namespace {
 
@@ -121,6 +127,30 @@ Measured Import(twVornalInterface& library, const Program& program) {
     return m;
 }
 
+// Seconds to load a saved simulation of that many nodes, each under the one before it or all roots.
+double LoadNodes(twVornalInterface& library, int count, bool line) {
+    library.Reset();
+    library.ResetKinematics();
+    vnNodeID previous;
+    for (int k = 0; k < count; ++k) {
+        auto* node = new vnKinematicFreeNode;
+        misc::twAutoPointer<vnKinematicNode> shared(node);
+        if (line)
+            node->SetParent(previous);
+        previous = library.AddKinematicNode(shared);
+    }
+    const std::filesystem::path path = std::filesystem::temp_directory_path() /
+                                       ("vornal-bench-nodes-" + std::to_string(::getpid()) + ".vnap");
+    const misc::twstring wide = misc::FromUtf8(path.string());
+    library.SaveSimulation(wide);
+    library.ResetKinematics();
+    const Clock::time_point start = Clock::now();
+    library.LoadSimulation(wide);
+    const double seconds = Seconds(start, Clock::now());
+    std::filesystem::remove(path);
+    return seconds;
+}
+
 } // namespace
 
 int main() {
@@ -142,5 +172,12 @@ int main() {
         met = met && m.bytesPerMove <= kGoalBytesPerMove;
     }
     std::printf("memory per move goal %s\n", met ? "met" : "NOT met");
+
+    constexpr int kNodes = 20000;
+    const double roots = LoadNodes(library, kNodes, false);
+    const double line = LoadNodes(library, kNodes, true);
+    std::printf(
+        "loading %d kinematic nodes in one line of parents: %.3f s (reference: %d root nodes %.3f s)\n",
+        kNodes, line, kNodes, roots);
     return 0;
 }

@@ -1,0 +1,61 @@
+#pragma once
+
+// The rules every value the model holds meets: whatever the library takes in, through any of its
+// doors, can be saved into a file that loads back. One set of rules serves the interface's doors
+// (each checks what it is handed), the loader of saved simulations (it checks the whole state it
+// read) and the save (it checks the whole state before it writes, since the application may change
+// the objects it shares with the library after handing them over).
+//
+// Each check throws twVornalException::BadArgument naming the operation and, where it is given, the
+// object.
+
+#include "twVornal/model/twModel.h"
+
+#include <cstdint>
+#include <limits>
+#include <map>
+#include <optional>
+
+namespace Vornal {
+
+// Identifiers run below this limit, so that the counter after the largest one still fits.
+constexpr std::int32_t kIdentifierLimit = std::numeric_limits<std::int32_t>::max() - 1;
+
+void CheckFinite(float value, const char* operation, const wchar_t* what);
+void CheckOrigin(const vnOrigin& origin, const char* operation, const wchar_t* what);
+// Origins over time: times finite and not negative, origins as CheckOrigin.
+void CheckOrigins(const vnOriginListWrapper& origins, const char* operation, const wchar_t* what);
+void CheckWorkpieceSettings(const vnWorkpieceSettings& settings, const char* operation);
+// A stock or target shape: a mesh as CheckMesh, a box that is not empty, a cylinder of positive size.
+void CheckStockGeometry(const misc::twAutoPointer<vnGeometrieDef>& geometry, const char* operation);
+// Units of millimetres or inches, finite points and normals, corners that name points of the mesh.
+void CheckMesh(const cadcam::twTMesh<float>& mesh, const char* operation, const misc::twstring& what);
+void CheckDistances(const std::vector<float>& distances, const char* operation);
+void CheckColor(const vnColor& color, const char* operation);
+// Text of Unicode code points.
+void CheckName(const misc::twstring& name, const char* operation, const misc::twstring& what);
+
+// A node of one of the five types, of the class of its type, with a valid name and finite values
+// (an axis has a direction), whose links name objects of the state or none. Its parent is checked
+// with the other nodes' (CheckParents).
+void CheckNode(const vnKinematicNode& node, const twModelState& state, const char* operation);
+
+// A node whose line of parents does not end at a root: its own parent, or the parent of a node above
+// it, is not a node (parent then names it), or the line runs into a cycle.
+struct twBrokenParentLine {
+    std::int32_t node = -1;
+    bool cycle = false;
+    std::int32_t parent = -1;
+};
+// The first such node of the parent table (node -> parent, -1 for a root), found in one pass over
+// the table: each node is walked once.
+std::optional<twBrokenParentLine> FindBrokenParentLine(const std::map<std::int32_t, std::int32_t>& parents);
+// Throws naming the node of the first broken line.
+void CheckParents(const std::map<std::int32_t, misc::twAutoPointer<vnKinematicNode>>& nodes,
+                  const char* operation);
+
+// Every rule over the whole state, naming the first object that breaks one. The tool objects are
+// checked by whoever can read them back (the file layer).
+void CheckModelState(const twModelState& state, const char* operation);
+
+} // namespace Vornal
