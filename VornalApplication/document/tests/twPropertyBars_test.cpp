@@ -151,8 +151,10 @@ TEST_F(PropertyBarsTest, NodeGroupsFollowTheNodeType) {
     toolOfNode = tool;
     const vnNodeID toolNode = Library().AddKinematicNode(
         Make<vnKinematicToolNode>(L"spindle", [](vnKinematicToolNode& n) { n.tool = toolOfNode; }));
+    // The library takes only nodes whose tool exists; the node's tool field is edited afterwards.
     const vnNodeID vanished = Library().AddKinematicNode(
-        Make<vnKinematicToolNode>(L"gone", [](vnKinematicToolNode& n) { n.tool = vnToolID(999); }));
+        Make<vnKinematicToolNode>(L"gone", [](vnKinematicToolNode& n) { n.tool = toolOfNode; }));
+    static_cast<vnKinematicToolNode&>(*Library().GetKinematicNode(vanished)).tool = vnToolID(999);
     const vnNodeID axis = Library().AddKinematicNode(Make<vnKinematicAxisNode>(L"C"));
     const vnNodeID free = Library().AddKinematicNode(Make<vnKinematicFreeNode>(L"base"));
 
