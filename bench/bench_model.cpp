@@ -1,17 +1,12 @@
-// The simulation library's model through its interface, the module loaded as the application loads
-// it:
-// - what it keeps per imported move: two generated programs handed over move by move the way the
-//   import hands them (the application's own objects released after each call), and the heap the
-//   library holds afterwards, per move, beside its goal; the time per move handed over and handed
-//   back;
+// The simulation library's model through its interface, on the module the application loads:
+// - what it keeps per imported move: the generated finishing programs handed over as the import hands
+//   them (the application's own objects released after each call), the heap the library holds
+//   afterwards per move beside its goal, and the same program with a tool that tilts along the lines
+//   (orientations change at every move); the time per move handed over and handed back;
 // - loading a saved simulation whose kinematic nodes hang in one line of parents, beside one whose
 //   nodes are all roots: checking the lines takes time in proportion to the nodes.
 
-#include "twVornalInterface/twVornalInterface.h"
-#include "twVornalInterface/twVornalLibraryLoader.h"
-
-#include "cadcam/twTool.h"
-#include "cadcam/twToolPartDefinition.h"
+#include "twBenchPrograms.h"
 
 #include <chrono>
 #include <cmath>
@@ -24,7 +19,6 @@ namespace {
 
 using namespace Vornal;
 using Clock = std::chrono::steady_clock;
-using Point = cadcam::twTPoint3d<float>;
 
 constexpr double kGoalBytesPerMove = 160.0;
 
@@ -38,27 +32,6 @@ std::size_t HeapInUse() {
     return info.uordblks + info.hblkhd;
 }
 
-// The shape of the public programs: a raster finish in zig-zag lines over a relief (every move a
-// short chord), rapids between the lines and, for the second, arcs rounding every line's end and a
-// tool that tilts along the lines.
-struct Program {
-    const char* name;
-    int lines;
-    int steps;
-    bool arcs;
-    bool tilt;
-};
-
-misc::twAutoPointer<vnMoveDef> Mill(vnFrameDef* frame, bool rapid) {
-    auto* move = new vnMoveDefMill(misc::twAutoPointer<vnFrameDef>(frame));
-    move->rapid = rapid;
-    return misc::twAutoPointer<vnMoveDef>(move);
-}
-
-float Relief(float x, float y) {
-    return 12.0f + 3.0f * std::sin(0.08f * x) * std::cos(0.06f * y);
-}
-
 struct Measured {
     std::size_t moves = 0;
     double bytesPerMove = 0;
@@ -66,63 +39,41 @@ struct Measured {
     double getSeconds = 0;
 };
 
-Measured Import(twVornalInterface& library, const Program& program) {
+// The program as the import builds it; with tilt, every cutting move turns the tool a little about x.
+Measured Import(twVornalInterface& library, const vnbench::twBenchProgram& program, bool tilt) {
     library.Reset();
-    const vnChannelID channel = library.AddChannel();
-    const vnToolID tool =
-        library.AddTool({misc::twAutoPointer<cadcam::twTool>(new cadcam::twSpherMill(
-                            3.175, cadcam::MakeCylindricalHolder(40, 50, measures::Metric), 30, 20,
-                            cadcam::MakeCylindricalArbor(20, 30, measures::Metric), measures::Metric))},
-                        channel)[0];
-    const vnOperationID operation = library.AddOperation(tool, 0);
-
     const std::size_t before = HeapInUse();
     const Clock::time_point start = Clock::now();
-    Measured m;
-    Point last{0, 0, 30};
-    Quaternion orientation;
-    auto add = [&](vnFrameDef* frame, bool rapid) {
-        frame->startPosition = last;
-        frame->startOrientation = orientation;
-        if (library.AddMove(operation, Mill(frame, rapid)).GetID() >= 0)
-            ++m.moves;
-        last = frame->endPosition;
-        orientation = frame->endOrientation;
-    };
-    const float step = 0.1f;
-    for (int l = 0; l < program.lines; ++l) {
-        const float y = 0.2f * static_cast<float>(l);
-        const bool forward = l % 2 == 0;
-        auto* rapid = new vnFrameDefLinear;
-        rapid->endPosition = {forward ? 0.0f : step * program.steps, y, 30.0f};
-        rapid->endOrientation = orientation;
-        add(rapid, true);
-        for (int k = 0; k <= program.steps; ++k) {
-            const float x =
-                forward ? step * static_cast<float>(k) : step * static_cast<float>(program.steps - k);
-            auto* cut = new vnFrameDefLinear;
-            cut->endPosition = {x, y, Relief(x, y)};
-            cut->endOrientation = orientation;
-            if (program.tilt) {
-                const float angle = 0.2f * std::sin(0.05f * x);
-                cut->endOrientation = {std::cos(angle / 2), std::sin(angle / 2), 0.0f, 0.0f};
-            }
-            add(cut, false);
-        }
-        if (program.arcs) {
-            auto* arc =
-                new vnFrameDefCircular({last.x, y + 0.1f, last.z}, {0.0f, 0.0f, forward ? 1.0f : -1.0f});
-            arc->endPosition = {last.x, y + 0.2f, last.z};
-            arc->endOrientation = orientation;
-            add(arc, false);
-        }
+    vnOperationID operation;
+    if (!tilt) {
+        operation = vnbench::AddToLibrary(library, program).operation;
+    } else {
+        const vnChannelID channel = library.AddChannel();
+        operation = library.AddOperation(library.AddTool({vnbench::MakeTool(program)}, channel).front(), 0);
+        Quaternion orientation;
+        vnbench::ForEachMove(program, [&](const vnbench::twBenchMove& m) {
+            auto* frame = new vnFrameDefLinear;
+            const misc::twAutoPointer<vnFrameDef> shared(frame);
+            frame->startPosition = m.from;
+            frame->endPosition = m.to;
+            frame->startOrientation = orientation;
+            const float angle = 0.2f * std::sin(0.05f * m.to.x);
+            if (!m.rapid)
+                orientation = {std::cos(angle / 2), std::sin(angle / 2), 0.0f, 0.0f};
+            frame->endOrientation = orientation;
+            auto* move = new vnMoveDefMill(shared);
+            move->rapid = m.rapid;
+            library.AddMove(operation, misc::twAutoPointer<vnMoveDef>(move));
+        });
     }
     const Clock::time_point added = Clock::now();
+    Measured m;
+    m.moves = static_cast<std::size_t>(library.GetMoveCount(operation));
     m.bytesPerMove = static_cast<double>(HeapInUse() - before) / static_cast<double>(m.moves);
     m.addSeconds = Seconds(start, added);
-    for (int k = 0; k < library.GetMoveCount(operation); ++k)
-        if (library.GetMove(operation, vnMoveID(k)).IsNull())
-            std::printf("move %d was not handed back\n", k);
+    for (std::size_t k = 0; k < m.moves; ++k)
+        if (library.GetMove(operation, vnMoveID(static_cast<int>(k))).IsNull())
+            std::printf("move %zu was not handed back\n", k);
     m.getSeconds = Seconds(added, Clock::now());
     return m;
 }
@@ -154,17 +105,22 @@ double LoadNodes(twVornalInterface& library, int count, bool line) {
 } // namespace
 
 int main() {
-    twVornalLibraryLoader loader;
-    loader.Load(L"twVornal.dll");
-    twVornalInterface& library = *loader.GetManager();
-    const Program programs[] = {
-        {"raster shaped like bear (lines, rapids)", 400, 450, false, false},
-        {"raster shaped like cameo (lines, arcs, tilting tool)", 400, 450, true, true},
+    const vnbench::twBenchModule module;
+    twVornalInterface& library = module.Library();
+    struct Case {
+        vnbench::twBenchProgram program;
+        bool tilt;
+    };
+    const Case cases[] = {
+        {vnbench::SmallReliefProgram(), false},
+        {vnbench::LargeReliefProgram(), false},
+        {vnbench::LargeReliefProgram(), true},
     };
     bool met = true;
-    for (const Program& program : programs) {
-        const Measured m = Import(library, program);
-        std::printf("%s: %zu moves\n", program.name, m.moves);
+    for (const Case& c : cases) {
+        const Measured m = Import(library, c.program, c.tilt);
+        std::printf("%s%s: %zu moves\n", c.program.name.c_str(), c.tilt ? ", tool tilting at every move" : "",
+                    m.moves);
         std::printf("  library memory per imported move: %.0f B (goal <= %.0f B)\n", m.bytesPerMove,
                     kGoalBytesPerMove);
         std::printf("  AddMove %.2f us per move, GetMove %.2f us per move\n", 1e6 * m.addSeconds / m.moves,
