@@ -100,6 +100,14 @@ void CloseOnSignal(int) {
 
 } // namespace
 
+void TraceToolkitAssertion(const wxString& file, int line, const wxString& function,
+                           const wxString& condition, const wxString& message) {
+    const std::string source = file.utf8_string();
+    AppTrace(L"WARNING: toolkit assertion failed in " + function.ToStdWstring() + L": " +
+                 condition.ToStdWstring() + (message.empty() ? L"" : L" " + message.ToStdWstring()),
+             misc::twSourcePlace{source.c_str(), line});
+}
+
 void twVNWindowlessHost::EndProcess(int exitCode) {
     wxGetApp().EndProcess(exitCode);
 }
@@ -109,6 +117,7 @@ CVornalApplicationApp::CVornalApplicationApp()
     SetAppName(ApplicationConfigName);
     SetVendorName(ApplicationVendorName);
     SetAppDisplayName(ApplicationTitle);
+    wxSetAssertHandler(TraceToolkitAssertion);
 }
 
 CVornalApplicationApp::~CVornalApplicationApp() = default;

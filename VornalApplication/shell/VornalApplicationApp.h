@@ -134,3 +134,8 @@ private:
 };
 
 wxDECLARE_APP(CVornalApplicationApp);
+
+// The toolkit's failed assertions, in every build type: a trace line naming the toolkit's source
+// place, and the program goes on. The toolkit's own box would offer to end the program.
+void TraceToolkitAssertion(const wxString& file, int line, const wxString& function,
+                           const wxString& condition, const wxString& message);

@@ -50,6 +50,7 @@ twVNKinematicTreeCtrl::twVNKinematicTreeCtrl(wxWindow* parent, wxImageList* imag
     AddRoot(wxString());
     SetBackgroundStyle(wxBG_STYLE_ERASE);
     SetBkImage(MakeTreeBackground());
+    Bind(wxEVT_CHAR, &twVNKinematicTreeCtrl::OnChar, this);
     Bind(wxEVT_TREE_SEL_CHANGED, &twVNKinematicTreeCtrl::OnSelChanged, this);
     Bind(wxEVT_TREE_ITEM_ACTIVATED, &twVNKinematicTreeCtrl::OnActivated, this);
     Bind(wxEVT_ERASE_BACKGROUND, &twVNKinematicTreeCtrl::OnEraseBackground, this);
@@ -145,6 +146,31 @@ const SimulationIndex* twVNKinematicTreeCtrl::IndexOf(const wxTreeItemId& item) 
         return nullptr;
     const auto* data = dynamic_cast<const twVNTreeItemData*>(GetItemData(item));
     return data == nullptr ? nullptr : &data->GetIndex();
+}
+
+void twVNKinematicTreeCtrl::OnChar(wxKeyEvent& event) {
+    // With no entry chosen the toolkit's current entry is its hidden root, which it refuses to
+    // expand or collapse with an assertion: these keys then have nothing to act on.
+    const wxTreeItemId current = GetFocusedItem();
+    if (current.IsOk() && current != GetRootItem()) {
+        event.Skip();
+        return;
+    }
+    switch (event.GetKeyCode()) {
+    case '*':
+    case '+':
+    case '-':
+    case WXK_MULTIPLY:
+    case WXK_ADD:
+    case WXK_SUBTRACT:
+    case WXK_NUMPAD_MULTIPLY:
+    case WXK_NUMPAD_ADD:
+    case WXK_NUMPAD_SUBTRACT:
+    case WXK_MENU:
+        return;
+    default:
+        event.Skip();
+    }
 }
 
 void twVNKinematicTreeCtrl::OnSelChanged(wxTreeEvent& event) {

@@ -61,6 +61,7 @@ public:
     bool ProcessEvent(wxEvent& event) override;
 
 private:
+    void OnChar(wxKeyEvent& event);
     void OnSelChanged(wxTreeEvent& event);
     void OnActivated(wxTreeEvent& event);
     void OnEraseBackground(wxEraseEvent& event);

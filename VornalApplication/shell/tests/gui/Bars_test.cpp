@@ -161,6 +161,42 @@ TEST_F(BarsTest, SimulationTreeNarrowsTheSelectionAndDoubleClickSimulatesToThePo
     EXPECT_EQ(Doc().GetCurrentIndex().time, -1.0f);
 }
 
+// The expand and collapse keys with no entry selected (the hidden root current, as after a rebuild
+// or a click on an expander) leave the tree as it is; the toolkit would try to collapse its root.
+TEST_F(BarsTest, ExpandAndCollapseKeysWithNoEntrySelectedChangeNothing) {
+    MakeProgram();
+    for (twVNKinematicTreeCtrl* tree :
+         {static_cast<twVNKinematicTreeCtrl*>(&Frame().GetSimulationTreeBar()->GetTree()),
+          &Frame().GetKinematicTreeBar()->GetTree()}) {
+        // The toolkit picks its hidden root as current entry when it is idle and nothing is chosen.
+        Pump();
+        const unsigned entries = tree->GetCount();
+        std::vector<bool> expanded;
+        wxTreeItemIdValue cookie;
+        for (wxTreeItemId item = tree->GetFirstChild(tree->GetRootItem(), cookie); item.IsOk();
+             item = tree->GetNextChild(tree->GetRootItem(), cookie))
+            expanded.push_back(tree->IsExpanded(item));
+        for (const int key :
+             {int('*'), int('-'), int('+'), int(WXK_MULTIPLY), int(WXK_NUMPAD_MULTIPLY), int(WXK_SUBTRACT),
+              int(WXK_NUMPAD_SUBTRACT), int(WXK_ADD), int(WXK_NUMPAD_ADD), int(WXK_LEFT), int(WXK_RIGHT)}) {
+            SCOPED_TRACE(key);
+            for (const wxEventType type : {wxEVT_KEY_DOWN, wxEVT_CHAR}) {
+                wxKeyEvent event(type);
+                event.m_keyCode = key;
+                event.m_uniChar = key < WXK_START ? static_cast<wxChar>(key) : static_cast<wxChar>(WXK_NONE);
+                event.SetEventObject(tree);
+                tree->ProcessWindowEvent(event);
+            }
+            Pump(1);
+            EXPECT_EQ(tree->GetCount(), entries);
+            std::size_t i = 0;
+            for (wxTreeItemId item = tree->GetFirstChild(tree->GetRootItem(), cookie); item.IsOk();
+                 item = tree->GetNextChild(tree->GetRootItem(), cookie))
+                EXPECT_EQ(tree->IsExpanded(item), expanded[i++]) << tree->GetItemText(item);
+        }
+    }
+}
+
 TEST_F(BarsTest, ARebuildAskedForInsideTheTreesHandlerWaitsUntilItReturns) {
     MakeProgram();
     twVNSimulationTreeCtrl& tree = Frame().GetSimulationTreeBar()->GetTree();

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ShellVornal.h"
 #include "ScopedEnvironment.h"
+#include "ShellVornal.h"
 
 #include "MainFrm.h"
 #include "VornalApplicationApp.h"
@@ -23,6 +23,10 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+// What the program's application object installed for the toolkit's failed assertions, before the
+// tests' own handler replaced it.
+extern wxAssertHandler_t ProgramAssertHandler;
 
 // The program's windows on a screen of their own (the tests run under Xvfb), with configuration and
 // data in temporary XDG folders, questions answered from a script and file dialogs scripted. The

@@ -1,10 +1,14 @@
 #include "ShellFixture.h"
 
 #include "twVNCommands.h"
+#include "twVNKinematicTreeBar.h"
+#include "twVNTreeCtrl.h"
 #include "twVNViewWindow.h"
 
 #include <wx/menu.h>
 #include <wx/statusbr.h>
+
+#include "misc/twTrace.h"
 
 namespace {
 
@@ -57,6 +61,24 @@ TEST_F(StartUpTest, TheViewMakesItsContextOnceShownAndPaints) {
     twVNViewWindow* view = Frame().GetActiveView();
     ASSERT_NE(view, nullptr);
     EXPECT_TRUE(PumpUntil([view] { return view->HasContext() && view->GetFrameCount() > 0; }));
+}
+
+// No toolkit box ever ends the program: a failed assertion of the toolkit is a trace line, in every
+// build type, and the call goes on.
+TEST_F(StartUpTest, AToolkitAssertionIsTracedAndTheProgramGoesOn) {
+    EXPECT_EQ(ProgramAssertHandler, &TraceToolkitAssertion);
+    ASSERT_TRUE(Start());
+    wxTreeCtrl& tree = Frame().GetKinematicTreeBar()->GetTree();
+    misc::twTraceCapture trace;
+    const wxAssertHandler_t tests = wxSetAssertHandler(ProgramAssertHandler);
+    // The toolkit refuses to collapse a hidden root.
+    tree.Collapse(tree.GetRootItem());
+    wxSetAssertHandler(tests);
+    ASSERT_EQ(trace.Lines().size(), 1u);
+    EXPECT_NE(trace.Lines()[0].find("VNApp: treectlg.cpp ("), std::string::npos) << trace.Lines()[0];
+    EXPECT_NE(trace.Lines()[0].find("WARNING: toolkit assertion failed in Collapse: "), std::string::npos)
+        << trace.Lines()[0];
+    EXPECT_TRUE(Frame().IsShown());
 }
 
 TEST_F(StartUpTest, AMissingLibraryShowsItsBoxAndEndsWithCodeOneBeforeAnyWindow) {

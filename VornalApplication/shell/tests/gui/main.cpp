@@ -4,6 +4,8 @@
 
 #include <wx/log.h>
 
+wxAssertHandler_t ProgramAssertHandler = nullptr;
+
 namespace {
 
 // A failed assertion of the toolkit fails the running test instead of opening a modal box that
@@ -19,7 +21,7 @@ void FailTest(const wxString& file, int line, const wxString& function, const wx
 class TestApplication : public CVornalApplicationApp {
 public:
     bool OnInit() override {
-        wxSetAssertHandler(FailTest);
+        ProgramAssertHandler = wxSetAssertHandler(FailTest);
         // Errors the toolkit logs go to standard error, not into boxes.
         delete wxLog::SetActiveTarget(new wxLogStderr);
         SetExitOnFrameDelete(false);
