@@ -32,7 +32,10 @@ packages=(
     xvfb
     xauth
     x11-apps
+    x11-utils
     netpbm
+    # a window manager on the virtual screen, for the window tests that need one
+    openbox
 )
 # Extra groups, asked for by name: "bench" adds what only the benchmarks compare against, "fuzz"
 # the compiler and runtime of the fuzz targets.

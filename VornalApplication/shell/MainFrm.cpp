@@ -14,12 +14,14 @@
 #include "twVNSimulationTreeBar.h"
 #include "twVNSliderProgressBar.h"
 #include "twVNViewWindow.h"
+#include "twVNWindowPlacement.h"
 
 #include "document/AppTrace.h"
 #include "document/VornalApplicationDoc.h"
 
 #include "misc/twException.h"
 
+#include <wx/display.h>
 #include <wx/dnd.h>
 #include <wx/filehistory.h>
 #include <wx/menu.h>
@@ -501,12 +503,23 @@ void CMainFrame::ResetLayout() {
 
 void CMainFrame::ApplySavedLayout() {
     const std::optional<twVNShellSettings::Layout> layout = m_settings.ReadLayout();
+    std::vector<wxRect> areas;
+    // The primary display first.
+    for (unsigned i = 0; i < wxDisplay::GetCount(); ++i) {
+        const wxDisplay display(i);
+        areas.insert(display.IsPrimary() ? areas.begin() : areas.end(), display.GetClientArea());
+    }
+    const wxRect place = twVNWindowPlacement::Place(layout ? layout->position : std::nullopt,
+                                                    layout ? wxSize(layout->width, layout->height) : wxSize(),
+                                                    GetSize() - GetClientSize(), areas);
+    // Setting the size inside the frame also keeps the toolkit from showing the window before the
+    // window manager has told it the frame's size: the window manager then takes the position.
+    Move(place.GetPosition());
+    SetClientSize(place.GetSize());
+    m_normalPlace = place;
     if (!layout)
         return;
-    if (layout->width > 0 && layout->height > 0)
-        SetSize(layout->width, layout->height);
-    if (layout->maximized)
-        Maximize();
+    m_maximizeWhenShown = layout->maximized;
     if (!layout->statusBar && GetStatusBar() != nullptr) {
         GetStatusBar()->Hide();
         SendSizeEvent();
@@ -548,14 +561,11 @@ void CMainFrame::SaveLayout() {
             layout.hiddenTabs.push_back(id);
     }
     layout.statusBar = GetStatusBar() != nullptr && GetStatusBar()->IsShown();
-    layout.maximized = IsMaximized();
-    if (!layout.maximized) {
-        GetSize(&layout.width, &layout.height);
-    } else if (const std::optional<twVNShellSettings::Layout> previous = m_settings.ReadLayout()) {
-        // A maximised window keeps the size it had before.
-        layout.width = previous->width;
-        layout.height = previous->height;
-    }
+    layout.maximized = IsMaximized() || (m_maximizeWhenShown && !IsShown());
+    RememberNormalPlace();
+    layout.position = m_normalPlace.GetPosition();
+    layout.width = m_normalPlace.width;
+    layout.height = m_normalPlace.height;
     m_settings.WriteLayout(layout);
 }
 
@@ -969,8 +979,31 @@ void CMainFrame::OnContextMenu(wxContextMenuEvent& event) {
     PopupMenu(&menu);
 }
 
+bool CMainFrame::Show(bool show) {
+    const bool changed = wxFrame::Show(show);
+    if (show && m_maximizeWhenShown) {
+        m_maximizeWhenShown = false;
+        Maximize();
+    }
+    return changed;
+}
+
+wxRect CMainFrame::CurrentPlace() const {
+    return wxRect(GetPosition(), GetClientSize());
+}
+
+void CMainFrame::RememberNormalPlace() {
+    if (!IsShown() || IsMaximized() || IsIconized() || IsFullScreen())
+        return;
+    if (const wxRect place = CurrentPlace(); place.width > 0 && place.height > 0)
+        m_normalPlace = place;
+}
+
 void CMainFrame::OnIdle(wxIdleEvent& event) {
     event.Skip();
+    // Taken when the window system's events have been handled: a maximise can bring the new size
+    // and the maximised state in either order.
+    RememberNormalPlace();
     wxStatusBar* status = GetStatusBar();
     if (status == nullptr || m_shuttingDown)
         return;

@@ -44,6 +44,12 @@ public:
     // Menus, toolbars, status bar, bars, view, the saved layout and the look; false when any part
     // could not be made (the start-up then fails).
     bool CreateContents();
+    // Shown at its normal place first, and maximised afterwards when it was closed maximised: the
+    // window system then knows the size to return to.
+    bool Show(bool show = true) override;
+    // Where the window is: the top-left corner with the frame and the size inside the frame, as its
+    // normal (not maximised) place is stored.
+    wxRect CurrentPlace() const;
 
     // ---- The document's host ----
     void UpdateUI(const SimulationIndex& index) override;
@@ -124,6 +130,7 @@ private:
     // Handlers.
     void OnClose(wxCloseEvent& event);
     void OnIdle(wxIdleEvent& event);
+    void RememberNormalPlace();
     void OnContextMenu(wxContextMenuEvent& event);
     void OnApplicationLook(int command);
     void ApplyLook(const twVNLook& look);
@@ -179,6 +186,9 @@ private:
     // ... and the windows are going: no update reaches them any more.
     bool m_shuttingDown = false;
     std::array<bool, 3> m_indicators{};
+    // The window's last normal place: its top-left corner with the frame and its size inside.
+    wxRect m_normalPlace;
+    bool m_maximizeWhenShown = false;
 };
 
 // The main window, or null when there is none (or it is closing).

@@ -119,6 +119,10 @@ std::optional<twVNShellSettings::Layout> twVNShellSettings::ReadLayout() const {
         static_cast<int>(ReadInteger(m_config, SettingsGroup + "WindowWidth", 200, 16384).value_or(0));
     layout.height =
         static_cast<int>(ReadInteger(m_config, SettingsGroup + "WindowHeight", 150, 16384).value_or(0));
+    const auto x = ReadInteger(m_config, SettingsGroup + "WindowX", -32768, 32767);
+    const auto y = ReadInteger(m_config, SettingsGroup + "WindowY", -32768, 32767);
+    if (x && y)
+        layout.position = wxPoint(static_cast<int>(*x), static_cast<int>(*y));
     layout.maximized = ReadInteger(m_config, SettingsGroup + "WindowMaximized", 0, 1).value_or(0) != 0;
     return layout;
 }
@@ -130,6 +134,13 @@ void twVNShellSettings::WriteLayout(const Layout& layout) {
         hidden += (hidden.empty() ? "" : ",") + wxString::Format("%d", id);
     m_config.Write(SettingsGroup + "HiddenTabs", hidden);
     m_config.Write(SettingsGroup + "StatusBar", layout.statusBar ? 1L : 0L);
+    if (layout.position) {
+        m_config.Write(SettingsGroup + "WindowX", static_cast<long>(layout.position->x));
+        m_config.Write(SettingsGroup + "WindowY", static_cast<long>(layout.position->y));
+    } else {
+        m_config.DeleteEntry(SettingsGroup + "WindowX");
+        m_config.DeleteEntry(SettingsGroup + "WindowY");
+    }
     m_config.Write(SettingsGroup + "WindowWidth", static_cast<long>(layout.width));
     m_config.Write(SettingsGroup + "WindowHeight", static_cast<long>(layout.height));
     m_config.Write(SettingsGroup + "WindowMaximized", layout.maximized ? 1L : 0L);

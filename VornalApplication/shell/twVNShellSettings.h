@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include <wx/gdicmn.h>
 #include <wx/string.h>
 
 class wxConfigBase;
@@ -34,6 +35,10 @@ public:
         // Bars that are tabs of a tab group and hidden: tabs are not part of the perspective.
         std::vector<int> hiddenTabs;
         bool statusBar = true;
+        // The window's last normal (not maximised) place: its top-left corner, none when not stored,
+        // and its size, 0 when not stored. Kept apart from the maximised flag, so that a window that
+        // opens maximised still has a size to return to.
+        std::optional<wxPoint> position;
         int width = 0;
         int height = 0;
         bool maximized = false;

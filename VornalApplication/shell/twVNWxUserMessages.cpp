@@ -6,6 +6,8 @@
 #include <wx/filedlg.h>
 #include <wx/filename.h>
 #include <wx/msgdlg.h>
+// After the toolkit's own box, on which it builds.
+#include <wx/generic/msgdlgg.h>
 #include <wx/window.h>
 
 namespace {
@@ -35,9 +37,24 @@ wxWindow* Owner() {
     return top != nullptr && top->IsShown() && !top->IsBeingDeleted() ? top : nullptr;
 }
 
-int ShowBox(const std::string& title, const std::string& text, long style) {
-    wxMessageDialog box(Owner(), wxString::FromUTF8(text), wxString::FromUTF8(title), style);
+// A box runs over the main window when there is one. Without (at start-up, before the window
+// exists) the toolkit's own box would go wherever the window manager, or none, puts a new window:
+// the box drawn by the toolkit itself is centred on the screen instead.
+template <class Configure>
+int RunBox(const std::string& title, const std::string& text, long style, Configure&& configure) {
+    if (wxWindow* owner = Owner()) {
+        wxMessageDialog box(owner, wxString::FromUTF8(text), wxString::FromUTF8(title), style);
+        configure(box);
+        return box.ShowModal();
+    }
+    wxGenericMessageDialog box(nullptr, wxString::FromUTF8(text), wxString::FromUTF8(title),
+                               style | wxCENTRE);
+    configure(box);
     return box.ShowModal();
+}
+
+int ShowBox(const std::string& title, const std::string& text, long style) {
+    return RunBox(title, text, style, [](wxMessageDialogBase&) {});
 }
 
 } // namespace
@@ -65,10 +82,9 @@ Answer twVNWxUserMessages::AskAbortRetryIgnore(const std::string& title, const s
     const long button = defaultAnswer == Answer::Retry    ? wxNO_DEFAULT
                         : defaultAnswer == Answer::Ignore ? wxCANCEL_DEFAULT
                                                           : wxYES_DEFAULT;
-    wxMessageDialog box(Owner(), wxString::FromUTF8(text), wxString::FromUTF8(title),
-                        wxYES_NO | wxCANCEL | button | IconStyle(icon));
-    box.SetYesNoCancelLabels("&Abort", "&Retry", "&Ignore");
-    switch (box.ShowModal()) {
+    switch (RunBox(title, text, wxYES_NO | wxCANCEL | button | IconStyle(icon), [](wxMessageDialogBase& box) {
+        box.SetYesNoCancelLabels("&Abort", "&Retry", "&Ignore");
+    })) {
     case wxID_YES:
         return Answer::Abort;
     case wxID_NO:

@@ -98,6 +98,7 @@ TEST_F(ShellSettingsTest, LayoutRoundTrip) {
     layout.perspective = "layout2|name=View;caption=a\\|b;state=1|dock_size(5,0,0)=22|";
     layout.hiddenTabs = {32792, 32807};
     layout.statusBar = false;
+    layout.position = wxPoint(-20, 35);
     layout.width = 1000;
     layout.height = 700;
     layout.maximized = true;
@@ -113,6 +114,7 @@ TEST_F(ShellSettingsTest, LayoutRoundTrip) {
     EXPECT_EQ(read->perspective, layout.perspective);
     EXPECT_EQ(read->hiddenTabs, layout.hiddenTabs);
     EXPECT_FALSE(read->statusBar);
+    EXPECT_EQ(read->position, wxPoint(-20, 35));
     EXPECT_EQ(read->width, 1000);
     EXPECT_EQ(read->height, 700);
     EXPECT_TRUE(read->maximized);
@@ -120,12 +122,13 @@ TEST_F(ShellSettingsTest, LayoutRoundTrip) {
 
 TEST_F(ShellSettingsTest, DamagedLayoutValuesFallBackOneByOne) {
     WriteFile("[Settings]\nLayout=layout2|name=View\nHiddenTabs=32792,abc,-1,,32807x,32806\nStatusBar=7\n"
-              "WindowWidth=99999999999\nWindowHeight=12\nWindowMaximized=yes\n");
+              "WindowX=10\nWindowY=twelve\nWindowWidth=99999999999\nWindowHeight=12\nWindowMaximized=yes\n");
     auto config = Open();
     const auto layout = twVNShellSettings(*config).ReadLayout();
     ASSERT_TRUE(layout);
     EXPECT_EQ(layout->hiddenTabs, (std::vector<int>{32792, 32806}));
     EXPECT_TRUE(layout->statusBar);
+    EXPECT_FALSE(layout->position);
     EXPECT_EQ(layout->width, 0);
     EXPECT_EQ(layout->height, 0);
     EXPECT_FALSE(layout->maximized);

@@ -4,6 +4,7 @@
 
 #include "misc/twTrace.h"
 
+#include <wx/display.h>
 #include <wx/fileconf.h>
 #include <wx/menu.h>
 
@@ -24,6 +25,11 @@ protected:
     void WriteConfig(const std::string& text) {
         std::filesystem::create_directories(ConfigFile().parent_path());
         std::ofstream(ConfigFile()) << text;
+    }
+    void Store(const wxString& key, long value) {
+        wxFileConfig file("", "", ConfigFile().string(), "", wxCONFIG_USE_LOCAL_FILE);
+        file.Write(key, value);
+        file.Flush();
     }
     static bool Checked(int command) {
         Frame().UpdateWindowUI(wxUPDATE_UI_RECURSE);
@@ -121,6 +127,52 @@ INSTANTIATE_TEST_SUITE_P(Layouts, DamagedLayout,
                          ::testing::Values(DamagedLayoutCase{"Garbage", "\x01\x02 nothing like a layout"},
                                            DamagedLayoutCase{"ForeignPanes", "layout2|name=Other;state=0|"},
                                            DamagedLayoutCase{"OtherVersion", "layout9|name=View|"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PersistenceTest, TheWindowOpensWhereItWasClosed) {
+    ASSERT_TRUE(Start());
+    Frame().Move(150, 120);
+    Frame().SetClientSize(900, 650);
+    Pump();
+    const wxRect place = Frame().CurrentPlace();
+    EXPECT_EQ(place, wxRect(150, 120, 900, 650));
+    ASSERT_TRUE(Restart());
+    EXPECT_EQ(Frame().CurrentPlace(), place);
+    EXPECT_EQ(Stored("/Settings/WindowX"), "150");
+    EXPECT_EQ(Stored("/Settings/WindowMaximized"), "0");
+}
+
+struct StoredPlaceCase {
+    const char* name;
+    long x, y, width, height;
+};
+
+class UnusableStoredPlace : public PersistenceTest, public ::testing::WithParamInterface<StoredPlaceCase> {};
+
+// A window the user could not use or reach opens at a usable size in the middle of the screen.
+TEST_P(UnusableStoredPlace, OpensAtTheDefaultSizeCentred) {
+    ASSERT_TRUE(Start());
+    Stop();
+    Store("/Settings/WindowX", GetParam().x);
+    Store("/Settings/WindowY", GetParam().y);
+    Store("/Settings/WindowWidth", GetParam().width);
+    Store("/Settings/WindowHeight", GetParam().height);
+    ASSERT_TRUE(Start());
+    const wxRect screen = wxDisplay(0u).GetClientArea();
+    const wxRect window = Frame().GetRect();
+    EXPECT_GE(window.width, 640);
+    EXPECT_GE(window.height, 480);
+    EXPECT_TRUE(screen.Contains(window))
+        << window.x << "," << window.y << " " << window.width << "x" << window.height;
+    EXPECT_NEAR(window.x + window.width / 2, screen.x + screen.width / 2, 2);
+    EXPECT_NEAR(window.y + window.height / 2, screen.y + screen.height / 2, 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Places, UnusableStoredPlace,
+                         ::testing::Values(StoredPlaceCase{"MenuBarOnly", 641, 540, 286, 25},
+                                           StoredPlaceCase{"SmallerThanTheMinimum", 100, 100, 600, 400},
+                                           StoredPlaceCase{"OffTheScreen", -5000, 100, 900, 700},
+                                           StoredPlaceCase{"BelowTheScreen", 100, 4000, 900, 700}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PersistenceTest, RecentFilesOfTheLastRunAreInTheFileMenu) {

@@ -4,8 +4,13 @@
 #include "twVNKinematicTreeBar.h"
 #include "twVNTreeCtrl.h"
 #include "twVNViewWindow.h"
+#include "twVNWxUserMessages.h"
 
+#include <wx/display.h>
 #include <wx/menu.h>
+#include <wx/msgdlg.h>
+// After the toolkit's own box, on which it builds.
+#include <wx/generic/msgdlgg.h>
 #include <wx/statusbr.h>
 
 #include "misc/twTrace.h"
@@ -79,6 +84,24 @@ TEST_F(StartUpTest, AToolkitAssertionIsTracedAndTheProgramGoesOn) {
     EXPECT_NE(trace.Lines()[0].find("WARNING: toolkit assertion failed in Collapse: "), std::string::npos)
         << trace.Lines()[0];
     EXPECT_TRUE(Frame().IsShown());
+}
+
+// A box shown before the main window exists (the library's failure to load) is centred on the
+// screen, not left wherever a new window happens to go.
+TEST_F(StartUpTest, ABoxWithoutAMainWindowIsCentredOnTheScreen) {
+    wxRect shown;
+    wxTheApp->CallAfter([&] {
+        for (wxWindow* window : wxTopLevelWindows)
+            if (auto* box = dynamic_cast<wxGenericMessageDialog*>(window); box != nullptr && box->IsModal()) {
+                shown = box->GetRect();
+                box->EndModal(wxID_OK);
+            }
+    });
+    twVNWxUserMessages().Show("VornalApplication", "Loading failed.", platform::MessageIcon::Warning);
+    const wxRect screen = wxDisplay(0u).GetClientArea();
+    ASSERT_FALSE(shown.IsEmpty());
+    EXPECT_NEAR(shown.x + shown.width / 2, screen.x + screen.width / 2, 2);
+    EXPECT_NEAR(shown.y + shown.height / 2, screen.y + screen.height / 2, 2);
 }
 
 TEST_F(StartUpTest, AMissingLibraryShowsItsBoxAndEndsWithCodeOneBeforeAnyWindow) {
