@@ -153,6 +153,16 @@ void twTargetShape::Crossings(double x, double y, std::vector<float>& out) const
     std::sort(out.begin(), out.end());
 }
 
+std::uint64_t twTargetShape::MemoryBytes() const {
+    std::uint64_t bytes = triangles_.capacity() * sizeof(Triangle) +
+                          (binStart_.capacity() + binTriangles_.capacity()) * sizeof(std::uint32_t) +
+                          scratch_.capacity() * sizeof(float);
+    if (corners_)
+        bytes +=
+            corners_->start.capacity() * sizeof(std::uint32_t) + corners_->heights.capacity() * sizeof(float);
+    return bytes;
+}
+
 const twTargetShape::CornerTable& twTargetShape::Corners(const twGridInfo& grid) {
     if (corners_ && corners_->grid.nx == grid.nx && corners_->grid.ny == grid.ny &&
         corners_->grid.originX == grid.originX && corners_->grid.originY == grid.originY &&

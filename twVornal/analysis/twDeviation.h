@@ -29,6 +29,8 @@ public:
     // Different for every target made in this run; what cached deviations are keyed by.
     std::uint64_t Revision() const { return revision_; }
     std::size_t TriangleCount() const { return triangles_.size(); }
+    // The tables kept for the queries; the mesh is the application's.
+    std::uint64_t MemoryBytes() const;
 
     // Heights (lowest first) where the vertical line through (x, y) crosses the target. A line
     // through a shared edge or corner counts it once.

@@ -311,6 +311,13 @@ void twAnalysedMaterial::CheckCollisions(const twModel& model, const twMoveSegme
     }
 }
 
+std::uint64_t twAnalysedMaterial::MemoryUsage() const {
+    std::uint64_t bytes = twStockMaterial::MemoryUsage();
+    for (const auto& [key, stock] : surfaces_)
+        bytes += stock.surface.MemoryBytes();
+    return bytes;
+}
+
 void twAnalysedMaterial::RunEnded(twMaterialResult& result) {
     for (const twCollisionSpan& span : spans_.Finish())
         result.events.push_back(CollisionEvent(span));

@@ -30,6 +30,8 @@ public:
     void Cut(const twModel& model, const twMoveSegment& segment, twMaterialResult& result) override;
     void Restore(const twMaterialState& state) override;
     void RunEnded(twMaterialResult& result) override;
+    // The stocks with the surfaces kept for collision checks.
+    std::uint64_t MemoryUsage() const override;
 
 private:
     struct ToolBodies {

@@ -72,7 +72,7 @@ void twVornalApi::LoadMachineDefinition(const misc::twstring& path) {
 
 int twVornalApi::GetMemoryUsage() const {
     // The caller reads the bits as unsigned: saturate there, not at the signed maximum.
-    const std::uint64_t bytes = model_.MemoryUsage() + controller_.MemoryUsage();
+    const std::uint64_t bytes = model_.MemoryUsage() + controller_.MemoryUsage() + renderer_.MemoryBytes();
     const auto clamped =
         static_cast<std::uint32_t>(std::min<std::uint64_t>(bytes, std::numeric_limits<std::uint32_t>::max()));
     return static_cast<int>(clamped);

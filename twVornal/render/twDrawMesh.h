@@ -23,6 +23,9 @@ struct twDrawMesh {
 
     std::size_t VertexCount() const { return vertices.size() / 6; }
     bool IsEmpty() const { return indices.empty(); }
+    std::uint64_t MemoryBytes() const {
+        return vertices.capacity() * sizeof(float) + indices.capacity() * sizeof(std::uint32_t);
+    }
     std::uint32_t AddVertex(const twVec3& p, const twVec3& n);
     void AddTriangle(std::uint32_t a, std::uint32_t b, std::uint32_t c) {
         indices.insert(indices.end(), {a, b, c});
@@ -54,6 +57,7 @@ class twCachedDrawMesh {
 public:
     const twDrawMesh& Get(const cadcam::twTMesh<float>& mesh);
     void Clear() { *this = twCachedDrawMesh(); }
+    std::uint64_t MemoryBytes() const { return mesh_.MemoryBytes(); }
 
 private:
     bool valid_ = false;

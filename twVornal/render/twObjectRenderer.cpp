@@ -23,6 +23,14 @@ const twToolMeshes& twToolRenderer::Meshes(const void* key, const twCutter& cutt
     return found->second;
 }
 
+std::uint64_t twToolRenderer::MemoryBytes() const {
+    std::uint64_t bytes = 0;
+    for (const auto& [key, meshes] : meshes_)
+        for (const twDrawMesh& part : meshes.parts)
+            bytes += part.MemoryBytes();
+    return bytes;
+}
+
 void twToolRenderer::Draw(const void* key, const twCutter& cutter, const twPose& pose,
                           const vnDrawSettings& settings) {
     const twToolMeshes& meshes = Meshes(key, cutter);

@@ -20,6 +20,7 @@ public:
     void Draw(const void* key, const twCutter& cutter, const twPose& pose, const vnDrawSettings& settings);
     void Forget(const void* key) { meshes_.erase(key); }
     void Clear() { meshes_.clear(); }
+    std::uint64_t MemoryBytes() const;
 
 private:
     std::map<const void*, twToolMeshes> meshes_;

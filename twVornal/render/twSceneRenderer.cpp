@@ -107,6 +107,18 @@ twTargetShape* twSceneRenderer::Target(std::int32_t key,
     return entry.shape.get();
 }
 
+std::uint64_t twSceneRenderer::MemoryBytes() const {
+    std::uint64_t bytes = toolRenderer_.MemoryBytes();
+    for (const auto& [key, workpiece] : workpieces_)
+        bytes += workpiece.surface.MemoryBytes() + workpiece.renderer.MemoryBytes();
+    for (const auto& [key, mesh] : chainMeshes_)
+        bytes += mesh.MemoryBytes();
+    for (const auto& [key, target] : targets_)
+        if (target.shape)
+            bytes += target.shape->MemoryBytes();
+    return bytes;
+}
+
 void twSceneRenderer::Clear() {
     targets_.clear();
     workpieces_.clear();

@@ -60,6 +60,9 @@ public:
     const twToolMeshes* ToolMeshes(const cadcam::twTool* tool, const std::string& name);
 
     void Clear();
+    // What the renderer keeps between frames: the stocks' surfaces and everything derived from
+    // them, tool and chain meshes, targets.
+    std::uint64_t MemoryBytes() const;
 
 private:
     struct Workpiece {

@@ -167,6 +167,10 @@ void Cluster(const twSurfaceTile& tile, double x0, double x1, double y0, double 
         if (a != b && b != c && a != c)
             out.indices.insert(out.indices.end(), {a, b, c});
     }
+    // Kept until the tile changes: without the room the building left.
+    out.vertices.shrink_to_fit();
+    out.representative.shrink_to_fit();
+    out.indices.shrink_to_fit();
 }
 
 } // namespace
@@ -224,6 +228,15 @@ int EffectiveDrawMode(int drawMode) {
     default:
         return 0;
     }
+}
+
+std::uint64_t twStockRenderer::MemoryBytes() const {
+    std::uint64_t bytes = tiles_.capacity() * sizeof(TileState) + targetMesh_.MemoryBytes();
+    for (const TileState& t : tiles_)
+        bytes += t.coarse.vertices.capacity() * sizeof(float) +
+                 (t.coarse.indices.capacity() + t.coarse.representative.capacity()) * sizeof(std::uint32_t) +
+                 t.coarse.rgba.capacity() + t.deviation.capacity() * sizeof(float) + t.rgba.capacity();
+    return bytes;
 }
 
 void twStockRenderer::Clear() {
@@ -383,7 +396,11 @@ void twStockRenderer::Draw(twSurfaceCache& surface, const twStock* stock, const 
             const int stride =
                 StrideFor(Appear(plan, clip, viewport, kSide).pixelsPerColumn, mode == 4 ? 8.0 : 4.0);
             const std::uint8_t* colors = colored ? state.rgba.data() : nullptr;
-            if (stride > 1 && tile.ownIndices.empty() && tile.VertexCount() == kPlainVertices) {
+            const bool plain = tile.ownIndices.empty() && tile.VertexCount() == kPlainVertices;
+            if ((plain || stride == 1) && state.coarse.key != 0)
+                // A tile that no longer needs its clustered mesh gives it back.
+                state.coarse = Coarse{};
+            if (stride > 1 && plain) {
                 const std::vector<std::uint32_t>& coarse = CoarseIndices(stride);
                 picks[t] = {tile.vertices.data(), coarse.data(), coarse.size(), colors};
             } else if (stride > 1 && dexel) {

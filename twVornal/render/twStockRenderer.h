@@ -49,6 +49,8 @@ public:
     const std::vector<std::uint8_t>& TileColors(std::size_t tile) const { return tiles_[tile].rgba; }
     // Triangles sent in the last draw of the stock; for tests and the benchmark.
     std::size_t TrianglesDrawn() const { return trianglesDrawn_; }
+    // What the renderer keeps between frames: coarse meshes, colours, deviations.
+    std::uint64_t MemoryBytes() const;
     void Clear();
 
     // The index list of a plain height-field tile (33 x 33 corners and four bottom corners) taking

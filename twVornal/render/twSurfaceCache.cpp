@@ -28,6 +28,10 @@ void twSurfaceCache::Update(const twStock& stock, bool stamps) {
     }
 }
 
+std::uint64_t twSurfaceCache::MemoryBytes() const {
+    return surface_.MemoryBytes() + revisions_.capacity() * sizeof(std::uint64_t);
+}
+
 void twSurfaceCache::Clear() {
     surface_.Clear();
     revisions_.clear();

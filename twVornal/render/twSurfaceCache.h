@@ -24,6 +24,7 @@ public:
     std::uint64_t TileRevision(std::size_t tile) const { return revisions_[tile]; }
     // Changes whenever any tile changed.
     std::uint64_t Revision() const { return revision_; }
+    std::uint64_t MemoryBytes() const;
     void Clear();
 
 private:

@@ -32,16 +32,21 @@
 //   Capture()            a checkpoint after a slice end: at synchronous positions whose flag1 is
 //                        set, and whenever about kCheckpointWork column evaluations were done since
 //                        the last one. The state must share what it can with the live stock (copy
-//                        on write); UniqueBytes is what dropping it alone would give back, and the
-//                        controller thins the oldest checkpoints (never time 0's) when their sum
-//                        passes the budget. MemoryUsage counts the material with everything its
-//                        states share with it; OwnBytes is what a state holds beyond that, so the
-//                        memory reported counts each byte once.
+//                        on write). HeldBytes is what the live material and all its states hold,
+//                        each shared piece once; the controller thins the checkpoints (never time
+//                        0's) while it passes the budget. MemoryUsage counts the material with
+//                        everything its states share with it (and what it keeps for reuse);
+//                        OwnBytes is what a state holds beyond that, so the memory reported counts
+//                        each byte once.
 //   RunEnded             the run reached its target: what was still open (a collision that lasts
 //                        to the end) is reported now, raised like the cut's events.
-//   Restore(state)       back to a captured state: a backward run, or a run after a change of the
-//                        model that made the present state stale, restores the newest checkpoint
-//                        at or before the target and runs forward from it.
+//   Restore(state)       back to a captured state: every run starts from the newest checkpoint at
+//                        or before its target unless the present lies between the two. A run
+//                        forward past checkpoints does not cut the stretch up to the newest of
+//                        them: the controller raises the events the material raised there before
+//                        (it keeps them with the checkpoints) and restores that checkpoint. A
+//                        backward run, or a run after a change of the model that made the present
+//                        state stale, restores the newest checkpoint at or before the target.
 //
 // A run holds the state consistent at every event, so the handler may draw and pick the stock. An
 // exception out of Cut leaves the state half cut: the controller then restores a checkpoint before
@@ -65,7 +70,6 @@ struct twOperation;
 class twMaterialState {
 public:
     virtual ~twMaterialState() = default;
-    virtual std::uint64_t UniqueBytes() const = 0;
     virtual std::uint64_t OwnBytes() const { return 0; }
 };
 
@@ -95,6 +99,9 @@ inline vnSimulationEvent SegmentEvent(std::int32_t kind, std::int32_t process, c
 
 struct twMaterialResult {
     std::vector<vnSimulationEvent> events;
+    // The first this many events come from a restart of the material (a stock built anew), not from
+    // the moves: they are raised once and not replayed when a later run passes the same stretch.
+    std::size_t restartEvents = 0;
     std::uint64_t work = 0;
     cadcam::tw3dBoundingBox<float> changed;
 };
@@ -115,6 +122,11 @@ public:
     virtual std::shared_ptr<const twMaterialState> Capture() const = 0;
     virtual void Restore(const twMaterialState& state) = 0;
     virtual std::uint64_t MemoryUsage() const = 0;
+    // What the live material and its captured states hold, each shared piece once; what thinning
+    // checkpoints can give back.
+    virtual std::uint64_t HeldBytes() const { return MemoryUsage(); }
+    // What one state would hold if it shared nothing: the size of the checkpoint budget follows it.
+    virtual std::uint64_t WholeStateBytes() const { return 0; }
     // The process's stock as it stands, in its workpiece frame, for drawing, picking and measuring;
     // null when it has none.
     virtual const twStock* Stock(std::int32_t process) const {

@@ -9,7 +9,10 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <iterator>
+#include <limits>
 #include <new>
+#include <ranges>
 #include <utility>
 
 namespace Vornal {
@@ -61,10 +64,16 @@ struct twTimeController::ActiveOperation {
 // path since the last update event reaches the update rate, with the events raised at the slice
 // ends. Operations are activated in order of their start, so a slice touches only the operations
 // running in it.
+//
+// Given a checkpoint to skip to, the run replays the stretch up to it: the same slices and the
+// same progress and position events, the material's events from the record instead of cutting,
+// the material shown at the newest checkpoint passed whenever an event is raised; at the
+// checkpoint its state is restored and the run cuts from there.
 class twTimeController::Run {
 public:
-    Run(twTimeController& controller, double from, float to)
-        : controller_(controller), model_(controller.model_), from_(from), to_(to) {
+    Run(twTimeController& controller, double from, float to, const twCheckpoint* skip)
+        : controller_(controller), model_(controller.model_), from_(from), to_(to),
+          fromInitial_(controller.initial_) {
         for (const auto& [id, op] : model_.State().operations)
             schedule_.push_back({id, &op});
         std::stable_sort(schedule_.begin(), schedule_.end(), [](const Scheduled& a, const Scheduled& b) {
@@ -86,11 +95,13 @@ public:
                 break;
             ActiveOperation a{s.id, s.operation, 0, 0.0};
             const auto& moves = s.operation->moves;
-            for (; a.move < moves.size(); ++a.move) {
-                const Interval i = IntervalOf(*s.operation, a.move);
-                if (i.end > from || (i.end == from && i.Instant() && !throughInstant))
-                    break;
-            }
+            // Move ends only grow along an operation, and the moves that take no time at `from`
+            // lie between those ending at it and those ending after it.
+            a.move = *std::ranges::partition_point(
+                std::views::iota(std::size_t{0}, moves.size()), [&](std::size_t m) {
+                    const Interval i = IntervalOf(*s.operation, m);
+                    return i.end < from || (i.end == from && !(i.Instant() && !throughInstant));
+                });
             if (a.move == moves.size())
                 continue;
             const Interval i = IntervalOf(*s.operation, a.move);
@@ -98,15 +109,65 @@ public:
                 a.done = std::clamp((from - i.start) / (i.end - i.start), 0.0, 1.0);
             active_.push_back(a);
         }
+
+        if (skip != nullptr) {
+            skip_ = *skip;
+            replaying_ = true;
+            const auto& record = controller_.record_;
+            replayNext_ =
+                fromInitial_
+                    ? 0
+                    : std::upper_bound(record.begin(), record.end(), from,
+                                       [](double t, const twRecordedEvent& r) { return t < r.time; }) -
+                          record.begin();
+        }
     }
 
-    // False when the handler stopped the run.
+    // False when the handler stopped the run. Keeps the record of what the run cut, also when it
+    // fails.
     bool Execute() {
+        bool finished = false;
+        try {
+            finished = Loop();
+        } catch (...) {
+            KeepRecord(completed_);
+            throw;
+        }
+        if (!finished && replaying_)
+            SettleReplay();
+        KeepRecord(controller_.time_);
+        return finished;
+    }
+
+private:
+    struct Scheduled {
+        std::int32_t id;
+        const twOperation* operation;
+    };
+
+    // A move on the global time axis.
+    struct Interval {
+        double start;
+        double end;
+        bool Instant() const { return !(end > start); }
+    };
+
+    // The last part of a move the replay went through, for the tool's box.
+    struct Replayed {
+        const twOperation* operation = nullptr;
+        std::size_t move = 0;
+        double from = 0;
+        double to = 0;
+        double time = 0;
+    };
+
+    bool Loop() {
         double t = from_;
         controller_.initial_ = false;
         Advance(t);
-        if (!controller_.EmitMaterialEvents(result_))
+        if (!Flush(t, false))
             return false;
+        completed_ = t;
         bool lastWasUpdate = false;
         while (t < to_) {
             const double rate = PathRate();
@@ -119,6 +180,8 @@ public:
                 next = std::min(next, static_cast<double>(schedule_[pending_].operation->startTime));
             if (nextPosition_ < positions_.size())
                 next = std::min(next, static_cast<double>(positions_[nextPosition_].GetPosition()));
+            if (replaying_)
+                next = std::min(next, skip_.time);
             const double updateRate = UpdateRate();
             if (rate > 0.0 && std::isfinite(updateRate)) {
                 // A jump may have carried the path past the mark already: the next mark is then
@@ -148,16 +211,17 @@ public:
             for (; pending_ < schedule_.size() && schedule_[pending_].operation->startTime <= t; ++pending_)
                 active_.push_back({schedule_[pending_].id, schedule_[pending_].operation, 0, 0.0});
             Advance(t);
-            if (!controller_.EmitMaterialEvents(result_))
+            const bool arrived = replaying_ && t >= skip_.time;
+            if (!Flush(t, false))
                 return false;
 
             lastWasUpdate = false;
             if (nextPosition_ < positions_.size() &&
                 static_cast<double>(positions_[nextPosition_].GetPosition()) <= t) {
                 const vnSynchronousPosition& position = positions_[nextPosition_++];
-                if (controller_.material_)
+                if (!replaying_ && controller_.material_)
                     controller_.material_->PositionReached(model_, position, result_);
-                if (position.GetFlag1()) {
+                if (!replaying_ && position.GetFlag1()) {
                     controller_.TakeCheckpoint(t);
                     result_.work = 0;
                 }
@@ -166,45 +230,35 @@ public:
                 event.time = position.GetPosition();
                 if (!position.GetOperationIDs().empty())
                     event.operation = position.GetOperationIDs().front();
-                if (!controller_.Emit(event) || !controller_.EmitMaterialEvents(result_))
+                if (!Raise(event, t) || !Flush(t, true))
                     return false;
             }
-            if (result_.work >= kCheckpointWork) {
+            if (arrived)
+                Arrive();
+            else if (!replaying_ && result_.work >= kCheckpointWork) {
                 controller_.TakeCheckpoint(t);
                 result_.work = 0;
             }
+            completed_ = t;
             if (path_ >= UpdateRate() * (1.0 - 1e-9)) {
                 path_ = 0.0;
                 lastWasUpdate = true;
-                if (!controller_.Emit(Progress(t, true)))
+                if (!Raise(Progress(t, true), t))
                     return false;
             } else if (Clock::now() - controller_.lastEvent_ >= kEventInterval) {
-                if (!controller_.Emit(Progress(t, false)))
+                if (!Raise(Progress(t, false), t))
                     return false;
             }
         }
         if (controller_.material_) {
             controller_.material_->RunEnded(result_);
-            if (!controller_.EmitMaterialEvents(result_))
+            if (!Flush(to_, false))
                 return false;
         }
         if (!lastWasUpdate)
             return controller_.Emit(Progress(to_, true));
         return true;
     }
-
-private:
-    struct Scheduled {
-        std::int32_t id;
-        const twOperation* operation;
-    };
-
-    // A move on the global time axis.
-    struct Interval {
-        double start;
-        double end;
-        bool Instant() const { return !(end > start); }
-    };
 
     Interval IntervalOf(const twOperation& op, std::size_t move) const {
         double start = 0;
@@ -249,10 +303,106 @@ private:
         std::erase_if(active_, [](const ActiveOperation& a) { return a.move >= a.operation->moves.size(); });
     }
 
-    // The one place where a move, or the part of it between two fractions, takes effect.
+    // The one place where a move, or the part of it between two fractions, takes effect; a replay
+    // only goes along its path.
     void Apply(const ActiveOperation& a, double from, double to, double time) {
         path_ += a.operation->moves.Shape(a.move).path.Length() * (to - from);
-        controller_.ApplyMove(a.id, *a.operation, a.move, from, to, time, result_);
+        if (replaying_)
+            replayed_ = {a.operation, a.move, from, to, time};
+        else
+            controller_.ApplyMove(a.id, *a.operation, a.move, from, to, time, result_);
+    }
+
+    // An event of the run at time t; while replaying, the material is shown at the newest
+    // checkpoint passed first. False when the run must end.
+    bool Raise(const vnSimulationEvent& event, double t) {
+        if (replaying_)
+            ShowCheckpointAt(t);
+        return controller_.Emit(event);
+    }
+
+    // Raises the material's events of the slice ending at t (atPosition: those of its synchronous
+    // position), cut or replayed; what is cut goes into the record.
+    bool Flush(double t, bool atPosition) {
+        if (replaying_) {
+            const auto& record = controller_.record_;
+            while (replayNext_ < record.size()) {
+                const twRecordedEvent& r = record[replayNext_];
+                if (r.time > t || (r.time == t && r.atPosition && !atPosition))
+                    break;
+                ++replayNext_;
+                if (!Raise(r.event, t))
+                    return false;
+            }
+            return true;
+        }
+        if (result_.events.empty())
+            return true;
+        // The handler may end the run or reset; what it has not seen yet goes with the run.
+        std::vector<vnSimulationEvent> events;
+        events.swap(result_.events);
+        const std::size_t restart = std::min(std::exchange(result_.restartEvents, 0), events.size());
+        for (std::size_t k = 0; k < events.size(); ++k) {
+            if (k >= restart)
+                recorded_.push_back({t, atPosition, events[k]});
+            if (!controller_.Emit(events[k]))
+                return false;
+        }
+        return true;
+    }
+
+    // Restores the newest checkpoint at or before t that the replay passed, when it is not shown.
+    void ShowCheckpointAt(double t) {
+        const auto& checkpoints = controller_.checkpoints_;
+        const double until = std::min(t, skip_.time);
+        const auto newest =
+            std::upper_bound(checkpoints.begin(), checkpoints.end(), until,
+                             [](double time, const twCheckpoint& c) { return time < c.time; });
+        if (newest == checkpoints.begin())
+            return;
+        const twCheckpoint& c = *std::prev(newest);
+        if (!(c.time > from_) || c.time <= shown_.time)
+            return;
+        shown_ = c;
+        controller_.RestoreMaterial(c);
+    }
+
+    // At the checkpoint skipped to: its state is restored, and the run cuts from here.
+    void Arrive() {
+        if (shown_.time != skip_.time || !shown_.material)
+            controller_.RestoreMaterial(skip_);
+        controller_.work_ = skip_.work;
+        controller_.lastToolMove_ = {};
+        if (replayed_.operation != nullptr)
+            controller_.SweepToolBox(*replayed_.operation, replayed_.move, replayed_.from, replayed_.to,
+                                     replayed_.time);
+        replaying_ = false;
+        result_.work = 0;
+        cutFrom_ = skip_.time;
+        cutFromInitial_ = false;
+    }
+
+    // A replay stopped by the handler ends at the state shown, the newest checkpoint passed, or
+    // the state it started from.
+    void SettleReplay() {
+        if (shown_.material) {
+            controller_.time_ = shown_.time;
+            controller_.timeReached_ = static_cast<float>(shown_.time);
+            controller_.initial_ = false;
+            controller_.work_ = shown_.work;
+        } else {
+            controller_.time_ = from_;
+            controller_.timeReached_ = static_cast<float>(from_);
+            controller_.initial_ = fromInitial_;
+        }
+        controller_.lastToolMove_ = {};
+        controller_.toolBox_.Reset();
+        controller_.stockBox_.Reset();
+    }
+
+    void KeepRecord(double to) {
+        if (!replaying_)
+            controller_.KeepRecord(cutFrom_, cutFromInitial_, to, std::move(recorded_));
     }
 
     vnSimulationEvent Progress(double t, bool update) const {
@@ -279,6 +429,7 @@ private:
     const twModel& model_;
     double from_;
     float to_;
+    bool fromInitial_;
     std::vector<Scheduled> schedule_;
     std::size_t pending_ = 0;
     std::vector<ActiveOperation> active_;
@@ -288,6 +439,21 @@ private:
     double path_ = 0;
     // What the material found since the last events, and its work since the last checkpoint.
     twMaterialResult result_;
+    // The end of the last slice whose events were all raised.
+    double completed_ = 0;
+
+    // The replay: the checkpoint it goes to, the next event of the record to raise, the checkpoint
+    // whose state is shown (none: the state the run started from).
+    bool replaying_ = false;
+    twCheckpoint skip_;
+    std::size_t replayNext_ = 0;
+    twCheckpoint shown_{-1.0, true, nullptr, 0};
+    Replayed replayed_;
+
+    // The stretch cut, from its start on, and the material's events raised there.
+    double cutFrom_ = from_;
+    bool cutFromInitial_ = fromInitial_;
+    std::vector<twRecordedEvent> recorded_;
 };
 
 twTimeController::twTimeController(twModel& model) : model_(model) {
@@ -298,7 +464,11 @@ void twTimeController::ClearRunState() {
     time_ = 0.0;
     timeReached_ = 0.0f;
     initial_ = true;
-    checkpoints_.assign(1, twCheckpoint{0.0, false, nullptr});
+    checkpoints_.assign(1, twCheckpoint{0.0, false, nullptr, 0});
+    work_ = 0;
+    record_.clear();
+    record_.shrink_to_fit();
+    recordedTo_ = -1;
     toolBox_.Reset();
     stockBox_.Reset();
     lastToolMove_ = {};
@@ -334,8 +504,9 @@ void twTimeController::RunTo(float time, const char* operation) {
     lastEvent_ = Clock::now();
     try {
         const bool stale = SyncWithModel();
-        // Forward runs go on from the present even past later checkpoints, so that every event on
-        // the way is raised again; after a failure the present itself is not trusted.
+        // Back, or after a change of the model, from the newest checkpoint at or before the
+        // target; after a failure the present itself is not trusted. Forward, the run skips to the
+        // newest checkpoint on its way that the record covers.
         if (stale || target < time_)
             RestoreCheckpoint(target);
         else if (materialDirty_)
@@ -348,7 +519,7 @@ void twTimeController::RunTo(float time, const char* operation) {
             event.update = true;
             Emit(event);
         } else {
-            Run run(*this, time_, target);
+            Run run(*this, time_, target, CheckpointToSkipTo(target));
             run.Execute();
         }
     } catch (...) {
@@ -402,33 +573,43 @@ bool twTimeController::SyncWithModel() {
     // The initial checkpoint stays: the initial state knows nothing of the moves.
     std::erase_if(checkpoints_,
                   [staleFrom](const twCheckpoint& c) { return c.throughInstant && c.time >= staleFrom; });
+    std::erase_if(record_, [staleFrom](const twRecordedEvent& r) { return r.time >= staleFrom; });
+    recordedTo_ = std::min(recordedTo_, std::nextafter(staleFrom, -1.0));
     // The initial state holds the material as built, which a change at time 0 (a workpiece
     // initialised, new settings) makes stale as well.
     return time_ > staleFrom || (time_ == staleFrom && (!initial_ || material_));
 }
 
 const twCheckpoint& twTimeController::NewestCheckpointAtOrBefore(double time) const {
-    const twCheckpoint* best = &checkpoints_.front();
-    for (const twCheckpoint& c : checkpoints_)
-        if (c.time <= time && c.time >= best->time)
-            best = &c;
-    return *best;
+    const auto after = std::upper_bound(checkpoints_.begin(), checkpoints_.end(), time,
+                                        [](double t, const twCheckpoint& c) { return t < c.time; });
+    return after == checkpoints_.begin() ? checkpoints_.front() : *std::prev(after);
+}
+
+const twCheckpoint* twTimeController::CheckpointToSkipTo(double time) const {
+    const twCheckpoint& newest = NewestCheckpointAtOrBefore(std::min(time, recordedTo_));
+    return newest.time > time_ && newest.time <= recordedTo_ ? &newest : nullptr;
 }
 
 void twTimeController::RestoreCheckpoint(double before) {
     const twCheckpoint& best = NewestCheckpointAtOrBefore(before);
-    if (material_) {
-        materialDirty_ = true;
-        if (best.material)
-            material_->Restore(*best.material);
-        else
-            material_->Restart(model_);
-        materialDirty_ = false;
-    }
+    RestoreMaterial(best);
     time_ = best.time;
     timeReached_ = static_cast<float>(best.time);
     initial_ = !best.throughInstant;
+    work_ = best.work;
     lastToolMove_ = {};
+}
+
+void twTimeController::RestoreMaterial(const twCheckpoint& checkpoint) {
+    if (!material_)
+        return;
+    materialDirty_ = true;
+    if (checkpoint.material)
+        material_->Restore(*checkpoint.material);
+    else
+        material_->Restart(model_);
+    materialDirty_ = false;
 }
 
 void twTimeController::TakeCheckpoint(double time) {
@@ -438,39 +619,46 @@ void twTimeController::TakeCheckpoint(double time) {
         return;
     if (it != checkpoints_.end() && it->time == time)
         ++it;
-    checkpoints_.insert(it, twCheckpoint{time, true, material_ ? material_->Capture() : nullptr});
+    checkpoints_.insert(it, twCheckpoint{time, true, material_ ? material_->Capture() : nullptr, work_});
     ThinCheckpoints();
 }
 
-// Every other checkpoint goes, oldest first, so that backward runs stay short near the present while
-// the older past gets coarser; the initial one and the newest stay.
+std::uint64_t twTimeController::CheckpointBudget() const {
+    if (checkpointBudget_ != 0 || !material_)
+        return checkpointBudget_;
+    return std::max(kMinimumCheckpointBudget, kStatesInBudget * material_->WholeStateBytes());
+}
+
 void twTimeController::ThinCheckpoints() {
-    const auto total = [this] {
-        std::uint64_t bytes = 0;
-        for (const twCheckpoint& c : checkpoints_)
-            if (c.material)
-                bytes += c.material->UniqueBytes();
-        return bytes;
-    };
-    std::size_t next = 1;
-    while (checkpoints_.size() > 2 && total() > checkpointBudget_) {
-        if (next + 1 >= checkpoints_.size())
-            next = 1;
-        checkpoints_.erase(checkpoints_.begin() + static_cast<std::ptrdiff_t>(next));
-        ++next;
+    if (!material_)
+        return;
+    const std::uint64_t budget = CheckpointBudget();
+    while (checkpoints_.size() > 2 && material_->HeldBytes() > budget) {
+        std::size_t thinnest = 1;
+        std::uint64_t shortest = std::numeric_limits<std::uint64_t>::max();
+        for (std::size_t k = 1; k + 1 < checkpoints_.size(); ++k) {
+            const std::uint64_t before = checkpoints_[k - 1].work;
+            const std::uint64_t after = checkpoints_[k + 1].work;
+            const std::uint64_t span = after > before ? after - before : 0;
+            if (span < shortest) {
+                shortest = span;
+                thinnest = k;
+            }
+        }
+        checkpoints_.erase(checkpoints_.begin() + static_cast<std::ptrdiff_t>(thinnest));
     }
 }
 
-bool twTimeController::EmitMaterialEvents(twMaterialResult& result) {
-    if (result.events.empty())
-        return true;
-    // The handler may end the run or reset; what it has not seen yet goes with the run.
-    std::vector<vnSimulationEvent> events;
-    events.swap(result.events);
-    for (const vnSimulationEvent& event : events)
-        if (!Emit(event))
-            return false;
-    return true;
+void twTimeController::KeepRecord(double from, bool fromInitial, double to,
+                                  std::vector<twRecordedEvent>&& events) {
+    const auto after = [](double t, const twRecordedEvent& r) { return t < r.time; };
+    const auto first =
+        fromInitial ? record_.begin() : std::upper_bound(record_.begin(), record_.end(), from, after);
+    const auto last = std::upper_bound(first, record_.end(), to, after);
+    const auto at = record_.erase(first, last);
+    record_.insert(at, std::make_move_iterator(events.begin()), std::make_move_iterator(events.end()));
+    if (fromInitial || from <= recordedTo_)
+        recordedTo_ = std::max(recordedTo_, to);
 }
 
 void twTimeController::SetMaterial(std::unique_ptr<twMaterial> material) {
@@ -481,16 +669,23 @@ void twTimeController::SetMaterial(std::unique_ptr<twMaterial> material) {
 
 void twTimeController::ApplyMove(std::int32_t operationId, const twOperation& operation, std::size_t move,
                                  double from, double to, double time, twMaterialResult& result) {
+    SweepToolBox(operation, move, from, to, time);
+    if (material_) {
+        result.changed.Reset();
+        const std::uint64_t before = result.work;
+        material_->Cut(model_, twMoveSegment{operationId, &operation, move, from, to, time}, result);
+        work_ += result.work - before;
+        if (result.changed.IsInitialized())
+            stockBox_.Unite(result.changed);
+    }
+}
+
+void twTimeController::SweepToolBox(const twOperation& operation, std::size_t move, double from, double to,
+                                    double time) {
     if (lastToolMove_ != std::pair(&operation, move)) {
         toolBox_.Reset();
         stockBox_.Reset();
         lastToolMove_ = {&operation, move};
-    }
-    if (material_) {
-        result.changed.Reset();
-        material_->Cut(model_, twMoveSegment{operationId, &operation, move, from, to, time}, result);
-        if (result.changed.IsInitialized())
-            stockBox_.Unite(result.changed);
     }
     const twToolEntry* tool = model_.FindTool(operation.tool);
     if (tool == nullptr)
@@ -553,6 +748,9 @@ std::uint64_t twTimeController::MemoryUsage() const {
             if (c.material)
                 bytes += c.material->OwnBytes();
     }
+    bytes += record_.capacity() * sizeof(twRecordedEvent);
+    for (const twRecordedEvent& r : record_)
+        bytes += r.event.message.capacity() * sizeof(wchar_t);
     return bytes;
 }
 

@@ -1,10 +1,12 @@
 #pragma once
 
-// The time controller: moves the simulation along the time axis, forwards by applying the moves of
-// every channel in time order, backwards by going back to the newest checkpoint at or before the
-// target and running forwards from there. It raises the events on the calling thread with the state
-// consistent at each: the handler may query, draw and change settings, but the run refuses nested
-// time changes and structural changes, and a Reset from inside takes effect when the run returns.
+// The time controller: moves the simulation along the time axis by applying the moves of every
+// channel in time order from the newest checkpoint at or before the target (or from the present
+// when it lies nearer). Going forward past checkpoints, the stretch up to the newest of them is not
+// cut again: its events are raised from the record kept with the checkpoints, and that checkpoint's
+// state is restored. It raises the events on the calling thread with the state consistent at each:
+// the handler may query, draw and change settings, but the run refuses nested time changes and
+// structural changes, and a Reset from inside takes effect when the run returns.
 //
 // The stock plugs in through twMaterial (twMaterial.h says who calls what per move segment, at
 // checkpoints and in backward runs): the api hands the controller its material with SetMaterial,
@@ -26,7 +28,7 @@
 
 namespace Vornal {
 
-// A state of the simulation that a backward run can go back to.
+// A state of the simulation that a run can start from.
 struct twCheckpoint {
     double time = 0;
     // Whether the moves that take no time at this time were applied: every checkpoint's but the
@@ -34,6 +36,17 @@ struct twCheckpoint {
     bool throughInstant = true;
     // The material then; none for the initial checkpoint, which the material restarts instead.
     std::shared_ptr<const twMaterialState> material;
+    // Column evaluations of the moves from time 0 to here: what cutting from one checkpoint to the
+    // next costs is the difference.
+    std::uint64_t work = 0;
+};
+
+// An event the material raised, kept so that a run passing the same stretch again raises it without
+// cutting. Events of a synchronous position come after that position's own event.
+struct twRecordedEvent {
+    double time = 0;
+    bool atPosition = false;
+    vnSimulationEvent event;
 };
 
 class twTimeController {
@@ -42,10 +55,13 @@ public:
     static constexpr std::chrono::milliseconds kEventInterval{50};
     // The smallest update rate a run honours, in millimetres of path.
     static constexpr float kMinimumUpdateRate = 0.01f;
-    // Column evaluations between checkpoints taken for the sake of backward runs: a few
-    // milliseconds of cutting, so that going back anywhere costs at most that much again.
-    static constexpr std::uint64_t kCheckpointWork = 1'000'000;
-    static constexpr std::uint64_t kDefaultCheckpointBudget = 256ull << 20;
+    // Column evaluations between checkpoints: a few milliseconds of cutting, so that a jump
+    // anywhere costs at most that much.
+    static constexpr std::uint64_t kCheckpointWork = 250'000;
+    // The bytes the material and its checkpoints may hold together: so many whole states of the
+    // stock, and never less than the floor (small stocks, long programs).
+    static constexpr std::uint64_t kStatesInBudget = 3;
+    static constexpr std::uint64_t kMinimumCheckpointBudget = 32ull << 20;
 
     explicit twTimeController(twModel& model);
     twTimeController(const twTimeController&) = delete;
@@ -54,8 +70,10 @@ public:
     // Replaces the material (null for none) and goes back to time 0, where the new one restarts.
     void SetMaterial(std::unique_ptr<twMaterial> material);
     twMaterial* Material() const { return material_.get(); }
-    // Bytes the checkpoints may hold beyond the live material before the oldest are thinned.
+    // Bytes the material and its checkpoints may hold together (HeldBytes) before checkpoints are
+    // thinned; 0 sizes the budget by the stock.
     void SetCheckpointBudget(std::uint64_t bytes) { checkpointBudget_ = bytes; }
+    std::uint64_t CheckpointBudget() const;
 
     void SetEventHandler(const misc::twAutoPointer<twVNEventHandler>& handler) { handler_ = handler; }
     const misc::twAutoPointer<twVNEventHandler>& GetEventHandler() const { return handler_; }
@@ -101,11 +119,21 @@ private:
     // Drops what changes of the model made stale; true when the present state is stale itself.
     bool SyncWithModel();
     const twCheckpoint& NewestCheckpointAtOrBefore(double time) const;
+    // The checkpoint a run from the present to the time may start from without cutting the stretch
+    // up to it: the newest after the present, at or before the time, whose stretch the record
+    // covers; null when none.
+    const twCheckpoint* CheckpointToSkipTo(double time) const;
+    // Goes back to the newest checkpoint at or before the time.
     void RestoreCheckpoint(double before);
+    // The material as it was at the checkpoint; time and run state stay.
+    void RestoreMaterial(const twCheckpoint& checkpoint);
     void TakeCheckpoint(double time);
+    // Drops checkpoints while the material holds more than the budget: each time the one whose
+    // neighbours lie nearest in work, so that the stretches stay even.
     void ThinCheckpoints();
-    // Raises the events the material found; false when the run must end.
-    bool EmitMaterialEvents(twMaterialResult& result);
+    // Replaces the record of the stretch a run cut (from `from`, at the initial state including
+    // it, to `to`) with what it raised.
+    void KeepRecord(double from, bool fromInitial, double to, std::vector<twRecordedEvent>&& events);
     void PerformPendingResets();
     void ClearRunState();
     // Calls the handler; false when the run must end (the handler said so, or a reset is pending).
@@ -113,10 +141,12 @@ private:
     // The one place where a move, or its part between two fractions, takes effect at that time.
     void ApplyMove(std::int32_t operationId, const twOperation& operation, std::size_t move, double from,
                    double to, double time, twMaterialResult& result);
+    // The box the tool sweeps in that part of the move, added to the last move's.
+    void SweepToolBox(const twOperation& operation, std::size_t move, double from, double to, double time);
 
     twModel& model_;
     std::unique_ptr<twMaterial> material_;
-    std::uint64_t checkpointBudget_ = kDefaultCheckpointBudget;
+    std::uint64_t checkpointBudget_ = 0;
     // Set when a run ended inside a slice: the material may hold half of it.
     bool materialDirty_ = false;
     misc::twAutoPointer<twVNEventHandler> handler_;
@@ -128,6 +158,11 @@ private:
     bool resetPending_ = false;
     bool kinematicsResetPending_ = false;
     std::vector<twCheckpoint> checkpoints_;
+    // Column evaluations from time 0 to the present state.
+    std::uint64_t work_ = 0;
+    // The material's events up to recordedTo_ (none while it is negative).
+    std::vector<twRecordedEvent> record_;
+    double recordedTo_ = -1;
     mutable std::vector<vnSynchronousPosition> positions_;
     cadcam::tw3dBoundingBox<float> toolBox_;
     cadcam::tw3dBoundingBox<float> stockBox_;

@@ -512,10 +512,18 @@ void twStock::Restore(const twStockSnapshot& snapshot) {
         target.grid.nx == field.state.grid.nx && target.grid.ny == field.state.grid.ny &&
         target.grid.originX == field.state.grid.originX && target.grid.originY == field.state.grid.originY &&
         target.grid.spacing == field.state.grid.spacing;
-    if (sameLayout) {
-        const std::vector<twTileRef> before = field.state.tiles;
-        field.state = target;
-        field.TouchChangedTiles(before);
+    if (sameLayout && target.pool == field.state.pool) {
+        // Slot by slot, so that only the tiles that differ are touched: a jump between states that
+        // share most of their tiles costs what they do not share.
+        std::vector<std::pair<std::size_t, twTileRef>> replaced;
+        for (std::size_t t = 0; t < target.tiles.size(); ++t)
+            if (!(field.state.tiles[t] == target.tiles[t])) {
+                replaced.emplace_back(t, std::move(field.state.tiles[t]));
+                field.state.tiles[t] = target.tiles[t];
+            }
+        field.state.axis = target.axis;
+        field.state.radius = target.radius;
+        field.TouchChangedTiles(replaced);
         return;
     }
     field.state = target;
@@ -638,6 +646,14 @@ twStockMemory twStock::Memory() const {
     memory.pool = field.state.pool ? field.state.pool->Bytes() : 0;
     memory.total = memory.pool + field.StampBytes() + sizeof(twStockField);
     return memory;
+}
+
+std::uint64_t twStock::HeldBytes() const {
+    return field_->state.pool ? field_->state.pool->LiveBytes() : 0;
+}
+
+std::uint64_t twStock::WholeStateBytes() const {
+    return field_->state.tiles.size() * sizeof(twStockTile);
 }
 
 void twStock::ColumnIntervals(std::int32_t i, std::int32_t j, std::vector<twInterval>& out) const {

@@ -151,6 +151,11 @@ public:
     // The box of the material, workpiece frame; empty when nothing is left.
     twBox3 BoundingBox() const;
     twStockMemory Memory() const;
+    // Tiles alive in the pool, the stock's and its snapshots' each once, with their interval
+    // overflow: what dropping snapshots can give back. Constant time.
+    std::uint64_t HeldBytes() const;
+    // What a state of this stock's layout holds when it shares no tile.
+    std::uint64_t WholeStateBytes() const;
 
     // The material of one column (or slice), lowest first.
     void ColumnIntervals(std::int32_t i, std::int32_t j, std::vector<twInterval>& out) const;

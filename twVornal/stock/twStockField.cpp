@@ -207,49 +207,41 @@ bool SameColumn(const twStockTile& a, const twStockTile& b, int local) {
 
 } // namespace
 
-void twStockField::TouchChangedTiles(const std::vector<twTileRef>& before) {
+void twStockField::TouchChangedTiles(const std::vector<std::pair<std::size_t, twTileRef>>& replaced) {
     // A changed tile's surface is rebuilt, and a neighbour's only where the columns along their
     // common edge changed: a jump back in time should rebuild what it changed, not a ring more.
     const std::uint64_t version = ++counter_;
     const int width = TileWidth();
     const int height = TileHeight();
-    for (std::int32_t tj = 0; tj < state.tilesY; ++tj)
-        for (std::int32_t ti = 0; ti < state.tilesX; ++ti) {
-            const std::size_t t = std::size_t(tj) * state.tilesX + ti;
-            if (t < before.size() && before[t] == state.tiles[t])
-                continue;
-            versions[t] = version;
-            if (t >= before.size()) {
-                for (std::int32_t nj = std::max(tj - 1, 0); nj <= std::min(tj + 1, state.tilesY - 1); ++nj)
-                    for (std::int32_t ni = std::max(ti - 1, 0); ni <= std::min(ti + 1, state.tilesX - 1);
-                         ++ni)
-                        versions[std::size_t(nj) * state.tilesX + ni] = version;
-                continue;
+    for (const auto& [t, before] : replaced)
+        versions[t] = version;
+    for (const auto& [t, before] : replaced) {
+        const std::int32_t ti = std::int32_t(t % std::size_t(state.tilesX));
+        const std::int32_t tj = std::int32_t(t / std::size_t(state.tilesX));
+        const twStockTile& a = *before;
+        const twStockTile& b = *state.tiles[t];
+        for (int dj = -1; dj <= 1; ++dj)
+            for (int di = -1; di <= 1; ++di) {
+                const std::int32_t ni = ti + di;
+                const std::int32_t nj = tj + dj;
+                if ((di == 0 && dj == 0) || ni < 0 || nj < 0 || ni >= state.tilesX || nj >= state.tilesY)
+                    continue;
+                const std::size_t n = std::size_t(nj) * state.tilesX + ni;
+                if (versions[n] == version)
+                    continue;
+                // The columns of this tile next to that neighbour.
+                const int i0 = di < 0 ? 0 : di > 0 ? width - 1 : 0;
+                const int i1 = di < 0 ? 0 : di > 0 ? width - 1 : width - 1;
+                const int j0 = dj < 0 ? 0 : dj > 0 ? height - 1 : 0;
+                const int j1 = dj < 0 ? 0 : dj > 0 ? height - 1 : height - 1;
+                bool same = true;
+                for (int lj = j0; lj <= j1 && same; ++lj)
+                    for (int li = i0; li <= i1 && same; ++li)
+                        same = SameColumn(a, b, lj * width + li);
+                if (!same)
+                    versions[n] = version;
             }
-            const twStockTile& a = *before[t];
-            const twStockTile& b = *state.tiles[t];
-            for (int dj = -1; dj <= 1; ++dj)
-                for (int di = -1; di <= 1; ++di) {
-                    const std::int32_t ni = ti + di;
-                    const std::int32_t nj = tj + dj;
-                    if ((di == 0 && dj == 0) || ni < 0 || nj < 0 || ni >= state.tilesX || nj >= state.tilesY)
-                        continue;
-                    const std::size_t n = std::size_t(nj) * state.tilesX + ni;
-                    if (versions[n] == version)
-                        continue;
-                    // The columns of this tile next to that neighbour.
-                    const int i0 = di < 0 ? 0 : di > 0 ? width - 1 : 0;
-                    const int i1 = di < 0 ? 0 : di > 0 ? width - 1 : width - 1;
-                    const int j0 = dj < 0 ? 0 : dj > 0 ? height - 1 : 0;
-                    const int j1 = dj < 0 ? 0 : dj > 0 ? height - 1 : height - 1;
-                    bool same = true;
-                    for (int lj = j0; lj <= j1 && same; ++lj)
-                        for (int li = i0; li <= i1 && same; ++li)
-                            same = SameColumn(a, b, lj * width + li);
-                    if (!same)
-                        versions[n] = version;
-                }
-        }
+    }
 }
 
 void twStockField::TouchAll() {

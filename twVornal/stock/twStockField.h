@@ -6,6 +6,7 @@
 
 #include "stock/twStock.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -64,6 +65,10 @@ public:
     void Release(twStockTile* tile);
     // Tile storage held by the pool and the interval overflow of live tiles.
     std::uint64_t Bytes() const;
+    // Tiles in use (by the stock and its snapshots, each once) with their interval overflow.
+    std::uint64_t LiveBytes() const {
+        return live_ * sizeof(twStockTile) + std::uint64_t(std::max<std::int64_t>(extraBytes_, 0));
+    }
     std::uint64_t FreeTiles() const { return free_.size(); }
     std::uint64_t LiveTiles() const { return live_; }
     void AddExtraBytes(std::int64_t bytes) { extraBytes_ += bytes; }
@@ -188,8 +193,9 @@ public:
 
     // Marks the surface of the tiles around these columns as changed.
     void TouchColumns(std::int32_t i0, std::int32_t i1, std::int32_t j0, std::int32_t j1);
-    // Marks every tile whose content differs from the given table (and its neighbours).
-    void TouchChangedTiles(const std::vector<twTileRef>& before);
+    // Marks the tiles replaced (slot and the tile that was there before) and those of their
+    // neighbours whose common edge changed.
+    void TouchChangedTiles(const std::vector<std::pair<std::size_t, twTileRef>>& replaced);
     void TouchAll();
 
     // The stamp number for an operation and move, registered on first use; 0 is "never cut".

@@ -66,12 +66,6 @@ twCollisionMode ModeOf(std::int32_t mode) {
 // The states of all stocks at one time.
 class twStocksState : public twMaterialState {
 public:
-    std::uint64_t UniqueBytes() const override {
-        std::uint64_t bytes = 0;
-        for (const auto& [key, snapshot] : stocks)
-            bytes += snapshot.UniqueBytes();
-        return bytes;
-    }
     // The tiles are in the stocks' pools, which the material counts.
     std::uint64_t OwnBytes() const override {
         std::uint64_t bytes = sizeof(*this);
@@ -206,7 +200,10 @@ const twCutter* twStockMaterial::CutterOf(const twModel& model, std::int32_t too
 }
 
 void twStockMaterial::Cut(const twModel& model, const twMoveSegment& segment, twMaterialResult& result) {
-    result.events.insert(result.events.end(), pending_.begin(), pending_.end());
+    // The restart's events go first, marked as such: a replay of this stretch does not repeat them.
+    result.events.insert(result.events.begin() + static_cast<std::ptrdiff_t>(result.restartEvents),
+                         pending_.begin(), pending_.end());
+    result.restartEvents += pending_.size();
     pending_.clear();
     changed_.clear();
     const twOperation& operation = *segment.operation;
@@ -323,6 +320,20 @@ std::uint64_t twStockMaterial::MemoryUsage() const {
     std::uint64_t bytes = 0;
     for (const auto& [key, entry] : stocks_)
         bytes += entry.stock->Memory().total + entry.initial.ReferenceBytes();
+    return bytes;
+}
+
+std::uint64_t twStockMaterial::HeldBytes() const {
+    std::uint64_t bytes = 0;
+    for (const auto& [key, entry] : stocks_)
+        bytes += entry.stock->HeldBytes();
+    return bytes;
+}
+
+std::uint64_t twStockMaterial::WholeStateBytes() const {
+    std::uint64_t bytes = 0;
+    for (const auto& [key, entry] : stocks_)
+        bytes += entry.stock->WholeStateBytes();
     return bytes;
 }
 

@@ -37,6 +37,8 @@ public:
     std::shared_ptr<const twMaterialState> Capture() const override;
     void Restore(const twMaterialState& state) override;
     std::uint64_t MemoryUsage() const override;
+    std::uint64_t HeldBytes() const override;
+    std::uint64_t WholeStateBytes() const override;
     // The stock of the process's last initialised workpiece.
     const twStock* Stock(std::int32_t process) const override;
 

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <exception>
+#include <mutex>
 #include <numbers>
 #include <thread>
 #include <unordered_map>
@@ -1246,6 +1248,49 @@ void RevolvedMesher::Build(std::size_t tile, twSurfaceTile& out) {
 
 } // namespace
 
+namespace {
+
+// Builds the listed tiles. A jump in time changes tiles all over the stock: many of them are built
+// on several threads, each tile by one, each thread with its own mesher.
+template <class Mesher, class... Options>
+void Build(const twStockField& field, const std::vector<std::size_t>& tiles, std::vector<twSurfaceTile>& out,
+           Options... options) {
+    constexpr std::size_t kTilesPerThread = 16;
+    const std::size_t threads = std::min<std::size_t>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u),
+                                                      tiles.size() / kTilesPerThread);
+    if (threads <= 1) {
+        Mesher mesher(field, options...);
+        for (std::size_t t : tiles)
+            mesher.Build(t, out[t]);
+        return;
+    }
+    std::atomic<std::size_t> next{0};
+    std::exception_ptr failure;
+    std::mutex failureLock;
+    auto work = [&] {
+        try {
+            Mesher mesher(field, options...);
+            for (std::size_t k = next++; k < tiles.size(); k = next++)
+                mesher.Build(tiles[k], out[tiles[k]]);
+        } catch (...) {
+            next = tiles.size();
+            const std::lock_guard<std::mutex> lock(failureLock);
+            if (!failure)
+                failure = std::current_exception();
+        }
+    };
+    std::vector<std::thread> pool;
+    for (std::size_t k = 1; k < threads; ++k)
+        pool.emplace_back(work);
+    work();
+    for (std::thread& thread : pool)
+        thread.join();
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+} // namespace
+
 std::vector<std::size_t> twStockSurface::Update(const twStock& stock) {
     const twStockField& field = stock.Field();
     std::vector<std::size_t> rebuilt;
@@ -1255,23 +1300,16 @@ std::vector<std::size_t> twStockSurface::Update(const twStock& stock) {
         tiles_.assign(field.TileCount(), twSurfaceTile{});
         versions_.assign(field.TileCount(), ~std::uint64_t(0));
     }
-    if (field.Kind() == twStockKind::Revolved) {
-        RevolvedMesher mesher(field, stamps_);
-        for (std::size_t t = 0; t < tiles_.size(); ++t)
-            if (versions_[t] != field.versions[t]) {
-                mesher.Build(t, tiles_[t]);
-                versions_[t] = field.versions[t];
-                rebuilt.push_back(t);
-            }
-        return rebuilt;
-    }
-    DexelMesher mesher(field, false, stamps_);
     for (std::size_t t = 0; t < tiles_.size(); ++t)
-        if (versions_[t] != field.versions[t]) {
-            mesher.Build(t, tiles_[t]);
-            versions_[t] = field.versions[t];
+        if (versions_[t] != field.versions[t])
             rebuilt.push_back(t);
-        }
+    if (field.Kind() == twStockKind::Revolved)
+        Build<RevolvedMesher>(field, rebuilt, tiles_, stamps_);
+    else
+        Build<DexelMesher>(field, rebuilt, tiles_, false, stamps_);
+    // Only once every tile is built: a failure leaves the versions to build again.
+    for (std::size_t t : rebuilt)
+        versions_[t] = field.versions[t];
     return rebuilt;
 }
 

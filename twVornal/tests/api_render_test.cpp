@@ -131,4 +131,27 @@ TEST_F(ApiRenderTest, AnalysisRefusalsAndEmptyAnswers) {
     EXPECT_THROW(vornal->CalculateMeasurementHeight({process}, {}), misc::twException);
 }
 
+// The memory the library reports counts the stock's surface that drawing built: a 40 x 40 mm stock
+// at 0.1 mm has 400 x 400 columns, whose surface takes more than 3 MB of vertices.
+TEST_F(ApiRenderTest, MemoryUsageCountsTheDrawnSurface) {
+    const auto process = vornal->AddProcess();
+    vnWorkpieceSettings settings;
+    settings.accuracy = vnWorkpieceSettings::Custom;
+    settings.precision = 0.1f;
+    auto* cube = new vnGeometrieDefCube;
+    const misc::twAutoPointer<vnGeometrieDef> box(cube);
+    cube->box.minX = -20;
+    cube->box.minY = -20;
+    cube->box.minZ = 0;
+    cube->box.maxX = 20;
+    cube->box.maxY = 20;
+    cube->box.maxZ = 10;
+    vornal->InitializeWorkpiece(process, vornal->AddWorkpiece(process, settings, box));
+    vornal->SetSimulationTime(0);
+    const auto before = static_cast<std::uint32_t>(vornal->GetMemoryUsage());
+    Frame([&] { vornal->DrawWorkpiece(process, vornal->GetDrawSettings(process)); });
+    const auto after = static_cast<std::uint32_t>(vornal->GetMemoryUsage());
+    EXPECT_GT(after, before + 400u * 400u * 24u);
+}
+
 } // namespace

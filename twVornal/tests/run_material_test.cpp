@@ -24,10 +24,18 @@ using ::testing::HasSubstr;
 // Per operation and move, the fraction of its path cut so far.
 using Ledger = std::map<std::pair<std::int32_t, std::size_t>, double>;
 
+// Each state holds 1000 bytes of its own while it lives.
 struct LedgerState final : twMaterialState {
-    Ledger ledger;
-    std::uint64_t UniqueBytes() const override { return 1000; }
+    explicit LedgerState(std::shared_ptr<int> alive) : alive_(std::move(alive)) { ++*alive_; }
+    ~LedgerState() override { --*alive_; }
+    LedgerState(const LedgerState&) = delete;
+    LedgerState& operator=(const LedgerState&) = delete;
     std::uint64_t OwnBytes() const override { return 10; }
+
+    Ledger ledger;
+
+private:
+    std::shared_ptr<int> alive_;
 };
 
 // A material that books what it is asked to cut and notes every segment that does not continue
@@ -48,12 +56,13 @@ public:
         }
         // Booked first: a kernel that fails may have cut part of its segment already.
         done = segment.to;
+        segments.push_back(segment);
         result.work += workPerCut;
         if (onCut)
             onCut(segment, result);
     }
     std::shared_ptr<const twMaterialState> Capture() const override {
-        auto state = std::make_shared<LedgerState>();
+        auto state = std::make_shared<LedgerState>(alive);
         state->ledger = ledger;
         return state;
     }
@@ -62,8 +71,11 @@ public:
     }
     // Like the stock's pool, it holds what its states share with it.
     std::uint64_t MemoryUsage() const override { return memory; }
+    std::uint64_t HeldBytes() const override { return 1000 * std::uint64_t(*alive); }
 
     Ledger ledger;
+    std::vector<twMoveSegment> segments;
+    std::shared_ptr<int> alive = std::make_shared<int>(0);
     std::vector<std::string> faults;
     int restarts = 0;
     std::uint64_t workPerCut = 0;
@@ -134,6 +146,7 @@ TEST_F(MaterialTest, AnyPathOfTimesCutsWhatAStraightRunCuts) {
         {"back into a move", {100, 21.25f, 40}, 0},
         {"back to the start and on", {100, 0, 0, 28}, 0},
         {"back past checkpoints of work", {100, 9.5f, 33, 16}, twTimeController::kCheckpointWork},
+        {"forward past checkpoints of work", {100, 0, 16, 9.5f, 33, 100}, twTimeController::kCheckpointWork},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -190,6 +203,107 @@ TEST_F(MaterialTest, ACutThatFailsLeavesNoHalfCutStateBehind) {
     EXPECT_THAT(material->faults, ::testing::IsEmpty());
 }
 
+// What a run raised, as text, without the progress events raised only to keep the window alive.
+std::vector<std::string> Raised(const std::vector<vnSimulationEvent>& events) {
+    std::vector<std::string> raised;
+    for (const vnSimulationEvent& e : events) {
+        if (e.kind == vnSimulationEvent::Progress && !e.update)
+            continue;
+        std::ostringstream text;
+        text << "kind " << e.kind << " at " << e.time << (e.update ? " update" : "") << " process "
+             << e.process.GetID() << " operation " << e.operation.GetID() << " move " << e.move.GetID()
+             << " at " << e.positionInMove;
+        raised.push_back(text.str());
+    }
+    return raised;
+}
+
+// Going forward past checkpoints does not cut again what was cut before: the run restores the newest
+// checkpoint on its way and cuts only from there, and raises what a straight run raises, the
+// material's events of the stretch it skipped from the record.
+TEST_F(MaterialTest, AForwardJumpCutsOnlyFromTheNewestCheckpointOnItsWay) {
+    constexpr float kTarget = 30.5f;
+    const auto collisionAt23 = [this](const twMoveSegment& segment, twMaterialResult& result) {
+        if (segment.operationId == first && segment.move == 1 && segment.to == 1.0) {
+            vnSimulationEvent event;
+            event.kind = vnSimulationEvent::Collision;
+            event.time = static_cast<float>(segment.time);
+            result.events.push_back(event);
+        }
+    };
+    // A checkpoint every other slice; update events inside the moves.
+    const auto prepare = [&] {
+        material->workPerCut = twTimeController::kCheckpointWork / 2;
+        material->onCut = collisionAt23;
+        model.Settings().updateRate = 7;
+    };
+    prepare();
+    controller.RunTo(kTarget, "test");
+    const std::vector<std::string> straight = Raised(handler->events);
+    const std::size_t straightSegments = material->segments.size();
+
+    controller.Reset();
+    SetUp();
+    prepare();
+    controller.RunTo(100, "test");
+    controller.RunTo(0, "test");
+    const auto& checkpoints = controller.Checkpoints();
+    const auto newest = std::find_if(checkpoints.rbegin(), checkpoints.rend(),
+                                     [&](const twCheckpoint& c) { return c.time <= kTarget; });
+    ASSERT_NE(newest, checkpoints.rend());
+    const double skipped = newest->time;
+    ASSERT_GT(skipped, 23.0) << "the collision lies in the stretch skipped";
+    handler->events.clear();
+    material->segments.clear();
+    controller.RunTo(kTarget, "test");
+
+    ASSERT_FALSE(material->segments.empty());
+    for (const twMoveSegment& segment : material->segments)
+        EXPECT_GT(segment.time, skipped);
+    EXPECT_LT(material->segments.size(), straightSegments);
+    EXPECT_EQ(material->ledger, Expected(kTarget));
+    EXPECT_THAT(material->faults, ::testing::IsEmpty());
+    EXPECT_EQ(Raised(handler->events), straight);
+}
+
+// From the start to the end, back and to the end again costs one run: the second cuts nothing.
+TEST_F(MaterialTest, TheEndAgainCutsNothing) {
+    material->workPerCut = twTimeController::kCheckpointWork;
+    const float end = model.State().operations.at(first).EndTime();
+    controller.RunTo(end, "test");
+    controller.RunTo(0, "test");
+    material->segments.clear();
+    handler->events.clear();
+    controller.RunTo(end, "test");
+    EXPECT_TRUE(material->segments.empty());
+    EXPECT_EQ(material->ledger, Expected(end));
+    EXPECT_EQ(controller.GetSimulationTime(), end);
+    ASSERT_FALSE(handler->events.empty());
+    EXPECT_EQ(handler->events.back().time, end);
+}
+
+// A jump stopped while it goes over a stretch cut before ends at the newest checkpoint it passed,
+// with the material of that time, and goes on from there when asked again.
+TEST_F(MaterialTest, AJumpStoppedOverAStretchCutBeforeEndsAtACheckpoint) {
+    material->workPerCut = twTimeController::kCheckpointWork;
+    model.Settings().updateRate = 7;
+    controller.RunTo(100, "test");
+    controller.RunTo(0, "test");
+    int updates = 0;
+    handler->react = [&](const vnSimulationEvent& e) { return !(e.update && ++updates == 3); };
+    controller.RunTo(100, "test");
+    const float reached = controller.GetSimulationTime();
+    EXPECT_GT(reached, 0.0f);
+    EXPECT_LT(reached, 30.0f);
+    EXPECT_TRUE(std::any_of(controller.Checkpoints().begin(), controller.Checkpoints().end(),
+                            [&](const twCheckpoint& c) { return static_cast<float>(c.time) == reached; }));
+    EXPECT_EQ(material->ledger, Expected(controller.GetTime()));
+    handler->react = nullptr;
+    controller.RunTo(100, "test");
+    EXPECT_EQ(material->ledger, Expected(100));
+    EXPECT_THAT(material->faults, ::testing::IsEmpty());
+}
+
 TEST_F(MaterialTest, CheckpointsStayWithinTheBudgetAndTheInitialOneStays) {
     controller.SetCheckpointBudget(3500); // three states of 1000 bytes
     material->workPerCut = twTimeController::kCheckpointWork;
@@ -204,6 +318,21 @@ TEST_F(MaterialTest, CheckpointsStayWithinTheBudgetAndTheInitialOneStays) {
     EXPECT_EQ(checkpoints.back().time, model.State().operations.at(first).EndTime());
     controller.RunTo(6.5f, "test");
     EXPECT_EQ(material->ledger, Expected(6.5));
+}
+
+// Thinning keeps the stretches between checkpoints even in work: none grows much beyond its share.
+TEST_F(MaterialTest, ThinningKeepsTheStretchesEven) {
+    controller.SetCheckpointBudget(6500); // six states of 1000 bytes
+    material->workPerCut = twTimeController::kCheckpointWork;
+    model.Settings().updateRate = 0.5f;
+    controller.RunTo(100, "test");
+    const auto& checkpoints = controller.Checkpoints();
+    ASSERT_EQ(checkpoints.size(), 7u);
+    std::uint64_t longest = 0;
+    for (std::size_t k = 1; k < checkpoints.size(); ++k)
+        longest = std::max(longest, checkpoints[k].work - checkpoints[k - 1].work);
+    const std::uint64_t share = checkpoints.back().work / (checkpoints.size() - 1);
+    EXPECT_LE(longest, 2 * share);
 }
 
 // The checkpoints' tiles are the material's, which counts them already; a checkpoint adds only what
