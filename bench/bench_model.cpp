@@ -4,9 +4,16 @@
 //   afterwards per move beside its goal, and the same program with a tool that tilts along the lines
 //   (orientations change at every move); the time per move handed over and handed back;
 // - loading a saved simulation whose kinematic nodes hang in one line of parents, beside one whose
-//   nodes are all roots: checking the lines takes time in proportion to the nodes.
+//   nodes are all roots: checking the lines takes time in proportion to the nodes;
+// - a program of 20,000 tool definitions of one size, each with an operation, one after the other on
+//   one channel: the first and a later frame drawn off-screen as the view draws tools (once for all,
+//   then tool by tool for the transparent pass) and the heap they leave, beside a program of one.
 
 #include "twBenchPrograms.h"
+
+#include "platform/twOffscreenGL.h"
+
+#include <GL/gl.h>
 
 #include <chrono>
 #include <cmath>
@@ -102,6 +109,61 @@ double LoadNodes(twVornalInterface& library, int count, bool line) {
     return seconds;
 }
 
+struct Frames {
+    double addSeconds = 0;
+    double firstMilliseconds = 0;
+    double nextMilliseconds = 0;
+    double heapMB = 0;
+};
+
+// The tools added as the import adds them, the time set into the middle, and two frames drawn.
+Frames DrawTools(twVornalInterface& library, int count, platform::OffscreenGLContext& context) {
+    library.Reset();
+    const vnbench::twBenchProgram program = vnbench::SmallReliefProgram();
+    const vnChannelID channel = library.AddChannel();
+    Frames f;
+    Clock::time_point start = Clock::now();
+    for (int k = 0; k < count; ++k) {
+        const vnToolID tool = library.AddTool({vnbench::MakeTool(program)}, channel).front();
+        const vnOperationID operation = library.AddOperation(tool, 0);
+        auto* frame = new vnFrameDefLinear;
+        const misc::twAutoPointer<vnFrameDef> shared(frame);
+        frame->endPosition = {1.0f, 0.0f, 0.0f};
+        library.AddMove(operation, misc::twAutoPointer<vnMoveDef>(new vnMoveDefMill(shared)));
+        library.SetOperationStartTime(operation, static_cast<float>(k));
+    }
+    f.addSeconds = Seconds(start, Clock::now());
+    library.SetSimulationTime(0.5f * static_cast<float>(count));
+
+    vnDrawSettings settings;
+    settings.showTool = true;
+    settings.toolEdgeColor = settings.toolNonCuttingEdgeColor = vnColor(1.0f, 1.0f, 0.5f, 0.2f);
+    settings.arborColor = settings.holderColor = vnColor(0.5f, 0.5f, 0.5f, 0.2f);
+    auto frame = [&] {
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        glOrtho(-60, 60, -60, 60, -1000, 1000);
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        library.DrawTool(vnToolID(-1), settings);
+        std::vector<vnToolID> tools;
+        library.GetToolIDs(tools);
+        for (const vnToolID& tool : tools)
+            library.DrawTool(tool, settings);
+        glFinish();
+    };
+    const std::size_t before = HeapInUse();
+    start = Clock::now();
+    frame();
+    f.firstMilliseconds = 1e3 * Seconds(start, Clock::now());
+    f.heapMB = (static_cast<double>(HeapInUse()) - static_cast<double>(before)) / 1e6;
+    start = Clock::now();
+    frame();
+    f.nextMilliseconds = 1e3 * Seconds(start, Clock::now());
+    return f;
+}
+
 } // namespace
 
 int main() {
@@ -135,5 +197,17 @@ int main() {
     std::printf(
         "loading %d kinematic nodes in one line of parents: %.3f s (reference: %d root nodes %.3f s)\n",
         kNodes, line, kNodes, roots);
+
+    platform::OffscreenGLContext context(400, 400);
+    context.MakeCurrent();
+    constexpr int kTools = 20000;
+    DrawTools(library, 1, context); // the renderer's first frame sets up what every later one uses
+    const Frames one = DrawTools(library, 1, context);
+    const Frames many = DrawTools(library, kTools, context);
+    std::printf(
+        "%d tool definitions of one size, added in %.2f s: first frame %.1f ms, next %.1f ms, heap after "
+        "the first frame %+.1f MB (reference: one tool, first frame %.1f ms, next %.1f ms, %+.1f MB)\n",
+        kTools, many.addSeconds, many.firstMilliseconds, many.nextMilliseconds, many.heapMB,
+        one.firstMilliseconds, one.nextMilliseconds, one.heapMB);
     return 0;
 }

@@ -6,6 +6,7 @@
 #include "render/twPicking.h"
 #include "run/twMaterial.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -61,18 +62,28 @@ void twVornalApi::DrawWorkpiece(const vnProcessID& process, const vnDrawSettings
                             StockOf(process.GetID()), PlacementOf(process.GetID()), settings, target);
 }
 
+// Only the tools a channel shows at the current time are drawn (-1: all of them): a program may
+// define thousands of tools, one after the other on one channel.
 void twVornalApi::DrawTool(const vnToolID& tool, const vnDrawSettings& settings) {
     const twToolEntry* entry = model_.FindTool(tool.GetID());
-    if (entry == nullptr || !IsFinite(settings)) {
+    if ((entry == nullptr && tool.GetID() != -1) || !IsFinite(settings)) {
         renderer_.ReportUnknown(entry == nullptr ? "tool " + std::to_string(tool.GetID())
                                                  : "draw settings of tool " + std::to_string(tool.GetID()));
         return;
     }
-    const math::twRigid pose = model_.ToolPose(tool.GetID(), controller_.GetTime()).pose;
-    renderer_.DrawTool(entry->tool.Get(), "tool " + std::to_string(tool.GetID()),
-                       {{pose.translation.x, pose.translation.y, pose.translation.z},
-                        {pose.rotation.w, pose.rotation.x, pose.rotation.y, pose.rotation.z}},
-                       settings);
+    const double time = controller_.GetTime();
+    auto draw = [&](std::int32_t id) {
+        const math::twRigid pose = model_.ToolPose(id, time).pose;
+        renderer_.DrawTool(model_.FindTool(id)->tool.Get(), "tool " + std::to_string(id),
+                           {{pose.translation.x, pose.translation.y, pose.translation.z},
+                            {pose.rotation.w, pose.rotation.x, pose.rotation.y, pose.rotation.z}},
+                           settings);
+    };
+    const std::vector<std::int32_t>& shown = model_.CurrentTools(time);
+    if (tool.GetID() == -1)
+        std::for_each(shown.begin(), shown.end(), draw);
+    else if (std::binary_search(shown.begin(), shown.end(), tool.GetID()))
+        draw(tool.GetID());
 }
 
 void twVornalApi::DrawChainElement(const vnMeshChainID& chain, const vnChainElementID& element) {

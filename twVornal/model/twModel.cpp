@@ -647,6 +647,55 @@ twToolPose twModel::ToolPose(std::int32_t tool, double time) const {
     return pose;
 }
 
+const std::vector<std::int32_t>& twModel::CurrentTools(double time) const {
+    CurrentToolsCache& cache = currentTools_;
+    if (cache.valid && cache.revision == revision_ && cache.time == time)
+        return cache.tools;
+    // Per channel one operation: the one running then (of several, the last to start, one that takes
+    // time before one that does not), else the one ending last before the time, else the first to
+    // start after it.
+    struct Choice {
+        const twOperation* running = nullptr;
+        const twOperation* before = nullptr;
+        const twOperation* after = nullptr;
+    };
+    auto later = [](const twOperation& a, const twOperation* b) {
+        return b == nullptr ||
+               std::pair(a.startTime, a.Duration() > 0) >= std::pair(b->startTime, b->Duration() > 0);
+    };
+    std::map<std::int32_t, Choice> channels;
+    for (const auto& [id, op] : state_.operations) {
+        const twToolEntry* tool = FindTool(op.tool);
+        if (tool == nullptr)
+            continue;
+        Choice& c = channels[tool->channel];
+        if (op.startTime <= time && time <= op.EndTime()) {
+            if (later(op, c.running))
+                c.running = &op;
+        } else if (op.EndTime() < time) {
+            if (c.before == nullptr || op.EndTime() >= c.before->EndTime())
+                c.before = &op;
+        } else if (c.after == nullptr || op.startTime < c.after->startTime) {
+            c.after = &op;
+        }
+    }
+    cache.tools.clear();
+    for (const auto& [id, tool] : state_.tools) {
+        const auto found = channels.find(tool.channel);
+        const twOperation* shown = nullptr;
+        if (found != channels.end()) {
+            const Choice& c = found->second;
+            shown = c.running != nullptr ? c.running : c.before != nullptr ? c.before : c.after;
+        }
+        if (shown == nullptr || shown->tool == id)
+            cache.tools.push_back(id);
+    }
+    cache.revision = revision_;
+    cache.time = time;
+    cache.valid = true;
+    return cache.tools;
+}
+
 math::twRigid twModel::WorkpiecePlacement(std::int32_t process, double time) const {
     const twProcess* p = FindProcess(process);
     if (p == nullptr)

@@ -271,6 +271,11 @@ public:
     // The tool in the world at that time: in the move its operation runs then, else at the end of
     // its last operation before that time, else at the start of its first one.
     twToolPose ToolPose(std::int32_t tool, double time) const;
+    // The tools shown at that time, sorted: per channel the tool of one operation, the one running
+    // then (of several, the last to start), else the one that ended last before, else the first to
+    // come; a channel without operations shows all its tools. Kept until the model or the time
+    // changes.
+    const std::vector<std::int32_t>& CurrentTools(double time) const;
     // The workpiece's frame in the world at that time.
     math::twRigid WorkpiecePlacement(std::int32_t process, double time) const;
     math::twRigid ChainPlacement(std::int32_t chain, double time) const;
@@ -302,6 +307,13 @@ private:
     double staleFrom_ = std::numeric_limits<double>::infinity();
     mutable std::vector<vnSynchronousPosition> positions_;
     mutable bool positionsStale_ = true;
+    struct CurrentToolsCache {
+        std::uint64_t revision = 0;
+        double time = 0;
+        bool valid = false;
+        std::vector<std::int32_t> tools;
+    };
+    mutable CurrentToolsCache currentTools_;
 };
 
 // Appends a copy of the move to the operation when it can be simulated and its end stays on the time

@@ -16,24 +16,7 @@ void BeginSolids() {
 
 } // namespace
 
-const twToolMeshes& twToolRenderer::Meshes(const void* key, const twCutter& cutter) {
-    auto found = meshes_.find(key);
-    if (found == meshes_.end())
-        found = meshes_.emplace(key, TessellateTool(cutter)).first;
-    return found->second;
-}
-
-std::uint64_t twToolRenderer::MemoryBytes() const {
-    std::uint64_t bytes = 0;
-    for (const auto& [key, meshes] : meshes_)
-        for (const twDrawMesh& part : meshes.parts)
-            bytes += part.MemoryBytes();
-    return bytes;
-}
-
-void twToolRenderer::Draw(const void* key, const twCutter& cutter, const twPose& pose,
-                          const vnDrawSettings& settings) {
-    const twToolMeshes& meshes = Meshes(key, cutter);
+void DrawToolMeshes(const twToolMeshes& meshes, const twPose& pose, const vnDrawSettings& settings) {
     twGLStateGuard guard;
     if (!guard.Active())
         return;

@@ -47,20 +47,19 @@ void twSceneRenderer::DrawWorkpiece(std::int32_t key, const std::string& name, c
 const twToolMeshes* twSceneRenderer::ToolMeshes(const cadcam::twTool* tool, const std::string& name) {
     if (!tool)
         return nullptr;
-    auto found = tools_.find(tool);
-    if (found == tools_.end()) {
-        Tool entry;
-        try {
-            entry.cutter = twCutter::FromTool(*tool);
-            entry.meshes = TessellateTool(*entry.cutter);
-        } catch (const misc::twException& e) {
-            entry.cutter.reset();
-            reports_.Report("tool shape " + name,
-                            "Nothing drawn (" + name + "): " + misc::ToUtf8(e.GetErrorMessage()));
-        }
-        found = tools_.emplace(tool, std::move(entry)).first;
+    // Read from the tool at every use: the application may change a tool it shares with the library,
+    // and a later tool may take the place of one that went.
+    try {
+        const twCutter cutter = twCutter::FromTool(*tool);
+        std::unique_ptr<const twToolMeshes>& shape = toolShapes_[TessellationKey(cutter)];
+        if (!shape)
+            shape = std::make_unique<const twToolMeshes>(TessellateTool(cutter));
+        return shape.get();
+    } catch (const misc::twException& e) {
+        reports_.Report("tool shape " + name,
+                        "Nothing drawn (" + name + "): " + misc::ToUtf8(e.GetErrorMessage()));
+        return nullptr;
     }
-    return found->second.cutter ? &found->second.meshes : nullptr;
 }
 
 void twSceneRenderer::DrawTool(const cadcam::twTool* tool, const std::string& name, const twPose& pose,
@@ -68,10 +67,8 @@ void twSceneRenderer::DrawTool(const cadcam::twTool* tool, const std::string& na
     if (!Ready(name))
         return;
     Guarded("tool " + name, name, [&] {
-        if (!ToolMeshes(tool, name))
-            return;
-        const Tool& entry = tools_.at(tool);
-        toolRenderer_.Draw(tool, *entry.cutter, pose, settings);
+        if (const twToolMeshes* meshes = ToolMeshes(tool, name))
+            DrawToolMeshes(*meshes, pose, settings);
     });
 }
 
@@ -108,7 +105,10 @@ twTargetShape* twSceneRenderer::Target(std::int32_t key,
 }
 
 std::uint64_t twSceneRenderer::MemoryBytes() const {
-    std::uint64_t bytes = toolRenderer_.MemoryBytes();
+    std::uint64_t bytes = 0;
+    for (const auto& [key, meshes] : toolShapes_)
+        for (const twDrawMesh& part : meshes->parts)
+            bytes += part.MemoryBytes();
     for (const auto& [key, workpiece] : workpieces_)
         bytes += workpiece.surface.MemoryBytes() + workpiece.renderer.MemoryBytes();
     for (const auto& [key, mesh] : chainMeshes_)
@@ -122,8 +122,7 @@ std::uint64_t twSceneRenderer::MemoryBytes() const {
 void twSceneRenderer::Clear() {
     targets_.clear();
     workpieces_.clear();
-    tools_.clear();
-    toolRenderer_.Clear();
+    toolShapes_.clear();
     chainMeshes_.clear();
     reports_.ForgetAll();
 }

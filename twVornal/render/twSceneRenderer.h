@@ -7,7 +7,6 @@
 
 #include <map>
 #include <memory>
-#include <optional>
 #include <string>
 
 namespace cadcam {
@@ -17,7 +16,8 @@ class twTool;
 namespace Vornal {
 
 // What the library draws with, kept between frames: the colour lists, the view toggles, each
-// workpiece's surface and colours, the tools' tessellations and the chain meshes. It holds no GL
+// workpiece's surface and colours, the tools' tessellations (one for all tools of one shape) and the
+// chain meshes. It holds no GL
 // object, so the view may make a new context at any time.
 //
 // The draw entry points never throw. Without a current context, or for an object they cannot draw,
@@ -47,7 +47,7 @@ public:
     void DrawWorkpiece(std::int32_t key, const std::string& name, const twStock* stock,
                        const twRigidTransform& placement, const vnDrawSettings& settings,
                        twTargetShape* target);
-    // The tool object is the key of its tessellation.
+    // The tool's shape is the key of its tessellation: tools of one shape share one.
     void DrawTool(const cadcam::twTool* tool, const std::string& name, const twPose& pose,
                   const vnDrawSettings& settings);
     void DrawChainElement(std::int32_t chain, std::int32_t element, const cadcam::twTMesh<float>* mesh,
@@ -56,7 +56,7 @@ public:
     // For draw calls with an identifier the library does not know.
     void ReportUnknown(const std::string& what);
 
-    // The tool's parts, for collision bodies; nothing for a tool without a shape.
+    // The tool's parts as its shape is now; nothing for a tool without a shape.
     const twToolMeshes* ToolMeshes(const cadcam::twTool* tool, const std::string& name);
 
     void Clear();
@@ -70,10 +70,6 @@ private:
         twStockRenderer renderer;
         const twStock* stock = nullptr;
     };
-    struct Tool {
-        std::optional<twCutter> cutter;
-        twToolMeshes meshes;
-    };
 
     bool Ready(const std::string& what);
     template <class Fn>
@@ -83,8 +79,8 @@ private:
     twDrawPalette palette_;
     twRenderOptions options_;
     std::map<std::int32_t, Workpiece> workpieces_;
-    std::map<const cadcam::twTool*, Tool> tools_;
-    twToolRenderer toolRenderer_;
+    // One tessellation per tool shape (TessellationKey).
+    std::map<std::string, std::unique_ptr<const twToolMeshes>> toolShapes_;
     std::map<std::pair<std::int32_t, std::int32_t>, twCachedDrawMesh> chainMeshes_;
     struct TargetEntry {
         const cadcam::twTMesh<float>* mesh = nullptr;

@@ -229,6 +229,32 @@ twToolMeshes TessellateTool(const twCutter& cutter, int segments) {
     return meshes;
 }
 
+std::string TessellationKey(const twCutter& cutter, int segments) {
+    std::string key;
+    auto put = [&key](auto value) { key.append(reinterpret_cast<const char*>(&value), sizeof value); };
+    put(static_cast<int>(cutter.GetKind()));
+    put(segments);
+    for (std::size_t p = 0; p < twCutter::kPartCount; ++p) {
+        const auto part = static_cast<twCutter::Part>(p);
+        const twRevolvedShape& shape = cutter.Shape(part);
+        put(shape.slabs.size());
+        for (const twSlab& slab : shape.slabs) {
+            put(static_cast<int>(slab.kind));
+            for (double value : {slab.s0, slab.s1, slab.r0, slab.r1, slab.cr, slab.sc, slab.rho})
+                put(value);
+        }
+        const twInsertShape& insert = cutter.Insert(part);
+        put(insert.outlines.size());
+        for (const auto& outline : insert.outlines) {
+            put(outline.size());
+            for (const twVec3& point : outline)
+                for (double value : {point.x, point.y, point.z})
+                    put(value);
+        }
+    }
+    return key;
+}
+
 std::vector<std::array<std::uint32_t, 3>> TriangulatePolygon(const std::vector<twVec3>& points) {
     std::vector<std::array<std::uint32_t, 3>> triangles;
     const std::size_t n = points.size();

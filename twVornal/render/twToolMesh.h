@@ -4,6 +4,7 @@
 #include "stock/twCutter.h"
 
 #include <array>
+#include <string>
 #include <vector>
 
 namespace Vornal {
@@ -20,6 +21,10 @@ struct twToolMeshes {
 // Revolved parts turned round in the given number of segments; turning inserts extruded between
 // their two faces (a single outline becomes a thin plate seen from both sides).
 twToolMeshes TessellateTool(const twCutter& cutter, int segments = 48);
+
+// Equal for two cutters exactly when TessellateTool makes the same meshes of them: programs define
+// the same tool many times over, and one tessellation serves them all.
+std::string TessellationKey(const twCutter& cutter, int segments = 48);
 
 // Triangles of a simple planar polygon (either turning sense), by ear clipping; indices into the
 // points, counter-clockwise about the polygon's own normal.

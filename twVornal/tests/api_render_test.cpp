@@ -97,6 +97,45 @@ TEST_F(ApiRenderTest, UnknownObjectsDrawNothingAndLeaveTheState) {
             ASSERT_TRUE(Dark(image.At(x, y))) << x << ", " << y;
 }
 
+// A channel shows one tool at a time: the tool of the operation running then, else of the one that
+// ended last, else of the first to come; the view's call for all tools (-1) and its calls tool by
+// tool draw the same. Three tools on one channel stand apart along x, each at the start of its
+// operation's only move, 5 mm along y.
+TEST_F(ApiRenderTest, OnlyTheToolsOfTheOperationsAtTheTimeAreDrawn) {
+    view_ = TopView(-10, 50, -30, 30, kSize, kSize);
+    const auto channel = vornal->AddChannel();
+    std::vector<vnToolID> tools;
+    for (int k = 0; k < 3; ++k) {
+        tools.push_back(vornal->AddTool({vntest::EndMill(6)}, channel).front());
+        const auto operation = vornal->AddOperation(tools.back(), 0);
+        const float x = 20.0f * static_cast<float>(k);
+        vornal->AddMove(operation, vntest::Mill(vntest::Linear({x, 0, 0}, {x, 5, 0})));
+        vornal->SetOperationStartTime(operation, 100.0f * static_cast<float>(k));
+    }
+    // Seen from above, the tool at x covers (x, 2.5) wherever it is in its move.
+    auto shown = [&](const platform::OffscreenImage& image) {
+        std::vector<bool> at;
+        for (int k = 0; k < 3; ++k)
+            at.push_back(!Dark(PixelAt(image, view_, 20.0 * k, 2.5, 0)));
+        return at;
+    };
+    struct Case {
+        float time;
+        std::vector<bool> expected;
+    };
+    for (const Case& c : {Case{0.0f, {true, false, false}}, Case{150.0f, {false, true, false}},
+                          Case{205.0f, {false, false, true}}, Case{900.0f, {false, false, true}}}) {
+        SCOPED_TRACE(c.time);
+        vornal->SetSimulationTime(c.time);
+        EXPECT_EQ(shown(Frame([&] { vornal->DrawTool(vnToolID(-1), ToolColours()); })), c.expected);
+        EXPECT_EQ(shown(Frame([&] {
+                      for (const auto& tool : tools)
+                          vornal->DrawTool(tool, ToolColours());
+                  })),
+                  c.expected);
+    }
+}
+
 // Picks and edge lines at a process without stock, or an unknown one, find nothing; refused
 // arguments are errors that name the operation, never a crash.
 TEST_F(ApiRenderTest, AnalysisRefusalsAndEmptyAnswers) {

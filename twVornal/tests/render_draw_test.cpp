@@ -315,6 +315,22 @@ TEST_F(DrawTest, ToolInItsPartColoursAtItsPose) {
     EXPECT_LT(away[0] + away[1] + away[2], 10);
 }
 
+// A program defines the same tool many times: every tool of one shape shares one tessellation.
+TEST(ToolMeshes, ToolsOfOneShapeShareOneTessellation) {
+    twSceneRenderer scene;
+    const cadcam::twSpherMill first(6, Holder(), 20, 20, Arbor(), 1);
+    const cadcam::twSpherMill same(6, Holder(), 20, 20, Arbor(), 1);
+    const cadcam::twSpherMill wider(8, Holder(), 20, 20, Arbor(), 1);
+    const cadcam::twEndMill flat(6, Holder(), 20, 20, Arbor(), 1);
+    const twToolMeshes* shared = scene.ToolMeshes(&first, "tool 0");
+    ASSERT_NE(shared, nullptr);
+    EXPECT_EQ(scene.ToolMeshes(&same, "tool 1"), shared);
+    EXPECT_NE(scene.ToolMeshes(&wider, "tool 2"), shared);
+    EXPECT_NE(scene.ToolMeshes(&flat, "tool 3"), shared);
+    EXPECT_NE(scene.ToolMeshes(&wider, "tool 2"), scene.ToolMeshes(&flat, "tool 3"));
+    EXPECT_EQ(TessellationKey(twCutter::FromTool(first)), TessellationKey(twCutter::FromTool(same)));
+}
+
 // Without a current context, or for a tool without a shape, nothing is drawn and each problem is
 // reported once however often the view repaints.
 TEST_F(DrawTest, ProblemsDrawNothingAndAreReportedOnce) {
