@@ -254,6 +254,10 @@ void twModel::SetOperationStartTime(std::int32_t operation, float time, const ch
 }
 
 bool AppendMove(twOperation& op, const vnMoveDef& move, misc::twstring& why) {
+    if (op.moves.size() >= static_cast<std::size_t>(kIdentifierLimit)) {
+        why = L"the operation holds as many moves as move identifiers reach";
+        return false;
+    }
     const std::optional<twMoveShape> shape = ReadMove(move, why);
     if (!shape)
         return false;

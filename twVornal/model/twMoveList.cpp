@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdint>
 #include <cstring>
 #include <stdexcept>
 
@@ -236,6 +237,9 @@ struct twMoveList::Values {
 };
 
 void twMoveList::Append(const vnMoveDef& move, double duration) {
+    // The tables are indexed with 32 bits; a move adds at most two orientations and 40 words.
+    if (orientations_.size() > UINT32_MAX - 2 || words_.size() > UINT32_MAX - 40)
+        throw std::length_error("the moves of one operation fill their tables");
     Values v;
     const misc::twAutoPointer<vnFrameDef> frame = move.GetFrame();
     if (frame.IsNull())

@@ -232,6 +232,18 @@ TEST_F(DoorsTest, EveryStateTakenSavesIntoAFileThatLoadsOrTheSaveNamesTheObject)
              vornal->RemoveProcess(second);
          },
          nullptr, nullptr},
+        {"nodes linked to what a removed process's import made",
+         [&] {
+             const vnProcessID second = vornal->AddProcess();
+             const vnChannelID itsChannel = vornal->AddChannel();
+             const vnToolID itsTool = vornal->AddTool({EndMill(4)}, itsChannel).front();
+             const vnOperationID itsOperation = vornal->AddOperation(itsTool, 0);
+             vornal->AddKinematicNode(NewNode<vnKinematicToolNode>([&](auto& n) { n.tool = itsTool; }));
+             vornal->AddKinematicNode(
+                 NewNode<vnKinematicFreeNode>([&](auto& n) { n.operation = itsOperation; }));
+             vornal->RemoveProcess(second);
+         },
+         nullptr, nullptr},
         {"free node whose operation was removed",
          [&] {
              vornal->AddKinematicNode(
@@ -316,9 +328,26 @@ TEST_F(DoorsTest, EveryStateTakenSavesIntoAFileThatLoadsOrTheSaveNamesTheObject)
          [&] {
              const vnMeshChainID chain = vornal->AddMeshChain();
              const vnChainElementID element = vornal->AddChainElement(chain, twtest::Tetrahedron(5.0f));
+             // Checked for collisions with the tool, so that the run uses the changed mesh.
+             vornal->EnableChainElementCollisionCheck(chain, element, {0.0f});
+             vornal->AddMeshChainToCollisionScene(chain);
+             vornal->EnableToolCollisionCheck(tool, {0.0f});
+             vornal->AddToolToCollisionScene(tool);
              vornal->GetChainElementMesh(chain, element)->GetPoints()[0].x = nan;
          },
          nullptr, "mesh chain 0: element 0 has a point that is not a finite point"},
+        {"chain mesh changed to name corner 10^9",
+         [&] {
+             const vnMeshChainID chain = vornal->AddMeshChain();
+             const vnChainElementID element = vornal->AddChainElement(chain, twtest::Tetrahedron(5.0f));
+             // Checked for collisions with the tool, so that the run uses the changed mesh.
+             vornal->EnableChainElementCollisionCheck(chain, element, {0.0f});
+             vornal->AddMeshChainToCollisionScene(chain);
+             vornal->EnableToolCollisionCheck(tool, {0.0f});
+             vornal->AddToolToCollisionScene(tool);
+             vornal->GetChainElementMesh(chain, element)->GetTriangles()[2].indices[1] = 1000000000;
+         },
+         nullptr, "mesh chain 0: element 0 has a triangle with corner 1000000000"},
         // Tools.
         {"tool scaled by NaN before it is handed over",
          [&] {
