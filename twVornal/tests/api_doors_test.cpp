@@ -143,6 +143,16 @@ TEST_F(DoorsTest, EveryStateTakenSavesIntoAFileThatLoadsOrTheSaveNamesTheObject)
     auto machine = [&](const std::string& body) {
         return folder.Write("machine.xml", "<machine version=\"1\">\n" + body + "\n</machine>\n");
     };
+    // A chain element checked for collisions with the tool, so that the run uses the changed mesh.
+    auto changeCheckedChainMesh = [&](const std::function<void(cadcam::twTMesh<float>&)>& change) {
+        const vnMeshChainID chain = vornal->AddMeshChain();
+        const vnChainElementID element = vornal->AddChainElement(chain, twtest::Tetrahedron(5.0f));
+        vornal->EnableChainElementCollisionCheck(chain, element, {0.0f});
+        vornal->AddMeshChainToCollisionScene(chain);
+        vornal->EnableToolCollisionCheck(tool, {0.0f});
+        vornal->AddToolToCollisionScene(tool);
+        change(*vornal->GetChainElementMesh(chain, element));
+    };
     struct Case {
         const char* name;
         std::function<void()> act;
@@ -325,27 +335,12 @@ TEST_F(DoorsTest, EveryStateTakenSavesIntoAFileThatLoadsOrTheSaveNamesTheObject)
          },
          "AddChainElement: the mesh has a triangle with corner 1000000000", nullptr},
         {"chain mesh changed to a NaN point",
-         [&] {
-             const vnMeshChainID chain = vornal->AddMeshChain();
-             const vnChainElementID element = vornal->AddChainElement(chain, twtest::Tetrahedron(5.0f));
-             // Checked for collisions with the tool, so that the run uses the changed mesh.
-             vornal->EnableChainElementCollisionCheck(chain, element, {0.0f});
-             vornal->AddMeshChainToCollisionScene(chain);
-             vornal->EnableToolCollisionCheck(tool, {0.0f});
-             vornal->AddToolToCollisionScene(tool);
-             vornal->GetChainElementMesh(chain, element)->GetPoints()[0].x = nan;
-         },
+         [&] { changeCheckedChainMesh([&](cadcam::twTMesh<float>& mesh) { mesh.GetPoints()[0].x = nan; }); },
          nullptr, "mesh chain 0: element 0 has a point that is not a finite point"},
         {"chain mesh changed to name corner 10^9",
          [&] {
-             const vnMeshChainID chain = vornal->AddMeshChain();
-             const vnChainElementID element = vornal->AddChainElement(chain, twtest::Tetrahedron(5.0f));
-             // Checked for collisions with the tool, so that the run uses the changed mesh.
-             vornal->EnableChainElementCollisionCheck(chain, element, {0.0f});
-             vornal->AddMeshChainToCollisionScene(chain);
-             vornal->EnableToolCollisionCheck(tool, {0.0f});
-             vornal->AddToolToCollisionScene(tool);
-             vornal->GetChainElementMesh(chain, element)->GetTriangles()[2].indices[1] = 1000000000;
+             changeCheckedChainMesh(
+                 [](cadcam::twTMesh<float>& mesh) { mesh.GetTriangles()[2].indices[1] = 1000000000; });
          },
          nullptr, "mesh chain 0: element 0 has a triangle with corner 1000000000"},
         // Tools.
