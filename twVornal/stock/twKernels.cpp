@@ -69,13 +69,9 @@ void twColumnTarget::Apply(std::int32_t i, std::int32_t j, double lo, double hi)
         w.stamp[local] = stamp_;
         NoteChange(i, j, std::max(a, before.lo), std::min(b, before.hi));
     } else if constexpr (M == Mode::CutMulti) {
-        if (!Touches(tile, local, a, b))
-            return;
-        twStockTile& w = field_.WritableTile(t);
-        if (CutMultiColumn(field_, w, local, a, b)) {
-            w.stamp[local] = stamp_;
-            NoteChange(i, j, a, b);
-        }
+        const twStockTile* read = &tile;
+        twStockTile* writable = nullptr;
+        CutMultiDexel(t, read, writable, i, j, local, a, b);
     } else {
         float where = 0;
         if (!hit && OverlapsColumn(tile, local, a, b, tolerance_, &where)) {
@@ -100,8 +96,43 @@ void twColumnTarget::Apply(std::int32_t i, std::int32_t j, double lo, double hi)
     }
 }
 
-void twColumnTarget::ApplyHeightSpan(std::int32_t i, std::int32_t j, int n, const double* lo,
-                                     const double* hi) {
+// A column of one interval, the common case in either data model, is cut as a height field's: only
+// a cut that would leave material hanging above it splits the column, and only a column already
+// split takes the general path.
+void twColumnTarget::CutMultiDexel(std::size_t t, const twStockTile*& tile, twStockTile*& writable,
+                                   std::int32_t i, std::int32_t j, int local, float a, float b) {
+    if (tile->ExtraCount(local) == 0) {
+        twInterval c = tile->first[std::size_t(local)];
+        const twInterval before = c;
+        const twColumnChange change = CutHeightColumn(c, a, b, field_.minThickness);
+        if (change == twColumnChange::None)
+            return;
+        if (!writable) {
+            writable = &field_.WritableTile(t);
+            tile = writable;
+        }
+        if (change == twColumnChange::Hanging)
+            CutMultiColumn(field_, *writable, local, a, b);
+        else
+            writable->first[std::size_t(local)] = c;
+        writable->stamp[std::size_t(local)] = stamp_;
+        NoteChange(i, j, std::max(a, before.lo), std::min(b, before.hi));
+        return;
+    }
+    if (!Touches(*tile, local, a, b))
+        return;
+    if (!writable) {
+        writable = &field_.WritableTile(t);
+        tile = writable;
+    }
+    if (CutMultiColumn(field_, *writable, local, a, b)) {
+        writable->stamp[std::size_t(local)] = stamp_;
+        NoteChange(i, j, a, b);
+    }
+}
+
+template <bool Multi>
+void twColumnTarget::ApplySpan(std::int32_t i, std::int32_t j, int n, const double* lo, const double* hi) {
     work += std::uint64_t(n);
     const std::size_t t = field_.TileIndex(i, j);
     const int local = field_.LocalIndex(i, j);
@@ -115,13 +146,23 @@ void twColumnTarget::ApplyHeightSpan(std::int32_t i, std::int32_t j, int n, cons
     for (int k = 0; k < n; ++k) {
         const float a = float(lo[k]);
         const float b = float(hi[k]);
+        if constexpr (Multi) {
+            if (tile->ExtraCount(local + k) != 0) {
+                if (a <= b)
+                    CutMultiDexel(t, tile, writable, i + k, j, local + k, a, b);
+                continue;
+            }
+        }
         twInterval c = tile->first[std::size_t(local + k)];
         const twInterval before = c;
         const twColumnChange change = CutHeightColumn(c, a, b, thin);
         if (change == twColumnChange::None)
             continue;
         if (change == twColumnChange::Hanging) {
-            ++hanging;
+            if constexpr (Multi)
+                CutMultiDexel(t, tile, writable, i + k, j, local + k, a, b);
+            else
+                ++hanging;
             continue;
         }
         if (!writable) {
@@ -140,6 +181,9 @@ void twColumnTarget::ApplyHeightSpan(std::int32_t i, std::int32_t j, int n, cons
         NoteChange(i + last, j, low, high);
     }
 }
+
+template void twColumnTarget::ApplySpan<false>(std::int32_t, std::int32_t, int, const double*, const double*);
+template void twColumnTarget::ApplySpan<true>(std::int32_t, std::int32_t, int, const double*, const double*);
 
 namespace {
 
@@ -428,7 +472,9 @@ void SweepSegments(twColumnTarget& target, double px, double py, double qx, doub
             const int n = end - i + 1;
             compute(i, j, n, lo, hi);
             if constexpr (M == twColumnTarget::Mode::CutHeight) {
-                target.ApplyHeightSpan(i, j, n, lo, hi);
+                target.ApplySpan<false>(i, j, n, lo, hi);
+            } else if constexpr (M == twColumnTarget::Mode::CutMulti) {
+                target.ApplySpan<true>(i, j, n, lo, hi);
             } else {
                 for (int k = 0; k < n; ++k)
                     if (lo[k] <= hi[k])

@@ -22,8 +22,10 @@ public:
     template <Mode M>
     void Apply(std::int32_t i, std::int32_t j, double lo, double hi);
     void Apply(std::int32_t i, std::int32_t j, double lo, double hi);
-    // A height field's row of n columns from (i, j) within one tile; an empty span has lo > hi.
-    void ApplyHeightSpan(std::int32_t i, std::int32_t j, int n, const double* lo, const double* hi);
+    // A row of n columns from (i, j) within one tile; an empty span has lo > hi. Multi: the field
+    // keeps every interval (Mode::CutMulti), else it is a height field (Mode::CutHeight).
+    template <bool Multi>
+    void ApplySpan(std::int32_t i, std::int32_t j, int n, const double* lo, const double* hi);
 
     // Results.
     bool changed = false;
@@ -40,6 +42,10 @@ public:
 
 private:
     void NoteChange(std::int32_t i, std::int32_t j, float a, float b);
+    // Removes [a, b] from a column of a field that keeps every interval; the tile is made writable
+    // (and tile pointed at it) on the first change.
+    void CutMultiDexel(std::size_t t, const twStockTile*& tile, twStockTile*& writable, std::int32_t i,
+                       std::int32_t j, int local, float a, float b);
 
     twStockField& field_;
     Mode mode_;

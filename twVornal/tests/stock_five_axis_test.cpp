@@ -1,6 +1,7 @@
 #include "stock_test_support.h"
 
 #include <numbers>
+#include <random>
 
 namespace {
 
@@ -98,6 +99,74 @@ TEST(ToolTurning, BallTurningAboutItsCentreCutsItsSphere) {
             ASSERT_FALSE(column.empty());
             EXPECT_NEAR(column[0].hi, centre.z - std::sqrt(radius * radius - d2), 2e-3) << dx << ", " << dy;
         }
+}
+
+// A tool that keeps its axis along the columns cuts a field that keeps every interval as it cuts a
+// height field: the same columns, the same work counted, the same changed region.
+TEST(AlongTheColumns, BothDataModelsCutTheSameAndCountTheSameWork) {
+    const twCutter ball = BallMill(6, 20);
+    const twCutter flat = EndMill(4, 20);
+    const twCutter bull = BullMill(8, 1.5, 20);
+    const twCutter* cutters[] = {&ball, &flat, &bull};
+    std::mt19937 random(11);
+    std::uniform_real_distribution<double> x(-2, 42);
+    std::uniform_real_distribution<double> y(-2, 32);
+    std::uniform_real_distribution<double> z(6, 22);
+    std::vector<twCutRequest> moves;
+    for (int k = 0; k < 40; ++k) {
+        moves.push_back(
+            Line(*cutters[k % 3], {x(random), y(random), z(random)}, {x(random), y(random), z(random)}));
+        twCutRequest arc;
+        arc.cutter = cutters[(k + 1) % 3];
+        const twVec3 centre{x(random), y(random), z(random)};
+        arc.path = twToolPath::Arc(At(centre.x + 6, centre.y, centre.z), {}, centre, {0, 0, 1}, 2.5, 0, -2);
+        // The second half of every arc alone: a piece of a move.
+        arc.from = k % 2 ? 0.5 : 0;
+        moves.push_back(arc);
+    }
+    auto height = Block({0, 0, 0}, {40, 30, 20}, 0.2, twDataModel::ThreeAxis);
+    auto dexel = Block({0, 0, 0}, {40, 30, 20}, 0.2, twDataModel::FiveAxis);
+    for (const twCutRequest& move : moves) {
+        const twCutReport a = height->Cut(move);
+        const twCutReport b = dexel->Cut(move);
+        ASSERT_EQ(a.work, b.work);
+        ASSERT_EQ(a.changed, b.changed);
+        ASSERT_EQ(a.hangingColumns, 0u);
+        if (a.changed) {
+            EXPECT_EQ(a.changedBox.min.z, b.changedBox.min.z);
+            EXPECT_EQ(a.changedBox.max.z, b.changedBox.max.z);
+        }
+    }
+    EXPECT_TRUE(Dump(*height) == Dump(*dexel));
+}
+
+// Below the top, a tool along the columns whose flutes end under the material splits the columns it
+// runs through; a height field keeps them whole and reports them.
+TEST(AlongTheColumns, ASlotUnderTheTopSplitsTheColumnsOfAFiveAxisField) {
+    const twCutter ball = BallMill(4, 5);
+    for (twDataModel model : {twDataModel::ThreeAxis, twDataModel::FiveAxis}) {
+        auto stock = Block({0, 0, 0}, {30, 30, 20}, 0.25, model);
+        // Through the whole block at height 6: the flutes reach up to 11, the top is at 20.
+        const twCutReport report = stock->Cut(Line(ball, {-5, 15.125, 6}, {35, 15.125, 6}));
+        std::vector<twInterval> column;
+        stock->ColumnIntervals(60, 60, column);
+        if (model == twDataModel::ThreeAxis) {
+            EXPECT_GT(report.hangingColumns, 0u);
+            ASSERT_EQ(column.size(), 1u);
+            EXPECT_EQ(column[0], (twInterval{0, 20}));
+        } else {
+            EXPECT_EQ(report.hangingColumns, 0u);
+            ASSERT_EQ(column.size(), 2u);
+            EXPECT_EQ(column[0], (twInterval{0, 6}));
+            EXPECT_EQ(column[1], (twInterval{11, 20}));
+            // A second pass lower down cuts the split columns on their general path.
+            stock->Cut(Line(ball, {-5, 15.125, 4}, {35, 15.125, 4}));
+            stock->ColumnIntervals(60, 60, column);
+            ASSERT_EQ(column.size(), 2u);
+            EXPECT_EQ(column[0], (twInterval{0, 4}));
+            EXPECT_EQ(column[1], (twInterval{11, 20}));
+        }
+    }
 }
 
 } // namespace
