@@ -282,8 +282,8 @@ std::unique_ptr<twStock> twStock::Create(const twStockGeometry& geometry, const 
         double hi;
         double radius;
         build::RevolvedExtent(geometry, used.transform, axis, lo, hi, radius);
-        const double slices = std::max(1.0, std::ceil((hi - lo) / h));
-        build::CheckGridSize(slices, std::max(1.0, std::ceil(2 * radius / h)), h, limit);
+        const double slices = build::CellsAcross(hi - lo, h);
+        build::CheckGridSize(slices, build::CellsAcross(2 * radius, h), h, limit);
         twGridInfo grid;
         grid.nx = std::int32_t(slices);
         grid.ny = 1;

@@ -380,9 +380,18 @@ void CheckGridSize(double nx, double ny, double spacing, std::uint64_t memoryLim
     throw twStockError(twStockError::GridTooLarge, text.str());
 }
 
+double CellsAcross(double side, double spacing) {
+    // Cell k holds material when its centre (k + 0.5) spacing lies within the side: a side a whole
+    // number of spacings long gets that many cells however it was rounded (a float precision, a
+    // side that went through the workpiece's transform), and a cell whose centre would lie on the
+    // side's end or beyond is left out.
+    const double n = side / spacing;
+    return std::max(1.0, std::ceil(n - 0.5 - 1e-9 * n));
+}
+
 twGridInfo GridOver(const twBox3& box, double spacing, std::uint64_t memoryLimit) {
-    const double nx = std::max(1.0, std::ceil((box.max.x - box.min.x) / spacing));
-    const double ny = std::max(1.0, std::ceil((box.max.y - box.min.y) / spacing));
+    const double nx = CellsAcross(box.max.x - box.min.x, spacing);
+    const double ny = CellsAcross(box.max.y - box.min.y, spacing);
     CheckGridSize(nx, ny, spacing, memoryLimit);
     twGridInfo g;
     g.nx = std::int32_t(nx);

@@ -25,6 +25,11 @@ void RevolvedExtent(const twStockGeometry& geometry, const twRigidTransform& tra
 // The dexel field (several intervals per column) holding a revolved field's material.
 void RevolvedToDexel(const twStockField& revolved, twStockField& dexel, std::uint64_t memoryLimit);
 
+// How many columns (or slices) of that spacing a side needs: those whose centres lie on it. A side
+// that is a whole number of spacings but for rounding gets exactly that many, and no column lies
+// beyond the material, empty.
+double CellsAcross(double side, double spacing);
+
 // The column grid of that spacing over the box's extent in X and Y; throws twStockError::GridTooLarge
 // when its columns would need more than the limit.
 twGridInfo GridOver(const twBox3& box, double spacing, std::uint64_t memoryLimit);

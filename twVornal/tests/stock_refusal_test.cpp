@@ -81,6 +81,46 @@ TEST(GridSize, TooLargeIsRefusedBeforeAllocatingWithTheNeededSize) {
               -1);
 }
 
+// A side that is a whole number of spacings but for rounding gets exactly that many columns, and no
+// side gets a column whose centre lies beyond it: that row or column would stay without material.
+TEST(GridSize, WholeSpacingsGiveThatManyColumnsAndNoEmptyOne) {
+    twStockSettings medium;
+    medium.accuracy = twAccuracy::Medium;
+    twStockSettings moved = medium;
+    moved.transform.translation = {0.3, -7.1, 2};
+    struct Case {
+        const char* what;
+        twStockBox box;
+        twStockSettings settings;
+        std::int32_t nx, ny;
+    };
+    const Case cases[] = {
+        {"100 mm at Medium (0.2 mm)", {{0, 0, 0}, {100, 100, 30}}, medium, 500, 500},
+        {"the same moved by the transform", {{0, 0, 0}, {100, 100, 30}}, moved, 500, 500},
+        {"a float precision of 0.7 on 7 mm", {{0, 0, 0}, {7, 3.5, 2}}, Custom(double(0.7f)), 10, 5},
+        {"a float precision of 0.1 on 80 mm", {{0, 0, 0}, {80, 40, 20}}, Custom(double(0.1f)), 800, 400},
+        {"a side half a spacing longer", {{0, 0, 0}, {100.1, 50, 30}}, Custom(0.2), 500, 250},
+        {"a side more than half a spacing longer", {{0, 0, 0}, {100.15, 50.25, 30}}, Custom(0.2), 501, 251},
+    };
+    for (const Case& c : cases) {
+        const auto stock = twStock::Create(c.box, c.settings);
+        EXPECT_EQ(stock->Grid().nx, c.nx) << c.what;
+        EXPECT_EQ(stock->Grid().ny, c.ny) << c.what;
+        std::vector<twInterval> column;
+        for (std::int32_t i : {0, c.nx - 1})
+            for (std::int32_t j : {0, c.ny - 1}) {
+                stock->ColumnIntervals(i, j, column);
+                EXPECT_EQ(column.size(), 1u) << c.what << ": column " << i << ", " << j;
+            }
+    }
+    // The slices of a turned stock likewise.
+    twStockOptions turning;
+    turning.turning = twTurningAxis{{0, 0, 0}, {0, 0, 1}};
+    const auto bar =
+        twStock::Create(twStockCylinder{{0, 0, 0}, {0, 0, 1}, 10, 7}, Custom(double(0.7f)), turning);
+    EXPECT_EQ(bar->Grid().nx, 10);
+}
+
 TEST(Geometry, WithoutExtentIsRefused) {
     const twStockSettings settings = Custom(1);
     const std::vector<std::function<void()>> builds{
