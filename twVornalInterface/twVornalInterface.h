@@ -346,7 +346,7 @@ public:
     // Replaces everything the library holds; a failed load leaves the library empty.
     virtual void LoadSimulation(const misc::twstring& path) = 0;
     // Writes the process's current stock surface, simplified within the error (mm), as STL
-    // (format 2 binary, 1 ASCII), and returns the mesh written.
+    // (format 2 binary, 1 ASCII). Returns an empty pointer: the mesh is in the file.
     virtual misc::twAutoPointer<cadcam::twTMesh<float>>
     ExportWorkpieceMesh(const vnProcessID& process, float error, const misc::twstring& path, int format) = 0;
     virtual bool IsRecording() const = 0;

@@ -33,7 +33,8 @@ void twVornalApi::LoadSimulation(const misc::twstring& path) {
 }
 
 // The stock of the process's last workpiece as the time reached shows it, in the world, as binary
-// STL (the format argument is always 2).
+// STL (the format argument is always 2). The mesh is in the file only: the caller releases the
+// result at once, and a stock's whole surface would be hundreds of megabytes to hand over.
 misc::twAutoPointer<cadcam::twTMesh<float>>
 twVornalApi::ExportWorkpieceMesh(const vnProcessID& process, float error, const misc::twstring& path, int) {
     return Guarded(__func__, [&](const char* caller) {
@@ -47,7 +48,8 @@ twVornalApi::ExportWorkpieceMesh(const vnProcessID& process, float error, const 
         options.path = misc::ToUtf8(path);
         options.maxError = error;
         options.toWorld = PlacementOf(process.GetID());
-        return ExportStl(*stock, options);
+        ExportStl(*stock, options);
+        return misc::twAutoPointer<cadcam::twTMesh<float>>();
     });
 }
 

@@ -1,14 +1,8 @@
 #pragma once
 
-#include "misc/twAutoPointer.h"
 #include "stock/twStock.h"
 
 #include <string>
-
-namespace cadcam {
-template <class T>
-class twTMesh;
-}
 
 namespace Vornal {
 
@@ -25,10 +19,10 @@ struct twStlExportOptions {
     bool ascii = false;
 };
 
-// Writes the stock's closed surface as STL and returns the mesh written (millimetres, the frame
-// written). Throws twStockError::ExportFailed naming the file when it cannot be written; the old
-// file, if any, is then left as it was.
-misc::twAutoPointer<cadcam::twTMesh<float>> ExportStl(const twStock& stock,
-                                                      const twStlExportOptions& options);
+// Writes the stock's closed surface as STL (millimetres, the frame written). The unsimplified
+// surface goes tile by tile, never whole in memory; simplifying works on the whole and lets it go
+// once written. Throws twStockError::ExportFailed naming the file when it cannot be written; the
+// old file, if any, is then left as it was.
+void ExportStl(const twStock& stock, const twStlExportOptions& options);
 
 } // namespace Vornal

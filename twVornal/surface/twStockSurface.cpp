@@ -6,9 +6,12 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <exception>
 #include <mutex>
 #include <numbers>
+#include <optional>
+#include <system_error>
 #include <thread>
 #include <unordered_map>
 
@@ -24,6 +27,15 @@ constexpr int kCorners = kSide + 1;
 struct Vertex {
     float x, y, z;
 };
+
+// How far apart an export moves the sheets of surface that meet in one point: far enough to survive
+// rounding to float at these coordinates, close enough to change nothing a user can measure.
+float SheetShift(const twGridInfo& g) {
+    const double extent =
+        std::max({std::fabs(g.originX), std::fabs(g.originY), std::fabs(g.originX + g.nx * g.spacing),
+                  std::fabs(g.originY + g.ny * g.spacing)});
+    return float(std::max(1e-4 * g.spacing, 64.0 * extent * 1.2e-7));
+}
 
 using Normal = std::array<float, 3>;
 
@@ -199,7 +211,11 @@ public:
     DexelMesher(const twStockField& field, bool exportMode, bool stamps)
         : field_(field), exportMode_(exportMode), stamps_(stamps) {}
 
+    // The tile's surface for drawing: vertices at the columns' corners.
     void Build(std::size_t tile, twSurfaceTile& out);
+    // The tile's part of the closed surface for export, through the columns' values: see
+    // BuildExport below.
+    void BuildExport(std::size_t tile, twSurfaceTile& out);
 
 private:
     struct Column {
@@ -234,11 +250,28 @@ private:
     }
     // The plain height-field tile in one pass; false (and nothing promised) when it is not one.
     bool TryRegular(twSurfaceTile& out);
+    // The window's columns from the field; with refine_ 2 each column stands as four quarter
+    // columns.
     void Load();
     void ComputeCorners();
     bool Regular() const;
     void BuildRegular(twSurfaceTile& out);
     void BuildGeneral(twSurfaceTile& out);
+    // Sets up the per-corner state of a general build.
+    void Begin(Emitter& emit);
+    // The faces of a window column's intervals; true when it is plain height field among its kind
+    // (its faces share the corners' smooth vertices and its sides need no walls).
+    bool ColumnFaces(Emitter& emit, int li, int lj);
+    bool Plain(int li, int lj) const;
+    // The shared smooth vertex of a corner's top (bottom).
+    std::uint32_t SmoothTop(Emitter& emit, int a, int b);
+    std::uint32_t SmoothBottom(Emitter& emit, int a, int b);
+    // An export's dual cell about corner (a, b) whose four quarter columns are plain: its top and
+    // bottom through the four columns' values, with the middles of the sides that a neighbour
+    // cell, built in quarters, has as vertices.
+    void MergedCell(Emitter& emit, int a, int b, const std::array<bool, 4>& split, bool bottom);
+    // Whether an export tile's dual cells are all merged with their bottoms at one height.
+    bool FlatMergedBottom(const std::vector<char>& merged, int cellsX, int cellsY) const;
     // What meets at a corner's vertical line: the interval ends of the columns around it (where
     // walls' vertical edges split), which quadrants hold material between them, and for the
     // exporter the sheets of surface through each point. Where two diagonal columns hold material
@@ -295,7 +328,9 @@ private:
     const twStockField& field_;
     bool exportMode_;
     bool stamps_;
+    // The window's grid: the field's, or in an export the grid of quarter columns (refine_ 2).
     twGridInfo g_;
+    int refine_ = 1;
     std::int32_t i0_ = 0, j0_ = 0;
     int w_ = 0, h_ = 0;
     std::vector<Column> window_;
@@ -311,17 +346,34 @@ private:
 void DexelMesher::Load() {
     window_.assign(std::size_t(w_ + 2) * std::size_t(h_ + 2), Column{});
     intervals_.clear();
+    const std::size_t stride = std::size_t(w_ + 2);
+    std::int32_t lastRow = -1;
     for (int lj = 0; lj < h_ + 2; ++lj) {
         const std::int32_t j = j0_ - 1 + lj;
         if (j < 0 || j >= g_.ny)
             continue;
+        Column* row = &window_[std::size_t(lj) * stride];
+        // Quarter columns of one column share its intervals.
+        if (lj > 0 && j / refine_ == lastRow) {
+            std::copy_n(row - stride, stride, row);
+            continue;
+        }
+        lastRow = j / refine_;
+        std::int32_t last = -1;
         for (int li = 0; li < w_ + 2; ++li) {
             const std::int32_t i = i0_ - 1 + li;
             if (i < 0 || i >= g_.nx)
                 continue;
-            const twStockTile& tile = field_.Tile(field_.TileIndex(i, j));
-            const int local = field_.LocalIndex(i, j);
-            Column& c = window_[std::size_t(lj) * std::size_t(w_ + 2) + std::size_t(li)];
+            Column& c = row[li];
+            if (li > 0 && i / refine_ == last) {
+                c = row[li - 1];
+                continue;
+            }
+            last = i / refine_;
+            const std::int32_t fi = i / refine_;
+            const std::int32_t fj = j / refine_;
+            const twStockTile& tile = field_.Tile(field_.TileIndex(fi, fj));
+            const int local = field_.LocalIndex(fi, fj);
             c.inside = true;
             c.offset = std::uint32_t(intervals_.size());
             c.stamp = tile.stamp[std::size_t(local)];
@@ -339,8 +391,10 @@ void DexelMesher::Load() {
 
 void DexelMesher::ComputeCorners() {
     corners_.assign(std::size_t(w_ + 1) * std::size_t(h_ + 1), CornerInfo{});
-    const double cliff = kCliffCells * g_.spacing;
-    const double inv = 1.0 / (2.0 * g_.spacing);
+    // Cliffs and slopes are measured in the field's cells, whichever grid the window has.
+    const double spacing = field_.Grid().spacing;
+    const double cliff = kCliffCells * spacing;
+    const double inv = 1.0 / (2.0 * spacing);
     for (int b = 0; b <= h_; ++b)
         for (int a = 0; a <= w_; ++a) {
             CornerInfo& k = corners_[std::size_t(b) * std::size_t(w_ + 1) + std::size_t(a)];
@@ -724,8 +778,7 @@ void DexelMesher::Side(Emitter& emit, int ali, int alj, int bli, int blj, int a1
     }
 }
 
-void DexelMesher::BuildGeneral(twSurfaceTile& out) {
-    Emitter emit(out, stamps_);
+void DexelMesher::Begin(Emitter& emit) {
     std::size_t rough = 0;
     for (const CornerInfo& k : corners_)
         rough += (k.topSmooth ? 1 : 8) + (k.bottomSmooth ? 1 : 8);
@@ -733,97 +786,100 @@ void DexelMesher::BuildGeneral(twSurfaceTile& out) {
     if (topology_.size() != corners_.size())
         topology_.resize(corners_.size());
     topologyReady_.assign(corners_.size(), false);
-    // Far enough apart to survive rounding to float at these coordinates, close enough to change
-    // nothing a user can measure.
-    const double extent =
-        std::max({std::fabs(g_.originX), std::fabs(g_.originY), std::fabs(g_.originX + g_.nx * g_.spacing),
-                  std::fabs(g_.originY + g_.ny * g_.spacing)});
-    shift_ = float(std::max(1e-4 * g_.spacing, 64.0 * extent * 1.2e-7));
+    shift_ = SheetShift(field_.Grid());
     topVertex_.assign(corners_.size(), -1);
     bottomVertex_.assign(corners_.size(), -1);
+}
+
+bool DexelMesher::Plain(int li, int lj) const {
+    if (Col(li, lj).count != 1)
+        return false;
+    for (int b = lj - 1; b <= lj; ++b)
+        for (int a = li - 1; a <= li; ++a) {
+            const CornerInfo& k = Corner(a, b);
+            if (!k.topSmooth || !k.bottomSmooth)
+                return false;
+        }
+    return true;
+}
+
+std::uint32_t DexelMesher::SmoothTop(Emitter& emit, int a, int b) {
+    const std::size_t corner = std::size_t(b) * std::size_t(w_ + 1) + std::size_t(a);
+    const CornerInfo& k = corners_[corner];
+    if (topVertex_[corner] < 0)
+        topVertex_[corner] = emit.Add(CornerPoint(a, b, k.top), k.topNormal, k.stamp);
+    return std::uint32_t(topVertex_[corner]);
+}
+
+std::uint32_t DexelMesher::SmoothBottom(Emitter& emit, int a, int b) {
+    const std::size_t corner = std::size_t(b) * std::size_t(w_ + 1) + std::size_t(a);
+    const CornerInfo& k = corners_[corner];
+    if (bottomVertex_[corner] < 0)
+        bottomVertex_[corner] = emit.Add(CornerPoint(a, b, k.bottom), k.bottomNormal, k.stamp);
+    return std::uint32_t(bottomVertex_[corner]);
+}
+
+bool DexelMesher::ColumnFaces(Emitter& emit, int li, int lj) {
+    const Column& c = Col(li, lj);
+    // Corners of this column: window column (li, lj) has corners (li - 1, lj - 1) .. (li, lj).
+    const int ca[4] = {li - 1, li, li, li - 1};
+    const int cb[4] = {lj - 1, lj - 1, lj, lj};
+    if (Plain(li, lj)) {
+        std::uint32_t t[4];
+        std::uint32_t u[4];
+        for (int q = 0; q < 4; ++q) {
+            t[q] = SmoothTop(emit, ca[q], cb[q]);
+            u[q] = SmoothBottom(emit, ca[q], cb[q]);
+        }
+        Faces(emit, t, u);
+        return true;
+    }
+    for (int m = 0; m < c.count; ++m) {
+        const twInterval& v = Intervals(c)[m];
+        Vertex top[4];
+        Vertex bottom[4];
+        bool smoothTop[4];
+        bool smoothBottom[4];
+        for (int q = 0; q < 4; ++q) {
+            const CornerInfo& k = Corner(ca[q], cb[q]);
+            smoothTop[q] = c.count == 1 && k.topSmooth;
+            smoothBottom[q] = c.count == 1 && k.bottomSmooth;
+            const int quadrant = Quadrant(ca[q], cb[q], li, lj);
+            top[q] =
+                smoothTop[q] ? CornerPoint(ca[q], cb[q], k.top) : CornerVertex(ca[q], cb[q], v.hi, quadrant);
+            bottom[q] = smoothBottom[q] ? CornerPoint(ca[q], cb[q], k.bottom)
+                                        : CornerVertex(ca[q], cb[q], v.lo, quadrant);
+        }
+        // Flat-shaded corners take the face's normal; most faces have none.
+        const bool allTop = smoothTop[0] && smoothTop[1] && smoothTop[2] && smoothTop[3];
+        const bool allBottom = smoothBottom[0] && smoothBottom[1] && smoothBottom[2] && smoothBottom[3];
+        twVec3 topFace;
+        twVec3 bottomFace;
+        if (!allTop)
+            topFace = Normalized(Cross(Sub(top[2], top[0]), Sub(top[3], top[1])));
+        if (!allBottom)
+            bottomFace = -Normalized(Cross(Sub(bottom[2], bottom[0]), Sub(bottom[3], bottom[1])));
+        std::uint32_t t[4];
+        std::uint32_t u[4];
+        for (int q = 0; q < 4; ++q) {
+            t[q] = smoothTop[q] ? SmoothTop(emit, ca[q], cb[q]) : emit.Add(top[q], topFace, c.stamp);
+            u[q] =
+                smoothBottom[q] ? SmoothBottom(emit, ca[q], cb[q]) : emit.Add(bottom[q], bottomFace, c.stamp);
+        }
+        Faces(emit, t, u);
+    }
+    return false;
+}
+
+void DexelMesher::BuildGeneral(twSurfaceTile& out) {
+    Emitter emit(out, stamps_);
+    Begin(emit);
     for (int lj = 1; lj <= h_; ++lj)
         for (int li = 1; li <= w_; ++li) {
-            const Column& c = Col(li, lj);
-            // Corners of this column: window column (li, lj) has corners (li - 1, lj - 1) .. (li, lj).
-            const int ca[4] = {li - 1, li, li, li - 1};
-            const int cb[4] = {lj - 1, lj - 1, lj, lj};
-            // A column of plain height field among its kind: its faces share the corners' smooth
-            // vertices and its sides need no walls.
-            if (c.count == 1) {
-                bool plain = true;
-                std::size_t corner[4];
-                for (int q = 0; q < 4; ++q) {
-                    corner[q] = std::size_t(cb[q]) * std::size_t(w_ + 1) + std::size_t(ca[q]);
-                    const CornerInfo& k = corners_[corner[q]];
-                    plain = plain && k.topSmooth && k.bottomSmooth;
-                }
-                if (plain) {
-                    std::uint32_t t[4];
-                    std::uint32_t u[4];
-                    for (int q = 0; q < 4; ++q) {
-                        const CornerInfo& k = corners_[corner[q]];
-                        if (topVertex_[corner[q]] < 0)
-                            topVertex_[corner[q]] =
-                                emit.Add(CornerPoint(ca[q], cb[q], k.top), k.topNormal, k.stamp);
-                        if (bottomVertex_[corner[q]] < 0)
-                            bottomVertex_[corner[q]] =
-                                emit.Add(CornerPoint(ca[q], cb[q], k.bottom), k.bottomNormal, k.stamp);
-                        t[q] = std::uint32_t(topVertex_[corner[q]]);
-                        u[q] = std::uint32_t(bottomVertex_[corner[q]]);
-                    }
-                    Faces(emit, t, u);
-                    // Only the stock's border needs a wall here.
-                    BorderSides(emit, li, lj, true);
-                    continue;
-                }
-            }
-            for (int m = 0; m < c.count; ++m) {
-                const twInterval& v = Intervals(c)[m];
-                Vertex top[4];
-                Vertex bottom[4];
-                bool smoothTop[4];
-                bool smoothBottom[4];
-                for (int q = 0; q < 4; ++q) {
-                    const CornerInfo& k = Corner(ca[q], cb[q]);
-                    smoothTop[q] = c.count == 1 && k.topSmooth;
-                    smoothBottom[q] = c.count == 1 && k.bottomSmooth;
-                    const int quadrant = Quadrant(ca[q], cb[q], li, lj);
-                    top[q] = smoothTop[q] ? CornerPoint(ca[q], cb[q], k.top)
-                                          : CornerVertex(ca[q], cb[q], v.hi, quadrant);
-                    bottom[q] = smoothBottom[q] ? CornerPoint(ca[q], cb[q], k.bottom)
-                                                : CornerVertex(ca[q], cb[q], v.lo, quadrant);
-                }
-                // Flat-shaded corners take the face's normal; most faces have none.
-                const bool allTop = smoothTop[0] && smoothTop[1] && smoothTop[2] && smoothTop[3];
-                const bool allBottom =
-                    smoothBottom[0] && smoothBottom[1] && smoothBottom[2] && smoothBottom[3];
-                twVec3 topFace;
-                twVec3 bottomFace;
-                if (!allTop)
-                    topFace = Normalized(Cross(Sub(top[2], top[0]), Sub(top[3], top[1])));
-                if (!allBottom)
-                    bottomFace = -Normalized(Cross(Sub(bottom[2], bottom[0]), Sub(bottom[3], bottom[1])));
-                std::uint32_t t[4];
-                std::uint32_t u[4];
-                for (int q = 0; q < 4; ++q) {
-                    const std::size_t corner = std::size_t(cb[q]) * std::size_t(w_ + 1) + std::size_t(ca[q]);
-                    const CornerInfo& k = corners_[corner];
-                    if (smoothTop[q]) {
-                        if (topVertex_[corner] < 0)
-                            topVertex_[corner] = emit.Add(top[q], k.topNormal, k.stamp);
-                        t[q] = std::uint32_t(topVertex_[corner]);
-                    } else {
-                        t[q] = emit.Add(top[q], topFace, c.stamp);
-                    }
-                    if (smoothBottom[q]) {
-                        if (bottomVertex_[corner] < 0)
-                            bottomVertex_[corner] = emit.Add(bottom[q], k.bottomNormal, k.stamp);
-                        u[q] = std::uint32_t(bottomVertex_[corner]);
-                    } else {
-                        u[q] = emit.Add(bottom[q], bottomFace, c.stamp);
-                    }
-                }
-                Faces(emit, t, u);
+            if (ColumnFaces(emit, li, lj)) {
+                // Only the stock's border needs a wall here.
+                BorderSides(emit, li, lj, true);
+                continue;
             }
             // The side towards +x and +y belongs to this column; at the grid's low borders the
             // sides towards -x and -y too.
@@ -834,7 +890,189 @@ void DexelMesher::BuildGeneral(twSurfaceTile& out) {
     emit.Finish();
 }
 
+void DexelMesher::MergedCell(Emitter& emit, int a, int b, const std::array<bool, 4>& split, bool bottom) {
+    // Counter-clockwise from above: the four columns' centres, and between them the middles of
+    // the sides below, right, above and left where split asks.
+    const int ring[8][2] = {{a - 1, b - 1}, {a, b - 1}, {a + 1, b - 1}, {a + 1, b},
+                            {a + 1, b + 1}, {a, b + 1}, {a - 1, b + 1}, {a - 1, b}};
+    if (!split[0] && !split[1] && !split[2] && !split[3]) {
+        const std::uint32_t t[4] = {SmoothTop(emit, a - 1, b - 1), SmoothTop(emit, a + 1, b - 1),
+                                    SmoothTop(emit, a + 1, b + 1), SmoothTop(emit, a - 1, b + 1)};
+        emit.Triangle(t[0], t[1], t[2]);
+        emit.Triangle(t[0], t[2], t[3]);
+        if (bottom) {
+            const std::uint32_t u[4] = {SmoothBottom(emit, a - 1, b - 1), SmoothBottom(emit, a + 1, b - 1),
+                                        SmoothBottom(emit, a + 1, b + 1), SmoothBottom(emit, a - 1, b + 1)};
+            emit.Triangle(u[0], u[2], u[1]);
+            emit.Triangle(u[0], u[3], u[2]);
+        }
+        return;
+    }
+    // A fan from the corner over the ring.
+    const std::uint32_t centreTop = SmoothTop(emit, a, b);
+    std::uint32_t top[8];
+    std::uint32_t under[8];
+    int n = 0;
+    for (int k = 0; k < 8; ++k) {
+        if (k % 2 == 1 && !split[std::size_t(k / 2)])
+            continue;
+        top[n] = SmoothTop(emit, ring[k][0], ring[k][1]);
+        if (bottom)
+            under[n] = SmoothBottom(emit, ring[k][0], ring[k][1]);
+        ++n;
+    }
+    for (int k = 0; k < n; ++k)
+        emit.Triangle(centreTop, top[k], top[(k + 1) % n]);
+    if (!bottom)
+        return;
+    const std::uint32_t centreBottom = SmoothBottom(emit, a, b);
+    for (int k = 0; k < n; ++k)
+        emit.Triangle(centreBottom, under[(k + 1) % n], under[k]);
+}
+
+// The export's surface passes through the stock's columns: the top (and bottom) of a column is its
+// value at the column's centre, and walls stand on the columns' sides. The window is a grid of
+// quarter columns, so that the corners' machinery of the drawn surface puts vertices at the
+// columns' centres (corners of four quarters of one column), at the middles of their sides (two
+// and two) and at their corners. Where the four quarters about a corner are plain height field,
+// the dual cell they form is closed by two triangles through the four centres; elsewhere each
+// quarter is built as a column of its own, walls and sheets as in the drawn surface.
+//
+// A tile closes the dual cells about the corners i0 + 1 .. i0 + w (and the stock's first corner in
+// its first tile): whatever a tile writes, its neighbours meet it in the columns' centres and the
+// middles of the dual cells' sides, computed alike in both.
+void DexelMesher::BuildExport(std::size_t tile, twSurfaceTile& out) {
+    const twGridInfo& field = field_.Grid();
+    const std::int32_t ti = std::int32_t(tile % std::size_t(field_.state.tilesX));
+    const std::int32_t tj = std::int32_t(tile / std::size_t(field_.state.tilesX));
+    const std::int32_t ci0 = ti == 0 ? 0 : ti * kSide + 1;
+    const std::int32_t cj0 = tj == 0 ? 0 : tj * kSide + 1;
+    const std::int32_t ci1 = std::min(field.nx, (ti + 1) * kSide);
+    const std::int32_t cj1 = std::min(field.ny, (tj + 1) * kSide);
+    refine_ = 2;
+    g_ = field;
+    g_.nx = 2 * field.nx;
+    g_.ny = 2 * field.ny;
+    g_.spacing = 0.5 * field.spacing;
+    // Quarter columns of the dual cells ci0 - 1 .. ci1 + 1: whether a neighbouring cell is built
+    // in quarters decides which side middles a merged cell has.
+    i0_ = 2 * ci0 - 3;
+    j0_ = 2 * cj0 - 3;
+    w_ = 2 * (ci1 - ci0) + 6;
+    h_ = 2 * (cj1 - cj0) + 6;
+    Load();
+    ComputeCorners();
+    Emitter emit(out, stamps_);
+    Begin(emit);
+    // Corner (a, b) of the window is the dual cell about the stock's corner (ci, cj) when
+    // a = 2 ci - i0_; its quarters are the window columns (a .. a + 1, b .. b + 1).
+    const int cellsX = ci1 - ci0 + 3;
+    const int cellsY = cj1 - cj0 + 3;
+    std::vector<char> merged(std::size_t(cellsX) * std::size_t(cellsY), 0);
+    for (int dj = 0; dj < cellsY; ++dj)
+        for (int di = 0; di < cellsX; ++di) {
+            const std::int32_t ci = ci0 - 1 + di;
+            const std::int32_t cj = cj0 - 1 + dj;
+            // Cells on the stock's border are built in quarters: their walls run along it.
+            if (ci < 1 || cj < 1 || ci > field.nx - 1 || cj > field.ny - 1)
+                continue;
+            const int a = 2 * ci - i0_;
+            const int b = 2 * cj - j0_;
+            merged[std::size_t(dj) * std::size_t(cellsX) + std::size_t(di)] =
+                Plain(a, b) && Plain(a + 1, b) && Plain(a, b + 1) && Plain(a + 1, b + 1);
+        }
+    auto isMerged = [&](int di, int dj) {
+        return merged[std::size_t(dj) * std::size_t(cellsX) + std::size_t(di)] != 0;
+    };
+    auto inside = [&](int li, int lj) { return Col(li, lj).inside; };
+    auto splitOf = [&](int di, int dj) {
+        return std::array<bool, 4>{!isMerged(di, dj - 1), !isMerged(di + 1, dj), !isMerged(di, dj + 1),
+                                   !isMerged(di - 1, dj)};
+    };
+    // The window corner of the dual cell (di, dj).
+    auto cornerA = [&](int di) { return 2 * (ci0 - 1 + di) - i0_; };
+    auto cornerB = [&](int dj) { return 2 * (cj0 - 1 + dj) - j0_; };
+    const bool flatBottom = FlatMergedBottom(merged, cellsX, cellsY);
+    for (int dj = 1; dj + 1 < cellsY; ++dj)
+        for (int di = 1; di + 1 < cellsX; ++di) {
+            const int a = cornerA(di);
+            const int b = cornerB(dj);
+            if (isMerged(di, dj)) {
+                MergedCell(emit, a, b, splitOf(di, dj), !flatBottom);
+                continue;
+            }
+            for (int lj = b; lj <= b + 1; ++lj)
+                for (int li = a; li <= a + 1; ++li)
+                    if (inside(li, lj)) {
+                        ColumnFaces(emit, li, lj);
+                        BorderSides(emit, li, lj, true);
+                    }
+            // The four spokes from the corner between quarters of different columns; where one
+            // quarter lies beyond the stock the border's wall stands there instead.
+            if (inside(a + 1, b) && inside(a + 1, b + 1))
+                Side(emit, a + 1, b, a + 1, b + 1, a, b, a + 1, b, {0, 1, 0});
+            if (inside(a, b) && inside(a, b + 1))
+                Side(emit, a, b, a, b + 1, a - 1, b, a, b, {0, 1, 0});
+            if (inside(a, b + 1) && inside(a + 1, b + 1))
+                Side(emit, a, b + 1, a + 1, b + 1, a, b, a, b + 1, {1, 0, 0});
+            if (inside(a, b) && inside(a + 1, b))
+                Side(emit, a, b, a + 1, b, a, b - 1, a, b, {1, 0, 0});
+        }
+    if (flatBottom) {
+        // The bottom as one flat polygon: the centres and side middles round the tile's dual cells,
+        // counter-clockwise from above, closed by a fan from the middle.
+        std::vector<std::uint32_t> ring;
+        const int first = 1;
+        const int lastX = cellsX - 2;
+        const int lastY = cellsY - 2;
+        auto add = [&](int a, int b) { ring.push_back(SmoothBottom(emit, a, b)); };
+        for (int di = first; di <= lastX; ++di) {
+            add(cornerA(di) - 1, cornerB(first) - 1);
+            if (splitOf(di, first)[0])
+                add(cornerA(di), cornerB(first) - 1);
+        }
+        for (int dj = first; dj <= lastY; ++dj) {
+            add(cornerA(lastX) + 1, cornerB(dj) - 1);
+            if (splitOf(lastX, dj)[1])
+                add(cornerA(lastX) + 1, cornerB(dj));
+        }
+        for (int di = lastX; di >= first; --di) {
+            add(cornerA(di) + 1, cornerB(lastY) + 1);
+            if (splitOf(di, lastY)[2])
+                add(cornerA(di), cornerB(lastY) + 1);
+        }
+        for (int dj = lastY; dj >= first; --dj) {
+            add(cornerA(first) - 1, cornerB(dj) + 1);
+            if (splitOf(first, dj)[3])
+                add(cornerA(first) - 1, cornerB(dj));
+        }
+        const Vertex low = CornerPoint(cornerA(first) - 1, cornerB(first) - 1, Corner(2, 2).bottom);
+        const Vertex high = CornerPoint(cornerA(lastX) + 1, cornerB(lastY) + 1, low.z);
+        const std::uint32_t middle =
+            emit.Add({0.5f * (low.x + high.x), 0.5f * (low.y + high.y), low.z}, Normal{0, 0, -1}, 0);
+        for (std::size_t k = 0; k < ring.size(); ++k)
+            emit.Triangle(middle, ring[(k + 1) % ring.size()], ring[k]);
+    }
+    emit.Finish();
+}
+
+bool DexelMesher::FlatMergedBottom(const std::vector<char>& merged, int cellsX, int cellsY) const {
+    // Every dual cell of the tile merged, so that no wall meets the bottom, and the bottoms of their
+    // columns (the window's corners of even index) at one height.
+    for (int dj = 1; dj + 1 < cellsY; ++dj)
+        for (int di = 1; di + 1 < cellsX; ++di)
+            if (!merged[std::size_t(dj) * std::size_t(cellsX) + std::size_t(di)])
+                return false;
+    const float bottom = Corner(2, 2).bottom;
+    for (int b = 2; b <= h_ - 2; b += 2)
+        for (int a = 2; a <= w_ - 2; a += 2)
+            if (Corner(a, b).bottom != bottom)
+                return false;
+    return true;
+}
+
 void DexelMesher::Build(std::size_t tile, twSurfaceTile& out) {
+    refine_ = 1;
     g_ = field_.Grid();
     const std::int32_t ti = std::int32_t(tile % std::size_t(field_.state.tilesX));
     const std::int32_t tj = std::int32_t(tile / std::size_t(field_.state.tilesX));
@@ -1256,37 +1494,13 @@ template <class Mesher, class... Options>
 void Build(const twStockField& field, const std::vector<std::size_t>& tiles, std::vector<twSurfaceTile>& out,
            Options... options) {
     constexpr std::size_t kTilesPerThread = 16;
-    const std::size_t threads = std::min<std::size_t>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u),
-                                                      tiles.size() / kTilesPerThread);
-    if (threads <= 1) {
-        Mesher mesher(field, options...);
-        for (std::size_t t : tiles)
-            mesher.Build(t, out[t]);
-        return;
-    }
-    std::atomic<std::size_t> next{0};
-    std::exception_ptr failure;
-    std::mutex failureLock;
-    auto work = [&] {
-        try {
-            Mesher mesher(field, options...);
-            for (std::size_t k = next++; k < tiles.size(); k = next++)
-                mesher.Build(tiles[k], out[tiles[k]]);
-        } catch (...) {
-            next = tiles.size();
-            const std::lock_guard<std::mutex> lock(failureLock);
-            if (!failure)
-                failure = std::current_exception();
-        }
-    };
-    std::vector<std::thread> pool;
-    for (std::size_t k = 1; k < threads; ++k)
-        pool.emplace_back(work);
-    work();
-    for (std::thread& thread : pool)
-        thread.join();
-    if (failure)
-        std::rethrow_exception(failure);
+    ForEachInParallel(
+        tiles.size(),
+        [&] {
+            auto mesher = std::make_shared<Mesher>(field, options...);
+            return [&, mesher](std::size_t k) { mesher->Build(tiles[k], out[tiles[k]]); };
+        },
+        kTilesPerThread);
 }
 
 } // namespace
@@ -1349,6 +1563,66 @@ double twSurfaceMesh::Volume() const {
     return volume / 6.0;
 }
 
+struct twExportTiles::Mesher {
+    std::optional<DexelMesher> dexel;
+    std::optional<RevolvedMesher> revolved;
+};
+
+twExportTiles::twExportTiles(const twStock& stock)
+    : field_(stock.Field()), mesher_(std::make_unique<Mesher>()) {
+    if (field_.Kind() == twStockKind::Revolved)
+        mesher_->revolved.emplace(field_, false);
+    else
+        mesher_->dexel.emplace(field_, true, false);
+}
+twExportTiles::~twExportTiles() = default;
+
+std::size_t twExportTiles::Count() const {
+    return field_.TileCount();
+}
+
+void twExportTiles::Build(std::size_t tile, twSurfaceTile& out) {
+    if (mesher_->revolved)
+        mesher_->revolved->Build(tile, out);
+    else
+        mesher_->dexel->BuildExport(tile, out);
+}
+
+void ForEachInParallel(std::size_t count, const std::function<std::function<void(std::size_t)>()>& worker,
+                       std::size_t itemsPerThread) {
+    std::atomic<std::size_t> next{0};
+    std::atomic<bool> failed{false};
+    std::exception_ptr failure;
+    std::mutex guard;
+    auto run = [&] {
+        try {
+            const std::function<void(std::size_t)> work = worker();
+            for (std::size_t k = next++; k < count && !failed; k = next++)
+                work(k);
+        } catch (...) {
+            const std::lock_guard<std::mutex> lock(guard);
+            if (!failure)
+                failure = std::current_exception();
+            failed = true;
+        }
+    };
+    const std::size_t threads = std::min<std::size_t>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u),
+                                                      count / std::max<std::size_t>(itemsPerThread, 1));
+    std::vector<std::thread> pool;
+    for (std::size_t k = 1; k < threads; ++k) {
+        try {
+            pool.emplace_back(run);
+        } catch (const std::system_error&) {
+            break; // fewer threads do the same work
+        }
+    }
+    run();
+    for (std::thread& thread : pool)
+        thread.join();
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
 namespace {
 
 struct PointKey {
@@ -1366,135 +1640,126 @@ struct PointHash {
     }
 };
 
+// One tile's triangles with their points joined by position; triangles that lose a corner to the
+// joining go.
+void Weld(const twSurfaceTile& t, twSimplifyMesh& out) {
+    out = twSimplifyMesh{};
+    std::unordered_map<PointKey, std::uint32_t, PointHash> local;
+    std::vector<std::uint32_t> map(t.VertexCount());
+    for (std::size_t v = 0; v < map.size(); ++v) {
+        const float* d = &t.vertices[v * 6];
+        // One zero, so that -0 and +0 meet.
+        const PointKey key{{d[0] + 0.0f, d[1] + 0.0f, d[2] + 0.0f}};
+        const auto [it, added] = local.try_emplace(key, std::uint32_t(out.points.size()));
+        if (added)
+            out.points.push_back(key.p);
+        map[v] = it->second;
+    }
+    for (std::size_t k = 0; k + 2 < t.indexCount; k += 3) {
+        const std::array<std::uint32_t, 3> tri{map[t.indices[k]], map[t.indices[k + 1]],
+                                               map[t.indices[k + 2]]};
+        if (tri[0] != tri[1] && tri[1] != tri[2] && tri[0] != tri[2])
+            out.triangles.push_back(tri);
+    }
+}
+
+// Which points of a tile's part a neighbour may share: those on the border of the region the tile
+// writes (a hair off it where a corner's sheets were moved apart; nothing else comes within a
+// quarter of a cell).
+std::vector<char> SharedPoints(const twStockField& field, std::size_t tile, const twSimplifyMesh& mesh) {
+    std::vector<char> border(mesh.points.size(), 1);
+    if (field.Kind() == twStockKind::Revolved)
+        return border;
+    const twGridInfo& g = field.Grid();
+    const float band = float(std::min(0.25 * g.spacing, std::max(0.01 * g.spacing, 4.0 * SheetShift(g))));
+    // The first and last corners of the tile's dual cells, on the grid of quarter columns.
+    const std::int32_t ti = std::int32_t(tile % std::size_t(field.state.tilesX));
+    const std::int32_t tj = std::int32_t(tile / std::size_t(field.state.tilesX));
+    auto at = [&](double origin, std::int32_t quarter) {
+        return float(origin + quarter * (0.5 * g.spacing));
+    };
+    const float xs[2] = {at(g.originX, ti == 0 ? 0 : 2 * ti * kSide + 1),
+                         at(g.originX, std::min(2 * (ti + 1) * kSide + 1, 2 * g.nx))};
+    const float ys[2] = {at(g.originY, tj == 0 ? 0 : 2 * tj * kSide + 1),
+                         at(g.originY, std::min(2 * (tj + 1) * kSide + 1, 2 * g.ny))};
+    for (std::size_t v = 0; v < mesh.points.size(); ++v) {
+        const auto& p = mesh.points[v];
+        border[v] = std::fabs(p[0] - xs[0]) <= band || std::fabs(p[0] - xs[1]) <= band ||
+                    std::fabs(p[1] - ys[0]) <= band || std::fabs(p[1] - ys[1]) <= band;
+    }
+    return border;
+}
+
 } // namespace
 
 twSurfaceMesh BuildClosedSurface(const twStock& stock, double maxError) {
     const twStockField& field = stock.Field();
     const bool simplify = maxError > 0;
+    // Each tile's part on its own, where the work is local: its points and, when simplifying, the
+    // part simplified with the points it shares held.
+    struct Part {
+        twSimplifyMesh mesh;
+        std::vector<char> shared;
+    };
+    auto make = [&](twExportTiles& tiles, twSurfaceTile& scratch, std::size_t t, Part& out) {
+        tiles.Build(t, scratch);
+        Weld(scratch, out.mesh);
+        out.shared = SharedPoints(field, t, out.mesh);
+        if (simplify) {
+            out.mesh.locked = out.shared;
+            SimplifyMesh(out.mesh, maxError);
+            out.shared = out.mesh.locked;
+        }
+    };
     twSimplifyMesh all;
     std::unordered_map<PointKey, std::uint32_t, PointHash> index;
-    // Joins a mesh's points into the whole by position, carrying their planes along.
-    // Only points that may also belong to another tile (shared, when given) are looked up.
-    auto join = [&](const twSimplifyMesh& part, const std::vector<char>* shared) {
-        std::vector<std::uint32_t> map(part.points.size());
-        for (std::size_t v = 0; v < part.points.size(); ++v) {
-            if (shared && !(*shared)[v]) {
+    // Joins a part's points into the whole by position, carrying their planes along; only points a
+    // neighbour may share are looked up.
+    auto join = [&](const Part& part) {
+        std::vector<std::uint32_t> map(part.mesh.points.size());
+        for (std::size_t v = 0; v < part.mesh.points.size(); ++v) {
+            if (!part.shared[v]) {
                 map[v] = std::uint32_t(all.points.size());
-                all.points.push_back(part.points[v]);
+                all.points.push_back(part.mesh.points[v]);
                 if (simplify)
-                    all.quadrics.push_back(part.quadrics[v]);
+                    all.quadrics.push_back(part.mesh.quadrics[v]);
                 continue;
             }
             const auto [it, added] =
-                index.try_emplace(PointKey{part.points[v]}, std::uint32_t(all.points.size()));
+                index.try_emplace(PointKey{part.mesh.points[v]}, std::uint32_t(all.points.size()));
             if (added) {
-                all.points.push_back(part.points[v]);
+                all.points.push_back(part.mesh.points[v]);
                 if (simplify)
-                    all.quadrics.push_back(part.quadrics[v]);
+                    all.quadrics.push_back(part.mesh.quadrics[v]);
             } else if (simplify) {
-                all.quadrics[it->second] += part.quadrics[v];
+                all.quadrics[it->second] += part.mesh.quadrics[v];
             }
             map[v] = it->second;
         }
-        for (const auto& t : part.triangles)
+        for (const auto& t : part.mesh.triangles)
             all.triangles.push_back({map[t[0]], map[t[1]], map[t[2]]});
     };
-    // One tile's triangles with their points joined by position.
-    auto weld = [](const twSurfaceTile& t, twSimplifyMesh& out) {
-        out = twSimplifyMesh{};
-        std::unordered_map<PointKey, std::uint32_t, PointHash> local;
-        std::vector<std::uint32_t> map(t.VertexCount());
-        for (std::size_t v = 0; v < map.size(); ++v) {
-            const float* d = &t.vertices[v * 6];
-            // One zero, so that -0 and +0 meet.
-            const PointKey key{{d[0] + 0.0f, d[1] + 0.0f, d[2] + 0.0f}};
-            const auto [it, added] = local.try_emplace(key, std::uint32_t(out.points.size()));
-            if (added)
-                out.points.push_back(key.p);
-            map[v] = it->second;
-        }
-        for (std::size_t k = 0; k + 2 < t.indexCount; k += 3) {
-            const std::array<std::uint32_t, 3> tri{map[t.indices[k]], map[t.indices[k + 1]],
-                                                   map[t.indices[k + 2]]};
-            if (tri[0] != tri[1] && tri[1] != tri[2] && tri[0] != tri[2])
-                out.triangles.push_back(tri);
-        }
-    };
-    twSurfaceTile tile;
-    twSimplifyMesh part;
-    if (field.Kind() == twStockKind::Revolved) {
-        RevolvedMesher mesher(field, false);
-        for (std::size_t t = 0; t < field.TileCount(); ++t) {
-            mesher.Build(t, tile);
-            weld(tile, part);
-            if (simplify)
-                SimplifyMesh(part, 0); // fills the planes only
-            join(part, nullptr);
+    if (!simplify) {
+        twExportTiles tiles(stock);
+        twSurfaceTile scratch;
+        Part part;
+        for (std::size_t t = 0; t < tiles.Count(); ++t) {
+            make(tiles, scratch, t, part);
+            join(part);
         }
     } else {
-        const twGridInfo& g = field.Grid();
-        // Points a tile shares with its neighbours lie on its border, or a hair from it where a
-        // corner's sheets were moved apart; nothing else comes this close.
-        const float band = float(0.01 * g.spacing);
-        struct Part {
-            twSimplifyMesh mesh;
-            std::vector<char> border;
-        };
-        auto make = [&](DexelMesher& mesher, twSurfaceTile& scratch, std::size_t t, Part& out) {
-            mesher.Build(t, scratch);
-            weld(scratch, out.mesh);
-            const std::int32_t i0 = std::int32_t(t % std::size_t(field.state.tilesX)) * kSide;
-            const std::int32_t j0 = std::int32_t(t / std::size_t(field.state.tilesX)) * kSide;
-            const float xs[2] = {float(g.originX + i0 * g.spacing),
-                                 float(g.originX + std::min(i0 + kSide, g.nx) * g.spacing)};
-            const float ys[2] = {float(g.originY + j0 * g.spacing),
-                                 float(g.originY + std::min(j0 + kSide, g.ny) * g.spacing)};
-            out.border.resize(out.mesh.points.size());
-            for (std::size_t v = 0; v < out.mesh.points.size(); ++v) {
-                const auto& p = out.mesh.points[v];
-                out.border[v] = std::fabs(p[0] - xs[0]) <= band || std::fabs(p[0] - xs[1]) <= band ||
-                                std::fabs(p[1] - ys[0]) <= band || std::fabs(p[1] - ys[1]) <= band;
-            }
-            if (simplify) {
-                // Each tile first on its own with its border held, where the work is local; the
-                // whole then joins across the borders.
-                out.mesh.locked = out.border;
-                SimplifyMesh(out.mesh, maxError);
-                out.border = out.mesh.locked;
-            }
-        };
-        if (!simplify) {
-            DexelMesher mesher(field, true, false);
-            Part part;
-            for (std::size_t t = 0; t < field.TileCount(); ++t) {
-                make(mesher, tile, t, part);
-                join(part.mesh, &part.border);
-            }
-        } else {
-            // Tiles simplify independently: on several threads, joined afterwards in tile order, so
-            // that the result does not depend on how many there were.
-            std::vector<Part> parts(field.TileCount());
-            std::atomic<std::size_t> next{0};
-            auto work = [&] {
-                DexelMesher mesher(field, true, false);
-                twSurfaceTile scratch;
-                for (std::size_t t = next++; t < parts.size(); t = next++)
-                    make(mesher, scratch, t, parts[t]);
-            };
-            const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
-            std::vector<std::thread> pool;
-            for (unsigned k = 1; k < threads && k < parts.size(); ++k)
-                pool.emplace_back(work);
-            work();
-            for (std::thread& thread : pool)
-                thread.join();
-            for (Part& part : parts) {
-                join(part.mesh, &part.border);
-                part = Part{};
-            }
+        // Tiles simplify independently on several threads and join afterwards in tile order, so
+        // that the result does not depend on how many threads there were.
+        std::vector<Part> parts(field.TileCount());
+        ForEachInParallel(parts.size(), [&] {
+            auto tiles = std::make_shared<twExportTiles>(stock);
+            auto scratch = std::make_shared<twSurfaceTile>();
+            return [&, tiles, scratch](std::size_t t) { make(*tiles, *scratch, t, parts[t]); };
+        });
+        for (Part& part : parts) {
+            join(part);
+            part = Part{};
         }
-    }
-    if (simplify) {
         all.locked.clear();
         SimplifyMesh(all, maxError);
     }

@@ -9,6 +9,8 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <vector>
 
 namespace Vornal {
@@ -55,8 +57,36 @@ private:
     std::vector<twSurfaceTile> tiles_;
 };
 
-// The closed surface of a whole stock as one mesh, its vertices joined by position; what the
-// exporter writes.
+// The closed surface of a stock tile by tile, for writing it without holding it whole: a tile's
+// part meets its neighbours' parts in points of bit-identical positions. Dexel fields pass through
+// their columns: the top (and bottom) of every column is its value at the column's centre, walls
+// stand on the columns' sides and on the stock's border. One per thread.
+class twExportTiles {
+public:
+    explicit twExportTiles(const twStock& stock);
+    ~twExportTiles();
+    twExportTiles(const twExportTiles&) = delete;
+    twExportTiles& operator=(const twExportTiles&) = delete;
+
+    std::size_t Count() const;
+    // The tile's part (vertex normals are not meant for drawing).
+    void Build(std::size_t tile, twSurfaceTile& out);
+
+private:
+    struct Mesher;
+    const twStockField& field_;
+    std::unique_ptr<Mesher> mesher_;
+};
+
+// Calls worker() once on each of up to eight threads (this one among them, and no more threads than
+// count / itemsPerThread) and the function it returns for the items of [0, count) that thread
+// takes. The first exception of any thread stops the others at their next item and is thrown here
+// once all have returned.
+void ForEachInParallel(std::size_t count, const std::function<std::function<void(std::size_t)>()>& worker,
+                       std::size_t itemsPerThread = 1);
+
+// The closed surface of a whole stock as one mesh, its vertices joined by position: the parts of
+// twExportTiles.
 struct twSurfaceMesh {
     std::vector<std::array<float, 3>> points;
     std::vector<std::array<std::uint32_t, 3>> triangles;

@@ -146,8 +146,7 @@ protected:
     }
 
     double Volume(const Vornal::vnProcessID& p) {
-        return VolumeOf(
-            *vornal->ExportWorkpieceMesh(p, 0.0f, misc::FromUtf8((directory / "stock.stl").string()), 2));
+        return VolumeOf(ExportedStock(*vornal, p, (directory / "stock.stl").string()));
     }
 
     fs::path directory;

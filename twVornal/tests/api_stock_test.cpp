@@ -106,9 +106,7 @@ protected:
     }
 
     MeshFacts Export(const char* name) {
-        const auto mesh =
-            vornal->ExportWorkpieceMesh(process, 0.0f, misc::FromUtf8((directory / name).string()), 2);
-        return FactsOf(*mesh);
+        return FactsOf(ExportedStock(*vornal, process, (directory / name).string()));
     }
 
     fs::path directory;

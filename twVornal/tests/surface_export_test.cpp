@@ -5,7 +5,9 @@
 #include "surface/twMeshSimplifier.h"
 #include "surface/twStlExport.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <limits>
 #include <numbers>
 #include <unistd.h>
 
@@ -55,23 +57,30 @@ protected:
     std::unique_ptr<twStock> stock;
 };
 
-// The file reads back with our STL reader as a closed mesh whose volume is the stock's within the
-// error allowed, and it is smaller than the unsimplified surface.
+// The file reads back with our STL reader as a closed mesh: the whole surface, written tile by tile
+// with its count patched into the header, or the simplified one, whose volume is the stock's within
+// the error allowed and which is much smaller.
 TEST_F(StlExport, ReadsBackClosedWithTheStocksVolume) {
-    for (bool ascii : {false, true}) {
-        const fs::path path = directory / (ascii ? "text.stl" : "binary.stl");
-        twStlExportOptions options;
-        options.path = path.string();
-        options.maxError = 0.01;
-        options.ascii = ascii;
-        const auto written = ExportStl(*stock, options);
-        const cadcam::twTMesh<float> mesh = ReadBack(path);
-        EXPECT_EQ(mesh.GetTriangleCount(), written->GetTriangleCount());
-        EXPECT_EQ(ClosedProblem(Triangles(mesh)), "") << (ascii ? "ascii" : "binary");
-        const twSurfaceMesh full = BuildClosedSurface(*stock);
-        EXPECT_LT(mesh.GetTriangleCount(), full.triangles.size() / 4);
-        EXPECT_NEAR(Volume(mesh), stock->MaterialVolume(), options.maxError * Area(full));
-    }
+    const twSurfaceMesh full = BuildClosedSurface(*stock);
+    for (double error : {0.0, 0.01})
+        for (bool ascii : {false, true}) {
+            SCOPED_TRACE(std::string(ascii ? "ascii" : "binary") + ", error " + std::to_string(error));
+            const fs::path path = directory / (ascii ? "text.stl" : "binary.stl");
+            twStlExportOptions options;
+            options.path = path.string();
+            options.maxError = error;
+            options.ascii = ascii;
+            ExportStl(*stock, options);
+            const cadcam::twTMesh<float> mesh = ReadBack(path);
+            EXPECT_EQ(mesh.GetTriangleCount(), BuildClosedSurface(*stock, error).triangles.size());
+            EXPECT_EQ(ClosedProblem(Triangles(mesh)), "");
+            if (error > 0) {
+                EXPECT_LT(mesh.GetTriangleCount(), full.triangles.size() / 4);
+                EXPECT_NEAR(Volume(mesh), stock->MaterialVolume(), options.maxError * Area(full));
+            } else {
+                EXPECT_NEAR(Volume(mesh), full.Volume(), 1e-6 * full.Volume());
+            }
+        }
 }
 
 // The workpiece's place in the world moves what is written.
@@ -81,8 +90,9 @@ TEST_F(StlExport, WritesInTheFrameAsked) {
     options.toWorld.translation = {100, -20, 5};
     options.toWorld.rotation =
         Normalized(twQuat{std::cos(0.25 * std::numbers::pi), 0, 0, std::sin(0.25 * std::numbers::pi)});
-    const auto mesh = ExportStl(*stock, options);
-    const auto& box = mesh->GetBoundingBox();
+    ExportStl(*stock, options);
+    const cadcam::twTMesh<float> mesh = ReadBack(directory / "moved.stl");
+    const auto& box = mesh.GetBoundingBox();
     // A quarter turn about z: x runs over -40..0, y over 0..50, then shifted.
     EXPECT_NEAR(box.GetMin().x, 60, 1e-3);
     EXPECT_NEAR(box.GetMax().x, 100, 1e-3);
@@ -113,6 +123,107 @@ TEST_F(StlExport, FailureLeavesThePathAsItWas) {
     for (const auto& entry : fs::directory_iterator(directory))
         entries += entry.path().filename() != "taken.stl" && entry.path().filename() != "empty";
     EXPECT_EQ(entries, 0u);
+}
+
+// The highest and lowest point of the mesh on the vertical line through every column's centre.
+struct RayCast {
+    std::vector<double> top;
+    std::vector<double> bottom;
+};
+
+RayCast CastAtColumnCentres(const cadcam::twTMesh<float>& mesh, const twGridInfo& g) {
+    RayCast cast;
+    const std::size_t columns = std::size_t(g.nx) * std::size_t(g.ny);
+    cast.top.assign(columns, -std::numeric_limits<double>::infinity());
+    cast.bottom.assign(columns, std::numeric_limits<double>::infinity());
+    const auto& points = mesh.GetPoints();
+    for (const auto& t : mesh.GetTriangles()) {
+        const auto& a = points[t.indices[0]];
+        const auto& b = points[t.indices[1]];
+        const auto& c = points[t.indices[2]];
+        const double area =
+            (double(b.x) - a.x) * (double(c.y) - a.y) - (double(c.x) - a.x) * (double(b.y) - a.y);
+        if (std::fabs(area) < 1e-12)
+            continue; // a wall: no vertical line crosses it
+        const double x0 = std::min({a.x, b.x, c.x}), x1 = std::max({a.x, b.x, c.x});
+        const double y0 = std::min({a.y, b.y, c.y}), y1 = std::max({a.y, b.y, c.y});
+        const int i0 = std::max(0, int(std::ceil((x0 - g.originX) / g.spacing - 0.5 - 1e-6)));
+        const int i1 = std::min(g.nx - 1, int(std::floor((x1 - g.originX) / g.spacing - 0.5 + 1e-6)));
+        const int j0 = std::max(0, int(std::ceil((y0 - g.originY) / g.spacing - 0.5 - 1e-6)));
+        const int j1 = std::min(g.ny - 1, int(std::floor((y1 - g.originY) / g.spacing - 0.5 + 1e-6)));
+        for (int j = j0; j <= j1; ++j)
+            for (int i = i0; i <= i1; ++i) {
+                const double x = g.CentreX(i);
+                const double y = g.CentreY(j);
+                const double u =
+                    ((double(b.x) - x) * (double(c.y) - y) - (double(c.x) - x) * (double(b.y) - y)) / area;
+                const double v =
+                    ((double(c.x) - x) * (double(a.y) - y) - (double(a.x) - x) * (double(c.y) - y)) / area;
+                const double w = 1 - u - v;
+                constexpr double edge = -1e-6;
+                if (u < edge || v < edge || w < edge)
+                    continue;
+                const double z = u * a.z + v * b.z + w * c.z;
+                const std::size_t k = std::size_t(j) * std::size_t(g.nx) + std::size_t(i);
+                cast.top[k] = std::max(cast.top[k], z);
+                cast.bottom[k] = std::min(cast.bottom[k], z);
+            }
+    }
+    return cast;
+}
+
+// The exported surface passes through the stock's columns: cast at the columns' centres, the whole
+// surface gives back every column's top and bottom, beside walls and on slopes; the simplified
+// surface stays within its error of them (measured along its own normal, so along the column the
+// bound grows with the slope), wherever no wall stands beside the column.
+TEST_F(StlExport, PassesThroughTheColumns) {
+    const twCutter flat = EndMill(8, 30);
+    const twCutter ball = BallMill(6, 20);
+    for (twDataModel model : {twDataModel::ThreeAxis, twDataModel::FiveAxis}) {
+        SCOPED_TRACE(model == twDataModel::ThreeAxis ? "3-axis" : "5-axis");
+        auto pockets = Block({0, 0, 0}, {40, 30, 20}, 0.2, model);
+        // A pocket with walls, and a groove whose floor slopes down along it.
+        pockets->Cut(Line(flat, {10, 9, 30}, {10, 9, 8}));
+        pockets->Cut(Line(flat, {10, 9, 8}, {26, 11, 8}));
+        pockets->Cut(Line(ball, {8, 22, 30}, {8, 22, 17}));
+        pockets->Cut(Line(ball, {8, 22, 17}, {33, 21, 10}));
+        const twGridInfo& g = pockets->Grid();
+        std::vector<twInterval> column;
+        auto topOf = [&](std::int32_t i, std::int32_t j) {
+            pockets->ColumnIntervals(std::clamp(i, 0, g.nx - 1), std::clamp(j, 0, g.ny - 1), column);
+            return double(column.back().hi);
+        };
+        for (double error : {0.0, 0.01}) {
+            SCOPED_TRACE("error " + std::to_string(error));
+            twStlExportOptions options;
+            options.path = (directory / "pockets.stl").string();
+            options.maxError = error;
+            ExportStl(*pockets, options);
+            const RayCast cast = CastAtColumnCentres(ReadBack(directory / "pockets.stl"), g);
+            int checked = 0;
+            double worst = 0;
+            for (std::int32_t j = 0; j < g.ny; ++j)
+                for (std::int32_t i = 0; i < g.nx; ++i) {
+                    pockets->ColumnIntervals(i, j, column);
+                    ASSERT_EQ(column.size(), 1u);
+                    const twInterval v = column[0];
+                    const std::size_t k = std::size_t(j) * std::size_t(g.nx) + std::size_t(i);
+                    double allowed = 1e-4;
+                    if (error > 0) {
+                        const double sx = (topOf(i + 1, j) - topOf(i - 1, j)) / (2 * g.spacing);
+                        const double sy = (topOf(i, j + 1) - topOf(i, j - 1)) / (2 * g.spacing);
+                        if (std::max(std::fabs(sx), std::fabs(sy)) > 2)
+                            continue; // beside a wall
+                        allowed = error * std::sqrt(1 + sx * sx + sy * sy) + 1e-5;
+                    }
+                    ++checked;
+                    worst = std::max(worst, std::fabs(cast.top[k] - v.hi));
+                    ASSERT_NEAR(cast.top[k], v.hi, allowed) << "column " << i << ", " << j;
+                    ASSERT_NEAR(cast.bottom[k], v.lo, allowed) << "column " << i << ", " << j;
+                }
+            EXPECT_GT(checked, g.nx * g.ny * 9 / 10);
+        }
+    }
 }
 
 // Flat faces carry no error: a block reduces to its twelve triangles; a curved surface keeps what

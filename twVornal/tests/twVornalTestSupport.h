@@ -9,6 +9,8 @@
 #include "twVornalInterface/twVornalInterface.h"
 #include "twVornalInterface/twVornalLibraryLoader.h"
 
+#include "cadcam/twMesh.h"
+#include "cadcam/twSTLReader.h"
 #include "cadcam/twTool.h"
 #include "cadcam/twToolPartDefinition.h"
 #include "misc/twException.h"
@@ -110,6 +112,18 @@ public:
     std::vector<bool> answers;
     std::function<bool(const Vornal::vnSimulationEvent&)> react;
 };
+
+// Exports the process's stock to the path through the interface, which hands back no mesh, and
+// reads the file back.
+inline cadcam::twTMesh<float> ExportedStock(Vornal::twVornalInterface& vornal,
+                                            const Vornal::vnProcessID& process, const std::string& path,
+                                            float error = 0.0f) {
+    const auto returned = vornal.ExportWorkpieceMesh(process, error, misc::FromUtf8(path), 2);
+    EXPECT_TRUE(returned.IsNull());
+    cadcam::twTMesh<float> mesh(1);
+    cadcam::ReadSTLFile<float>(misc::FromUtf8(path), mesh, false, true);
+    return mesh;
+}
 
 inline std::vector<float> Times(const std::vector<Vornal::vnSimulationEvent>& events) {
     std::vector<float> times;
