@@ -374,7 +374,7 @@ void CVornalApplicationDoc::OnExportStock() {
         if (!path)
             return;
         const float error = m_processSettings.Get(process).Get(Key::ExportMeshError).ToFloat();
-        // The mesh written comes back too; nothing here needs it.
+        // The file holds the mesh; the library hands none back.
         manager->ExportWorkpieceMesh(process, error, *path, 2);
     });
 }
