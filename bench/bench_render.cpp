@@ -219,9 +219,9 @@ int main() {
         const double first = Seconds(start);
         const double fps =
             FramesPerSecond([&] { renderer.Draw(surface, stock.get(), {}, settings, palette, &target, {}); });
-        std::printf("draw mode %-16s %6.1f frames/s (target above 20; reference %.1f), %zu triangles drawn, "
-                    "first frame %.3f s\n",
-                    names[m], fps, reference, renderer.TrianglesDrawn(), first);
+        std::printf("draw mode %-16s %6.1f frames/s (target above 20; reference %.1f), %zu triangles and %zu "
+                    "lines drawn, first frame %.3f s\n",
+                    names[m], fps, reference, renderer.TrianglesDrawn(), renderer.LinesDrawn(), first);
     }
 
     // Picking: random pixels over the stock, ours (a walk over the columns) beside a plain march in

@@ -105,6 +105,18 @@ void DrawArrays(const float* vertices, const std::uint32_t* indices, std::size_t
     }
 }
 
+void DrawLines(const float* vertices, const std::uint32_t* lines, std::size_t indexCount) {
+    if (!vertices || !lines || indexCount < 2)
+        return;
+    glVertexPointer(3, GL_FLOAT, 6 * sizeof(float), vertices);
+    glNormalPointer(GL_FLOAT, 6 * sizeof(float), vertices + 3);
+    constexpr std::size_t kSlice = std::size_t(INT_MAX / 2) * 2;
+    for (std::size_t first = 0; first + 1 < indexCount; first += kSlice) {
+        const std::size_t count = std::min(kSlice, indexCount - first) / 2 * 2;
+        glDrawElements(GL_LINES, GLsizei(count), GL_UNSIGNED_INT, lines + first);
+    }
+}
+
 void DrawMesh(const twDrawMesh& mesh) {
     DrawArrays(mesh.vertices.data(), mesh.indices.data(), mesh.indices.size());
 }

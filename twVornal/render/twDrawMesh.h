@@ -69,6 +69,8 @@ private:
 // has enabled the vertex and normal arrays (and the colour array with colours).
 void DrawArrays(const float* vertices, const std::uint32_t* indices, std::size_t indexCount,
                 const std::uint8_t* colors = nullptr);
+// glDrawElements of lines (pairs of indices) over the same interleaved arrays.
+void DrawLines(const float* vertices, const std::uint32_t* lines, std::size_t indexCount);
 void DrawMesh(const twDrawMesh& mesh);
 
 } // namespace Vornal

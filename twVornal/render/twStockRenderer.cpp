@@ -217,6 +217,37 @@ const std::vector<std::uint32_t>& twStockRenderer::CoarseIndices(int stride) {
     return lists[std::size_t(level)];
 }
 
+const std::vector<std::uint32_t>& twStockRenderer::CoarseLines(int stride) {
+    // Lines need not meet their neighbours' without a crack as faces must: every stride-th corner
+    // alone, on the border too, with the cells' diagonals as the triangles have them; and the
+    // bottom's outline and diagonal.
+    static const std::array<std::vector<std::uint32_t>, 4> lists = [] {
+        std::array<std::vector<std::uint32_t>, 4> out;
+        auto at = [](int a, int b) { return std::uint32_t(b * kCorners + a); };
+        const std::uint32_t base = kCorners * kCorners;
+        for (int level = 0; level < 4; ++level) {
+            const int s = 1 << level;
+            std::vector<std::uint32_t>& list = out[std::size_t(level)];
+            for (int b = 0; b <= kSide; b += s)
+                for (int a = 0; a <= kSide; a += s) {
+                    if (a < kSide)
+                        list.insert(list.end(), {at(a, b), at(a + s, b)});
+                    if (b < kSide)
+                        list.insert(list.end(), {at(a, b), at(a, b + s)});
+                    if (a < kSide && b < kSide)
+                        list.insert(list.end(), {at(a, b), at(a + s, b + s)});
+                }
+            list.insert(list.end(), {base, base + 1, base + 1, base + 2, base + 2, base + 3, base + 3, base,
+                                     base, base + 2});
+        }
+        return out;
+    }();
+    int level = 0;
+    while (level < 3 && (1 << (level + 1)) <= stride)
+        ++level;
+    return lists[std::size_t(level)];
+}
+
 int EffectiveDrawMode(int drawMode) {
     switch (drawMode) {
     case 1:
@@ -233,9 +264,11 @@ int EffectiveDrawMode(int drawMode) {
 std::uint64_t twStockRenderer::MemoryBytes() const {
     std::uint64_t bytes = tiles_.capacity() * sizeof(TileState) + targetMesh_.MemoryBytes();
     for (const TileState& t : tiles_)
-        bytes += t.coarse.vertices.capacity() * sizeof(float) +
-                 (t.coarse.indices.capacity() + t.coarse.representative.capacity()) * sizeof(std::uint32_t) +
-                 t.coarse.rgba.capacity() + t.deviation.capacity() * sizeof(float) + t.rgba.capacity();
+        bytes +=
+            t.coarse.vertices.capacity() * sizeof(float) +
+            (t.coarse.indices.capacity() + t.coarse.lines.capacity() + t.coarse.representative.capacity()) *
+                sizeof(std::uint32_t) +
+            t.coarse.rgba.capacity() + t.deviation.capacity() * sizeof(float) + t.rgba.capacity();
     return bytes;
 }
 
@@ -313,8 +346,10 @@ void twStockRenderer::Draw(twSurfaceCache& surface, const twStock* stock, const 
         return;
     const int mode = EffectiveDrawMode(settings.drawMode);
     const vnColor& stockColor = settings.stockColor;
+    // The wire, and the wire over the faces, draw every edge once from the tiles' line lists.
+    const bool wire = mode == 4 || options.wireOverlay;
     if (showStock) {
-        surface.Update(*stock, mode == 2);
+        surface.Update(*stock, mode == 2, wire);
         if (mode == 2 || mode == 3)
             PrepareColors(surface, *stock, mode, stockColor, palette, target);
     }
@@ -353,6 +388,7 @@ void twStockRenderer::Draw(twSurfaceCache& surface, const twStock* stock, const 
     }
 
     trianglesDrawn_ = 0;
+    linesDrawn_ = 0;
     if (showStock) {
         const twStockSurface& s = surface.Surface();
         tiles_.resize(s.TileCount());
@@ -366,12 +402,14 @@ void twStockRenderer::Draw(twSurfaceCache& surface, const twStock* stock, const 
         const std::array<double, 16> clip = Multiply(projection, modelview);
         // Which tiles show, and through which index list.
         struct Pick {
-            const float* vertices;
-            const std::uint32_t* indices;
-            std::size_t count;
-            const std::uint8_t* colors;
+            const float* vertices = nullptr;
+            const std::uint32_t* indices = nullptr;
+            std::size_t count = 0;
+            const std::uint8_t* colors = nullptr;
+            const std::uint32_t* lines = nullptr;
+            std::size_t lineCount = 0;
         };
-        std::vector<Pick> picks(s.TileCount(), Pick{nullptr, nullptr, 0, nullptr});
+        std::vector<Pick> picks(s.TileCount());
         const twGridInfo& grid = stock->Grid();
         const bool dexel = stock->Kind() != twStockKind::Revolved;
         const std::int32_t tilesX = stock->Field().state.tilesX;
@@ -402,7 +440,9 @@ void twStockRenderer::Draw(twSurfaceCache& surface, const twStock* stock, const 
                 state.coarse = Coarse{};
             if (stride > 1 && plain) {
                 const std::vector<std::uint32_t>& coarse = CoarseIndices(stride);
-                picks[t] = {tile.vertices.data(), coarse.data(), coarse.size(), colors};
+                const std::vector<std::uint32_t>& lines = CoarseLines(stride);
+                picks[t] = {tile.vertices.data(), coarse.data(), coarse.size(), colors,
+                            lines.data(),         lines.size()};
             } else if (stride > 1 && dexel) {
                 Coarse& coarse = state.coarse;
                 if (coarse.key != surface.TileRevision(t) || coarse.stride != stride) {
@@ -416,19 +456,27 @@ void twStockRenderer::Draw(twSurfaceCache& surface, const twStock* stock, const 
                     coarse.key = surface.TileRevision(t);
                     coarse.stride = stride;
                     coarse.colorVersion = 0;
+                    coarse.lines.clear();
                 }
+                if (wire && coarse.lines.empty())
+                    EdgesOf(coarse.indices.data(), coarse.indices.size(), coarse.lines);
                 if (colored && coarse.colorVersion != state.colorVersion) {
                     coarse.rgba.resize(coarse.representative.size() * 4);
                     for (std::size_t v = 0; v < coarse.representative.size(); ++v)
                         std::copy_n(&state.rgba[coarse.representative[v] * 4], 4, &coarse.rgba[v * 4]);
                     coarse.colorVersion = state.colorVersion;
                 }
-                picks[t] = {coarse.vertices.data(), coarse.indices.data(), coarse.indices.size(),
-                            colored ? coarse.rgba.data() : nullptr};
+                picks[t] = {coarse.vertices.data(), coarse.indices.data(),
+                            coarse.indices.size(),  colored ? coarse.rgba.data() : nullptr,
+                            coarse.lines.data(),    coarse.lines.size()};
             } else {
-                picks[t] = {tile.vertices.data(), tile.indices, tile.indexCount, colors};
+                picks[t] = {tile.vertices.data(), tile.indices,       tile.indexCount, colors,
+                            tile.lines,           tile.lineIndexCount};
             }
-            trianglesDrawn_ += picks[t].count / 3;
+            if (mode != 4)
+                trianglesDrawn_ += picks[t].count / 3;
+            if (wire)
+                linesDrawn_ += picks[t].lineCount / 2;
         }
         // The surface is closed and turned outwards, so its back faces never show while the whole
         // stock lies beyond the near plane; leaving them out halves what is filled.
@@ -451,34 +499,33 @@ void twStockRenderer::Draw(twSurfaceCache& surface, const twStock* stock, const 
         if (colored)
             glEnableClientState(GL_COLOR_ARRAY);
         const GLboolean litFaces = glIsEnabled(GL_LIGHTING);
-        if (mode == 4) {
-            // Lit lines cost a software renderer several times the lines themselves, and a one-pixel
-            // line shows no shading anyway.
-            glDisable(GL_LIGHTING);
-            glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
-        } else if (options.wireOverlay) {
-            glEnable(GL_POLYGON_OFFSET_FILL);
-            glPolygonOffset(1.0f, 1.0f);
-        }
-        glColor4f(stockColor.red, stockColor.green, stockColor.blue, stockColor.alpha);
-        for (std::size_t t = 0; t < s.TileCount(); ++t)
-            if (picks[t].count)
-                DrawArrays(picks[t].vertices, picks[t].indices, picks[t].count, picks[t].colors);
-        if (options.wireOverlay && mode != 4) {
-            const GLboolean lighting = glIsEnabled(GL_LIGHTING);
-            glDisable(GL_POLYGON_OFFSET_FILL);
+        // Lit lines cost a software renderer several times the lines themselves, and a one-pixel
+        // line shows no shading anyway.
+        auto drawWire = [&] {
             glDisableClientState(GL_COLOR_ARRAY);
             glDisable(GL_LIGHTING);
-            glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
-            glColor4f(stockColor.red * 0.3f, stockColor.green * 0.3f, stockColor.blue * 0.3f,
-                      stockColor.alpha);
             for (std::size_t t = 0; t < s.TileCount(); ++t)
                 if (picks[t].count)
-                    DrawArrays(picks[t].vertices, picks[t].indices, picks[t].count);
-            if (lighting)
-                glEnable(GL_LIGHTING);
+                    DrawLines(picks[t].vertices, picks[t].lines, picks[t].lineCount);
+        };
+        glColor4f(stockColor.red, stockColor.green, stockColor.blue, stockColor.alpha);
+        if (mode == 4) {
+            drawWire();
+        } else {
+            if (options.wireOverlay) {
+                glEnable(GL_POLYGON_OFFSET_FILL);
+                glPolygonOffset(1.0f, 1.0f);
+            }
+            for (std::size_t t = 0; t < s.TileCount(); ++t)
+                if (picks[t].count)
+                    DrawArrays(picks[t].vertices, picks[t].indices, picks[t].count, picks[t].colors);
+            if (options.wireOverlay) {
+                glDisable(GL_POLYGON_OFFSET_FILL);
+                glColor4f(stockColor.red * 0.3f, stockColor.green * 0.3f, stockColor.blue * 0.3f,
+                          stockColor.alpha);
+                drawWire();
+            }
         }
-        glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
         glDisableClientState(GL_COLOR_ARRAY);
         if (litFaces)
             glEnable(GL_LIGHTING);

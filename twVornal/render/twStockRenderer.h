@@ -51,11 +51,15 @@ public:
     std::size_t TrianglesDrawn() const { return trianglesDrawn_; }
     // What the renderer keeps between frames: coarse meshes, colours, deviations.
     std::uint64_t MemoryBytes() const;
+    // Lines sent in the last draw of the stock as wire (the draw mode or the overlay).
+    std::size_t LinesDrawn() const { return linesDrawn_; }
     void Clear();
 
     // The index list of a plain height-field tile (33 x 33 corners and four bottom corners) taking
     // every stride-th corner inside and every corner on the border; stride 1 is the full list.
     static const std::vector<std::uint32_t>& CoarseIndices(int stride);
+    // The edges of that list once each, as lines.
+    static const std::vector<std::uint32_t>& CoarseLines(int stride);
 
 private:
     struct Coarse {
@@ -63,6 +67,8 @@ private:
         int stride = 0;
         std::vector<float> vertices;
         std::vector<std::uint32_t> indices;
+        // The edges of indices, made when the wire is drawn.
+        std::vector<std::uint32_t> lines;
         // The tile vertex each coarse vertex takes its colour from.
         std::vector<std::uint32_t> representative;
         std::uint64_t colorVersion = 0;
@@ -90,6 +96,7 @@ private:
     std::vector<TileState> tiles_;
     twCachedDrawMesh targetMesh_;
     std::size_t trianglesDrawn_ = 0;
+    std::size_t linesDrawn_ = 0;
 };
 
 } // namespace Vornal

@@ -9,10 +9,12 @@ std::atomic<std::uint64_t> g_revision{0};
 
 } // namespace
 
-void twSurfaceCache::Update(const twStock& stock, bool stamps) {
+void twSurfaceCache::Update(const twStock& stock, bool stamps, bool lines) {
     try {
         if (stamps)
             surface_.SetStamps(true);
+        if (lines)
+            surface_.SetLines(true);
         const std::vector<std::size_t> rebuilt = surface_.Update(stock);
         if (revisions_.size() != surface_.TileCount())
             revisions_.assign(surface_.TileCount(), 0);

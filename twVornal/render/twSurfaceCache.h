@@ -13,10 +13,10 @@ namespace Vornal {
 class twSurfaceCache {
 public:
     // Brings the meshes up to date with the stock; the tiles rebuilt get new revisions. May throw
-    // (memory); the cache is then cleared and starts over on the next call. Stamps per vertex, once
-    // asked for, are kept from then on: dropping them would rebuild every tile at each switch of the
-    // draw mode.
-    void Update(const twStock& stock, bool stamps = false);
+    // (memory); the cache is then cleared and starts over on the next call. Stamps per vertex and
+    // line lists of the edges, once asked for, are kept from then on: dropping them would rebuild
+    // them at each switch of the draw mode.
+    void Update(const twStock& stock, bool stamps = false, bool lines = false);
 
     const twStockSurface& Surface() const { return surface_; }
     std::size_t TileCount() const { return surface_.TileCount(); }

@@ -28,6 +28,27 @@ struct Vertex {
     float x, y, z;
 };
 
+} // namespace
+
+void EdgesOf(const std::uint32_t* indices, std::size_t indexCount, std::vector<std::uint32_t>& out) {
+    std::vector<std::uint64_t> edges;
+    edges.reserve(indexCount);
+    for (std::size_t k = 0; k + 2 < indexCount; k += 3)
+        for (int e = 0; e < 3; ++e) {
+            const std::uint32_t a = indices[k + std::size_t(e)];
+            const std::uint32_t b = indices[k + std::size_t((e + 1) % 3)];
+            edges.push_back(std::uint64_t(std::min(a, b)) << 32 | std::max(a, b));
+        }
+    std::sort(edges.begin(), edges.end());
+    edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
+    out.clear();
+    out.reserve(2 * edges.size());
+    for (std::uint64_t e : edges)
+        out.insert(out.end(), {std::uint32_t(e >> 32), std::uint32_t(e)});
+}
+
+namespace {
+
 // How far apart an export moves the sheets of surface that meet in one point: far enough to survive
 // rounding to float at these coordinates, close enough to change nothing a user can measure.
 float SheetShift(const twGridInfo& g) {
@@ -181,6 +202,8 @@ struct CornerInfo {
 struct SharedIndices {
     std::vector<std::uint32_t> flatBottom;
     std::vector<std::uint32_t> gridBottom;
+    std::vector<std::uint32_t> flatBottomLines;
+    std::vector<std::uint32_t> gridBottomLines;
 
     SharedIndices() {
         auto at = [](int a, int b) { return std::uint32_t(b * kCorners + a); };
@@ -198,6 +221,8 @@ struct SharedIndices {
                 gridBottom.insert(gridBottom.end(),
                                   {base + at(a, b), base + at(a + 1, b + 1), base + at(a + 1, b),
                                    base + at(a, b), base + at(a, b + 1), base + at(a + 1, b + 1)});
+        EdgesOf(flatBottom.data(), flatBottom.size(), flatBottomLines);
+        EdgesOf(gridBottom.data(), gridBottom.size(), gridBottomLines);
     }
 };
 
@@ -1521,10 +1546,46 @@ std::vector<std::size_t> twStockSurface::Update(const twStock& stock) {
         Build<RevolvedMesher>(field, rebuilt, tiles_, stamps_);
     else
         Build<DexelMesher>(field, rebuilt, tiles_, false, stamps_);
+    if (lines_ && linesMissing_) {
+        for (twSurfaceTile& tile : tiles_)
+            AttachLines(tile);
+        linesMissing_ = false;
+    } else if (lines_) {
+        for (std::size_t t : rebuilt)
+            AttachLines(tiles_[t]);
+    }
     // Only once every tile is built: a failure leaves the versions to build again.
     for (std::size_t t : rebuilt)
         versions_[t] = field.versions[t];
     return rebuilt;
+}
+
+void twStockSurface::AttachLines(twSurfaceTile& tile) const {
+    const SharedIndices& shared = Shared();
+    if (!tile.ownIndices.empty() || tile.indexCount == 0) {
+        EdgesOf(tile.indices, tile.indexCount, tile.ownLines);
+        tile.lines = tile.ownLines.data();
+        tile.lineIndexCount = tile.ownLines.size();
+        return;
+    }
+    std::vector<std::uint32_t>().swap(tile.ownLines);
+    const std::vector<std::uint32_t>& list =
+        tile.indices == shared.flatBottom.data() ? shared.flatBottomLines : shared.gridBottomLines;
+    tile.lines = list.data();
+    tile.lineIndexCount = list.size();
+}
+
+void twStockSurface::SetLines(bool lines) {
+    if (lines == lines_)
+        return;
+    lines_ = lines;
+    linesMissing_ = lines;
+    if (!lines)
+        for (twSurfaceTile& tile : tiles_) {
+            std::vector<std::uint32_t>().swap(tile.ownLines);
+            tile.lines = nullptr;
+            tile.lineIndexCount = 0;
+        }
 }
 
 void twStockSurface::SetStamps(bool stamps) {
@@ -1538,8 +1599,8 @@ void twStockSurface::SetStamps(bool stamps) {
 std::uint64_t twStockSurface::MemoryBytes() const {
     std::uint64_t bytes = tiles_.capacity() * sizeof(twSurfaceTile) + versions_.capacity() * 8;
     for (const twSurfaceTile& t : tiles_)
-        bytes +=
-            t.vertices.capacity() * sizeof(float) + t.stamps.capacity() * 4 + t.ownIndices.capacity() * 4;
+        bytes += t.vertices.capacity() * sizeof(float) + t.stamps.capacity() * 4 +
+                 t.ownIndices.capacity() * 4 + t.ownLines.capacity() * 4;
     return bytes;
 }
 

@@ -27,10 +27,18 @@ struct twSurfaceTile {
     const std::uint32_t* indices = nullptr;
     std::size_t indexCount = 0;
     std::vector<std::uint32_t> ownIndices;
+    // When the surface keeps them, every edge of the triangles once, as pairs of vertex indices
+    // (lines); tiles of plain height field share one list as they share their triangles.
+    const std::uint32_t* lines = nullptr;
+    std::size_t lineIndexCount = 0;
+    std::vector<std::uint32_t> ownLines;
 
     std::size_t VertexCount() const { return vertices.size() / 6; }
     std::size_t TriangleCount() const { return indexCount / 3; }
 };
+
+// The edges of the triangles (three indices each) once each, as pairs of indices, into out.
+void EdgesOf(const std::uint32_t* indices, std::size_t indexCount, std::vector<std::uint32_t>& out);
 
 class twStockSurface {
 public:
@@ -39,6 +47,10 @@ public:
     explicit twStockSurface(bool stamps = false) : stamps_(stamps) {}
     void SetStamps(bool stamps);
     bool HasStamps() const { return stamps_; }
+    // Line lists of the edges, for drawing the surface as wire, likewise kept when asked for; the
+    // next Update gives every tile its list.
+    void SetLines(bool lines);
+    bool HasLines() const { return lines_; }
 
     // Brings the meshes up to date with the stock and returns the numbers of the tiles rebuilt. A
     // different stock, or a stock whose layout changed, rebuilds everything.
@@ -50,7 +62,12 @@ public:
     void Clear();
 
 private:
+    void AttachLines(twSurfaceTile& tile) const;
+
     bool stamps_ = false;
+    bool lines_ = false;
+    // Tiles that have no line list yet although lines are kept.
+    bool linesMissing_ = false;
     const void* stock_ = nullptr;
     std::uint64_t generation_ = 0;
     std::vector<std::uint64_t> versions_;

@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -411,6 +412,53 @@ TEST(CoarseIndices, CoverTheTileAndKeepTheBorder) {
             EXPECT_LT(top, twStockRenderer::CoarseIndices(stride / 2).size() / 3);
         }
     }
+}
+
+// A coarse wire takes every stride-th corner of the tile's grid, its border's too, joined to its
+// neighbours along the grid and the cells' diagonals, each line once; and the bottom's outline.
+TEST(CoarseLines, JoinEveryStrideCornerOnce) {
+    constexpr std::uint32_t n = 33;
+    for (int stride : {1, 2, 4, 8}) {
+        const std::vector<std::uint32_t>& list = twStockRenderer::CoarseLines(stride);
+        ASSERT_EQ(list.size() % 2, 0u);
+        std::set<std::pair<std::uint32_t, std::uint32_t>> lines;
+        for (std::size_t k = 0; k < list.size(); k += 2) {
+            const std::uint32_t a = std::min(list[k], list[k + 1]);
+            const std::uint32_t b = std::max(list[k], list[k + 1]);
+            EXPECT_TRUE(lines.insert({a, b}).second) << "stride " << stride;
+            if (a >= n * n)
+                continue; // the bottom
+            const std::uint32_t dx = b % n - a % n;
+            const std::uint32_t dy = b / n - a / n;
+            EXPECT_EQ((a % n) % std::uint32_t(stride), 0u);
+            EXPECT_EQ((a / n) % std::uint32_t(stride), 0u);
+            EXPECT_TRUE((dx == std::uint32_t(stride) && dy == 0) ||
+                        (dx == 0 && dy == std::uint32_t(stride)) ||
+                        (dx == std::uint32_t(stride) && dy == std::uint32_t(stride)))
+                << "stride " << stride;
+        }
+        const std::size_t cells = 32 / std::size_t(stride);
+        EXPECT_EQ(lines.size(), 2 * cells * (cells + 1) + cells * cells + 5) << "stride " << stride;
+    }
+}
+
+// The wire draws lines only, each edge of the surface once; seen from far, fewer.
+TEST_F(DrawTest, WireDrawsEachEdgeOnce) {
+    // Columns of eight pixels: nothing to coarsen.
+    auto stock = Block({0, 0, 0}, {40, 40, 10}, 2);
+    stock->Cut(Line(BallMill(8, 20), {20, 20, 30}, {20, 20, 6}));
+    const vnColor red(0.8f, 0.1f, 0.1f, 1.0f);
+    Frame([&] { renderer_.Draw(surface_, stock.get(), {}, Settings(4, red), palette_, nullptr, {}); });
+    EXPECT_EQ(renderer_.TrianglesDrawn(), 0u);
+    std::size_t edges = 0;
+    for (std::size_t t = 0; t < surface_.TileCount(); ++t)
+        edges += surface_.Surface().Tile(t).lineIndexCount / 2;
+    EXPECT_GT(edges, 0u);
+    EXPECT_EQ(renderer_.LinesDrawn(), edges);
+    view_ = TopView(-400, 440, -400, 440, kSize, kSize);
+    Frame([&] { renderer_.Draw(surface_, stock.get(), {}, Settings(4, red), palette_, nullptr, {}); });
+    EXPECT_GT(renderer_.LinesDrawn(), 0u);
+    EXPECT_LT(renderer_.LinesDrawn(), edges / 2);
 }
 
 // Seen from far, the stock is drawn with fewer triangles and no holes; out of view, with none.

@@ -3,6 +3,7 @@
 #include "cadcam/twMesh.h"
 
 #include <random>
+#include <set>
 
 namespace {
 
@@ -89,6 +90,58 @@ INSTANTIATE_TEST_SUITE_P(Stocks, ClosedSurface, ::testing::Range<std::size_t>(0,
             ch = '_';
     return name;
 });
+
+// Asked for, every tile carries each edge of its triangles once as a line, also after a cut rebuilt
+// it; tiles of plain height field share their list, and the lists go when no longer asked for.
+TEST(SurfaceTiles, LineListsHoldEveryEdgeOnce) {
+    using Edge = std::pair<std::uint32_t, std::uint32_t>;
+    auto check = [](const twStockSurface& surface, const char* name) {
+        for (std::size_t t = 0; t < surface.TileCount(); ++t) {
+            const twSurfaceTile& tile = surface.Tile(t);
+            std::set<Edge> fromTriangles;
+            for (std::size_t k = 0; k + 2 < tile.indexCount; k += 3)
+                for (int e = 0; e < 3; ++e) {
+                    const std::uint32_t a = tile.indices[k + std::size_t(e)];
+                    const std::uint32_t b = tile.indices[k + std::size_t((e + 1) % 3)];
+                    fromTriangles.insert({std::min(a, b), std::max(a, b)});
+                }
+            std::set<Edge> lines;
+            ASSERT_EQ(tile.lineIndexCount % 2, 0u);
+            for (std::size_t k = 0; k < tile.lineIndexCount; k += 2) {
+                const std::uint32_t a = tile.lines[k];
+                const std::uint32_t b = tile.lines[k + 1];
+                EXPECT_TRUE(lines.insert({std::min(a, b), std::max(a, b)}).second) << name << ", tile " << t;
+            }
+            ASSERT_EQ(lines, fromTriangles) << name << ", tile " << t;
+        }
+    };
+    for (const StockCase& c : Cases()) {
+        auto stock = c.make();
+        twStockSurface surface;
+        surface.SetLines(true);
+        surface.Update(*stock);
+        check(surface, c.name);
+    }
+    const twCutter ball = BallMill(4, 20);
+    auto stock = Block({0, 0, 0}, {96, 96, 20}, 1);
+    twStockSurface surface;
+    surface.Update(*stock);
+    EXPECT_EQ(surface.Tile(4).lines, nullptr);
+    surface.SetLines(true);
+    surface.Update(*stock);
+    check(surface, "block");
+    // The middle tile is plain height field: its list is the shared one.
+    EXPECT_NE(surface.Tile(4).lines, nullptr);
+    EXPECT_TRUE(surface.Tile(4).ownLines.empty());
+    stock->Cut(Line(ball, {48, 48, 30}, {48, 48, 15}));
+    surface.Update(*stock);
+    check(surface, "block with a hole");
+    surface.SetLines(false);
+    for (std::size_t t = 0; t < surface.TileCount(); ++t) {
+        EXPECT_EQ(surface.Tile(t).lines, nullptr);
+        EXPECT_TRUE(surface.Tile(t).ownLines.empty());
+    }
+}
 
 // Only tiles near a change are rebuilt: a cut in one corner leaves the far tiles' meshes alone, and a
 // restore rebuilds what differs from the state shown.
