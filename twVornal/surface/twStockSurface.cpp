@@ -233,8 +233,8 @@ const SharedIndices& Shared() {
 
 class DexelMesher {
 public:
-    DexelMesher(const twStockField& field, bool exportMode, bool stamps)
-        : field_(field), exportMode_(exportMode), stamps_(stamps) {}
+    DexelMesher(const twStockField& field, bool exportMode, bool stamps, bool bottomPolygons = false)
+        : field_(field), exportMode_(exportMode), stamps_(stamps), bottomPolygons_(bottomPolygons) {}
 
     // The tile's surface for drawing: vertices at the columns' corners.
     void Build(std::size_t tile, twSurfaceTile& out);
@@ -353,6 +353,7 @@ private:
     const twStockField& field_;
     bool exportMode_;
     bool stamps_;
+    bool bottomPolygons_;
     // The window's grid: the field's, or in an export the grid of quarter columns (refine_ 2).
     twGridInfo g_;
     int refine_ = 1;
@@ -1017,7 +1018,7 @@ void DexelMesher::BuildExport(std::size_t tile, twSurfaceTile& out) {
     // The window corner of the dual cell (di, dj).
     auto cornerA = [&](int di) { return 2 * (ci0 - 1 + di) - i0_; };
     auto cornerB = [&](int dj) { return 2 * (cj0 - 1 + dj) - j0_; };
-    const bool flatBottom = FlatMergedBottom(merged, cellsX, cellsY);
+    const bool flatBottom = bottomPolygons_ && FlatMergedBottom(merged, cellsX, cellsY);
     for (int dj = 1; dj + 1 < cellsY; ++dj)
         for (int di = 1; di + 1 < cellsX; ++di) {
             const int a = cornerA(di);
@@ -1629,12 +1630,12 @@ struct twExportTiles::Mesher {
     std::optional<RevolvedMesher> revolved;
 };
 
-twExportTiles::twExportTiles(const twStock& stock)
+twExportTiles::twExportTiles(const twStock& stock, bool bottomPolygons)
     : field_(stock.Field()), mesher_(std::make_unique<Mesher>()) {
     if (field_.Kind() == twStockKind::Revolved)
         mesher_->revolved.emplace(field_, false);
     else
-        mesher_->dexel.emplace(field_, true, false);
+        mesher_->dexel.emplace(field_, true, false, bottomPolygons);
 }
 twExportTiles::~twExportTiles() = default;
 
@@ -1813,7 +1814,7 @@ twSurfaceMesh BuildClosedSurface(const twStock& stock, double maxError) {
         // that the result does not depend on how many threads there were.
         std::vector<Part> parts(field.TileCount());
         ForEachInParallel(parts.size(), [&] {
-            auto tiles = std::make_shared<twExportTiles>(stock);
+            auto tiles = std::make_shared<twExportTiles>(stock, false);
             auto scratch = std::make_shared<twSurfaceTile>();
             return [&, tiles, scratch](std::size_t t) { make(*tiles, *scratch, t, parts[t]); };
         });

@@ -80,7 +80,10 @@ private:
 // stand on the columns' sides and on the stock's border. One per thread.
 class twExportTiles {
 public:
-    explicit twExportTiles(const twStock& stock);
+    // A tile whose bottom is flat and meets no wall closes it with one polygon (a fan from its
+    // middle) when bottomPolygons, else with two triangles a dual cell: the simplifier, whose work
+    // grows with the square of a point's neighbours, does better with the latter.
+    explicit twExportTiles(const twStock& stock, bool bottomPolygons = true);
     ~twExportTiles();
     twExportTiles(const twExportTiles&) = delete;
     twExportTiles& operator=(const twExportTiles&) = delete;
