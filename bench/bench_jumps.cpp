@@ -77,24 +77,6 @@ const char* Verdict(bool met) {
     return met ? "met" : "NOT MET";
 }
 
-// A view from the front, above, onto the whole block.
-void SetCamera(const vnbench::twBenchProgram& p, int width, int height) {
-    glViewport(0, 0, width, height);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    const double aspect = double(width) / height;
-    const double size = std::max(p.sizeX, p.sizeY);
-    glOrtho(-0.75 * size * aspect, 0.75 * size * aspect, -0.75 * size, 0.75 * size, -10 * size, 10 * size);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    glRotated(-55, 1, 0, 0);
-    glRotated(-25, 0, 0, 1);
-    glTranslated(-0.5 * p.sizeX, -0.5 * p.sizeY, 0.5 * p.height);
-    glEnable(GL_DEPTH_TEST);
-    glEnable(GL_LIGHTING);
-    glEnable(GL_LIGHT0);
-}
-
 void Run(const vnbench::twBenchProgram& program, const Goals& goals, platform::OffscreenGLContext& context) {
     vnbench::twBenchModule module;
     Vornal::twVornalInterface& library = module.Library();
@@ -142,7 +124,7 @@ void Run(const vnbench::twBenchProgram& program, const Goals& goals, platform::O
 
     // The same jumps, each followed by one frame of the stock.
     context.MakeCurrent();
-    SetCamera(program, context.Width(), context.Height());
+    vnbench::SetOverviewCamera(program, context.Width(), context.Height());
     const Vornal::vnDrawSettings draw = library.GetDrawSettings(made.process);
     library.DrawWorkpiece(made.process, draw); // the whole surface once, as the first paint makes it
     glFinish();

@@ -250,30 +250,12 @@ void Export(const vnbench::twBenchProgram& program, double timeGoal) {
     fs::remove_all(folder);
 }
 
-// The whole stock in view, from the front and above.
-void SetCamera(const vnbench::twBenchProgram& p, int width, int height) {
-    glViewport(0, 0, width, height);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    const double aspect = double(width) / height;
-    const double size = std::max(p.sizeX, p.sizeY);
-    glOrtho(-0.75 * size * aspect, 0.75 * size * aspect, -0.75 * size, 0.75 * size, -10 * size, 10 * size);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    glRotated(-55, 1, 0, 0);
-    glRotated(-25, 0, 0, 1);
-    glTranslated(-0.5 * p.sizeX, -0.5 * p.sizeY, 0.5 * p.height);
-    glEnable(GL_DEPTH_TEST);
-    glEnable(GL_LIGHTING);
-    glEnable(GL_LIGHT0);
-}
-
 void Draw(const vnbench::twBenchProgram& program) {
     Loaded loaded(program, Vornal::vnWorkpieceSettings::ThreeAxis);
     loaded.library.SetSimulationTime(loaded.made.endTime);
     platform::OffscreenGLContext context(1024, 768);
     context.MakeCurrent();
-    SetCamera(program, context.Width(), context.Height());
+    vnbench::SetOverviewCamera(program, context.Width(), context.Height());
     std::printf("  renderer: %s\n", reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
     const struct {
         int mode;

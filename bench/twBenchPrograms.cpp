@@ -7,6 +7,9 @@
 #include "measures/twMeasurable.h"
 #include "misc/twException.h"
 
+#include <GL/gl.h>
+
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <stdexcept>
@@ -182,6 +185,23 @@ void WriteNcProgram(const twBenchProgram& p, const std::string& path) {
     });
     if (std::fflush(f) != 0 || std::ferror(f))
         throw std::runtime_error("cannot write the NC program " + path);
+}
+
+void SetOverviewCamera(const twBenchProgram& p, int width, int height) {
+    glViewport(0, 0, width, height);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    const double aspect = double(width) / height;
+    const double size = std::max(p.sizeX, p.sizeY);
+    glOrtho(-0.75 * size * aspect, 0.75 * size * aspect, -0.75 * size, 0.75 * size, -10 * size, 10 * size);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glRotated(-55, 1, 0, 0);
+    glRotated(-25, 0, 0, 1);
+    glTranslated(-0.5 * p.sizeX, -0.5 * p.sizeY, 0.5 * p.height);
+    glEnable(GL_DEPTH_TEST);
+    glEnable(GL_LIGHTING);
+    glEnable(GL_LIGHT0);
 }
 
 twBenchModule::twBenchModule() : loader_(std::make_unique<twVornalLibraryLoader>()) {

@@ -83,6 +83,10 @@ twLibraryProgram AddToLibrary(Vornal::twVornalInterface& library, const twBenchP
 // file cannot be written.
 void WriteNcProgram(const twBenchProgram& program, const std::string& path);
 
+// An orthographic view from the front and above onto the whole block, into the current context's
+// viewport of that size, with depth test and one light.
+void SetOverviewCamera(const twBenchProgram& program, int width, int height);
+
 // The real module beside the executable, loaded through the application's loader.
 class twBenchModule {
 public:

@@ -288,9 +288,10 @@ private:
     // (its faces share the corners' smooth vertices and its sides need no walls).
     bool ColumnFaces(Emitter& emit, int li, int lj);
     bool Plain(int li, int lj) const;
-    // The shared smooth vertex of a corner's top (bottom).
-    std::uint32_t SmoothTop(Emitter& emit, int a, int b);
-    std::uint32_t SmoothBottom(Emitter& emit, int a, int b);
+    // The shared smooth vertex of a corner's top (or bottom).
+    std::uint32_t Smooth(Emitter& emit, int a, int b, bool top);
+    std::uint32_t SmoothTop(Emitter& emit, int a, int b) { return Smooth(emit, a, b, true); }
+    std::uint32_t SmoothBottom(Emitter& emit, int a, int b) { return Smooth(emit, a, b, false); }
     // An export's dual cell about corner (a, b) whose four quarter columns are plain: its top and
     // bottom through the four columns' values, with the middles of the sides that a neighbour
     // cell, built in quarters, has as vertices.
@@ -829,20 +830,14 @@ bool DexelMesher::Plain(int li, int lj) const {
     return true;
 }
 
-std::uint32_t DexelMesher::SmoothTop(Emitter& emit, int a, int b) {
+std::uint32_t DexelMesher::Smooth(Emitter& emit, int a, int b, bool top) {
     const std::size_t corner = std::size_t(b) * std::size_t(w_ + 1) + std::size_t(a);
     const CornerInfo& k = corners_[corner];
-    if (topVertex_[corner] < 0)
-        topVertex_[corner] = emit.Add(CornerPoint(a, b, k.top), k.topNormal, k.stamp);
-    return std::uint32_t(topVertex_[corner]);
-}
-
-std::uint32_t DexelMesher::SmoothBottom(Emitter& emit, int a, int b) {
-    const std::size_t corner = std::size_t(b) * std::size_t(w_ + 1) + std::size_t(a);
-    const CornerInfo& k = corners_[corner];
-    if (bottomVertex_[corner] < 0)
-        bottomVertex_[corner] = emit.Add(CornerPoint(a, b, k.bottom), k.bottomNormal, k.stamp);
-    return std::uint32_t(bottomVertex_[corner]);
+    std::int64_t& vertex = (top ? topVertex_ : bottomVertex_)[corner];
+    if (vertex < 0)
+        vertex =
+            emit.Add(CornerPoint(a, b, top ? k.top : k.bottom), top ? k.topNormal : k.bottomNormal, k.stamp);
+    return std::uint32_t(vertex);
 }
 
 bool DexelMesher::ColumnFaces(Emitter& emit, int li, int lj) {
