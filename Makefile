@@ -7,14 +7,22 @@ FUZZ_SECONDS ?= 60
 JOBS       ?= $(shell nproc)
 CMAKE_ARGS ?=
 
-.PHONY: run test deps build build-asan test-normal test-asan bench fuzz clean format
+.PHONY: run test deps configure build build-program build-asan test-normal test-asan bench fuzz clean format
 
 deps:
 	@tools/install-deps.sh
 
-build: deps
+configure: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_ARGS) >/dev/null
+
+build: configure
 	cmake --build $(BUILD) -j $(JOBS)
+
+# Just what `make run` needs: the program, the simulation library module it loads, the snapshot tool
+# and the generated grammar tables they read; no test program. The folder is the one `make test` uses.
+PROGRAM_TARGETS := VornalApplication twVornal vornal-view-snapshot
+build-program: configure
+	cmake --build $(BUILD) -j $(JOBS) --target $(PROGRAM_TARGETS)
 
 build-asan: deps
 	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DVORNAL_SANITIZE=ON $(CMAKE_ARGS) >/dev/null
@@ -23,7 +31,7 @@ build-asan: deps
 # The view of the example played to its end, drawn off-screen into $(BUILD)/view.png; then the
 # application with the example open (without a display it plays the example on a virtual screen and
 # writes $(BUILD)/screenshot.png).
-run: build
+run: build-program
 	$(BUILD)/bin/vornal-view-snapshot examples/milling_cube.nc $(BUILD)/view.png
 	@VornalApplication/shell/run-example.sh $(BUILD) examples/milling_cube.nc
 
