@@ -43,11 +43,14 @@ double Seconds(Clock::time_point since) {
     return std::chrono::duration<double>(Clock::now() - since).count();
 }
 
-// The processor time the calling thread has used, in seconds.
-double ThreadSeconds() {
+// The processor time the calling thread, or the whole process, has used, in seconds.
+double ProcessorSeconds(clockid_t clock) {
     timespec now{};
-    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    ::clock_gettime(clock, &now);
     return double(now.tv_sec) + 1e-9 * double(now.tv_nsec);
+}
+double ThreadSeconds() {
+    return ProcessorSeconds(CLOCK_THREAD_CPUTIME_ID);
 }
 
 // The load average over the last minute: figures taken while other work runs are worth less.
@@ -246,18 +249,20 @@ void Export(const vnbench::twBenchProgram& program, double timeGoal) {
             const double before = ResidentMB();
             const double allocated = AllocatedMB();
             ResetPeak();
+            const double cpu = ProcessorSeconds(CLOCK_PROCESS_CPUTIME_ID);
             const auto start = Clock::now();
             loaded.library.ExportWorkpieceMesh(loaded.made.process, error, misc::FromUtf8(path.string()), 2);
             const double seconds = Seconds(start);
+            const double processor = ProcessorSeconds(CLOCK_PROCESS_CPUTIME_ID) - cpu;
             const double peak = PeakMB() - before;
             const double kept = AllocatedMB() - allocated;
             const double resident = ResidentMB() - before;
             const double size = double(fs::file_size(path)) / 1e6;
             if (error == 0) {
-                std::printf(
-                    "  export, unsimplified       %7.3f s, %.0f MB above the stock at the peak, %.1f MB kept "
-                    "after (resident %+.0f MB); %.0f MB file",
-                    seconds, peak, kept, resident, size);
+                std::printf("  export, unsimplified       %7.3f s (%.3f s processor on all threads), %.0f MB "
+                            "above the "
+                            "stock at the peak, %.1f MB kept after (resident %+.0f MB); %.0f MB file",
+                            seconds, processor, peak, kept, resident, size);
                 if (timeGoal > 0)
                     std::printf("   (goal <= %.0f s, <= 256 MB, nothing kept: %s)\n", timeGoal,
                                 Verdict(seconds <= timeGoal && peak <= 256 && kept <= 1));
@@ -269,10 +274,13 @@ void Export(const vnbench::twBenchProgram& program, double timeGoal) {
                     "1e-3 mm, %.1f%% by more than 1e-4 mm   (goal <= 1e-4 mm: %s)\n",
                     a.worst, 100 * a.overMicron, 100 * a.overTenth, Verdict(a.worst <= 1e-4));
             } else {
-                std::printf(
-                    "  export, error %.2f mm      %7.3f s, %.0f MB above the stock at the peak, %.1f MB kept "
-                    "after (resident %+.0f MB); %.0f MB file   (goal: nothing kept: %s)\n",
-                    double(error), seconds, peak, kept, resident, size, Verdict(kept <= 1));
+                std::printf("  export, error %.2f mm      %7.3f s (%.3f s processor on all threads), %.0f MB "
+                            "above the "
+                            "stock at the peak, %.1f MB kept after (resident %+.0f MB); %.0f MB file   "
+                            "(goal: nothing "
+                            "kept: %s)\n",
+                            double(error), seconds, processor, peak, kept, resident, size,
+                            Verdict(kept <= 1));
             }
         }
     }
