@@ -314,9 +314,12 @@ private:
     }
 
     // An event of the run at time t; while replaying, the material is shown at the newest
-    // checkpoint passed first. False when the run must end.
+    // checkpoint passed first: always before the events that tell of something, before progress
+    // events as often as a run raises them in wall time (a quick replay restores nothing on its
+    // way, one the handler slows down shows it advance). False when the run must end.
     bool Raise(const vnSimulationEvent& event, double t) {
-        if (replaying_)
+        if (replaying_ &&
+            (event.kind != vnSimulationEvent::Progress || Clock::now() - shownAt_ >= kEventInterval))
             ShowCheckpointAt(t);
         return controller_.Emit(event);
     }
@@ -365,6 +368,7 @@ private:
             return;
         shown_ = c;
         controller_.RestoreMaterial(c);
+        shownAt_ = Clock::now();
     }
 
     // At the checkpoint skipped to: its state is restored, and the run cuts from here.
@@ -448,6 +452,7 @@ private:
     twCheckpoint skip_;
     std::size_t replayNext_ = 0;
     twCheckpoint shown_{-1.0, true, nullptr, 0};
+    Clock::time_point shownAt_ = Clock::now();
     Replayed replayed_;
 
     // The stretch cut, from its start on, and the material's events raised there.

@@ -11,9 +11,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <map>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 namespace {
 
@@ -282,26 +284,44 @@ TEST_F(MaterialTest, TheEndAgainCutsNothing) {
     EXPECT_EQ(handler->events.back().time, end);
 }
 
-// A jump stopped while it goes over a stretch cut before ends at the newest checkpoint it passed,
-// with the material of that time, and goes on from there when asked again.
-TEST_F(MaterialTest, AJumpStoppedOverAStretchCutBeforeEndsAtACheckpoint) {
-    material->workPerCut = twTimeController::kCheckpointWork;
-    model.Settings().updateRate = 7;
-    controller.RunTo(100, "test");
-    controller.RunTo(0, "test");
-    int updates = 0;
-    handler->react = [&](const vnSimulationEvent& e) { return !(e.update && ++updates == 3); };
-    controller.RunTo(100, "test");
-    const float reached = controller.GetSimulationTime();
-    EXPECT_GT(reached, 0.0f);
-    EXPECT_LT(reached, 30.0f);
-    EXPECT_TRUE(std::any_of(controller.Checkpoints().begin(), controller.Checkpoints().end(),
-                            [&](const twCheckpoint& c) { return static_cast<float>(c.time) == reached; }));
-    EXPECT_EQ(material->ledger, Expected(controller.GetTime()));
-    handler->react = nullptr;
-    controller.RunTo(100, "test");
-    EXPECT_EQ(material->ledger, Expected(100));
-    EXPECT_THAT(material->faults, ::testing::IsEmpty());
+// A jump stopped while it goes over a stretch cut before ends at the state the handler saw: the newest
+// checkpoint shown on the way (shown as often as progress events come in wall time), or the state it
+// started from; it goes on from there when asked again.
+TEST_F(MaterialTest, AJumpStoppedOverAStretchCutBeforeEndsAtTheStateShown) {
+    struct Case {
+        const char* name;
+        std::chrono::milliseconds pause; // what the handler takes at each update event
+        bool movesOn;
+    };
+    const Case cases[] = {{"a quick handler sees the start", std::chrono::milliseconds(0), false},
+                          {"a slow handler sees checkpoints", std::chrono::milliseconds(60), true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        controller.Reset();
+        SetUp();
+        material->workPerCut = twTimeController::kCheckpointWork;
+        model.Settings().updateRate = 7;
+        controller.RunTo(100, "test");
+        controller.RunTo(0, "test");
+        int updates = 0;
+        handler->react = [&](const vnSimulationEvent& e) {
+            if (!e.update)
+                return true;
+            std::this_thread::sleep_for(c.pause);
+            return ++updates < 3;
+        };
+        controller.RunTo(100, "test");
+        const float reached = controller.GetSimulationTime();
+        EXPECT_EQ(reached > 0.0f, c.movesOn);
+        EXPECT_LT(reached, 30.0f);
+        EXPECT_TRUE(std::any_of(controller.Checkpoints().begin(), controller.Checkpoints().end(),
+                                [&](const twCheckpoint& k) { return static_cast<float>(k.time) == reached; }));
+        EXPECT_EQ(material->ledger, Expected(controller.GetTime()));
+        handler->react = nullptr;
+        controller.RunTo(100, "test");
+        EXPECT_EQ(material->ledger, Expected(100));
+        EXPECT_THAT(material->faults, ::testing::IsEmpty());
+    }
 }
 
 TEST_F(MaterialTest, CheckpointsStayWithinTheBudgetAndTheInitialOneStays) {
