@@ -29,13 +29,14 @@ double MB(std::uint64_t bytes) {
     return double(bytes) / 1e6;
 }
 
-// Counts the events and keeps the largest memory figure the library reports at its update events.
+// Counts the events and, while a run is watched, keeps the largest memory figure the library
+// reports at its update events; the jumps are timed without it and sampled after each.
 class BenchHandler final : public Vornal::twVNEventHandler {
 public:
     explicit BenchHandler(Vornal::twVornalInterface& library) : library_(library) {}
     bool OnEvent(Vornal::vnSimulationEvent event) override {
         ++events;
-        if (event.update)
+        if (event.update && watching)
             Sample();
         return true;
     }
@@ -44,6 +45,7 @@ public:
 
     std::uint64_t events = 0;
     std::uint64_t peakMemory = 0;
+    bool watching = false;
 
 private:
     Vornal::twVornalInterface& library_;
@@ -91,9 +93,11 @@ void Run(const vnbench::twBenchProgram& program, const Goals& goals, platform::O
                 vnbench::MoveCount(program), double(end), built);
 
     library.SetSimulationTime(0.0f);
+    handler->watching = true;
     start = Clock::now();
     library.SetSimulationTime(end);
     const double play = Milliseconds(start);
+    handler->watching = false;
     handler->Sample();
     const std::uint64_t afterPlay = handler->Memory();
 

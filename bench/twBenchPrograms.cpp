@@ -70,6 +70,20 @@ twBenchProgram LargeReliefProgram() {
     return p;
 }
 
+twBenchProgram ShortMovesProgram(std::size_t moves) {
+    twBenchProgram p;
+    p.sizeX = 200;
+    p.sizeY = 200;
+    p.height = 20;
+    p.toolDiameter = 6;
+    p.stepover = 0.2;
+    const std::size_t lines = 1001;
+    p.step = p.sizeX / double(std::max<std::size_t>(1, moves / lines));
+    p.resolution = 0;
+    p.name = std::to_string(MoveCount(p)) + " short moves over 200 x 200 mm, 6 mm ball mill";
+    return p;
+}
+
 // Smooth hills and valleys, with a finer ripple across them.
 double ReliefHeight(const twBenchProgram& p, double x, double y) {
     const double u = x / p.sizeX;

@@ -51,6 +51,9 @@ struct twBenchMove {
 twBenchProgram SmallReliefProgram();
 // 167 x 208 x 20 mm at 0.1 mm, a 2 mm ball mill, about 35,000 moves.
 twBenchProgram LargeReliefProgram();
+// About that many short moves of a 6 mm ball mill over 200 x 200 x 20 mm at the default accuracy:
+// a thousand raster lines 0.2 mm apart.
+twBenchProgram ShortMovesProgram(std::size_t moves);
 
 // The height of the finished relief at (x, y), between -0.64 and -0.12 of the block's height.
 double ReliefHeight(const twBenchProgram& program, double x, double y);

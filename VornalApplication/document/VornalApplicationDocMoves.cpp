@@ -22,6 +22,8 @@ using Vornal::vnMoveDef;
 
 enum class ToolKind { None, Milling, Turning, Wire };
 
+constexpr std::size_t kMovesBetweenProgress = 10000;
+
 // Where the tool stands after a record: the tip, the unit tool axis and the spin about that axis.
 struct Pose {
     Point position{0.0f, 0.0f, 0.0f};
@@ -231,5 +233,11 @@ void CVornalApplicationDoc::BuildMoves(const NCInterpreter& interpreter,
                 misc::ThrowNullPointerException();
         }
         previous = pose;
+        // A long program keeps the window answering while its moves go to the library, as the
+        // interpreter does while it reads them.
+        if ((i + 1) % kMovesBetweenProgress == 0) {
+            Host().SetStatusText(misc::ToString(static_cast<std::uint64_t>(i + 1)) + L" moves built");
+            PumpMessages();
+        }
     }
 }

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "twVornal/model/twModel.h"
-#include "twVornal/run/twTimeController.h"
 #include "twVornal/render/twSceneRenderer.h"
+#include "twVornal/run/twTimeController.h"
 
 #include "twVornalInterface/twVornalInterface.h"
 
@@ -210,6 +210,12 @@ private:
     twTimeController controller_{model_};
     // What drawing keeps between frames (no GL object); the analysis operations share its surfaces.
     twSceneRenderer renderer_;
+    // The tool AddMove checked last, held so that its address stays its own, and whether its moves
+    // are refused: an import adds its moves tool by tool, and building a cutter for every move
+    // costs more than the move. A tool changed in place later is checked again where it is used
+    // and saved.
+    misc::twAutoPointer<cadcam::twTool> checkedTool_;
+    bool checkedToolRefused_ = false;
 
     // The process's stock from the material the run cuts, null when there is none yet.
     const twStock* StockOf(std::int32_t process) const;

@@ -184,8 +184,14 @@ vnMoveID twVornalApi::AddMove(const vnOperationID& operation, const misc::twAuto
             Require(model_.FindOperation(operation.GetID()), caller, L"operation", operation);
         // A tool without size or cutting profile would cut nothing, or nonsense: its moves are refused.
         const twToolEntry* tool = model_.FindTool(op.tool);
-        if (tool != nullptr && !tool->tool.IsNull() && twStockMaterial::RefusesMovesOf(*tool->tool))
-            return vnMoveID(-1);
+        if (tool != nullptr && !tool->tool.IsNull()) {
+            if (checkedTool_.Get() != tool->tool.Get()) {
+                checkedToolRefused_ = twStockMaterial::RefusesMovesOf(*tool->tool);
+                checkedTool_ = tool->tool;
+            }
+            if (checkedToolRefused_)
+                return vnMoveID(-1);
+        }
         misc::twstring why;
         return vnMoveID(model_.AddMove(operation.GetID(), move, why));
     });

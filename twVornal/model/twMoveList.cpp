@@ -387,6 +387,21 @@ twMoveShape twMoveList::Shape(std::size_t move) const {
     return std::move(*shape);
 }
 
+double twMoveList::PathLength(std::size_t move) const {
+    const Record& record = records_.at(move);
+    if (static_cast<FrameClass>((record.classes & kFrameMask) >> kFrameShift) != FrameClass::Linear)
+        return Shape(move).path.Length();
+    Point start{};
+    if (record.pieces & StartPoint) {
+        WordReader r(words_.data() + record.extra);
+        start = r.ReadPoint();
+    } else if (move > 0) {
+        const Record& before = records_[move - 1];
+        start = {before.endX, before.endY, before.endZ};
+    }
+    return math::Length(math::ToVec(Point{record.endX, record.endY, record.endZ}) - math::ToVec(start));
+}
+
 misc::twAutoPointer<vnMoveDef> twMoveList::Definition(std::size_t move) const {
     const Values v = Decode(move);
     vnMoveDef* made = nullptr;

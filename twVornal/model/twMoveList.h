@@ -39,9 +39,14 @@ public:
     bool IsRapid(std::size_t move) const;
     bool IsJump(std::size_t move) const;
     twMoveShape::Type Type(std::size_t move) const;
+    // Every orientation a move starts or ends with, as handed over, each change once.
+    const std::vector<Quaternion>& Orientations() const { return orientations_; }
 
     // What the kernels read: the path (and the guide and turning axis) as ReadMove made it.
     twMoveShape Shape(std::size_t move) const;
+    // Shape(move).path.Length(), without building the path for a straight move: a run asks it of
+    // every move it passes, also where it only replays.
+    double PathLength(std::size_t move) const;
     // A new object of the class and with the values the application handed over, its duration and
     // end time filled in.
     misc::twAutoPointer<vnMoveDef> Definition(std::size_t move) const;

@@ -57,6 +57,17 @@ struct twTimeController::ActiveOperation {
     const twOperation* operation = nullptr;
     std::size_t move = 0;
     double done = 0;
+
+    // The length of the move's path, read once per move: every slice across it asks.
+    double PathLength() const {
+        if (lengthOf != move) {
+            length = operation->moves.PathLength(move);
+            lengthOf = move;
+        }
+        return length;
+    }
+    mutable std::size_t lengthOf = std::size_t(-1);
+    mutable double length = 0;
 };
 
 // One time change from a state at `from` to `to` (to > from): the moves of all channels applied in
@@ -154,6 +165,7 @@ private:
 
     // The last part of a move the replay went through, for the tool's box.
     struct Replayed {
+        std::int32_t id = -1;
         const twOperation* operation = nullptr;
         std::size_t move = 0;
         double from = 0;
@@ -278,7 +290,7 @@ private:
         for (const ActiveOperation& a : active_) {
             const Interval i = IntervalOf(*a.operation, a.move);
             if (!i.Instant())
-                rate += a.operation->moves.Shape(a.move).path.Length() / (i.end - i.start);
+                rate += a.PathLength() / (i.end - i.start);
         }
         return rate;
     }
@@ -306,9 +318,9 @@ private:
     // The one place where a move, or the part of it between two fractions, takes effect; a replay
     // only goes along its path.
     void Apply(const ActiveOperation& a, double from, double to, double time) {
-        path_ += a.operation->moves.Shape(a.move).path.Length() * (to - from);
+        path_ += a.PathLength() * (to - from);
         if (replaying_)
-            replayed_ = {a.operation, a.move, from, to, time};
+            replayed_ = {a.id, a.operation, a.move, from, to, time};
         else
             controller_.ApplyMove(a.id, *a.operation, a.move, from, to, time, result_);
     }
@@ -376,9 +388,9 @@ private:
         if (shown_.time != skip_.time || !shown_.material)
             controller_.RestoreMaterial(skip_);
         controller_.work_ = skip_.work;
-        controller_.lastToolMove_ = {};
+        controller_.ForgetLastMove();
         if (replayed_.operation != nullptr)
-            controller_.SweepToolBox(*replayed_.operation, replayed_.move, replayed_.from, replayed_.to,
+            controller_.SweepToolBox(replayed_.id, replayed_.move, replayed_.from, replayed_.to,
                                      replayed_.time);
         replaying_ = false;
         result_.work = 0;
@@ -399,9 +411,7 @@ private:
             controller_.timeReached_ = static_cast<float>(from_);
             controller_.initial_ = fromInitial_;
         }
-        controller_.lastToolMove_ = {};
-        controller_.toolBox_.Reset();
-        controller_.stockBox_.Reset();
+        controller_.ForgetLastMove();
     }
 
     void KeepRecord(double to) {
@@ -474,9 +484,7 @@ void twTimeController::ClearRunState() {
     record_.clear();
     record_.shrink_to_fit();
     recordedTo_ = -1;
-    toolBox_.Reset();
-    stockBox_.Reset();
-    lastToolMove_ = {};
+    ForgetLastMove();
     model_.AcknowledgeChanges();
     materialDirty_ = false;
     if (material_) {
@@ -603,7 +611,7 @@ void twTimeController::RestoreCheckpoint(double before) {
     timeReached_ = static_cast<float>(best.time);
     initial_ = !best.throughInstant;
     work_ = best.work;
-    lastToolMove_ = {};
+    ForgetLastMove();
 }
 
 void twTimeController::RestoreMaterial(const twCheckpoint& checkpoint) {
@@ -674,7 +682,7 @@ void twTimeController::SetMaterial(std::unique_ptr<twMaterial> material) {
 
 void twTimeController::ApplyMove(std::int32_t operationId, const twOperation& operation, std::size_t move,
                                  double from, double to, double time, twMaterialResult& result) {
-    SweepToolBox(operation, move, from, to, time);
+    SweepToolBox(operationId, move, from, to, time);
     if (material_) {
         result.changed.Reset();
         const std::uint64_t before = result.work;
@@ -685,32 +693,58 @@ void twTimeController::ApplyMove(std::int32_t operationId, const twOperation& op
     }
 }
 
-void twTimeController::SweepToolBox(const twOperation& operation, std::size_t move, double from, double to,
+void twTimeController::SweepToolBox(std::int32_t operationId, std::size_t move, double from, double to,
                                     double time) {
-    if (lastToolMove_ != std::pair(&operation, move)) {
-        toolBox_.Reset();
-        stockBox_.Reset();
-        lastToolMove_ = {&operation, move};
+    if (lastToolMove_ != std::pair(operationId, move)) {
+        ForgetLastMove();
+        lastToolMove_ = {operationId, move};
     }
-    const twToolEntry* tool = model_.FindTool(operation.tool);
-    if (tool == nullptr)
-        return;
+    // A move cut in very many slices keeps a few parts, the last one growing.
+    constexpr std::size_t kParts = 64;
+    if (sweptParts_.size() == kParts && sweptParts_.back().to == from)
+        sweptParts_.back().to = to;
+    else
+        sweptParts_.push_back({from, to, time});
+    toolBoxStale_ = true;
+}
+
+void twTimeController::ForgetLastMove() {
+    lastToolMove_ = {-1, 0};
+    sweptParts_.clear();
+    toolBox_.Reset();
+    toolBoxStale_ = false;
+    stockBox_.Reset();
+}
+
+const cadcam::tw3dBoundingBox<float>& twTimeController::ToolBox() const {
+    if (!toolBoxStale_)
+        return toolBox_;
+    toolBoxStale_ = false;
+    toolBox_.Reset();
+    const twOperation* operation = model_.FindOperation(lastToolMove_.first);
+    const twToolEntry* tool = operation ? model_.FindTool(operation->tool) : nullptr;
+    if (tool == nullptr || lastToolMove_.second >= operation->moves.size())
+        return toolBox_;
     double radius = 0.0;
     double length = 0.0;
     ToolExtent(*tool->tool, radius, length);
-    const math::twRigid frame = model_.ToolFrame(operation.tool, time);
-    // Arcs are sampled every few degrees; the margin covers the tool around its axis.
-    const twMovePath path = operation.moves.Shape(move).path;
-    const int steps = path.GetKind() == twMovePath::Kind::Arc
-                          ? 1 + static_cast<int>(std::min(std::fabs(path.Sweep() * (to - from)) / 0.1, 720.0))
-                          : 1;
-    for (int k = 0; k <= steps; ++k) {
-        const double f = from + (to - from) * k / steps;
-        const math::twVec3 tip = frame.Apply(path.PositionAt(f));
-        const math::twVec3 axis = frame.ApplyToVector(math::Rotate(path.OrientationAt(f), {0, 0, 1}));
-        Extend(toolBox_, tip, radius);
-        Extend(toolBox_, tip + axis * length, radius);
+    const twMovePath path = operation->moves.Shape(lastToolMove_.second).path;
+    for (const SweptPart& part : sweptParts_) {
+        const math::twRigid frame = model_.ToolFrame(operation->tool, part.time);
+        // Arcs are sampled every few degrees; the margin covers the tool around its axis.
+        const int steps =
+            path.GetKind() == twMovePath::Kind::Arc
+                ? 1 + static_cast<int>(std::min(std::fabs(path.Sweep() * (part.to - part.from)) / 0.1, 720.0))
+                : 1;
+        for (int k = 0; k <= steps; ++k) {
+            const double f = part.from + (part.to - part.from) * k / steps;
+            const math::twVec3 tip = frame.Apply(path.PositionAt(f));
+            const math::twVec3 axis = frame.ApplyToVector(math::Rotate(path.OrientationAt(f), {0, 0, 1}));
+            Extend(toolBox_, tip, radius);
+            Extend(toolBox_, tip + axis * length, radius);
+        }
     }
+    return toolBox_;
 }
 
 void twTimeController::Reset() {

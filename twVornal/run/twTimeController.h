@@ -60,7 +60,7 @@ public:
     static constexpr std::uint64_t kCheckpointWork = 250'000;
     // The bytes the material and its checkpoints may hold together: so many whole states of the
     // stock, and never less than the floor (small stocks, long programs).
-    static constexpr std::uint64_t kStatesInBudget = 3;
+    static constexpr std::uint64_t kStatesInBudget = 2;
     static constexpr std::uint64_t kMinimumCheckpointBudget = 32ull << 20;
 
     explicit twTimeController(twModel& model);
@@ -105,7 +105,7 @@ public:
 
     // The region the tool swept in the move simulated last, and the region of stock it changed;
     // empty before any move.
-    const cadcam::tw3dBoundingBox<float>& ToolBox() const { return toolBox_; }
+    const cadcam::tw3dBoundingBox<float>& ToolBox() const;
     const cadcam::tw3dBoundingBox<float>& StockBox() const { return stockBox_; }
 
     // Bytes of the simulated states the controller keeps.
@@ -141,8 +141,9 @@ private:
     // The one place where a move, or its part between two fractions, takes effect at that time.
     void ApplyMove(std::int32_t operationId, const twOperation& operation, std::size_t move, double from,
                    double to, double time, twMaterialResult& result);
-    // The box the tool sweeps in that part of the move, added to the last move's.
-    void SweepToolBox(const twOperation& operation, std::size_t move, double from, double to, double time);
+    // Notes that part of the move for the tool's box, which is worked out only when asked for.
+    void SweepToolBox(std::int32_t operationId, std::size_t move, double from, double to, double time);
+    void ForgetLastMove();
 
     twModel& model_;
     std::unique_ptr<twMaterial> material_;
@@ -164,11 +165,18 @@ private:
     std::vector<twRecordedEvent> record_;
     double recordedTo_ = -1;
     mutable std::vector<vnSynchronousPosition> positions_;
-    cadcam::tw3dBoundingBox<float> toolBox_;
+    mutable cadcam::tw3dBoundingBox<float> toolBox_;
+    mutable bool toolBoxStale_ = false;
     cadcam::tw3dBoundingBox<float> stockBox_;
     std::chrono::steady_clock::time_point lastEvent_;
-    // The move the tool box belongs to.
-    std::pair<const twOperation*, std::size_t> lastToolMove_{};
+    // The move the tool box belongs to (operation identifier and move) and its parts applied.
+    struct SweptPart {
+        double from;
+        double to;
+        double time;
+    };
+    std::pair<std::int32_t, std::size_t> lastToolMove_{-1, 0};
+    std::vector<SweptPart> sweptParts_;
 };
 
 } // namespace Vornal

@@ -644,8 +644,13 @@ twStockMemory twStock::Memory() const {
             memory.stock += sizeof(twTileExtras) + tile->extras->intervals.capacity() * sizeof(twInterval);
     }
     memory.pool = field.state.pool ? field.state.pool->Bytes() : 0;
-    memory.total = memory.pool + field.StampBytes() + sizeof(twStockField);
+    memory.total = MemoryBytes();
     return memory;
+}
+
+std::uint64_t twStock::MemoryBytes() const {
+    const twStockField& field = *field_;
+    return (field.state.pool ? field.state.pool->Bytes() : 0) + field.StampBytes() + sizeof(twStockField);
 }
 
 std::uint64_t twStock::HeldBytes() const {

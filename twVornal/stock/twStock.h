@@ -151,6 +151,8 @@ public:
     // The box of the material, workpiece frame; empty when nothing is left.
     twBox3 BoundingBox() const;
     twStockMemory Memory() const;
+    // Memory().total without going through the tiles.
+    std::uint64_t MemoryBytes() const;
     // Tiles alive in the pool, the stock's and its snapshots' each once, with their interval
     // overflow: what dropping snapshots can give back. Constant time.
     std::uint64_t HeldBytes() const;

@@ -118,23 +118,34 @@ twStockMaterial::Source twStockMaterial::SourceOf(const twModel& model, std::int
     Source source;
     source.geometry = workpiece.geometry.Get();
     source.settings = workpiece.settings;
+    const MoveFacts& facts = FactsOf(model, process);
+    source.everyMoveAlongZ = facts.everyMoveAlongZ;
+    source.turning = facts.turning;
+    source.turningDirection = facts.turningDirection;
+    return source;
+}
+
+const twStockMaterial::MoveFacts& twStockMaterial::FactsOf(const twModel& model, std::int32_t process) {
+    MoveFacts& facts = facts_[process];
+    if (facts.revision == model.Revision() && facts.revision != 0)
+        return facts;
+    facts = MoveFacts{};
+    facts.revision = model.Revision();
     const math::twVec3 z{0, 0, 1};
     for (const auto& [id, operation] : model.State().operations) {
         const std::vector<std::int32_t> cut = model.CutProcesses(id);
         if (!std::binary_search(cut.begin(), cut.end(), process))
             continue;
-        for (std::size_t m = 0; m < operation.moves.size(); ++m) {
-            const twMoveShape move = operation.moves.Shape(m);
-            if (move.type == twMoveShape::Type::Turn && !source.turning) {
-                source.turning = true;
-                source.turningDirection = move.turningAxis;
+        for (std::size_t m = 0; m < operation.moves.size() && !facts.turning; ++m)
+            if (operation.moves.Type(m) == twMoveShape::Type::Turn) {
+                facts.turning = true;
+                facts.turningDirection = operation.moves.Shape(m).turningAxis;
             }
-            for (const math::twQuat& q : {move.path.StartOrientation(), move.path.EndOrientation()})
-                if (math::Length(math::Rotate(q, z) - z) > 1e-9)
-                    source.everyMoveAlongZ = false;
-        }
+        for (const Quaternion& q : operation.moves.Orientations())
+            if (math::Length(math::Rotate(math::UnitOrIdentity(math::ToQuat(q)), z) - z) > 1e-9)
+                facts.everyMoveAlongZ = false;
     }
-    return source;
+    return facts;
 }
 
 void twStockMaterial::Restart(const twModel& model) {
@@ -182,6 +193,7 @@ void twStockMaterial::Restart(const twModel& model) {
     warnedKind_.clear();
     for (auto it = cutters_.begin(); it != cutters_.end();)
         it = model.FindTool(it->first) == nullptr ? cutters_.erase(it) : std::next(it);
+    std::erase_if(facts_, [&](const auto& facts) { return model.FindProcess(facts.first) == nullptr; });
 }
 
 const twCutter* twStockMaterial::CutterOf(const twModel& model, std::int32_t toolId) {
@@ -319,7 +331,7 @@ void twStockMaterial::Restore(const twMaterialState& state) {
 std::uint64_t twStockMaterial::MemoryUsage() const {
     std::uint64_t bytes = 0;
     for (const auto& [key, entry] : stocks_)
-        bytes += entry.stock->Memory().total + entry.initial.ReferenceBytes();
+        bytes += entry.stock->MemoryBytes() + entry.initial.ReferenceBytes();
     return bytes;
 }
 

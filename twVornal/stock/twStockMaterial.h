@@ -85,11 +85,21 @@ private:
     static bool Fits(const twCutter& cutter, const twStock& stock);
     static void WarnOnce(std::vector<std::int32_t>& warned, std::int32_t process,
                          const twMoveSegment& segment, twMaterialResult& result, const wchar_t* message);
-    static Source SourceOf(const twModel& model, std::int32_t process, const twWorkpiece& workpiece);
+    // What the moves that cut the process say about its stock, read once per revision of the model:
+    // a restart comes with every jump back to the start, and long programs have millions of moves.
+    struct MoveFacts {
+        std::uint64_t revision = 0;
+        bool everyMoveAlongZ = true;
+        bool turning = false;
+        twVec3 turningDirection;
+    };
+    Source SourceOf(const twModel& model, std::int32_t process, const twWorkpiece& workpiece);
+    const MoveFacts& FactsOf(const twModel& model, std::int32_t process);
     const twCutter* CutterOf(const twModel& model, std::int32_t toolId);
 
     std::map<Key, Entry> stocks_;
     std::map<std::int32_t, ToolCutter> cutters_;
+    std::map<std::int32_t, MoveFacts> facts_;
     std::map<Key, twBox3> changed_;
     // Raised with the next segment cut: the controller takes events from cuts only.
     std::vector<vnSimulationEvent> pending_;

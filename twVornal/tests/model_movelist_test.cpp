@@ -148,6 +148,7 @@ TEST(MoveList, EveryMoveComesBackAsItWasGivenAndReadsAsTheOriginal) {
         EXPECT_EQ(list.Type(k), original->type);
         EXPECT_EQ(shape.turningAxis, original->turningAxis);
         ExpectSamePath(shape.path, original->path);
+        EXPECT_EQ(list.PathLength(k), original->path.Length());
         ASSERT_EQ(shape.upperGuide.has_value(), original->upperGuide.has_value());
         if (shape.upperGuide)
             ExpectSamePath(*shape.upperGuide, *original->upperGuide);

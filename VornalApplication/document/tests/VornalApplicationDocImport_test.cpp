@@ -223,12 +223,16 @@ TEST_F(ImportTest, TheToolsAreBoundToTheImportedProcessWhateverIsSelectedMeanwhi
     EXPECT_EQ(library.tools[0].processes, std::vector<int>{0});
 }
 
+// Reading shows its progress every 10000 instructions, and handing the moves to the library every
+// 10000 moves; each time the messages are handled.
 TEST_F(ImportTest, ProgressIsShownEveryTenThousandInstructions) {
     const struct {
         int instructions;
         std::vector<std::string> progress;
     } cases[] = {
-        {25000, {"SetStatusText 10000 instructions read", "SetStatusText 20000 instructions read"}},
+        {25000,
+         {"SetStatusText 10000 instructions read", "SetStatusText 20000 instructions read",
+          "SetStatusText 10000 moves built", "SetStatusText 20000 moves built"}},
         {9999, {}},
     };
     for (const auto& c : cases) {
@@ -240,7 +244,8 @@ TEST_F(ImportTest, ProgressIsShownEveryTenThousandInstructions) {
 
         std::vector<std::string> progress;
         for (const std::string& line : host.Lines("SetStatusText"))
-            if (line.find("instructions read") != std::string::npos)
+            if (line.find("instructions read") != std::string::npos ||
+                line.find("moves built") != std::string::npos)
                 progress.push_back(line);
         EXPECT_EQ(progress, c.progress);
         EXPECT_EQ(host.Count("PumpMessages"), c.progress.size());

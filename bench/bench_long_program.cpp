@@ -1,0 +1,227 @@
+// A long program through the document and the view, as the application runs it: a generated NC
+// program of five million short cutting moves over a 200 x 200 mm block at the default settings is
+// opened, played to its end and its first frame drawn off-screen. Printed beside their goals: the
+// time of each step and of the whole, the process's peak memory, the longest the user interface
+// went without handling its messages (so without answering Stop), and a Stop pressed during the
+// play. The program is written to a temporary file first (not timed) and removed afterwards.
+//
+//   bench_long_program [MOVES]
+
+#include "twBenchPrograms.h"
+
+#include "OglOffscreenWindow.h"
+
+#include "document/VornalApplicationDoc.h"
+#include "document/twDocumentHost.h"
+#include "view/VornalApplicationView.h"
+
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Seconds(Clock::duration d) {
+    return std::chrono::duration<double>(d).count();
+}
+
+double PeakMB() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss / 1024.0;
+}
+
+// The main frame's side: counts what the user would see of the progress, and notes the longest
+// stretch without a chance to handle messages. At the moment asked for, it presses Stop from inside
+// the message pump, as the menu command would arrive.
+class BenchHost : public twDocumentHost {
+public:
+    explicit BenchHost(CVornalApplicationView& view) : view_(view) {}
+
+    void UpdateUI(const SimulationIndex&) override {}
+    void UpdateUIProperties(const SimulationIndex&) override {}
+    void UpdateNodeProperties(const Vornal::vnNodeID&) override {}
+    void UpdateOutputWindow(const misc::twstring&, const SimulationIndex&) override {}
+    void UpdateProgress() override { ++progress; }
+    void SetStatusText(const misc::twstring& text) override {
+        ++statusTexts;
+        status_ = misc::ToUtf8(text);
+    }
+    void ResetUI() override { view_.DeleteDisplayLists(); }
+    void ResetViews() override { view_.ResetViewer(); }
+    void InvalidateEdgeLines() override { view_.DeleteEdgeLinesList(); }
+    void InvalidateMeasureBox() override { view_.DeleteMeasureBoxList(); }
+    bool PumpMessages() override {
+        Pumped();
+        if (stopAt && Clock::now() >= *stopAt && document) {
+            stopAt.reset();
+            stopPressed = Clock::now();
+            document->OnSimulationStop();
+        }
+        return true;
+    }
+    void SetProgressPosition(int) override {}
+    void SetSliderPosition(int) override {}
+    void ResetTimeline() override {}
+    bool HasMainWindow() const override { return !ended_; }
+    void UpdateAllViews() override {}
+    void CloseMainWindow() override { ended_ = true; }
+    void EndProcess(int) override { ended_ = true; }
+    void SetTitle(const misc::twstring&) override {}
+
+    // A step begins: the stretch without messages is measured from here.
+    void Begin() {
+        last_ = Clock::now();
+        longest = {};
+    }
+    // Where the messages are handled: at every pump, and when a step returns to the event loop.
+    void Pumped() {
+        const Clock::time_point now = Clock::now();
+        if (now - last_ > longest) {
+            longest = now - last_;
+            longestAfter = lastStatus_;
+        }
+        last_ = now;
+        lastStatus_ = status_;
+    }
+    bool HasEnded() const { return ended_; }
+
+    CVornalApplicationDoc* document = nullptr;
+    std::optional<Clock::time_point> stopAt;
+    std::optional<Clock::time_point> stopPressed;
+    std::size_t progress = 0;
+    std::size_t statusTexts = 0;
+    Clock::duration longest{};
+    // The status text shown when the longest stretch began.
+    std::string longestAfter;
+
+private:
+    std::string status_;
+    std::string lastStatus_;
+    CVornalApplicationView& view_;
+    Clock::time_point last_ = Clock::now();
+    bool ended_ = false;
+};
+
+const char* Verdict(bool met) {
+    return met ? "met" : "NOT MET";
+}
+
+int Fail(const std::string& text) {
+    std::fprintf(stderr, "bench_long_program: %s\n", text.c_str());
+    return 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    const std::size_t moves = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 5'000'000;
+    const vnbench::twBenchProgram program = vnbench::ShortMovesProgram(moves);
+    const std::filesystem::path file =
+        std::filesystem::temp_directory_path() / ("vornal-long-program-" + std::to_string(getpid()) + ".nc");
+    struct Remove {
+        std::filesystem::path path;
+        ~Remove() {
+            std::error_code ignored;
+            std::filesystem::remove(path, ignored);
+        }
+    } remove{file};
+    auto start = Clock::now();
+    try {
+        vnbench::WriteNcProgram(program, file.string());
+    } catch (const std::exception& e) {
+        return Fail(e.what());
+    }
+    std::printf("== %s: %.0f MB of NC text, written in %.1f s (not counted)\n", program.name.c_str(),
+                double(std::filesystem::file_size(file)) / 1e6, Seconds(Clock::now() - start));
+
+    OglOffscreenWindow window(1024, 768);
+    CVornalApplicationView view(window);
+    BenchHost host(view);
+    CVornalApplicationDoc document(&host);
+    if (document.GetManager() == nullptr || host.HasEnded())
+        return Fail("the simulation library could not be loaded");
+    host.document = &document;
+    view.SetDocument(&document);
+    document.OnNewDocument();
+    view.OnInitialUpdate();
+    if (!view.GetHelper().HasRenderingContext())
+        return Fail("no OpenGL context");
+
+    // Open.
+    const auto whole = Clock::now();
+    host.Begin();
+    start = Clock::now();
+    if (!document.OnOpenDocument(misc::FromUtf8(file.string())))
+        return Fail("the document could not open the program");
+    view.OnInitialUpdate();
+    host.Pumped();
+    const double open = Seconds(Clock::now() - start);
+    const Clock::duration openPause = host.longest;
+    const std::string openPauseAfter = host.longestAfter;
+    const std::size_t openTexts = host.statusTexts;
+
+    // Play, with Stop pressed a while in and Play pressed again.
+    host.Begin();
+    start = Clock::now();
+    host.stopAt = start + std::chrono::milliseconds(1500);
+    document.OnSimulationPlay();
+    const Clock::time_point stopped = Clock::now();
+    const float stoppedAt = document.GetManager()->GetSimulationTime();
+    const float end = document.GetSimulationEndTime();
+    double stopAnswer = -1;
+    if (host.stopPressed)
+        stopAnswer = Seconds(stopped - *host.stopPressed);
+    host.Pumped();
+    if (stoppedAt < end)
+        document.OnSimulationPlay();
+    host.Pumped();
+    const double play = Seconds(Clock::now() - start);
+    const Clock::duration playPause = host.longest;
+    if (host.HasEnded() || document.GetManager()->GetSimulationTime() != end)
+        return Fail("the play did not reach the end");
+
+    // The first frame.
+    host.Begin();
+    start = Clock::now();
+    view.OnDraw();
+    const double frame = Seconds(Clock::now() - start);
+    host.Pumped();
+    if (view.IsReportingFailure())
+        return Fail("drawing the frame failed");
+    const double total = Seconds(Clock::now() - whole);
+    const double library = double(std::uint32_t(document.GetManager()->GetMemoryUsage())) / 1e6;
+    const double peak = PeakMB();
+    const double longest = std::max({Seconds(openPause), Seconds(playPause), frame});
+
+    std::printf(
+        "  open                    %7.1f s   (%zu progress texts; longest without messages %.2f s, after "
+        "\"%s\")\n",
+        open, openTexts, Seconds(openPause), openPauseAfter.c_str());
+    std::printf(
+        "  play to the end         %7.1f s   (%zu progress updates; longest without messages %.2f s)\n", play,
+        host.progress, Seconds(playPause));
+    std::printf("  first frame             %7.1f s\n", frame);
+    std::printf("  open, play, first frame %7.1f s   (goal <= 60 s: %s)\n", total, Verdict(total <= 60));
+    std::printf(
+        "  peak memory             %7.0f MB  (goal <= 2048 MB: %s; the library's own figure %.0f MB)\n", peak,
+        Verdict(peak <= 2048), library);
+    std::printf("  longest without messages%7.2f s   (goal <= 1 s all the way: %s)\n", longest,
+                Verdict(longest <= 1.0));
+    if (stopAnswer >= 0)
+        std::printf(
+            "  Stop during the play    %7.3f s   to answer, stopped at %.0f of %.0f (goal <= 1 s: %s)\n",
+            stopAnswer, double(stoppedAt), double(end), Verdict(stopAnswer <= 1.0));
+    else
+        std::printf("  Stop during the play    the play ended before Stop was pressed\n");
+    return 0;
+}
