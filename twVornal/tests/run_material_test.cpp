@@ -242,7 +242,7 @@ TEST_F(MaterialTest, AForwardJumpCutsOnlyFromTheNewestCheckpointOnItsWay) {
     prepare();
     controller.RunTo(kTarget, "test");
     const std::vector<std::string> straight = Raised(handler->events);
-    const std::size_t straightSegments = material->segments.size();
+    const std::vector<twMoveSegment> straightSegments = material->segments;
 
     controller.Reset();
     SetUp();
@@ -260,9 +260,12 @@ TEST_F(MaterialTest, AForwardJumpCutsOnlyFromTheNewestCheckpointOnItsWay) {
     controller.RunTo(kTarget, "test");
 
     ASSERT_FALSE(material->segments.empty());
-    for (const twMoveSegment& segment : material->segments)
-        EXPECT_GT(segment.time, skipped);
-    EXPECT_LT(material->segments.size(), straightSegments);
+    // Exactly the segments a straight run cuts after the checkpoint, none before it.
+    const auto afterCheckpoint = [&](const twMoveSegment& segment) { return segment.time > skipped; };
+    EXPECT_TRUE(std::all_of(material->segments.begin(), material->segments.end(), afterCheckpoint));
+    EXPECT_EQ(material->segments.size(),
+              std::count_if(straightSegments.begin(), straightSegments.end(), afterCheckpoint));
+    EXPECT_LT(material->segments.size(), straightSegments.size());
     EXPECT_EQ(material->ledger, Expected(kTarget));
     EXPECT_THAT(material->faults, ::testing::IsEmpty());
     EXPECT_EQ(Raised(handler->events), straight);
@@ -314,8 +317,9 @@ TEST_F(MaterialTest, AJumpStoppedOverAStretchCutBeforeEndsAtTheStateShown) {
         const float reached = controller.GetSimulationTime();
         EXPECT_EQ(reached > 0.0f, c.movesOn);
         EXPECT_LT(reached, 30.0f);
-        EXPECT_TRUE(std::any_of(controller.Checkpoints().begin(), controller.Checkpoints().end(),
-                                [&](const twCheckpoint& k) { return static_cast<float>(k.time) == reached; }));
+        EXPECT_TRUE(
+            std::any_of(controller.Checkpoints().begin(), controller.Checkpoints().end(),
+                        [&](const twCheckpoint& k) { return static_cast<float>(k.time) == reached; }));
         EXPECT_EQ(material->ledger, Expected(controller.GetTime()));
         handler->react = nullptr;
         controller.RunTo(100, "test");
