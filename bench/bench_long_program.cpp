@@ -9,10 +9,10 @@
 
 #include "twBenchPrograms.h"
 
+#include "OffscreenHost.h"
 #include "OglOffscreenWindow.h"
 
 #include "document/VornalApplicationDoc.h"
-#include "document/twDocumentHost.h"
 #include "view/VornalApplicationView.h"
 
 #include <sys/resource.h>
@@ -42,23 +42,15 @@ double PeakMB() {
 // The main frame's side: counts what the user would see of the progress, and notes the longest
 // stretch without a chance to handle messages. At the moment asked for, it presses Stop from inside
 // the message pump, as the menu command would arrive.
-class BenchHost : public twDocumentHost {
+class BenchHost : public OffscreenHost {
 public:
-    explicit BenchHost(CVornalApplicationView& view) : view_(view) {}
+    using OffscreenHost::OffscreenHost;
 
-    void UpdateUI(const SimulationIndex&) override {}
-    void UpdateUIProperties(const SimulationIndex&) override {}
-    void UpdateNodeProperties(const Vornal::vnNodeID&) override {}
-    void UpdateOutputWindow(const misc::twstring&, const SimulationIndex&) override {}
     void UpdateProgress() override { ++progress; }
     void SetStatusText(const misc::twstring& text) override {
         ++statusTexts;
         status_ = misc::ToUtf8(text);
     }
-    void ResetUI() override { view_.DeleteDisplayLists(); }
-    void ResetViews() override { view_.ResetViewer(); }
-    void InvalidateEdgeLines() override { view_.DeleteEdgeLinesList(); }
-    void InvalidateMeasureBox() override { view_.DeleteMeasureBoxList(); }
     bool PumpMessages() override {
         Pumped();
         if (stopAt && Clock::now() >= *stopAt && document) {
@@ -68,14 +60,6 @@ public:
         }
         return true;
     }
-    void SetProgressPosition(int) override {}
-    void SetSliderPosition(int) override {}
-    void ResetTimeline() override {}
-    bool HasMainWindow() const override { return !ended_; }
-    void UpdateAllViews() override {}
-    void CloseMainWindow() override { ended_ = true; }
-    void EndProcess(int) override { ended_ = true; }
-    void SetTitle(const misc::twstring&) override {}
 
     // A step begins: the stretch without messages is measured from here.
     void Begin() {
@@ -92,7 +76,6 @@ public:
         last_ = now;
         lastStatus_ = status_;
     }
-    bool HasEnded() const { return ended_; }
 
     CVornalApplicationDoc* document = nullptr;
     std::optional<Clock::time_point> stopAt;
@@ -106,9 +89,7 @@ public:
 private:
     std::string status_;
     std::string lastStatus_;
-    CVornalApplicationView& view_;
     Clock::time_point last_ = Clock::now();
-    bool ended_ = false;
 };
 
 const char* Verdict(bool met) {

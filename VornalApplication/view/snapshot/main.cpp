@@ -5,6 +5,7 @@
 //
 // FILE is anything the document opens (an NC program, a saved simulation). Every message the
 // document shows goes to standard error; the exit code is 0 only when the picture was written.
+#include "OffscreenHost.h"
 #include "OglOffscreenWindow.h"
 
 #include "document/VornalApplicationDoc.h"
@@ -23,40 +24,6 @@
 #include <vector>
 
 namespace {
-
-// The frame's side of the document's host: fits the camera where the main frame would, and remembers
-// when the document wanted the program to end. It stands for a main window, without which the
-// document's event handler stops every run at its first event.
-class SnapshotHost : public twDocumentHost {
-public:
-    explicit SnapshotHost(CVornalApplicationView& view) : view_(view) {}
-
-    void UpdateUI(const SimulationIndex&) override {}
-    void UpdateUIProperties(const SimulationIndex&) override {}
-    void UpdateNodeProperties(const Vornal::vnNodeID&) override {}
-    void UpdateOutputWindow(const misc::twstring&, const SimulationIndex&) override {}
-    void UpdateProgress() override {}
-    void SetStatusText(const misc::twstring&) override {}
-    void ResetUI() override { view_.DeleteDisplayLists(); }
-    void ResetViews() override { view_.ResetViewer(); }
-    void InvalidateEdgeLines() override { view_.DeleteEdgeLinesList(); }
-    void InvalidateMeasureBox() override { view_.DeleteMeasureBoxList(); }
-    bool PumpMessages() override { return true; }
-    void SetProgressPosition(int) override {}
-    void SetSliderPosition(int) override {}
-    void ResetTimeline() override {}
-    bool HasMainWindow() const override { return !ended_; }
-    void UpdateAllViews() override {}
-    void CloseMainWindow() override { ended_ = true; }
-    void EndProcess(int) override { ended_ = true; }
-    void SetTitle(const misc::twstring&) override {}
-
-    bool HasEnded() const { return ended_; }
-
-private:
-    CVornalApplicationView& view_;
-    bool ended_ = false;
-};
 
 struct Size {
     int width = 800;
@@ -124,7 +91,7 @@ int main(int argc, char** argv) {
 
     OglOffscreenWindow window(size->width, size->height);
     CVornalApplicationView view(window);
-    SnapshotHost host(view);
+    OffscreenHost host(view);
     CVornalApplicationDoc document(&host);
     if (document.GetManager() == nullptr || host.HasEnded()) {
         return Fail("the simulation library could not be loaded");
