@@ -79,16 +79,26 @@ private:
     std::vector<std::uint32_t> version_;
     std::priority_queue<Candidate> queue_;
     std::vector<std::uint32_t> scratchA_, scratchB_, scratchC_;
+    // Per point, the call of Neighbours that found it last.
+    mutable std::vector<std::uint32_t> mark_;
+    mutable std::uint32_t stamp_ = 0;
     std::vector<std::pair<double, std::uint32_t>> order_;
 };
 
 void Simplifier::Neighbours(std::uint32_t v, std::vector<std::uint32_t>& out) const {
-    // A handful of neighbours: a linear search beats sorting.
+    // In the order met, each once: a point in the middle of a flat polygon has hundreds, and a
+    // search of those already found would grow with their square.
     out.clear();
+    if (++stamp_ == 0) {
+        std::fill(mark_.begin(), mark_.end(), 0u);
+        stamp_ = 1;
+    }
     for (std::uint32_t t : around_[v])
         for (std::uint32_t w : mesh_.triangles[t])
-            if (w != v && std::find(out.begin(), out.end(), w) == out.end())
+            if (w != v && mark_[w] != stamp_) {
+                mark_[w] = stamp_;
                 out.push_back(w);
+            }
 }
 
 bool Simplifier::Allowed(std::uint32_t from, std::uint32_t to) {
@@ -110,11 +120,12 @@ bool Simplifier::Allowed(std::uint32_t from, std::uint32_t to) {
     if (shared != 2 || opposite[0] == opposite[1])
         return false;
     Neighbours(from, scratchA_);
+    // The last neighbours found are those marked.
     Neighbours(to, scratchB_);
     std::size_t common = 0;
     const std::size_t all = scratchA_.size() + scratchB_.size();
     for (std::uint32_t w : scratchA_) {
-        if (std::find(scratchB_.begin(), scratchB_.end(), w) == scratchB_.end())
+        if (mark_[w] != stamp_)
             continue;
         if (w != opposite[0] && w != opposite[1])
             return false;
@@ -236,6 +247,7 @@ void Simplifier::Run() {
     deadTriangle_.assign(mesh_.triangles.size(), 0);
     deadPoint_.assign(n, 0);
     version_.assign(n, 0);
+    mark_.assign(n, 0);
     if (mesh_.quadrics.size() != n) {
         mesh_.quadrics.assign(n, twQuadric{});
         for (const auto& t : mesh_.triangles) {
