@@ -271,7 +271,7 @@ TEST_F(FilesTest, WritersFollowLinksRefuseSpecialFilesAndKeepPermissions) {
 
         for (const auto& [name, kind] :
              {std::pair{"pipe.out", "FIFO"}, std::pair{"folder.out", "a directory"}}) {
-            const std::string message = MessageOf([&] { writer.write(folder.Wide(name)); });
+            const std::string message = MessageOf([&, &name = name] { writer.write(folder.Wide(name)); });
             EXPECT_THAT(message, HasSubstr(name));
             EXPECT_THAT(message, HasSubstr(kind));
         }

@@ -221,7 +221,7 @@ TEST(Recording, StartRecordingRefusesAPathItCannotWrite) {
     };
     auto recorder = Recorder();
     for (const auto& [path, why] : cases) {
-        const std::string message = ThrownMessage([&] { recorder->StartRecording(path); });
+        const std::string message = ThrownMessage([&, &path = path] { recorder->StartRecording(path); });
         EXPECT_NE(message.find(misc::ToUtf8(path)), std::string::npos) << message;
         EXPECT_NE(message.find(why), std::string::npos) << message;
         EXPECT_FALSE(recorder->IsRecording());

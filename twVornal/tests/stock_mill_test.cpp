@@ -345,7 +345,7 @@ TEST_P(ProfileTool, FloorFollowsTheProfile) {
         for (std::int32_t j = 0; j < g.ny; ++j) {
             const double cx = g.CentreX(i);
             const double cy = g.CentreY(j);
-            auto low = [&](double t) {
+            auto low = [&, &a = a, &b = b](double t) {
                 const double px = a.x + (b.x - a.x) * t;
                 const double py = a.y + (b.y - a.y) * t;
                 const double d = std::hypot(cx - px, cy - py);
