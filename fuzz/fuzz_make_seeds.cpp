@@ -1,9 +1,11 @@
 // Writes the generated part of the seed corpora of the fuzz targets into <dir>/<target>/: the
 // built-in grammar tables in both layouts and through every source, the names file, STL files and NC
 // programs with the selector bytes their targets read first (the text ones from fuzz/seeds/ and
-// examples/), stream scripts, and the sections of the saved simulations of fuzz/seeds/vnap.
+// examples/), stream scripts, saved simulations made by the library module from the examples and
+// those of fuzz/seeds/vnap (whole and as sections), and the recording of a session of the module.
 #include "grammar/twGrammarEngine.h"
 #include "misc/twParserTables.h"
+#include "twModuleSeeds.h"
 #include "twVornal/io/twSimulationFile.h"
 
 #include <cstdint>
@@ -244,10 +246,23 @@ int main(int argc, char** argv) {
         bytes += file + s.script;
         Write(dir / "fuzz_buffered_stream" / ("script-" + std::to_string(n++)), bytes);
     }
-    // The sections of the saved simulations among the seeds, as the sections target reads them.
-    for (const auto& entry :
-         fs::directory_iterator(fs::path(VORNAL_SOURCE_DIR) / "fuzz" / "seeds" / "vnap")) {
-        const std::string file = ReadFile(entry.path());
+    // Saved simulations made by the library module from the examples, whole for the file target
+    // and as sections for the sections target, with those among the stored seeds; the recording of
+    // the session that made the machine's.
+    std::vector<std::pair<std::string, std::string>> simulations;
+    try {
+        for (const fuzz::ModuleSeed& seed : fuzz::MakeModuleSeeds(VORNAL_SOURCE_DIR, dir / "scratch",
+                                                                  dir / "fuzz_recording" / "machine.ipb"))
+            simulations.emplace_back(seed.name,
+                                     std::string(seed.savedSimulation.begin(), seed.savedSimulation.end()));
+    } catch (const std::exception& e) {
+        std::cerr << "saved simulations of the library module: " << e.what() << "\n";
+        return 1;
+    }
+    fs::remove_all(dir / "scratch");
+    for (const auto& entry : fs::directory_iterator(fs::path(VORNAL_SOURCE_DIR) / "fuzz" / "seeds" / "vnap"))
+        simulations.emplace_back(entry.path().stem().string(), ReadFile(entry.path()));
+    for (const auto& [name, file] : simulations) {
         const auto sections = Vornal::io::UnpackSections(
             std::span(reinterpret_cast<const std::uint8_t*>(file.data()), file.size()), L"seed");
         std::string bytes;
@@ -257,7 +272,10 @@ int main(int argc, char** argv) {
                 PutU32(bytes, static_cast<std::uint32_t>(contents.size()));
             bytes.append(contents.begin(), contents.end());
         }
-        Write(dir / "fuzz_simulation_sections" / entry.path().stem(), bytes);
+        Write(dir / "fuzz_simulation_sections" / name, bytes);
+        Write(dir / "fuzz_simulation_file" / name, file);
+        std::cout << name << ": saved simulation of " << file.size() << " bytes, " << bytes.size()
+                  << " bytes of sections\n";
     }
     return 0;
 }
