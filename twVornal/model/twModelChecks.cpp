@@ -251,7 +251,7 @@ void CheckParents(const std::map<std::int32_t, misc::twAutoPointer<vnKinematicNo
 
 void CheckModelState(const twModelState& state, const char* operation) {
     for (const auto& [id, p] : state.processes)
-        Of(Named(L"process", id), operation, [&] {
+        Of(Named(L"process", id), operation, [&, &p = p] {
             CheckName(p.name, operation, L"the name");
             CheckName(p.sourceFile, operation, L"the source file name");
             for (const twWorkpiece& workpiece : p.workpieces) {
@@ -273,12 +273,12 @@ void CheckModelState(const twModelState& state, const char* operation) {
             CheckDistances(p.collision.safetyDistances, operation);
         });
     for (const auto& [id, c] : state.channels)
-        Of(Named(L"channel", id), operation, [&] {
+        Of(Named(L"channel", id), operation, [&, &c = c] {
             CheckName(c.name, operation, L"the name");
             CheckOrigin(c.transform, operation, L"the transform");
         });
     for (const auto& [id, t] : state.tools)
-        Of(Named(L"tool", id), operation, [&] {
+        Of(Named(L"tool", id), operation, [&, &t = t] {
             if (t.tool.IsNull())
                 ThrowBadArgument(operation, L"there is no tool object.");
             RequireLink(state.channels, t.channel, operation, L"channel");
@@ -289,7 +289,7 @@ void CheckModelState(const twModelState& state, const char* operation) {
             CheckDistances(t.collision.safetyDistances, operation);
         });
     for (const auto& [id, op] : state.operations)
-        Of(Named(L"operation", id), operation, [&] {
+        Of(Named(L"operation", id), operation, [&, &op = op] {
             RequireLink(state.tools, op.tool, operation, L"tool");
             if (!std::isfinite(op.startTime) || op.startTime < 0.0f)
                 ThrowBadArgument(operation, L"the start time is not a finite number of 0 or more.");
@@ -300,14 +300,14 @@ void CheckModelState(const twModelState& state, const char* operation) {
                              L"a synchronous position lies at a time that is not a finite number of 0 "
                              L"or more.");
     for (const auto& [id, node] : state.nodes)
-        Of(Named(L"kinematic node", id), operation, [&] {
+        Of(Named(L"kinematic node", id), operation, [&, &node = node] {
             if (node.IsNull())
                 ThrowBadArgument(operation, L"there is no node object.");
             CheckNode(*node, state, operation);
         });
     CheckParents(state.nodes, operation);
     for (const auto& [id, chain] : state.chains)
-        Of(Named(L"mesh chain", id), operation, [&] {
+        Of(Named(L"mesh chain", id), operation, [&, &chain = chain] {
             for (const auto& [elementId, element] : chain.elements) {
                 const misc::twstring what = L"element " + misc::ToString(elementId);
                 if (element.mesh.IsNull())
