@@ -6,13 +6,14 @@
 #include "cadcam/twTool.h"
 #include "measures/twMeasurable.h"
 
+#include <boost/iterator/counting_iterator.hpp>
+
 #include <algorithm>
 #include <cmath>
 #include <exception>
 #include <iterator>
 #include <limits>
 #include <new>
-#include <ranges>
 #include <utility>
 
 namespace Vornal {
@@ -108,11 +109,13 @@ public:
             const auto& moves = s.operation->moves;
             // Move ends only grow along an operation, and the moves that take no time at `from`
             // lie between those ending at it and those ending after it.
-            a.move = *std::ranges::partition_point(
-                std::views::iota(std::size_t{0}, moves.size()), [&](std::size_t m) {
-                    const Interval i = IntervalOf(*s.operation, m);
-                    return i.end < from || (i.end == from && !(i.Instant() && !throughInstant));
-                });
+            // (Counted by an iterator rather than an iota view, which clang 14 cannot compile
+            // against the standard library of GCC 12.)
+            using Index = boost::counting_iterator<std::size_t>;
+            a.move = *std::partition_point(Index(0), Index(moves.size()), [&](std::size_t m) {
+                const Interval i = IntervalOf(*s.operation, m);
+                return i.end < from || (i.end == from && !(i.Instant() && !throughInstant));
+            });
             if (a.move == moves.size())
                 continue;
             const Interval i = IntervalOf(*s.operation, a.move);
