@@ -10,6 +10,7 @@
 #include "misc/twException.h"
 
 #include <algorithm>
+#include <string>
 
 namespace {
 
@@ -47,10 +48,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::vector<twSection> encoded = EncodeDocument(document);
         const twSimulationDocument again = DecodeDocument(Unpacked(encoded), L"again.vnap");
         const std::vector<twSection> reencoded = EncodeDocument(again);
-        fuzz::Check(
-            std::equal(encoded.begin(), encoded.end(), reencoded.begin(), reencoded.end(),
-                       [](const twSection& a, const twSection& b) { return a.contents == b.contents; }),
-            "a document does not read back as written");
+        fuzz::Check(encoded.size() == reencoded.size(), "a document does not read back as written");
+        for (std::size_t k = 0; k < encoded.size(); ++k) {
+            const auto& a = encoded[k].contents;
+            const auto& b = reencoded[k].contents;
+            if (a == b)
+                continue;
+            const auto at = std::mismatch(a.begin(), a.end(), b.begin(), b.end()).first - a.begin();
+            const std::string what = std::string("a document does not read back as written: the ") +
+                                     SectionName(encoded[k].id) + " section differs from byte " +
+                                     std::to_string(at) + " of " + std::to_string(a.size()) + " (now " +
+                                     std::to_string(b.size()) + ")";
+            fuzz::Fail(what.c_str());
+        }
     } catch (const misc::twException&) {
     }
     return 0;
