@@ -54,9 +54,9 @@ bench: deps
 	@for b in $(BENCH_BUILD)/bin/bench_*; do echo "== $$b"; $$b || exit 1; done
 
 # Opt-in: builds the libFuzzer targets of fuzz/ with clang and runs each for FUZZ_SECONDS on a corpus
-# kept in $(FUZZ_BUILD)/corpus, seeded from the generated seeds (and fuzz/seeds/nc and examples/ for
-# the translator, which takes plain programs). Inputs that crash land in $(FUZZ_BUILD)/artifacts and
-# fail the target. Each target's executions per second are printed at the end.
+# kept in $(FUZZ_BUILD)/corpus, seeded from the generated seeds and the stored ones of fuzz/seeds/
+# (with examples/ for the translator, which takes plain programs; inputs that once failed stay there).
+# Inputs that crash land in $(FUZZ_BUILD)/artifacts and fail the target. Each target's executions per second are printed at the end.
 fuzz: deps
 	@tools/install-deps.sh fuzz
 	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORNAL_FUZZ=ON \
@@ -71,7 +71,8 @@ fuzz: deps
 	    if [ -f fuzz/$$t.dict ]; then \
 	        cat fuzz/$$t.dict $$extra >$(FUZZ_BUILD)/$$t.dict; dict="-dict=$(FUZZ_BUILD)/$$t.dict"; fi; \
 	    text=""; case $$t in fuzz_nc_translator) text="fuzz/seeds/nc examples" ;; \
-	        fuzz_simulation_file) text="fuzz/seeds/vnap" ;; fuzz_recording) text="fuzz/seeds/ipb" ;; \
+	        fuzz_simulation_file) text="fuzz/seeds/vnap" ;; fuzz_simulation_sections) text="fuzz/seeds/sections" ;; \
+	        fuzz_recording) text="fuzz/seeds/ipb" ;; \
 	        fuzz_machine_definition) text="examples/machine" ;; esac; \
 	    echo "== $$t ($(FUZZ_SECONDS) s)"; \
 	    $$f -max_total_time=$(FUZZ_SECONDS) -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \

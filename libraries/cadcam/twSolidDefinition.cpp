@@ -84,31 +84,36 @@ void twRevolvedSolidDefinition<T>::SetProfile(const tw2dPolyLine<T>& profile) {
 template <class T>
 void twRevolvedSolidDefinition<T>::SetProfile(const tw2dContour<T>& profile) {
     // The caller's contour and its elements stay untouched: the work is done on fresh copies.
-    tw2dContour<T> working = DeepCopyContour(profile);
     tw2dClosedContour<T> result;
-    if (!working.GetElements().empty()) {
-        const twTPoint2d<T> start = working.GetStartPoint();
-        const twTPoint2d<T> end = working.GetEndPoint();
-        if (working.IsContinuous(0) && start == end) {
-            if (ContourArea(working) < 0)
-                working.Reverse();
-        } else if (std::abs(start.x) <= 1e-12 && std::abs(end.x) <= 1e-12) {
-            // Closed along the axis, the outline must run counter-clockwise; the closing line is
-            // dropped again afterwards.
-            working.AddGeometry(misc::twAutoPointer<tw2dGeometry<T>>(new tw2dLine<T>(end, start)));
-            if (ContourArea(working) >= 0) {
-                working.GetElements().pop_back();
-            } else {
-                working.Reverse();
-                working.GetElements().pop_front();
-            }
-            working.MarkStale();
-        }
+    if (!profile.GetElements().empty()) {
+        const tw2dContour<T> working = DeepCopyContour(profile);
         const tw2dBoundingBox<T> box = working.GetBoundingBox();
         tw2dContour<T> scratch;
         intersect::tw2dContourSplit<T, tw2dContour<T>> split(
             scratch, result, tw2dLine<T>(twTPoint2d<T>{0, box.minY - 1}, twTPoint2d<T>{0, box.maxY + 1}), 2);
         working.Accept(split);
+    }
+    // The part kept right of the axis is oriented rather than the profile given, so that a stored
+    // profile given again is stored unchanged: the area of a profile with gaps off the axis can
+    // change its sign when it is cut.
+    if (!result.GetElements().empty()) {
+        const twTPoint2d<T> start = result.GetStartPoint();
+        const twTPoint2d<T> end = result.GetEndPoint();
+        if (result.IsContinuous(0) && start == end) {
+            if (ContourArea(result) < 0)
+                result.Reverse();
+        } else if (std::abs(start.x) <= 1e-12 && std::abs(end.x) <= 1e-12) {
+            // Closed along the axis, the outline must run counter-clockwise; the closing line is
+            // dropped again afterwards.
+            result.AddGeometry(misc::twAutoPointer<tw2dGeometry<T>>(new tw2dLine<T>(end, start)));
+            if (ContourArea(result) >= 0) {
+                result.GetElements().pop_back();
+            } else {
+                result.Reverse();
+                result.GetElements().pop_front();
+            }
+            result.MarkStale();
+        }
     }
     profile_ = result;
 }

@@ -28,17 +28,28 @@ double SignedAreaClosedAlongAxis(const Points& points) {
 // ---------------------------------------------------------------------------------------------------
 // SetProfile
 
+// The input is one or more runs of lines, with a gap between one run and the next.
 struct ProfileCase {
     const char* name;
-    Points input;
+    std::vector<Points> input;
     Points stored;
 };
+
+tw2dContour<double> Runs(const std::vector<Points>& runs) {
+    tw2dContour<double> contour;
+    for (const Points& run : runs) {
+        const tw2dContour<double> lines = LineContour(run);
+        for (const auto& line : lines.GetElements())
+            contour.AddGeometry(line);
+    }
+    return contour;
+}
 
 class RevolvedProfile : public ::testing::TestWithParam<ProfileCase> {};
 
 TEST_P(RevolvedProfile, IsStoredCounterClockwiseRightOfTheAxisAndLeavesTheCallerUntouched) {
     const ProfileCase& c = GetParam();
-    const tw2dContour<double> caller = LineContour(c.input);
+    const tw2dContour<double> caller = Runs(c.input);
     std::vector<std::pair<P, P>> before;
     for (const auto& element : caller.GetElements())
         before.emplace_back(element->GetStartPoint(), element->GetEndPoint());
@@ -50,6 +61,9 @@ TEST_P(RevolvedProfile, IsStoredCounterClockwiseRightOfTheAxisAndLeavesTheCaller
     for (const P& p : stored)
         EXPECT_GE(p.x, 0.0);
     EXPECT_GE(SignedAreaClosedAlongAxis(stored), 0.0);
+    // What is stored, given again, is stored unchanged (a saved tool reads back as it was).
+    const twRevolvedSolidDefinition<double> again(solid.GetProfile(), measures::Metric);
+    ExpectPointsNear(PolygonizedProfile(again), stored, 0);
 
     // Neither the caller's list nor its (shared) elements were reversed or cut.
     ASSERT_EQ(caller.GetElementCount(), before.size());
@@ -68,18 +82,22 @@ TEST_P(RevolvedProfile, IsStoredCounterClockwiseRightOfTheAxisAndLeavesTheCaller
 INSTANTIATE_TEST_SUITE_P(
     Cases, RevolvedProfile,
     ::testing::Values(ProfileCase{"OpenCounterClockwise",
-                                  {{0, 0}, {5, 0}, {5, 10}, {0, 10}},
+                                  {{{0, 0}, {5, 0}, {5, 10}, {0, 10}}},
                                   {{0, 0}, {5, 0}, {5, 10}, {0, 10}}},
                       ProfileCase{"OpenClockwiseIsReversed",
-                                  {{0, 10}, {5, 10}, {5, 0}, {0, 0}},
+                                  {{{0, 10}, {5, 10}, {5, 0}, {0, 0}}},
                                   {{0, 0}, {5, 0}, {5, 10}, {0, 10}}},
                       ProfileCase{"CrossingTheAxisIsCut",
-                                  {{-5, 0}, {5, 0}, {5, 10}, {-5, 10}},
+                                  {{{-5, 0}, {5, 0}, {5, 10}, {-5, 10}}},
                                   {{0, 0}, {5, 0}, {5, 10}, {0, 10}}},
                       ProfileCase{"ClosedClockwiseIsReversed",
-                                  {{1, 0}, {1, 5}, {3, 5}, {3, 0}, {1, 0}},
+                                  {{{1, 0}, {1, 5}, {3, 5}, {3, 0}, {1, 0}}},
                                   {{1, 0}, {3, 0}, {3, 5}, {1, 5}, {1, 0}}},
-                      ProfileCase{"OffTheAxisIsOnlyCut", {{10, 0}, {10, 20}}, {{10, 0}, {10, 20}}},
+                      ProfileCase{"OffTheAxisIsOnlyCut", {{{10, 0}, {10, 20}}}, {{10, 0}, {10, 20}}},
+                      // Counter-clockwise once cut, though clockwise with the part left of the axis.
+                      ProfileCase{"GapsOffTheAxisOrientedWhereCut",
+                                  {{{0, 0}, {4, 0}}, {{-96, 0}, {4, 25}}, {{4, 25}, {0, 25}}},
+                                  {{0, 0}, {4, 0}, {0, 24}, {4, 25}, {0, 25}}},
                       ProfileCase{"Empty", {}, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
