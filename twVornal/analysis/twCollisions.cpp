@@ -1,6 +1,6 @@
 #include "analysis/twCollisions.h"
 
-#include "render/twDrawMesh.h"
+#include "surface/twDrawMesh.h"
 
 #include <fcl/geometry/bvh/BVH_model.h>
 #include <fcl/math/bv/OBBRSS.h>

@@ -5,7 +5,7 @@
 // only for the tiles that changed) and are tested with distance queries at sampled poses; a
 // violation lasts from the first sample that finds it to the last, and is reported once.
 
-#include "render/twSurfaceCache.h"
+#include "surface/twSurfaceCache.h"
 
 #include "twVornalInterface/vnEvent.h"
 

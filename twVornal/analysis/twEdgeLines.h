@@ -5,8 +5,8 @@
 // plan; its little steps are not edges a user would draw, and the rims along it are drawn through
 // the middles of the steps instead, which lie within half a cell of the true rim.
 
-#include "render/twSurfaceCache.h"
 #include "stock/twStock.h"
+#include "surface/twSurfaceCache.h"
 
 #include "twVornalInterface/vnGeometrieDef.h"
 

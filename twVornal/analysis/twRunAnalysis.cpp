@@ -1,6 +1,6 @@
 #include "analysis/twRunAnalysis.h"
 
-#include "render/twToolMesh.h"
+#include "surface/twToolMesh.h"
 #include "twVornal/model/twModel.h"
 
 #include "cadcam/twMesh.h"

@@ -7,9 +7,9 @@
 
 #include "analysis/twChunks.h"
 #include "analysis/twCollisions.h"
-#include "render/twDrawMesh.h"
-#include "render/twSurfaceCache.h"
 #include "stock/twStockMaterial.h"
+#include "surface/twDrawMesh.h"
+#include "surface/twSurfaceCache.h"
 
 #include <cstdint>
 #include <map>

@@ -1,6 +1,6 @@
 #include "twVornal/io/twMachineDefinition.h"
 
-#include "twVornal/io/twIoFiles.h"
+#include "twVornal/model/twIoFiles.h"
 #include "twVornal/model/twModelChecks.h"
 #include "twVornal/model/twVornalException.h"
 

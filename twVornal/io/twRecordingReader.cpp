@@ -1,6 +1,6 @@
 #include "twVornal/io/twRecordingReader.h"
 
-#include "twVornal/io/twIoFiles.h"
+#include "twVornal/model/twIoFiles.h"
 
 #include <algorithm>
 #include <optional>

@@ -1,6 +1,6 @@
 #include "twVornal/io/twRecordingVornal.h"
 
-#include "twVornal/io/twIoFiles.h"
+#include "twVornal/model/twIoFiles.h"
 
 #include "misc/twException.h"
 

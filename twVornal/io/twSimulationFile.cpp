@@ -1,9 +1,9 @@
 #include "twVornal/io/twSimulationFile.h"
 
-#include "twVornal/io/twIoFiles.h"
 #include "twVornal/io/twValueCodec.h"
-#include "twVornal/stock/twStockBuild.h"
+#include "twVornal/model/twIoFiles.h"
 #include "twVornal/model/twModelChecks.h"
+#include "twVornal/stock/twStockBuild.h"
 
 #include "misc/twException.h"
 

@@ -6,6 +6,9 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
+#include <climits>
+
 namespace Vornal {
 
 twGLStateGuard::twGLStateGuard() {
@@ -54,6 +57,38 @@ void MultiplyGLMatrix(const twRigidTransform& placement) {
     const twVec3& t = placement.translation;
     const GLdouble m[16] = {x.x, x.y, x.z, 0, y.x, y.y, y.z, 0, z.x, z.y, z.z, 0, t.x, t.y, t.z, 1};
     glMultMatrixd(m);
+}
+
+void DrawArrays(const float* vertices, const std::uint32_t* indices, std::size_t indexCount,
+                const std::uint8_t* colors) {
+    if (!vertices || !indices || indexCount < 3)
+        return;
+    glVertexPointer(3, GL_FLOAT, 6 * sizeof(float), vertices);
+    glNormalPointer(GL_FLOAT, 6 * sizeof(float), vertices + 3);
+    if (colors)
+        glColorPointer(4, GL_UNSIGNED_BYTE, 0, colors);
+    // GLsizei is an int: very large lists go in slices of whole triangles.
+    constexpr std::size_t kSlice = std::size_t(INT_MAX / 3) * 3;
+    for (std::size_t first = 0; first + 2 < indexCount; first += kSlice) {
+        const std::size_t count = std::min(kSlice, indexCount - first) / 3 * 3;
+        glDrawElements(GL_TRIANGLES, GLsizei(count), GL_UNSIGNED_INT, indices + first);
+    }
+}
+
+void DrawLines(const float* vertices, const std::uint32_t* lines, std::size_t indexCount) {
+    if (!vertices || !lines || indexCount < 2)
+        return;
+    glVertexPointer(3, GL_FLOAT, 6 * sizeof(float), vertices);
+    glNormalPointer(GL_FLOAT, 6 * sizeof(float), vertices + 3);
+    constexpr std::size_t kSlice = std::size_t(INT_MAX / 2) * 2;
+    for (std::size_t first = 0; first + 1 < indexCount; first += kSlice) {
+        const std::size_t count = std::min(kSlice, indexCount - first) / 2 * 2;
+        glDrawElements(GL_LINES, GLsizei(count), GL_UNSIGNED_INT, lines + first);
+    }
+}
+
+void DrawMesh(const twDrawMesh& mesh) {
+    DrawArrays(mesh.vertices.data(), mesh.indices.data(), mesh.indices.size());
 }
 
 twReportOnce::twReportOnce(Sink sink) : sink_(std::move(sink)) {}

@@ -5,6 +5,7 @@
 // it set, and a colour material or polygon mode left behind would show in every later object.
 
 #include "stock/twStockTypes.h"
+#include "surface/twDrawMesh.h"
 
 #include <functional>
 #include <mutex>
@@ -34,6 +35,14 @@ bool HasCurrentGLContext();
 
 // Multiplies the current matrix by a rigid placement.
 void MultiplyGLMatrix(const twRigidTransform& placement);
+
+// glDrawElements over interleaved arrays; colours (RGBA bytes per vertex) when given. The caller
+// has enabled the vertex and normal arrays (and the colour array with colours).
+void DrawArrays(const float* vertices, const std::uint32_t* indices, std::size_t indexCount,
+                const std::uint8_t* colors = nullptr);
+// glDrawElements of lines (pairs of indices) over the same interleaved arrays.
+void DrawLines(const float* vertices, const std::uint32_t* lines, std::size_t indexCount);
+void DrawMesh(const twDrawMesh& mesh);
 
 // Reports a drawing problem once per key: the view repaints many times a second, and a problem that
 // lasts (a tool the library cannot shape, a stock whose surface could not be built) would otherwise

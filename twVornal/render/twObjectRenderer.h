@@ -1,7 +1,7 @@
 #pragma once
 
-#include "render/twDrawMesh.h"
-#include "render/twToolMesh.h"
+#include "surface/twDrawMesh.h"
+#include "surface/twToolMesh.h"
 
 #include "twVornalInterface/vnTypes.h"
 

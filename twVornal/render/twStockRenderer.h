@@ -1,8 +1,8 @@
 #pragma once
 
 #include "render/twColorTable.h"
-#include "render/twDrawMesh.h"
-#include "render/twSurfaceCache.h"
+#include "surface/twDrawMesh.h"
+#include "surface/twSurfaceCache.h"
 
 #include "twVornalInterface/vnTypes.h"
 

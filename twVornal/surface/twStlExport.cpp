@@ -1,6 +1,6 @@
 #include "surface/twStlExport.h"
 
-#include "io/twIoFiles.h"
+#include "model/twIoFiles.h"
 #include "stock/twStockField.h"
 #include "surface/twStockSurface.h"
 

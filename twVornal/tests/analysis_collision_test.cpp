@@ -1,8 +1,8 @@
 #include "stock_test_support.h"
 
 #include "analysis/twCollisions.h"
-#include "render/twSurfaceCache.h"
-#include "render/twToolMesh.h"
+#include "surface/twSurfaceCache.h"
+#include "surface/twToolMesh.h"
 
 namespace {
 

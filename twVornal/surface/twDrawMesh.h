@@ -1,7 +1,8 @@
 #pragma once
 
-// Triangles laid out for OpenGL 1.1 client-side vertex arrays. Nothing here holds a GL object: the
-// view makes a new context whenever it opens a document, and arrays in client memory survive that.
+// Triangles laid out for OpenGL 1.1 client-side vertex arrays. Nothing here calls GL or holds a GL
+// object: collisions and analysis work on the same triangles the drawing sends (render/twGLState.h),
+// and the view makes a new context whenever it opens a document, which arrays in client memory survive.
 
 #include "stock/twStockTypes.h"
 
@@ -64,13 +65,5 @@ private:
     twMeshSignature signature_;
     twDrawMesh mesh_;
 };
-
-// glDrawElements over interleaved arrays; colours (RGBA bytes per vertex) when given. The caller
-// has enabled the vertex and normal arrays (and the colour array with colours).
-void DrawArrays(const float* vertices, const std::uint32_t* indices, std::size_t indexCount,
-                const std::uint8_t* colors = nullptr);
-// glDrawElements of lines (pairs of indices) over the same interleaved arrays.
-void DrawLines(const float* vertices, const std::uint32_t* lines, std::size_t indexCount);
-void DrawMesh(const twDrawMesh& mesh);
 
 } // namespace Vornal

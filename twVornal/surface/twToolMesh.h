@@ -1,7 +1,7 @@
 #pragma once
 
-#include "render/twDrawMesh.h"
 #include "stock/twCutter.h"
+#include "surface/twDrawMesh.h"
 
 #include <array>
 #include <string>

@@ -1,4 +1,4 @@
-#include "render/twSurfaceCache.h"
+#include "surface/twSurfaceCache.h"
 
 #include <atomic>
 

@@ -1,4 +1,4 @@
-#include "render/twToolMesh.h"
+#include "surface/twToolMesh.h"
 
 #include <algorithm>
 #include <cmath>

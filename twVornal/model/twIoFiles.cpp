@@ -1,4 +1,4 @@
-#include "twVornal/io/twIoFiles.h"
+#include "twVornal/model/twIoFiles.h"
 
 #include "misc/twException.h"
 #include "misc/twFileName.h"
