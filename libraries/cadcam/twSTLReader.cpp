@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string_view>
 
 namespace cadcam {
@@ -198,7 +199,11 @@ template <class T>
 void ReadSTLFile(const misc::twFileName& file, twContainerMesh<T, twTPoint3d<T>, twTPoint3d<T>>& mesh,
                  twSTLColorInfo& info, bool useFileNormals, bool mergeVertices) {
     const misc::twstring path = file.GetFullPath();
-    misc::CheckRegularFile(path);
+    if (const std::optional<misc::twException> cause = misc::IrregularFileCause(path))
+        throw twSTLParserException(
+            kSTLFileNotFound, &*cause,
+            DescribeSTLSource(path,
+                              misc::twstring(L"it is ") + misc::DescribeFileKind(misc::GetFileKind(path))));
     if (!misc::FileExists(path))
         throw twSTLParserException(kSTLFileNotFound, nullptr, DescribeSTLSource(path, misc::twstring()));
     if (misc::GetFileSize(path) == 0)

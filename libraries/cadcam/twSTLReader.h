@@ -230,9 +230,10 @@ void ReadSTLStream(misc::twBufferedBinaryIFStream& stream,
                    twContainerMesh<T, twTPoint3d<T>, twTPoint3d<T>>& mesh, twSTLColorInfo& info,
                    bool useFileNormals, bool mergeVertices, bool isBinary);
 
-// Reads the file into the mesh. A path naming no regular file (a directory, FIFO, device or socket)
-// throws misc::CheckRegularFile's error before anything opens it; a missing file throws
-// twSTLParserException 2255; an empty file leaves mesh and info untouched.
+// Reads the file into the mesh. A missing file, and a path naming no regular file (a directory,
+// FIFO, device or socket, refused before anything opens it), throw twSTLParserException 2255 naming
+// the path, what the path names in the chain (misc::IrregularFileCause); an empty file leaves mesh
+// and info untouched.
 template <class T>
 void ReadSTLFile(const misc::twFileName& file, twContainerMesh<T, twTPoint3d<T>, twTPoint3d<T>>& mesh,
                  twSTLColorInfo& info, bool useFileNormals, bool mergeVertices);

@@ -226,11 +226,13 @@ twBufferedBinaryIFStream::twBufferedBinaryIFStream(const twstring& path, std::si
         throw twException(0, L"Error! Buffer size cannot be zero");
     if (pageSize == 0)
         throw twException(0, L"Error! Buffer page size cannot be zero");
-    CheckRegularFile(path);
+    const twstring missing = L"Error! File does not exist or is inaccessible";
+    if (const std::optional<twException> cause = IrregularFileCause(path))
+        throw twException(0, missing, &*cause);
     const std::int64_t fileSize = GetFileSize64(path);
     if (fileSize < 0) {
         const twException cause(0, L"File '" + path + L"'");
-        throw twException(0, L"Error! File does not exist or is inaccessible", &cause);
+        throw twException(0, missing, &cause);
     }
     data_ = std::make_unique<Data>(path, static_cast<std::uint64_t>(fileSize), bufferSize, pageSize);
     // A file that fits the ring would be read by the worker in one go anyway; for the many small files

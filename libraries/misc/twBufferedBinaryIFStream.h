@@ -28,9 +28,10 @@ public:
     // the fuzz target).
     enum class ReadAhead { WhenLargerThanRing, Never };
 
-    // Throws misc::twException (code 0) for a bad buffer or page size or a missing file (the path
-    // in its cause), twmiscException 3601 for a path that names no regular file (CheckRegularFile),
-    // and the worker's failure when the first bytes cannot be read.
+    // Throws misc::twException (code 0) for a bad buffer or page size, and "Error! File does not
+    // exist or is inaccessible" (code 0) for a missing file or a path that names no regular file (the
+    // path and what it names in its cause, IrregularFileCause); the worker's failure when the first
+    // bytes cannot be read.
     twBufferedBinaryIFStream(const twstring& path, std::size_t bufferSize = DefaultBufferSize,
                              std::size_t pageSize = DefaultPageSize,
                              ReadAhead readAhead = ReadAhead::WhenLargerThanRing);

@@ -153,13 +153,17 @@ const wchar_t* DescribeFileKind(twFileKind kind) {
     }
 }
 
-void CheckRegularFile(const twstring& path) {
+std::optional<twException> IrregularFileCause(const twstring& path) {
     const twFileKind kind = GetFileKind(path);
     if (kind == twFileKind::Regular || kind == twFileKind::Missing)
-        return;
-    const twException cause(0, L"Cannot read '" + path + L"': it is " + DescribeFileKind(kind) +
-                                   L", not a regular file");
-    throw twmiscException(3601, &cause);
+        return std::nullopt;
+    return twException(0, L"Cannot read '" + path + L"': it is " + DescribeFileKind(kind) +
+                              L", not a regular file");
+}
+
+void CheckRegularFile(const twstring& path) {
+    if (const std::optional<twException> cause = IrregularFileCause(path))
+        throw twmiscException(3601, &*cause);
 }
 
 namespace {

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "misc/twException.h"
 #include "misc/twString.h"
 
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 
 namespace misc {
 
@@ -56,8 +58,13 @@ const wchar_t* DescribeFileKind(twFileKind kind);
 
 // The one check every reader of a named file makes before it opens the file: a FIFO without a writer
 // would block the open forever, a device reads as endless or empty data, a directory or socket has no
-// bytes to read. Throws twmiscException 3601 whose cause names the path and what it is; a regular
-// file and a missing path pass, as each reader words a missing file its own way.
+// bytes to read. The cause of the refusal, naming the path and what it is ("Cannot read '<path>': it
+// is a directory, not a regular file"); nothing for a regular file or a missing path, as each reader
+// words a missing file its own way. Each reader raises its own error for such a path, this in its
+// chain, so that its callers see the code and text they know.
+std::optional<twException> IrregularFileCause(const twstring& path);
+// The check for readers whose own error is twmiscException 3601 (the standard stream, the grammar
+// tables): throws it with the cause above.
 void CheckRegularFile(const twstring& path);
 
 // Opens with fopen on the UTF-8 form of the path. A reading mode opens regular files only: the path

@@ -17,6 +17,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <unistd.h>
@@ -217,16 +218,18 @@ bool twNCFileInterpreter::Interpret(const misc::twstring& path, float defaultGou
                                  std::ios::binary);
         parser = std::make_unique<Parser>(table, debugSymbolsPath_, *this);
     } else {
-        misc::CheckRegularFile(grammarTablePath_);
-        if (!misc::FileExists(grammarTablePath_))
+        const std::optional<misc::twException> irregular = misc::IrregularFileCause(grammarTablePath_);
+        if (irregular || !misc::FileExists(grammarTablePath_))
             throw misc::twException(0,
-                                    L"NC parser specification file has not been found: " + grammarTablePath_);
+                                    L"NC parser specification file has not been found: " + grammarTablePath_,
+                                    irregular ? &*irregular : nullptr);
         parser = std::make_unique<Parser>(grammarTablePath_, debugSymbolsPath_, *this);
     }
 
-    misc::CheckRegularFile(path);
-    if (!misc::IsFileReadable(path))
-        throw misc::twException(0, L"NC file '" + path + L"' does not exist or is inaccessible");
+    const std::optional<misc::twException> irregular = misc::IrregularFileCause(path);
+    if (irregular || !misc::IsFileReadable(path))
+        throw misc::twException(0, L"NC file '" + path + L"' does not exist or is inaccessible",
+                                irregular ? &*irregular : nullptr);
 
     misc::twBufferedBinaryIFStream stream(path, 0x100000, 0x20000);
     // The handlers name the statement they refuse; the parser knows where it began.
@@ -552,9 +555,10 @@ void twNCFileInterpreter::RequireTriangles(const cadcam::twTMesh<float>& mesh, c
 
 void twNCFileInterpreter::ProcessFileStockDef(const twFileStockDefInstruction& instruction) {
     const misc::twstring name = ResolveFileName(instruction.GetFilename(), GetNCFileDirectory(false));
-    misc::CheckRegularFile(name);
-    if (!misc::IsFileReadable(name))
-        throw SemanticErrorException(L"Stock file '" + name + L"' does not exist or is inaccessible");
+    const std::optional<misc::twException> irregular = misc::IrregularFileCause(name);
+    if (irregular || !misc::IsFileReadable(name))
+        throw SemanticErrorException(L"Stock file '" + name + L"' does not exist or is inaccessible",
+                                     irregular ? &*irregular : nullptr);
     stockFilePath_ = misc::twFileName(name, false).ToString();
     stockKind = StockMesh;
     LoadSTLMesh(name, stockMesh);
@@ -741,7 +745,7 @@ void twNCFileInterpreter::ProcessFileTargetDef(const twFileTargetDefInstruction&
         LoadSTLMesh(name, target.mesh);
     } catch (const misc::twException& e) {
         if (e.GetErrorCode() == 2255)
-            throw misc::twException(0, L"Error! Target file \"" + name + L"\" not found");
+            throw misc::twException(0, L"Error! Target file \"" + name + L"\" not found", &e);
         throw;
     }
     RequireTriangles(*target.mesh, L"Target", name);

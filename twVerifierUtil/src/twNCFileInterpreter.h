@@ -340,7 +340,9 @@ public:
 
     class SemanticErrorException : public misc::twException {
     public:
-        explicit SemanticErrorException(const misc::twstring& message) : misc::twException(0, message) {}
+        explicit SemanticErrorException(const misc::twstring& message,
+                                        const misc::twException* previous = nullptr)
+            : misc::twException(0, message, previous) {}
     };
 
     class Parser;

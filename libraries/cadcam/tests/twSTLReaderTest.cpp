@@ -276,8 +276,8 @@ TEST(STLReader, CreateSharedDoubleMesh) {
 }
 
 // A FIFO would block the read for ever and a device would read as endless or no data: both, and
-// directories and sockets, are refused by name before anything opens them, and the mesh keeps what
-// it had.
+// directories and sockets, are refused by name before anything opens them, with the reader's own
+// error for a file it cannot find naming the path and what it is, and the mesh keeps what it had.
 TEST(STLReader, PathsThatNameNoRegularFile) {
     twtest::twSpecialFiles special;
     for (const auto& entry : special.Entries())
@@ -291,9 +291,12 @@ TEST(STLReader, PathsThatNameNoRegularFile) {
                 else
                     cadcam::ReadSTLFile<double>(entry.path, mesh, false, false);
                 ADD_FAILURE() << "accepted";
-            } catch (const twmiscException& e) {
-                EXPECT_EQ(e.GetErrorCode(), 3601);
-                EXPECT_NE(e.GetFullMessage().find(entry.path + L"': it is "), std::wstring::npos)
+            } catch (const cadcam::twSTLParserException& e) {
+                EXPECT_EQ(e.GetErrorCode(), 2255);
+                EXPECT_EQ(misc::ToUtf8(e.GetErrorMessage()),
+                          "File not found ! [" + misc::ToUtf8(entry.path) + ": it is " + entry.kind + "]");
+                EXPECT_NE(e.GetFullMessage().find(L"Cannot read '" + entry.path + L"': it is "),
+                          std::wstring::npos)
                     << misc::DescribeException(e);
             }
             EXPECT_EQ(mesh.GetTriangleCount(), 0u);

@@ -48,28 +48,45 @@ TEST(SpecialFiles, KindsAndTheFileFunctions) {
     }
 }
 
-TEST(SpecialFiles, EveryReaderRefusesThem) {
+// Each reader refuses them with the error it raises for a file it cannot read, so that its callers
+// see the code and text they know; the path and what it names follow in the chain.
+TEST(SpecialFiles, EveryReaderRefusesThemWithItsOwnError) {
     twtest::twSpecialFiles special;
-    const std::pair<const char*, std::function<void(const twstring&)>> readers[] = {
-        {"buffered stream", [](const twstring& path) { misc::twBufferedBinaryIFStream stream(path); }},
-        {"standard stream", [](const twstring& path) { misc::twStdInputStream stream(path); }},
+    const twstring loadFailed = L"The requested file couldn't be loaded!";
+    const struct {
+        const char* reader;
+        std::function<void(const twstring&)> read;
+        int code;
+        twstring message;
+    } readers[] = {
+        {"buffered stream", [](const twstring& path) { misc::twBufferedBinaryIFStream stream(path); }, 0,
+         L"Error! File does not exist or is inaccessible"},
+        {"standard stream", [](const twstring& path) { misc::twStdInputStream stream(path); }, 3601,
+         loadFailed},
         {"compact table",
-         [](const twstring& path) { misc::twByteOutputFSMSpecification().LoadCompact(path); }},
+         [](const twstring& path) { misc::twByteOutputFSMSpecification().LoadCompact(path); }, 3601,
+         loadFailed},
         {"indexed table",
-         [](const twstring& path) { misc::twByteOutputFSMSpecification().LoadIndexed(path); }},
-        {"names file", [](const twstring& path) { misc::twByteFSMSpecification().LoadNames(path); }},
-        {"syntax checker", [](const twstring& path) { misc::twSyntaxChecker checker(path, twstring()); }},
+         [](const twstring& path) { misc::twByteOutputFSMSpecification().LoadIndexed(path); }, 3601,
+         loadFailed},
+        {"names file", [](const twstring& path) { misc::twByteFSMSpecification().LoadNames(path); }, 3601,
+         loadFailed},
+        {"syntax checker", [](const twstring& path) { misc::twSyntaxChecker checker(path, twstring()); },
+         3601, loadFailed},
     };
-    for (const auto& [reader, read] : readers)
+    for (const auto& r : readers)
         for (const auto& entry : special.Entries()) {
-            SCOPED_TRACE(std::string(reader) + " of " + entry.label);
+            SCOPED_TRACE(std::string(r.reader) + " of " + entry.label);
             try {
-                read(entry.path);
+                r.read(entry.path);
                 ADD_FAILURE() << "accepted";
-            } catch (const twmiscException& e) {
-                EXPECT_EQ(e.GetErrorCode(), 3601);
-                EXPECT_NE(e.GetFullMessage().find(entry.path + L"': it is "), twstring::npos)
-                    << misc::DescribeException(e);
+            } catch (const misc::twException& e) {
+                EXPECT_EQ(e.GetErrorCode(), r.code);
+                EXPECT_EQ(e.GetErrorMessage(), r.message);
+                ASSERT_FALSE(e.GetPreviousErrors().empty());
+                EXPECT_EQ(misc::ToUtf8(e.GetPreviousErrors()[0].second),
+                          "Cannot read '" + misc::ToUtf8(entry.path) + "': it is " + entry.kind +
+                              ", not a regular file");
             }
         }
 }

@@ -37,24 +37,36 @@ TEST(NCFileInterpreterRefusals, PathsThatNameNoRegularFile) {
         SCOPED_TRACE(entry.label);
         const std::string named = misc::ToUtf8(entry.path);
         const std::string refusal = named + "': it is " + entry.kind + ", not a regular file";
-        const auto expectRefused = [&](const char* what, auto&& run) {
+        // Each with the error it gives for a file it cannot find, which names the path; what the path
+        // names follows in the chain.
+        const auto expectRefused = [&](const char* what, const std::string& message, auto&& run) {
             SCOPED_TRACE(what);
             try {
                 run();
                 ADD_FAILURE() << "accepted";
             } catch (const misc::twException& e) {
+                EXPECT_NE(misc::ToUtf8(e.GetErrorMessage()).find(message), std::string::npos) << Describe(e);
                 EXPECT_NE(Describe(e).find(refusal), std::string::npos) << Describe(e);
             }
         };
-        expectRefused("the NC file", [&] { Interpreter().Interpret(entry.path, -0.1f, 0.1f, false); });
+        expectRefused("the NC file", "NC file '" + named + "' does not exist or is inaccessible",
+                      [&] { Interpreter().Interpret(entry.path, -0.1f, 0.1f, false); });
         const misc::twstring program = special.Write("program.nc", "CUT X 1 ;\n");
-        expectRefused("the grammar table",
+        expectRefused("the grammar table", "NC parser specification file has not been found: " + named,
                       [&] { Interpreter(entry.path).Interpret(program, -0.1f, 0.1f, false); });
-        for (const char* statement : {"STOCKFILE", "TARGETFILE", "COLLISIONFILE", "ADDCOLLISIONMESH",
-                                      "GENERICTOOL CUTTINGFILE", "LATHETOOL GENERIC HOLDERFILE"}) {
+        const std::string notFound = "File not found ! [" + named + ": it is " + entry.kind + "]";
+        const std::pair<const char*, std::string> statements[] = {
+            {"STOCKFILE", "Stock file '" + named + "' does not exist or is inaccessible"},
+            {"TARGETFILE", "Error! Target file \"" + named + "\" not found"},
+            {"COLLISIONFILE", notFound},
+            {"ADDCOLLISIONMESH", notFound},
+            {"GENERICTOOL CUTTINGFILE", notFound},
+            {"LATHETOOL GENERIC HOLDERFILE", notFound},
+        };
+        for (const auto& [statement, message] : statements) {
             const misc::twstring mesh =
                 special.Write("mesh.nc", std::string(statement) + " '" + named + "' ;\n");
-            expectRefused(statement, [&] { Interpreter().Interpret(mesh, -0.1f, 0.1f, false); });
+            expectRefused(statement, message, [&] { Interpreter().Interpret(mesh, -0.1f, 0.1f, false); });
         }
 
         // The names file is only read to decorate a syntax error: the error still comes, without names.
