@@ -65,6 +65,8 @@ const char* AnswerName(Answer answer) {
         return "Retry";
     case Answer::Ignore:
         return "Ignore";
+    case Answer::Dismissed:
+        return "Dismissed";
     }
     return "?";
 }
@@ -79,7 +81,7 @@ Answer StandardErrorMessages::AskOkCancel(const std::string& title, const std::s
 }
 
 Answer StandardErrorMessages::AskYesNo(const std::string& title, const std::string& text, MessageIcon icon,
-                                       Answer defaultAnswer) {
+                                       Answer defaultAnswer, Dismissal) {
     return WriteQuestion(title, text, icon, "Yes/No", defaultAnswer);
 }
 
@@ -97,24 +99,28 @@ void ScriptedUserMessages::Show(const std::string& title, const std::string& tex
 
 Answer ScriptedUserMessages::AskOkCancel(const std::string& title, const std::string& text, MessageIcon icon,
                                          Answer defaultAnswer) {
-    return Ask(title, text, icon, {Answer::Ok, Answer::Cancel}, defaultAnswer);
+    return Ask(title, text, icon, {Answer::Ok, Answer::Cancel}, defaultAnswer, Answer::Cancel);
 }
 
 Answer ScriptedUserMessages::AskYesNo(const std::string& title, const std::string& text, MessageIcon icon,
-                                      Answer defaultAnswer) {
-    return Ask(title, text, icon, {Answer::Yes, Answer::No}, defaultAnswer);
+                                      Answer defaultAnswer, Dismissal dismissal) {
+    return Ask(title, text, icon, {Answer::Yes, Answer::No}, defaultAnswer,
+               dismissal == Dismissal::Distinct ? Answer::Dismissed : Answer::No);
 }
 
 Answer ScriptedUserMessages::AskAbortRetryIgnore(const std::string& title, const std::string& text,
                                                  MessageIcon icon, Answer defaultAnswer) {
-    return Ask(title, text, icon, {Answer::Abort, Answer::Retry, Answer::Ignore}, defaultAnswer);
+    return Ask(title, text, icon, {Answer::Abort, Answer::Retry, Answer::Ignore}, defaultAnswer,
+               Answer::Ignore);
 }
 
 Answer ScriptedUserMessages::Ask(const std::string& title, const std::string& text, MessageIcon icon,
-                                 std::vector<Answer> choices, Answer defaultAnswer) {
+                                 std::vector<Answer> choices, Answer defaultAnswer, Answer dismissed) {
     std::lock_guard<std::mutex> lock(mutex_);
-    const Answer answer = next_ < script_.size() ? script_[next_++] : defaultAnswer;
-    if (std::find(choices.begin(), choices.end(), answer) == choices.end())
+    Answer answer = next_ < script_.size() ? script_[next_++] : defaultAnswer;
+    if (answer == Answer::Dismissed)
+        answer = dismissed;
+    else if (std::find(choices.begin(), choices.end(), answer) == choices.end())
         throw std::logic_error(std::string("scripted answer ") + AnswerName(answer) +
                                " is not a choice of \"" + title + "\"");
     messages_.push_back(Message{title, text, icon, std::move(choices), answer});

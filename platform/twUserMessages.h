@@ -10,10 +10,17 @@ namespace platform {
 
 // None: a question without an icon.
 enum class MessageIcon { Information, Warning, Error, Question, None };
-enum class Answer { Ok, Cancel, Yes, No, Abort, Retry, Ignore };
+// Dismissed: the user left the question without pressing one of its buttons (Escape, the window's
+// close button), where the question tells that apart (Dismissal::Distinct).
+enum class Answer { Ok, Cancel, Yes, No, Abort, Retry, Ignore, Dismissed };
+
+// What a Yes/No question answers when the user leaves it without pressing a button: No, or
+// Dismissed for a question whose No acts, so that leaving it can change nothing.
+enum class Dismissal { AsNo, Distinct };
 
 // Messages and questions to the user. Titles and texts are UTF-8. Each question names the answer
-// that a plain confirmation gives (the default button).
+// that a plain confirmation gives (the default button). A question left without a button answers
+// Cancel (OK/Cancel), Ignore (Abort/Retry/Ignore) or as its dismissal says (Yes/No).
 class UserMessages {
 public:
     virtual ~UserMessages() = default;
@@ -21,7 +28,7 @@ public:
     virtual Answer AskOkCancel(const std::string& title, const std::string& text, MessageIcon icon,
                                Answer defaultAnswer) = 0;
     virtual Answer AskYesNo(const std::string& title, const std::string& text, MessageIcon icon,
-                            Answer defaultAnswer) = 0;
+                            Answer defaultAnswer, Dismissal dismissal) = 0;
     virtual Answer AskAbortRetryIgnore(const std::string& title, const std::string& text, MessageIcon icon,
                                        Answer defaultAnswer) = 0;
 };
@@ -33,15 +40,16 @@ public:
     void Show(const std::string& title, const std::string& text, MessageIcon icon) override;
     Answer AskOkCancel(const std::string& title, const std::string& text, MessageIcon icon,
                        Answer defaultAnswer) override;
-    Answer AskYesNo(const std::string& title, const std::string& text, MessageIcon icon,
-                    Answer defaultAnswer) override;
+    Answer AskYesNo(const std::string& title, const std::string& text, MessageIcon icon, Answer defaultAnswer,
+                    Dismissal dismissal) override;
     Answer AskAbortRetryIgnore(const std::string& title, const std::string& text, MessageIcon icon,
                                Answer defaultAnswer) override;
 };
 
 // For tests: records every message and answers the questions from a script, in order; once the
-// script is used up, questions get their default answer. A scripted answer that is not one of the
-// question's choices is a mistake in the test and throws std::logic_error.
+// script is used up, questions get their default answer. Dismissed in the script stands for Escape:
+// each question answers it as the toolkit's box does (see UserMessages). A scripted answer that is
+// not one of the question's choices is a mistake in the test and throws std::logic_error.
 class ScriptedUserMessages : public UserMessages {
 public:
     struct Message {
@@ -57,8 +65,8 @@ public:
     void Show(const std::string& title, const std::string& text, MessageIcon icon) override;
     Answer AskOkCancel(const std::string& title, const std::string& text, MessageIcon icon,
                        Answer defaultAnswer) override;
-    Answer AskYesNo(const std::string& title, const std::string& text, MessageIcon icon,
-                    Answer defaultAnswer) override;
+    Answer AskYesNo(const std::string& title, const std::string& text, MessageIcon icon, Answer defaultAnswer,
+                    Dismissal dismissal) override;
     Answer AskAbortRetryIgnore(const std::string& title, const std::string& text, MessageIcon icon,
                                Answer defaultAnswer) override;
 
@@ -66,7 +74,7 @@ public:
 
 private:
     Answer Ask(const std::string& title, const std::string& text, MessageIcon icon,
-               std::vector<Answer> choices, Answer defaultAnswer);
+               std::vector<Answer> choices, Answer defaultAnswer, Answer dismissed);
 
     mutable std::mutex mutex_;
     std::vector<Answer> script_;

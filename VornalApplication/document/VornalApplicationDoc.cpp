@@ -140,7 +140,8 @@ void CVornalApplicationDoc::ReportUnknownException() {
 
 void CVornalApplicationDoc::Report(const misc::twstring& text) {
     AppTrace(text);
-    if (AskOkCancel(text, platform::MessageIcon::Warning) != platform::Answer::Ok) {
+    // Cancel by default: a key pressed without reading must never end the program with the work.
+    if (AskOkCancel(text, platform::MessageIcon::Warning, platform::Answer::Cancel) != platform::Answer::Ok) {
         if (Host().HasMainWindow())
             Host().SetStatusText(text);
         return;
@@ -239,16 +240,18 @@ void CVornalApplicationDoc::ShowMessage(const misc::twstring& text, platform::Me
     platform::GetUserMessages()->Show(ApplicationTitle, misc::ToUtf8(text), icon);
 }
 
-platform::Answer CVornalApplicationDoc::AskOkCancel(const misc::twstring& text, platform::MessageIcon icon) {
+platform::Answer CVornalApplicationDoc::AskOkCancel(const misc::twstring& text, platform::MessageIcon icon,
+                                                    platform::Answer defaultAnswer) {
     NestedLoop loop(*this);
     return platform::GetUserMessages()->AskOkCancel(ApplicationTitle, misc::ToUtf8(text), icon,
-                                                    platform::Answer::Ok);
+                                                    defaultAnswer);
 }
 
-platform::Answer CVornalApplicationDoc::AskYesNo(const misc::twstring& text, platform::MessageIcon icon) {
+platform::Answer CVornalApplicationDoc::AskYesNo(const misc::twstring& text, platform::MessageIcon icon,
+                                                 platform::Dismissal dismissal) {
     NestedLoop loop(*this);
     return platform::GetUserMessages()->AskYesNo(ApplicationTitle, misc::ToUtf8(text), icon,
-                                                 platform::Answer::Yes);
+                                                 platform::Answer::Yes, dismissal);
 }
 
 platform::Answer CVornalApplicationDoc::AskAbortRetryIgnore(const misc::twstring& text,

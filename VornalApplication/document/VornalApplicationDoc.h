@@ -140,8 +140,10 @@ public:
     // Each is a nested message loop in which commands can run; the document counts them.
 
     void ShowMessage(const misc::twstring& text, platform::MessageIcon icon);
-    platform::Answer AskOkCancel(const misc::twstring& text, platform::MessageIcon icon);
-    platform::Answer AskYesNo(const misc::twstring& text, platform::MessageIcon icon);
+    platform::Answer AskOkCancel(const misc::twstring& text, platform::MessageIcon icon,
+                                 platform::Answer defaultAnswer);
+    platform::Answer AskYesNo(const misc::twstring& text, platform::MessageIcon icon,
+                              platform::Dismissal dismissal = platform::Dismissal::AsNo);
     platform::Answer AskAbortRetryIgnore(const misc::twstring& text, platform::MessageIcon icon);
     // The path chosen, or nothing when the user cancelled.
     std::optional<misc::twstring> ChooseFile(const platform::FileRequest& request);
@@ -262,7 +264,8 @@ public:
     bool OnOpenDocument(const misc::twstring& path);
     bool OnSaveDocument(const misc::twstring& path);
     void OnCloseDocument();
-    // Loads (after a reset) or saves the simulation at the path.
+    // Loads (then forgets the document's own state of the simulation it replaced) or saves the
+    // simulation at the path.
     void Serialize(const misc::twstring& path, bool storing);
     // Empties the library and the document's process bags, selection, measurement and picks; the
     // document settings stay.
@@ -380,6 +383,9 @@ private:
     void SetNewProcessBag(const Vornal::vnProcessID& process);
     // The measurement's definition and result as every reset leaves them.
     void ResetMeasurement();
+    // The document's part of a reset: process bags, selection, measurement, picks, the event
+    // handler's flags and the user interface; the library is left alone.
+    void ForgetSimulation();
     // The moves of the program's move records, each added to the operation of its record's tool.
     void BuildMoves(const NCInterpreter& interpreter, const std::vector<Vornal::vnOperationID>& operations);
 

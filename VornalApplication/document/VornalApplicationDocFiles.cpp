@@ -114,24 +114,28 @@ bool CVornalApplicationDoc::OnOpenDocument(const misc::twstring& path) {
         return false;
     if (hasProcesses) {
         const misc::twstring shown = file.GetFileName();
-        if (kind == FileKind::Simulation) {
-            if (AskYesNo(L"Replace current simulation with \n\n" + shown + L" ?",
-                         platform::MessageIcon::Question) == platform::Answer::No)
-                return false;
-            reset = true;
-        } else {
-            reset = AskYesNo(L"Add toolpath \n\n" + shown + L"\n\nto current simulation ?",
-                             platform::MessageIcon::Question) == platform::Answer::No;
-        }
+        const misc::twstring question = kind == FileKind::Simulation
+                                            ? L"Replace current simulation with \n\n" + shown + L" ?"
+                                            : L"Add toolpath \n\n" + shown + L"\n\nto current simulation ?";
+        // Escape or closing the box is no answer: as if the open had not been asked for.
+        const platform::Answer answer =
+            AskYesNo(question, platform::MessageIcon::Question, platform::Dismissal::Distinct);
+        if (answer == platform::Answer::Dismissed ||
+            (kind == FileKind::Simulation && answer == platform::Answer::No))
+            return false;
+        reset = kind == FileKind::Simulation || answer == platform::Answer::No;
     }
 
     bool opened = false;
     RunGuarded([&] {
-        if (reset)
-            ResetSimulation();
         if (kind == FileKind::Simulation) {
-            m_settings.Set(Key::SimulationName, path);
+            // The library replaces its simulation only with a file it has read and checked whole; the
+            // document lets go of its own state only then, so that a file that fails leaves the
+            // current simulation as it was.
             manager->LoadSimulation(path);
+            if (reset)
+                ForgetSimulation();
+            m_settings.Set(Key::SimulationName, path);
             const std::vector<Vornal::vnProcessID> processes = ProcessIDs(*manager);
             for (const Vornal::vnProcessID& process : processes) {
                 SetNewProcessBag(process);
@@ -147,8 +151,11 @@ bool CVornalApplicationDoc::OnOpenDocument(const misc::twstring& path) {
                 SetSimulationTime(0.0f);
                 ReadDrawSettings(processes.front());
             }
-        } else if (!AddToolpath(path)) {
-            return;
+        } else {
+            if (reset)
+                ResetSimulation();
+            if (!AddToolpath(path))
+                return;
         }
         SetTitle(file.GetName());
         Host().SetStatusText(L"Simulation " + file.GetName() + L" successfully loaded.");
@@ -195,8 +202,9 @@ void CVornalApplicationDoc::Serialize(const misc::twstring& path, bool storing) 
         if (storing) {
             manager->SaveSimulation(path);
         } else {
-            ResetSimulation();
+            // As the open step: the document's state goes once the library has taken the file.
             manager->LoadSimulation(path);
+            ForgetSimulation();
         }
     });
 }
@@ -208,26 +216,30 @@ void CVornalApplicationDoc::ResetSimulation() {
     if (manager == nullptr)
         return;
     RunGuarded([&] {
-        m_toolpathDirty = true;
-        SetCurrentIndex(SimulationIndex());
         manager->Reset();
-        m_processSettings = ProcessProperties();
-        ForgetProcessChannels();
-        ResetMeasurement();
-        m_pickedPoints.clear();
-        m_pickedLines.clear();
         manager->ResetKinematics();
-        vnEventHandler& handler = *m_eventHandler;
-        handler.SetFlag0(true);
-        handler.SetFlag1(true);
-        handler.SetFlag2(true);
-        handler.SetFlag3(true);
-        handler.SetFlag4(true);
-        handler.SetFlag5(true);
-        handler.SetFlag6(true);
-        if (Host().HasMainWindow())
-            Host().ResetUI();
+        ForgetSimulation();
     });
+}
+
+void CVornalApplicationDoc::ForgetSimulation() {
+    m_toolpathDirty = true;
+    SetCurrentIndex(SimulationIndex());
+    m_processSettings = ProcessProperties();
+    ForgetProcessChannels();
+    ResetMeasurement();
+    m_pickedPoints.clear();
+    m_pickedLines.clear();
+    vnEventHandler& handler = *m_eventHandler;
+    handler.SetFlag0(true);
+    handler.SetFlag1(true);
+    handler.SetFlag2(true);
+    handler.SetFlag3(true);
+    handler.SetFlag4(true);
+    handler.SetFlag5(true);
+    handler.SetFlag6(true);
+    if (Host().HasMainWindow())
+        Host().ResetUI();
 }
 
 void CVornalApplicationDoc::ResetMeasurement() {

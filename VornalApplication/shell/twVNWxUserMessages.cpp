@@ -71,9 +71,17 @@ Answer twVNWxUserMessages::AskOkCancel(const std::string& title, const std::stri
 }
 
 Answer twVNWxUserMessages::AskYesNo(const std::string& title, const std::string& text, MessageIcon icon,
-                                    Answer defaultAnswer) {
+                                    Answer defaultAnswer, platform::Dismissal dismissal) {
     const long button = defaultAnswer == Answer::No ? wxNO_DEFAULT : wxYES_DEFAULT;
-    return ShowBox(title, text, wxYES_NO | button | IconStyle(icon)) == wxID_YES ? Answer::Yes : Answer::No;
+    switch (ShowBox(title, text, wxYES_NO | button | IconStyle(icon))) {
+    case wxID_YES:
+        return Answer::Yes;
+    case wxID_NO:
+        return Answer::No;
+    default:
+        // Escape and the window's close button end the box with wxID_CANCEL, buttons or not.
+        return dismissal == platform::Dismissal::Distinct ? Answer::Dismissed : Answer::No;
+    }
 }
 
 Answer twVNWxUserMessages::AskAbortRetryIgnore(const std::string& title, const std::string& text,

@@ -14,7 +14,7 @@ public:
     platform::Answer AskOkCancel(const std::string& title, const std::string& text,
                                  platform::MessageIcon icon, platform::Answer defaultAnswer) override;
     platform::Answer AskYesNo(const std::string& title, const std::string& text, platform::MessageIcon icon,
-                              platform::Answer defaultAnswer) override;
+                              platform::Answer defaultAnswer, platform::Dismissal dismissal) override;
     platform::Answer AskAbortRetryIgnore(const std::string& title, const std::string& text,
                                          platform::MessageIcon icon, platform::Answer defaultAnswer) override;
 };

@@ -16,26 +16,33 @@ using Question = std::function<Answer(platform::UserMessages&, Answer)>;
 
 const struct {
     const char* name;
+    const char* choices;
     Question ask;
     Answer defaultAnswer;
     Answer other;
     Answer notAChoice;
+    Answer dismissed; // what Escape or the window's close button answer
 } Questions[] = {
-    {"OK/Cancel",
+    {"OK/Cancel", "OK/Cancel",
      [](platform::UserMessages& m, Answer d) {
          return m.AskOkCancel("Title", "Text", MessageIcon::Error, d);
      },
-     Answer::Ok, Answer::Cancel, Answer::Yes},
-    {"Yes/No",
+     Answer::Ok, Answer::Cancel, Answer::Yes, Answer::Cancel},
+    {"Yes/No", "Yes/No",
      [](platform::UserMessages& m, Answer d) {
-         return m.AskYesNo("Title", "Text", MessageIcon::Question, d);
+         return m.AskYesNo("Title", "Text", MessageIcon::Question, d, platform::Dismissal::AsNo);
      },
-     Answer::Yes, Answer::No, Answer::Ok},
-    {"Abort/Retry/Ignore",
+     Answer::Yes, Answer::No, Answer::Ok, Answer::No},
+    {"Yes/No, told apart when left", "Yes/No",
+     [](platform::UserMessages& m, Answer d) {
+         return m.AskYesNo("Title", "Text", MessageIcon::Question, d, platform::Dismissal::Distinct);
+     },
+     Answer::Yes, Answer::No, Answer::Cancel, Answer::Dismissed},
+    {"Abort/Retry/Ignore", "Abort/Retry/Ignore",
      [](platform::UserMessages& m, Answer d) {
          return m.AskAbortRetryIgnore("Title", "Text", MessageIcon::Warning, d);
      },
-     Answer::Retry, Answer::Ignore, Answer::Cancel},
+     Answer::Retry, Answer::Ignore, Answer::Cancel, Answer::Ignore},
 };
 
 } // namespace
@@ -50,7 +57,7 @@ TEST(UserMessages, StandardErrorWritesAndGivesTheDefaultAnswer) {
         EXPECT_EQ(answer, q.defaultAnswer);
         EXPECT_NE(written.find("Title"), std::string::npos);
         EXPECT_NE(written.find("Text"), std::string::npos);
-        EXPECT_NE(written.find(q.name), std::string::npos);
+        EXPECT_NE(written.find(q.choices), std::string::npos);
     }
     ::testing::internal::CaptureStderr();
     messages.Show("Compilation Settings", "line one\nline two", MessageIcon::Information);
@@ -72,6 +79,18 @@ TEST(UserMessages, ScriptAnswersInOrderThenDefaults) {
 
         platform::ScriptedUserMessages wrong({q.notAChoice});
         EXPECT_THROW(q.ask(wrong, q.defaultAnswer), std::logic_error);
+    }
+}
+
+// A scripted Dismissed stands for Escape: each question answers it as the toolkit's box does, and
+// only a question that tells it apart answers Dismissed.
+TEST(UserMessages, LeavingAQuestionWithoutAButton) {
+    for (const auto& q : Questions) {
+        SCOPED_TRACE(q.name);
+        platform::ScriptedUserMessages messages({Answer::Dismissed});
+        EXPECT_EQ(q.ask(messages, q.defaultAnswer), q.dismissed);
+        ASSERT_EQ(messages.Messages().size(), 1u);
+        EXPECT_EQ(messages.Messages()[0].answer, q.dismissed);
     }
 }
 

@@ -10,6 +10,8 @@
 #include <gmock/gmock.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 using platform::Answer;
 using ::testing::HasSubstr;
@@ -82,6 +84,28 @@ protected:
         const misc::twstring path = Write(name, "");
         std::filesystem::remove(misc::ToUtf8(path));
         return path;
+    }
+    // The stock of the process at the time reached, as the library exports it: the volume the mesh
+    // encloses.
+    double StockVolume(const vnProcessID& process) {
+        const misc::twAutoPointer<cadcam::twTMesh<float>> mesh =
+            Library().ExportWorkpieceMesh(process, 0.0f, Scratch("stock.stl"), 2);
+        double volume = 0;
+        const auto& points = mesh->GetPoints();
+        for (const auto& t : mesh->GetTriangles()) {
+            const auto& a = points[t.indices[0]];
+            const auto& b = points[t.indices[1]];
+            const auto& c = points[t.indices[2]];
+            volume += (double(a.x) * (double(b.y) * c.z - double(b.z) * c.y) -
+                       double(a.y) * (double(b.x) * c.z - double(b.z) * c.x) +
+                       double(a.z) * (double(b.x) * c.y - double(b.y) * c.x)) /
+                      6;
+        }
+        return volume;
+    }
+    static std::string ReadBytes(const misc::twstring& path) {
+        std::ifstream file(misc::ToUtf8(path), std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
     }
     static std::uintmax_t FileSize(const misc::twstring& path) {
         std::error_code error;
@@ -251,6 +275,56 @@ TEST_F(ModuleDocumentTest, ADamagedSavedSimulationIsReportedByNameAndOpensNothin
     EXPECT_TRUE(ProcessIDs().empty());
     EXPECT_TRUE(module->m_processSettings.GetIDs().empty());
     EXPECT_TRUE(host.Lines("SetTitle").empty());
+}
+
+// A saved simulation that the library refuses (cut short, damaged, of a newer format, missing)
+// after Yes to the replacement leaves the program open as it was: its process, the timeline's rows
+// and segments, the title, and the stock that playing it gives.
+TEST_F(ModuleDocumentTest, ASavedSimulationThatFailsToLoadLeavesTheOpenProgram) {
+    ASSERT_TRUE(module->OnOpenDocument(Example("milling_cube.nc")));
+    const misc::twstring good = Scratch("Good.vnap");
+    ASSERT_TRUE(module->OnSaveDocument(good));
+    const std::string bytes = ReadBytes(good);
+    std::string damaged = bytes;
+    damaged[bytes.size() / 2] = char(~damaged[bytes.size() / 2]);
+    std::string newer = bytes;
+    newer[8] = 99; // the format version, little-endian
+    const struct {
+        const char* name;
+        misc::twstring path;
+    } cases[] = {
+        {"cut short", Write("Short.vnap", bytes.substr(0, bytes.size() - 9))},
+        {"damaged", Write("Damaged.vnap", damaged)},
+        {"newer", Write("Newer.vnap", newer)},
+        {"missing", Scratch("Missing.vnap")},
+    };
+    module->OnSimulationSetToEnd();
+    const double played = StockVolume(vnProcessID(0));
+    const std::vector<std::string> names = ProcessNames();
+    const std::vector<std::string> channels = ChannelNames();
+    const std::vector<Operation> operations = Operations();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        host.calls.clear();
+        Answers({Answer::Yes, Answer::Cancel});
+
+        EXPECT_FALSE(module->OnOpenDocument(c.path));
+
+        ASSERT_EQ(Shown().size(), 2u);
+        EXPECT_THAT(Shown()[1], StartsWith("Exception in Vornal:\n\n"));
+        EXPECT_EQ(ProcessNames(), names);
+        EXPECT_EQ(ChannelNames(), channels);
+        EXPECT_EQ(Operations(), operations);
+        EXPECT_TRUE(module->IsProcessValid(vnProcessID(0)));
+        EXPECT_EQ(module->GetCurrentIndex().process.GetID(), 0);
+        EXPECT_EQ(module->GetTitle(), L"milling_cube");
+        EXPECT_TRUE(host.Lines("ResetUI").empty());
+        EXPECT_TRUE(host.Lines("ResetTimeline").empty());
+
+        module->OnSimulationSetToBegin();
+        module->OnSimulationSetToEnd();
+        EXPECT_EQ(StockVolume(vnProcessID(0)), played);
+    }
 }
 
 TEST_F(ModuleDocumentTest, TheRecordCommandRecordsTheCallsInBetween) {

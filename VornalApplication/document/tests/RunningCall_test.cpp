@@ -17,9 +17,9 @@ public:
     ActingUserMessages(std::vector<Answer> script, std::function<void()> act)
         : ScriptedUserMessages(std::move(script)), act_(std::move(act)) {}
     Answer AskYesNo(const std::string& title, const std::string& text, platform::MessageIcon icon,
-                    Answer defaultAnswer) override {
+                    Answer defaultAnswer, platform::Dismissal dismissal) override {
         act_();
-        return ScriptedUserMessages::AskYesNo(title, text, icon, defaultAnswer);
+        return ScriptedUserMessages::AskYesNo(title, text, icon, defaultAnswer, dismissal);
     }
 
 private:

@@ -116,25 +116,80 @@ TEST_F(DocumentFilesTest, AProgramIsAddedOrOpenedAloneAsTheUserAnswers) {
     }
 }
 
-TEST_F(DocumentFilesTest, NotReplacingTheSimulationChangesNothing) {
+// No to the replacement, and Escape or the box's close button on either question (neither Yes nor
+// No), drop the open as if it had not been asked for: nothing changes, where No to adding would
+// have replaced the simulation by the program alone.
+TEST_F(DocumentFilesTest, DecliningOrLeavingTheOpenQuestionChangesNothing) {
+    const struct {
+        Answer answer;
+        const char* path;
+        const char* question;
+    } cases[] = {
+        {Answer::No, "/somewhere/else/Saved.vnap", "Replace current simulation with \n\nSaved.vnap ?"},
+        {Answer::Dismissed, "/somewhere/else/Saved.vnap", "Replace current simulation with \n\nSaved.vnap ?"},
+        {Answer::Dismissed, "/somewhere/else/third.nc",
+         "Add toolpath \n\nthird.nc\n\nto current simulation ?"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(platform::AnswerName(c.answer)) + " " + c.path);
+        doc.OnNewDocument();
+        ImportTwo();
+        SimulationIndex selection;
+        selection.process = vnProcessID(0);
+        selection.time = 3.0f;
+        doc.SetCurrentIndex(selection);
+        Answers({c.answer});
+
+        EXPECT_FALSE(doc.OnOpenDocument(misc::FromUtf8(c.path)));
+
+        EXPECT_EQ(Shown(), std::vector<std::string>{c.question});
+        EXPECT_EQ(messages->Messages()[0].answer, c.answer);
+        EXPECT_EQ(library.processes, (std::vector<int>{0, 1}));
+        EXPECT_EQ(doc.m_processSettings.GetIDs().size(), 2u);
+        EXPECT_TRUE(doc.IsProcessValid(vnProcessID(1)));
+        EXPECT_EQ(doc.GetTitle(), L"second_tool");
+        EXPECT_EQ(doc.GetCurrentIndex().process.GetID(), 0);
+        EXPECT_EQ(doc.GetCurrentIndex().time, 3.0f);
+        EXPECT_TRUE(host.calls.empty());
+        EXPECT_EQ(library.calls, std::vector<std::string>{"GetProcessIDs"});
+    }
+}
+
+// The library takes a saved simulation whole or not at all; the document forgets the simulation it
+// holds only once the library has taken the file, so a file that fails after Yes changes nothing.
+TEST_F(DocumentFilesTest, ASavedSimulationThatFailsToLoadLeavesTheCurrentOne) {
     ImportTwo();
     SimulationIndex selection;
     selection.process = vnProcessID(0);
     selection.time = 3.0f;
     doc.SetCurrentIndex(selection);
-    Answers({Answer::No});
+    doc.m_pickedPoints.emplace_back();
+    doc.m_pickedLines.emplace_back();
+    const twVariant simulationName = doc.m_settings.Get(L"SimulationName");
+    library.failing = {"LoadSimulation"};
+    Answers({Answer::Yes});
 
-    EXPECT_FALSE(doc.OnOpenDocument(L"/somewhere/else/Saved.vnap"));
+    EXPECT_FALSE(doc.OnOpenDocument(L"/somewhere/else/Broken.vnap"));
 
-    EXPECT_EQ(Shown(), std::vector<std::string>{"Replace current simulation with \n\nSaved.vnap ?"});
+    EXPECT_EQ(Shown(), (std::vector<std::string>{"Replace current simulation with \n\nBroken.vnap ?",
+                                                 "Exception in Vornal:\n\nLoadSimulation failed\n\nQuit "
+                                                 "application?"}));
+    EXPECT_EQ(library.CallCount("Reset"), 0u);
+    EXPECT_EQ(library.CallCount("ResetKinematics"), 0u);
     EXPECT_EQ(library.processes, (std::vector<int>{0, 1}));
-    EXPECT_EQ(doc.m_processSettings.GetIDs().size(), 2u);
+    EXPECT_EQ(doc.m_processSettings.GetIDs(), (std::vector<vnProcessID>{vnProcessID(0), vnProcessID(1)}));
+    EXPECT_TRUE(doc.IsProcessValid(vnProcessID(0)));
     EXPECT_TRUE(doc.IsProcessValid(vnProcessID(1)));
-    EXPECT_EQ(doc.GetTitle(), L"second_tool");
     EXPECT_EQ(doc.GetCurrentIndex().process.GetID(), 0);
     EXPECT_EQ(doc.GetCurrentIndex().time, 3.0f);
-    EXPECT_TRUE(host.calls.empty());
-    EXPECT_EQ(library.calls, std::vector<std::string>{"GetProcessIDs"});
+    EXPECT_EQ(doc.m_pickedPoints.size(), 1u);
+    EXPECT_EQ(doc.m_pickedLines.size(), 1u);
+    EXPECT_TRUE(doc.m_settings.Get(L"SimulationName") == simulationName);
+    EXPECT_EQ(doc.GetTitle(), L"second_tool");
+    // The user interface is neither reset nor refreshed: the report goes to the status bar alone.
+    EXPECT_EQ(host.calls,
+              std::vector<std::string>{
+                  "SetStatusText Exception in Vornal:\n\nLoadSimulation failed\n\nQuit application?"});
 }
 
 TEST_F(DocumentFilesTest, ASavedSimulationReplacesTheCurrentOne) {
@@ -146,7 +201,9 @@ TEST_F(DocumentFilesTest, ASavedSimulationReplacesTheCurrentOne) {
     ASSERT_TRUE(doc.OnOpenDocument(path));
 
     EXPECT_EQ(library.loaded, std::vector<misc::twstring>{path});
-    EXPECT_EQ(library.CallCount("Reset"), 1u);
+    // The library's load replaces what it held; a reset before it would lose the simulation when
+    // the file fails.
+    EXPECT_EQ(library.CallCount("Reset"), 0u);
     EXPECT_EQ(doc.m_processSettings.GetIDs(), (std::vector<vnProcessID>{vnProcessID(4), vnProcessID(6)}));
     EXPECT_TRUE(doc.IsProcessValid(vnProcessID(4)));
     EXPECT_TRUE(doc.IsProcessValid(vnProcessID(6)));
@@ -285,7 +342,9 @@ TEST_F(DocumentFilesTest, SavingTellsTheUserUnderTheTitle) {
               std::vector<std::string>{"Exception in Vornal:\n\nSaveSimulation failed\n\nQuit application?"});
 }
 
-TEST_F(DocumentFilesTest, SerializeLoadsAfterAResetOrSaves) {
+// Loading replaces the simulation in the library, which takes a file whole or not at all: the
+// document forgets its own state of the simulation replaced only once the library has taken it.
+TEST_F(DocumentFilesTest, SerializeSavesOrLoadsAndKeepsEverythingWhenTheLoadFails) {
     ImportTwo();
     library.savedProcesses = {0};
 
@@ -293,10 +352,20 @@ TEST_F(DocumentFilesTest, SerializeLoadsAfterAResetOrSaves) {
     EXPECT_EQ(library.saved, std::vector<misc::twstring>{L"/saved/a.vnap"});
     EXPECT_EQ(library.processes.size(), 2u);
 
+    library.failing = {"LoadSimulation"};
+    Answers({Answer::Cancel});
+    doc.Serialize(L"/saved/broken.vnap", false);
+    EXPECT_EQ(library.processes.size(), 2u);
+    EXPECT_EQ(doc.m_processSettings.GetIDs().size(), 2u);
+    EXPECT_EQ(doc.GetCurrentIndex().process.GetID(), 1);
+
+    library.failing.clear();
+    library.calls.clear();
     doc.Serialize(L"/saved/a.vnap", false);
-    EXPECT_EQ(library.calls,
-              (std::vector<std::string>{"SaveSimulation", "Reset", "ResetKinematics", "LoadSimulation"}));
+    EXPECT_EQ(library.calls, std::vector<std::string>{"LoadSimulation"});
     EXPECT_EQ(library.processes, std::vector<int>{0});
+    EXPECT_TRUE(doc.m_processSettings.GetIDs().empty());
+    EXPECT_EQ(doc.GetCurrentIndex().process.GetID(), -1);
 }
 
 TEST_F(DocumentFilesTest, PositioningAProcessMovesTheSliderToTheTimeReached) {

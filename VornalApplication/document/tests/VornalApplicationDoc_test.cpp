@@ -4,6 +4,7 @@
 
 #include "misc/twTrace.h"
 
+#include <optional>
 #include <stdexcept>
 
 using platform::Answer;
@@ -120,11 +121,13 @@ TEST(DocumentStart, WithoutHostEverythingIsSilent) {
     EXPECT_EQ(library.eventsRaised.size(), 1u);
 }
 
+// Only a deliberate OK quits: the default button (Enter, the answer of an empty script) is Cancel,
+// so a key pressed without reading never ends the program with the user's work.
 TEST_F(DocumentLifecycleTest, ReportsQuitOrGoOn) {
     const struct {
         const char* name;
         bool libraryFailure;
-        Answer answer;
+        std::optional<Answer> answer; // none: the default button
         bool mainWindow;
         std::vector<std::string> hostCalls;
         bool reset;
@@ -140,7 +143,22 @@ TEST_F(DocumentLifecycleTest, ReportsQuitOrGoOn) {
          false,
          true},
         {"library, Cancel without window", true, Answer::Cancel, false, {}, false, true},
+        {"library, the default button",
+         true,
+         std::nullopt,
+         true,
+         {"SetStatusText Exception in Vornal:\n\nbroken\n\nQuit application?"},
+         false,
+         true},
+        {"library, the default button without window", true, std::nullopt, false, {}, false, true},
         {"unknown, OK", false, Answer::Ok, true, {"CloseMainWindow"}, true, false},
+        {"unknown, the default button",
+         false,
+         std::nullopt,
+         true,
+         {"SetStatusText UNKNOWN EXCEPTION during Vornal call\nQuit application?"},
+         false,
+         true},
         {"unknown, Cancel",
          false,
          Answer::Cancel,
@@ -155,7 +173,7 @@ TEST_F(DocumentLifecycleTest, ReportsQuitOrGoOn) {
         host.mainWindow = c.mainWindow;
         library.calls.clear();
         doc.m_simulationBusy = true;
-        Answers({c.answer});
+        Answers(c.answer ? std::vector<Answer>{*c.answer} : std::vector<Answer>{});
         misc::twTraceCapture trace;
 
         const bool completed = doc.RunGuarded([&] {
@@ -167,6 +185,7 @@ TEST_F(DocumentLifecycleTest, ReportsQuitOrGoOn) {
         EXPECT_FALSE(completed);
         ASSERT_EQ(messages->Messages().size(), 1u);
         EXPECT_EQ(messages->Messages()[0].icon, platform::MessageIcon::Warning);
+        EXPECT_EQ(messages->Messages()[0].answer, c.answer.value_or(Answer::Cancel));
         EXPECT_EQ(host.calls, c.hostCalls);
         EXPECT_EQ(library.Called("Reset"), c.reset);
         EXPECT_EQ(doc.m_simulationBusy, c.busyAfter);

@@ -1,0 +1,108 @@
+// The toolkit's message boxes behind the user's questions: which button a plain Enter takes and
+// what the box answers when it is left with Escape or the window's close button. The boxes are
+// intercepted where the toolkit would show them and closed with the id a button, Escape or the
+// close button gives (the toolkit's own box over the main window ends with wxID_CANCEL when it is
+// left without a button, whether it has a Cancel button or not), before the main window exists and
+// over it.
+
+#include "ShellFixture.h"
+
+#include "twVNWxUserMessages.h"
+
+#include <gtest/gtest.h>
+
+#include <wx/modalhook.h>
+#include <wx/msgdlg.h>
+
+#include <optional>
+#include <string>
+
+namespace {
+
+using platform::Answer;
+using platform::Dismissal;
+using platform::MessageIcon;
+
+// Closes every modal box with a given id before it shows, and keeps its style.
+class ClosingHook : public wxModalDialogHook {
+public:
+    explicit ClosingHook(int closeWith) : closeWith_(closeWith) { Register(); }
+    ~ClosingHook() override { Unregister(); }
+
+    std::optional<long> style;
+    std::string text;
+
+protected:
+    int Enter(wxDialog* dialog) override {
+        if (const auto* box = dynamic_cast<wxMessageDialogBase*>(dialog)) {
+            style = box->GetMessageDialogStyle();
+            text = box->GetMessage().utf8_string();
+        }
+        return closeWith_;
+    }
+    void Exit(wxDialog*) override {}
+
+private:
+    int closeWith_;
+};
+
+enum class Question { OkCancel, YesNo, YesNoDistinct };
+
+struct BoxCase {
+    const char* name;
+    Question question;
+    Answer defaultAnswer;
+    int closedWith;
+    long defaultStyle; // the style bit that names the default button, 0 for the box's first
+    Answer answer;
+};
+
+const BoxCase kCases[] = {
+    {"report, OK", Question::OkCancel, Answer::Cancel, wxID_OK, wxCANCEL_DEFAULT, Answer::Ok},
+    {"report, Enter or Escape", Question::OkCancel, Answer::Cancel, wxID_CANCEL, wxCANCEL_DEFAULT,
+     Answer::Cancel},
+    {"OK by default", Question::OkCancel, Answer::Ok, wxID_OK, 0, Answer::Ok},
+    {"open question, Yes", Question::YesNoDistinct, Answer::Yes, wxID_YES, 0, Answer::Yes},
+    {"open question, No", Question::YesNoDistinct, Answer::Yes, wxID_NO, 0, Answer::No},
+    {"open question, Escape", Question::YesNoDistinct, Answer::Yes, wxID_CANCEL, 0, Answer::Dismissed},
+    {"other question, Escape", Question::YesNo, Answer::Yes, wxID_CANCEL, 0, Answer::No},
+    {"No by default", Question::YesNo, Answer::No, wxID_NO, wxNO_DEFAULT, Answer::No},
+};
+
+class WxUserMessagesTest : public ShellFixture {};
+
+TEST_F(WxUserMessagesTest, DefaultButtonsAndBoxesLeftWithoutAButton) {
+    twVNWxUserMessages messages;
+    for (const bool mainWindow : {false, true}) {
+        if (mainWindow)
+            ASSERT_TRUE(Start());
+        for (const BoxCase& c : kCases) {
+            SCOPED_TRACE(std::string(c.name) + (mainWindow ? " over the main window" : " before it"));
+            ClosingHook hook(c.closedWith);
+            Answer answer = Answer::Abort;
+            switch (c.question) {
+            case Question::OkCancel:
+                answer =
+                    messages.AskOkCancel("Title", "Quit application?", MessageIcon::Warning, c.defaultAnswer);
+                break;
+            case Question::YesNo:
+                answer = messages.AskYesNo("Title", "Quit application?", MessageIcon::Question,
+                                           c.defaultAnswer, Dismissal::AsNo);
+                break;
+            case Question::YesNoDistinct:
+                answer = messages.AskYesNo("Title", "Quit application?", MessageIcon::Question,
+                                           c.defaultAnswer, Dismissal::Distinct);
+                break;
+            }
+            EXPECT_EQ(answer, c.answer) << platform::AnswerName(answer);
+            ASSERT_TRUE(hook.style);
+            EXPECT_EQ(hook.text, "Quit application?");
+            const long defaults =
+                *hook.style & (wxCANCEL_DEFAULT | wxNO_DEFAULT | wxOK_DEFAULT | wxYES_DEFAULT);
+            // wxOK_DEFAULT and wxYES_DEFAULT are 0: the first button.
+            EXPECT_EQ(defaults, c.defaultStyle);
+        }
+    }
+}
+
+} // namespace
