@@ -222,6 +222,29 @@ float twTargetShape::AlongColumn(const float* crossings, std::size_t count, doub
     return float(below % 2 == 1 ? -nearest : nearest);
 }
 
+float twTargetShape::DeviationAlong(const twVec3& point, const twVec3& normal) const {
+    const double length = Length(normal);
+    if (!IsFinite(point) || !IsFinite(normal) || !(length > 0) || triangles_.empty())
+        return std::numeric_limits<float>::quiet_NaN();
+    // A frame whose third axis is the normal: the line through the point becomes the vertical line
+    // through the origin, which the crossing test takes watertight (a shared edge counts once).
+    const twVec3 n = normal * (1 / length);
+    const twVec3 u = Normalized(Cross(std::fabs(n.x) < 0.9 ? twVec3{1, 0, 0} : twVec3{0, 1, 0}, n));
+    const twVec3 v = Cross(n, u);
+    std::vector<float> heights;
+    for (const Triangle& triangle : triangles_) {
+        std::array<twVec3, 3> local;
+        for (std::size_t k = 0; k < 3; ++k) {
+            const twVec3 r = triangle.p[k] - point;
+            local[k] = {Dot(r, u), Dot(r, v), Dot(r, n)};
+        }
+        double height = 0;
+        if (Cross(local, 0, 0, height))
+            heights.push_back(float(height));
+    }
+    return AlongColumn(heights.data(), heights.size(), 0.0);
+}
+
 bool twTargetShape::InsideTarget(const CornerTable& table, std::int32_t a, std::int32_t b, double z) const {
     if (a < 0 || b < 0 || a > table.grid.nx || b > table.grid.ny)
         return false;

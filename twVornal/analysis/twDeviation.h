@@ -40,6 +40,11 @@ public:
     // workpiece frame; NaN where the target does not tell (no target on that column). Faces that
     // look up or down are measured along the column, walls across the columns up to 64 cells.
     float Deviation(const twGridInfo& grid, const twVec3& point, const twVec3& normal);
+    // The signed deviation of a point measured along its outward normal, exactly: the distance
+    // along the line through the point to the nearest crossing of the target, negative when the
+    // point lies inside the target; NaN where the line misses the target. For one point at a time
+    // (a pick): every triangle is tried.
+    float DeviationAlong(const twVec3& point, const twVec3& normal) const;
 
     // The crossings of every corner of a grid, computed once per grid.
     struct CornerTable {

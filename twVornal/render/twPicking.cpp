@@ -152,8 +152,8 @@ std::optional<twStockPick> PickStock(const twStock& stock, const twRigidTransfor
     pick.normal = Normalized(placement.ApplyToVector(hit->normal));
     pick.stamp = hit->stamp;
     pick.rayParameter = Dot(hit->position - origin, direction) / Dot(direction, direction);
-    if (target && stock.Kind() != twStockKind::Revolved) {
-        const float deviation = target->Deviation(stock.Grid(), hit->position, hit->normal);
+    if (target) {
+        const float deviation = target->DeviationAlong(hit->position, hit->normal);
         pick.deviation = std::isnan(deviation) ? 0.0f : deviation;
     }
     return pick;

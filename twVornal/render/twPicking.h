@@ -47,7 +47,7 @@ struct twStockPick {
     twVec3 position; // world
     twVec3 normal;   // world, unit length, outwards
     twCutStamp stamp;
-    float deviation = 0; // from the target; 0 without one
+    float deviation = 0; // from the target along the normal; 0 without one or where the line misses it
     double rayParameter = 0;
 };
 

@@ -29,7 +29,20 @@ bool EnterInterval(double oz, double dz, double lo, double hi, double t0, double
     return true;
 }
 
-// A smooth normal where the column and its neighbours are single intervals, as the surface draws it.
+// The slope of the height field across a column from its two one-sided differences: the central
+// difference, but never more than twice the gentler side, and none where the sides disagree. A step
+// to a neighbour (a cut wall, the stock's border) thus leaves a flat top or floor flat, while a
+// surface that curves smoothly (a ball mill's groove) keeps its slope.
+double LimitedSlope(double back, double forward) {
+    if (!(back * forward > 0))
+        return 0;
+    const double central = 0.5 * (back + forward);
+    return std::copysign(std::min(std::fabs(central), 2 * std::min(std::fabs(back), std::fabs(forward))),
+                         central);
+}
+
+// The normal of the top of a single-interval column, sloped where it and its neighbours lie on one
+// smooth surface; a neighbour of several intervals or beyond the grid counts as level with it.
 twVec3 TopNormal(const twStockField& field, std::int32_t i, std::int32_t j) {
     const twGridInfo& g = field.Grid();
     std::vector<twInterval> v;
@@ -41,8 +54,8 @@ twVec3 TopNormal(const twStockField& field, std::int32_t i, std::int32_t j) {
     };
     field.Read(i, j, v);
     const double here = v.empty() ? 0 : double(v.back().hi);
-    const double gx = (top(i + 1, j, here) - top(i - 1, j, here)) / (2 * g.spacing);
-    const double gy = (top(i, j + 1, here) - top(i, j - 1, here)) / (2 * g.spacing);
+    const double gx = LimitedSlope(here - top(i - 1, j, here), top(i + 1, j, here) - here) / g.spacing;
+    const double gy = LimitedSlope(here - top(i, j - 1, here), top(i, j + 1, here) - here) / g.spacing;
     return Normalized(twVec3{-gx, -gy, 1});
 }
 
@@ -53,6 +66,9 @@ std::optional<twStockHit> PickDexel(const twStockField& field, const twVec3& o, 
     const double yMax = g.originY + g.ny * h;
     double t0 = 0;
     double t1 = kInfinity;
+    // The side of the grid the ray comes in through (0: an x side, 1: a y side), none when it
+    // starts above the grid.
+    int enteredAxis = -1;
     const double os[2] = {o.x, o.y};
     const double ds[2] = {d.x, d.y};
     const double lo[2] = {g.originX, g.originY};
@@ -67,7 +83,10 @@ std::optional<twStockHit> PickDexel(const twStockField& field, const twVec3& o, 
         double b = (hi[k] - os[k]) / ds[k];
         if (a > b)
             std::swap(a, b);
-        t0 = std::max(t0, a);
+        if (a > t0) {
+            t0 = a;
+            enteredAxis = k;
+        }
         t1 = std::min(t1, b);
     }
     if (!(t0 <= t1))
@@ -88,7 +107,6 @@ std::optional<twStockHit> PickDexel(const twStockField& field, const twVec3& o, 
     const double deltaX = d.x != 0 ? h / std::fabs(d.x) : kInfinity;
     const double deltaY = d.y != 0 ? h / std::fabs(d.y) : kInfinity;
     double tIn = t0;
-    int enteredAxis = -1; // 0: through an x wall, 1: through a y wall
     std::vector<twInterval> column;
     while (i >= 0 && j >= 0 && i < g.nx && j < g.ny && tIn <= t1) {
         const double tOut = std::min({nextX, nextY, t1});
@@ -102,6 +120,7 @@ std::optional<twStockHit> PickDexel(const twStockField& field, const twVec3& o, 
         if (best < kInfinity) {
             twStockHit hit;
             hit.position = o + d * best;
+            // Met where the ray comes into the column: the column's side, a wall of the stock.
             if (best == tIn && enteredAxis >= 0)
                 hit.normal = enteredAxis == 0 ? twVec3{double(-stepI), 0, 0} : twVec3{0, double(-stepJ), 0};
             else if (d.z < 0)

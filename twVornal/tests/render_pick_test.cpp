@@ -1,5 +1,6 @@
 #include "render_test_support.h"
 
+#include "analysis/twDeviation.h"
 #include "analysis/twEdgeLines.h"
 #include "render/twPicking.h"
 
@@ -147,6 +148,89 @@ TEST(PickEdge, NearestSegmentWithinFivePixels) {
     EXPECT_EQ(corner->start.x, 10.0);
     EXPECT_EQ(corner->end.y, 10.0);
     EXPECT_FALSE(PickEdgeSegment(lines, view, {-5, 5}));
+}
+
+} // namespace
+
+namespace {
+
+struct FacePick {
+    const char* face;
+    twVec3 point;     // where the face is met
+    twVec3 direction; // of the ray that meets it
+    twVec3 normal;
+    double deviation; // from the target, along the normal
+};
+
+void ExpectPicks(const twStock& stock, twTargetShape& target, const std::vector<FacePick>& picks,
+                 double positionTolerance) {
+    for (const FacePick& c : picks) {
+        SCOPED_TRACE(c.face);
+        const twRay ray{c.point - c.direction * 50, c.direction};
+        const auto pick = PickStock(stock, {}, ray, &target);
+        ASSERT_TRUE(pick);
+        EXPECT_LE(Length(pick->position - c.point), positionTolerance)
+            << pick->position.x << " " << pick->position.y << " " << pick->position.z;
+        EXPECT_LE(Length(pick->normal - c.normal), 1e-3)
+            << pick->normal.x << " " << pick->normal.y << " " << pick->normal.z;
+        EXPECT_NEAR(pick->deviation, c.deviation, 1e-3);
+    }
+}
+
+// Every face a pick can meet gives its own outward normal and the deviation measured along it: the
+// block's top, bottom and four sides, a pocket's floor and walls, and the top and floor right beside
+// a cut wall, where a step to the neighbouring column must not tilt the flat face. The target is a box
+// that lies inside the block by known amounts and coincides with its side at y = 40; the pocket cuts
+// into it.
+class PickFaces : public ::testing::TestWithParam<twDataModel> {};
+
+TEST_P(PickFaces, EveryFaceOfABlockAndAPocket) {
+    auto stock = Block({0, 0, 0}, {40, 40, 10}, 0.25, GetParam());
+    const twCutter mill = EndMill(10, 20);
+    stock->Cut(Line(mill, {15, 20, 5}, {25, 20, 5})); // floor z 5, walls y 15 and 25, ends x 10 and 30
+    twTargetShape target(BoxMesh({1, 3, -1}, {38, 40, 9.5}), {});
+    ExpectPicks(*stock, target,
+                {
+                    {"top", {30, 30, 10}, {0.3, 0.2, -1}, {0, 0, 1}, 0.5},
+                    {"bottom", {30, 30, 0}, {0.1, 0.1, 1}, {0, 0, -1}, -1},
+                    {"side x 0", {0, 30, 5}, {1, 0.1, -0.3}, {-1, 0, 0}, 1},
+                    {"side x 40", {40, 30, 5}, {-1, 0.2, -0.4}, {1, 0, 0}, 2},
+                    {"side y 0", {30, 0, 5}, {0.1, 1, -0.3}, {0, -1, 0}, 3},
+                    {"side y 40, on the target", {30, 40, 5}, {0.2, -1, -0.5}, {0, 1, 0}, 0},
+                    {"top beside the pocket", {20, 14.9, 10}, {0.1, -0.1, -1}, {0, 0, 1}, 0.5},
+                    {"floor beside the wall", {20, 15.2, 5}, {0.1, -0.2, -1}, {0, 0, 1}, -4.5},
+                    {"floor", {20, 20, 5}, {0.1, 0.1, -1}, {0, 0, 1}, -4.5},
+                    {"wall y 15", {20, 15, 7}, {0, -1, -0.5}, {0, 1, 0}, -12},
+                    {"wall y 25", {20, 25, 7}, {0.1, 1, -0.5}, {0, -1, 0}, -15},
+                    {"end x 10", {10, 20, 7}, {-1, 0.05, -0.5}, {1, 0, 0}, -9},
+                },
+                1e-3);
+}
+
+INSTANTIATE_TEST_SUITE_P(DataModels, PickFaces,
+                         ::testing::Values(twDataModel::ThreeAxis, twDataModel::FiveAxis),
+                         [](const auto& info) {
+                             return std::string(info.param == twDataModel::ThreeAxis ? "HeightField"
+                                                                                     : "MultiDexel");
+                         });
+
+// The revolved field of a turned bar (radius 20 along z from 0 to 80): its mantle anywhere round the
+// axis and both end faces, against a box target of half-width 15 from z 0 to 78.
+TEST(PickFaces, RevolvedBar) {
+    twStockOptions options;
+    options.turning = twTurningAxis{{0, 0, 0}, {0, 0, 1}};
+    const auto bar = twStock::Create(twStockCylinder{{0, 0, 0}, {0, 0, 1}, 20, 80}, Custom(0.1), options);
+    ASSERT_EQ(bar->Kind(), twStockKind::Revolved);
+    twTargetShape target(BoxMesh({-15, -15, 0}, {15, 15, 78}), {});
+    const double c = std::cos(std::numbers::pi / 6);
+    ExpectPicks(*bar, target,
+                {
+                    {"mantle facing x", {20, 0, 40}, {-1, 0.01, -0.3}, {1, 0, 0}, 5},
+                    {"mantle at 30 degrees", {20 * c, 10, 40}, {-c, -0.5, 0.2}, {c, 0.5, 0}, 20 - 15 / c},
+                    {"end z 80", {0, 5, 80}, {0.3, 0.1, -1}, {0, 0, 1}, 2},
+                    {"end z 0, on the target", {5, 0, 0}, {0.1, 0.3, 1}, {0, 0, -1}, 0},
+                },
+                1e-3);
 }
 
 } // namespace
