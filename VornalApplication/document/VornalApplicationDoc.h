@@ -270,7 +270,8 @@ public:
     // Empties the library and the document's process bags, selection, measurement and picks; the
     // document settings stay.
     void ResetSimulation();
-    // The only process left takes the whole simulation with it (a new document).
+    // Forgets the process's bag, channel and picks and has the library remove it with what its
+    // import made; the only process left takes the whole simulation with it (a new document).
     void RemoveProcess(const Vornal::vnProcessID& process);
     // Positions the process at the operation and move (-1 and -1: its start) and moves the slider
     // to the time reached. A running call.

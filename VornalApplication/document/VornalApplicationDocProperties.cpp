@@ -286,8 +286,17 @@ void CVornalApplicationDoc::OnProcessPropertyChanged(const misc::twstring& key, 
             std::vector<Vornal::vnProcessID> left;
             if (manager != nullptr)
                 manager->GetProcessIDs(left);
+            if (left.empty())
+                return;
+            // The process's operations left the time axis with it: the stock is simulated again
+            // from the start, and the timeline loses the process's rows. The time change pumps
+            // messages: the processes are listed again after it.
+            m_toolpathDirty = true;
+            SetSimulationTime(0.0f);
+            manager->GetProcessIDs(left);
             if (!left.empty())
                 Host().UpdateUI(IndexOfProcess(left.front()));
+            Host().ResetTimeline();
             return;
         }
 

@@ -74,7 +74,7 @@ twSimulationDocument ToDocument(const twModelState& state) {
         d.collisionObjects.push_back(Collision(vnCollisionObject::KindStock, id, -1, p.collision));
     }
     for (const auto& [id, c] : state.channels)
-        d.channels.push_back({vnChannelID(id), c.name, c.transform});
+        d.channels.push_back({vnChannelID(id), c.name, c.transform, vnProcessID(c.process)});
     for (const auto& [id, t] : state.tools) {
         twSavedTool saved;
         saved.id = vnToolID(id);
@@ -168,7 +168,7 @@ twModelState BuildState(twSimulationDocument& d, const misc::twstring& name) {
         process->second.workpieces.push_back({w.settings, std::move(w.geometry), w.initialized});
     }
     for (twSavedChannel& c : d.channels)
-        state.channels[c.id.GetID()] = {std::move(c.name), c.transform};
+        state.channels[c.id.GetID()] = {std::move(c.name), c.transform, c.process.GetID()};
     for (twSavedTool& saved : d.tools) {
         twToolEntry& t = state.tools[saved.id.GetID()];
         t.tool = std::move(saved.tool);

@@ -43,6 +43,7 @@ struct twSavedChannel {
     vnChannelID id;
     misc::twstring name;
     vnOrigin transform;
+    vnProcessID process; // the process whose import made the channel, -1 for none
 };
 
 struct twSavedTool {

@@ -346,6 +346,7 @@ std::vector<twSection> EncodeDocument(const twSimulationDocument& d) {
             Put(w, c.id);
             w.String(c.name);
             Put(w, c.transform);
+            Put(w, c.process);
         }
     }));
     sections.push_back(Encode(twSectionId::Tools, objects, [&](twValueWriter& w) {
@@ -448,8 +449,8 @@ public:
         std::uint64_t storedOffset = 0;
     };
 
-    DocumentReader(std::vector<Input> sections, const misc::twstring& name)
-        : sections_(std::move(sections)), name_(name) {}
+    DocumentReader(std::vector<Input> sections, const misc::twstring& name, std::uint32_t version)
+        : sections_(std::move(sections)), name_(name), version_(version) {}
 
     twSimulationDocument Read() {
         twSimulationDocument d;
@@ -476,10 +477,18 @@ public:
             });
         });
         Section(twSectionId::Channels, [&](twValueReader& r) {
-            Each(r, d.channels, 4 + 4 + 28, [&](auto& c) {
+            const bool owned = version_ >= 2;
+            Each(r, d.channels, 4 + 4 + 28 + (owned ? 4 : 0), [&](auto& c) {
                 Identifier(r, c.id, channels_, 1, "channel");
                 c.name = r.String();
                 Get(r, c.transform);
+                if (owned) {
+                    const std::uint64_t at = r.Offset();
+                    Get(r, c.process);
+                    if (c.process.GetID() != -1 && !processes_.count(c.process.GetID()))
+                        r.FailAt(at, L"a channel names process " + misc::ToString(c.process.GetID()) +
+                                         L", which is not in the file");
+                }
             });
         });
         Section(twSectionId::Tools, [&](twValueReader& r) {
@@ -722,6 +731,7 @@ private:
 
     std::vector<Input> sections_;
     misc::twstring name_;
+    std::uint32_t version_;
     twObjectTable objects_;
     const Input* current_ = nullptr;
     twMemoryBudget budget_ = LoadBudget();
@@ -734,11 +744,11 @@ private:
 } // namespace
 
 twSimulationDocument DecodeDocument(const std::vector<twUnpackedSection>& sections,
-                                    const misc::twstring& name) {
+                                    const misc::twstring& name, std::uint32_t version) {
     std::vector<DocumentReader::Input> inputs;
     for (const twUnpackedSection& section : sections)
         inputs.push_back({section.section.id, section.fileOffset, section.section.contents});
-    return DocumentReader(std::move(inputs), name).Read();
+    return DocumentReader(std::move(inputs), name, version).Read();
 }
 
 void SaveSimulationDocument(const twSimulationDocument& document, const misc::twstring& path) {
@@ -751,7 +761,10 @@ twSimulationDocument ReadSimulationBytes(std::span<const std::uint8_t> bytes, co
     for (const StoredSection& section : ReadSectionHeaders(bytes, name))
         inputs.push_back(
             {section.id, section.fileOffset, section.stored, true, section.length, section.storedOffset});
-    return DocumentReader(std::move(inputs), name).Read();
+    // The header is checked by now: the format version follows the magic.
+    twByteReader header(bytes);
+    header.Bytes(sizeof kSimulationMagic);
+    return DocumentReader(std::move(inputs), name, header.U32()).Read();
 }
 
 twSimulationDocument LoadSimulationDocument(const misc::twstring& path) {

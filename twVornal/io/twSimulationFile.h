@@ -25,7 +25,8 @@
 namespace Vornal::io {
 
 inline constexpr char kSimulationMagic[8] = {'V', 'N', 'S', 'I', 'M', 0x0D, 0x0A, 0x1A};
-inline constexpr std::uint32_t kSimulationFormatVersion = 1;
+// 2: a channel names the process whose import made it (none in format 1).
+inline constexpr std::uint32_t kSimulationFormatVersion = 2;
 inline constexpr std::size_t kSimulationHeaderSize = 20;
 inline constexpr std::size_t kSectionHeaderSize = 24;
 
@@ -64,8 +65,10 @@ std::vector<twUnpackedSection> UnpackSections(std::span<const std::uint8_t> byte
 // The document to and from sections; the encoding fails (misc::twException) for an object the
 // format cannot read back, such as a tool of a class defined elsewhere.
 std::vector<twSection> EncodeDocument(const twSimulationDocument& document);
+// The version is the file's format version, which decides what the sections hold.
 twSimulationDocument DecodeDocument(const std::vector<twUnpackedSection>& sections,
-                                    const misc::twstring& name);
+                                    const misc::twstring& name,
+                                    std::uint32_t version = kSimulationFormatVersion);
 
 // Whole files. Saving writes a temporary file beside the target and renames it, so a failed save
 // leaves the previous file untouched; loading changes nothing but its result.

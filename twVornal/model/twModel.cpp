@@ -143,13 +143,105 @@ std::int32_t twModel::AddProcess(const misc::twstring& name) {
 }
 
 void twModel::RemoveProcess(std::int32_t process) {
-    state_.processes.erase(process);
+    auto it = state_.processes.find(process);
+    if (it == state_.processes.end())
+        return;
+    std::vector<float> times;
+    for (const auto& [position, origin] : it->second.origins.GetEntries())
+        times.push_back(position.GetPosition());
+    state_.processes.erase(it);
     UnlinkNodes(NT_PROCESS, process);
     for (auto& [id, tool] : state_.tools)
         std::erase(tool.processes, process);
     if (state_.lastProcess == process)
         state_.lastProcess = -1;
+    const std::vector<float> operationTimes = RemoveImportOf(process);
+    times.insert(times.end(), operationTimes.begin(), operationTimes.end());
+    RemovePositionsAt(times);
     Changed(0.0);
+}
+
+std::vector<float> twModel::RemoveImportOf(std::int32_t process) {
+    std::set<std::int32_t> channels;
+    for (const auto& [id, channel] : state_.channels)
+        if (channel.process == process)
+            channels.insert(id);
+    if (channels.empty())
+        return {};
+    // What a process that stays uses: a tool that cuts it by name, an operation it is linked to.
+    std::set<std::int32_t> usedTools;
+    for (const auto& [id, tool] : state_.tools)
+        if (tool.restricted && !tool.processes.empty())
+            usedTools.insert(id);
+    for (const auto& [id, p] : state_.processes)
+        if (const twOperation* op = FindOperation(p.operation))
+            usedTools.insert(op->tool);
+    auto goes = [&](std::int32_t tool) {
+        const twToolEntry* entry = FindTool(tool);
+        return entry != nullptr && channels.count(entry->channel) != 0 && usedTools.count(tool) == 0;
+    };
+    std::vector<float> times;
+    std::set<std::int32_t> removedOperations;
+    for (auto it = state_.operations.begin(); it != state_.operations.end();) {
+        if (!goes(it->second.tool)) {
+            ++it;
+            continue;
+        }
+        times.push_back(it->second.startTime);
+        times.push_back(it->second.EndTime());
+        removedOperations.insert(it->first);
+        UnlinkNodes(NT_FREE, it->first);
+        it = state_.operations.erase(it);
+    }
+    auto unlink = [&](std::int32_t& link) {
+        if (removedOperations.count(link) != 0)
+            link = -1;
+    };
+    for (auto& [id, chain] : state_.chains)
+        unlink(chain.operation);
+    for (auto& [id, tool] : state_.tools)
+        unlink(tool.operation);
+    std::set<std::int32_t> keptChannels;
+    for (auto it = state_.tools.begin(); it != state_.tools.end();) {
+        if (goes(it->first)) {
+            UnlinkNodes(NT_TOOL, it->first);
+            it = state_.tools.erase(it);
+        } else {
+            keptChannels.insert(it->second.channel);
+            ++it;
+        }
+    }
+    for (std::int32_t id : channels) {
+        if (keptChannels.count(id) != 0)
+            state_.channels.at(id).process = -1; // its tools serve the processes that stay
+        else
+            state_.channels.erase(id);
+    }
+    return times;
+}
+
+void twModel::RemovePositionsAt(const std::vector<float>& times) {
+    auto used = [&](float time) {
+        for (const auto& [id, op] : state_.operations)
+            if (op.startTime == time || op.EndTime() == time)
+                return true;
+        auto placed = [time](const vnOriginListWrapper& origins) {
+            for (const auto& [position, origin] : origins.GetEntries())
+                if (position.GetPosition() == time)
+                    return true;
+            return false;
+        };
+        for (const auto& [id, p] : state_.processes)
+            if (placed(p.origins))
+                return true;
+        for (const auto& [id, chain] : state_.chains)
+            if (placed(chain.origins))
+                return true;
+        return false;
+    };
+    for (float time : times)
+        if (time != 0.0f && !used(time))
+            state_.positionSettings.erase(time);
 }
 
 void twModel::SetSourceFileName(const misc::twstring& path, const char* operation) {
@@ -162,7 +254,8 @@ void twModel::SetSourceFileName(const misc::twstring& path, const char* operatio
 
 std::int32_t twModel::AddChannel() {
     const std::int32_t id = Take(state_.next.channel, L"channel");
-    state_.channels[id];
+    // An import adds its process first, then the channel of its tools.
+    state_.channels[id].process = state_.lastProcess;
     ++revision_;
     return id;
 }

@@ -66,6 +66,9 @@ struct twChannel {
     misc::twstring name;
     // Placed before every pose of the channel's tools.
     vnOrigin transform;
+    // The process whose import made the channel: the one added last when the channel was; -1 for
+    // none. The channel goes with it (twModel::RemoveProcess).
+    std::int32_t process = -1;
 };
 
 struct twToolEntry {
@@ -204,6 +207,10 @@ public:
 
     // ---- Structure. The operation name is for the messages of the twVornalException they throw.
     std::int32_t AddProcess(const misc::twstring& name = {});
+    // Removes the process and what its import made: its channels with their tools and operations,
+    // and the synchronous positions set at the removed operations' ends or the process's origins;
+    // whatever a process that stays uses (a tool that cuts it by name, an operation it is linked to)
+    // stays, with its channel.
     void RemoveProcess(std::int32_t process);
     void SetSourceFileName(const misc::twstring& path, const char* operation);
     std::int32_t AddChannel();
@@ -294,6 +301,11 @@ public:
 
 private:
     void Changed(double from);
+    // The channels, tools and operations of a removed process's import; the times of the operations
+    // removed.
+    std::vector<float> RemoveImportOf(std::int32_t process);
+    // Drops the position settings at those times that nothing left starts, ends or places there.
+    void RemovePositionsAt(const std::vector<float>& times);
     void RebuildPositions() const;
     std::int32_t FindNodeOf(std::int32_t type, std::int32_t object) const;
     // Nodes of the type linked to the object (every one for -1) are linked to nothing: the object

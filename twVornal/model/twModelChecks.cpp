@@ -276,6 +276,7 @@ void CheckModelState(const twModelState& state, const char* operation) {
         Of(Named(L"channel", id), operation, [&, &c = c] {
             CheckName(c.name, operation, L"the name");
             CheckOrigin(c.transform, operation, L"the transform");
+            CheckLink(state.processes, c.process, operation, L"process");
         });
     for (const auto& [id, t] : state.tools)
         Of(Named(L"tool", id), operation, [&, &t = t] {

@@ -50,8 +50,8 @@ twSimulationDocument SampleDocument() {
         {vnProcessID(2), vnWorkpieceSettings(), misc::twAutoPointer<vnGeometrieDef>(cylinder), false},
         {vnProcessID(0), vnWorkpieceSettings(),
          misc::twAutoPointer<vnGeometrieDef>(new vnGeometrieDefMesh(mesh)), true}};
-    d.channels = {{vnChannelID(0), L"Part", vnOrigin()},
-                  {vnChannelID(1), L"Shaft 01 ", vnOrigin({0, 0, 5}, 0, {0, 0, 1})}};
+    d.channels = {{vnChannelID(0), L"Part", vnOrigin(), vnProcessID(2)},
+                  {vnChannelID(1), L"Shaft 01 ", vnOrigin({0, 0, 5}, 0, {0, 0, 1}), vnProcessID(-1)}};
     int id = 0;
     for (const auto& tool : AllToolClasses()) {
         twSavedTool saved;
@@ -114,6 +114,8 @@ TEST(SimulationFile, SaveLoadAndSaveAgainGiveTheSameBytes) {
     EXPECT_EQ(Slurp(folder.Path("first.vnap")), Slurp(folder.Path("second.ipwm")));
 
     EXPECT_EQ(loaded.processes.at(0).name, L"Part 01 ");
+    EXPECT_EQ(loaded.channels.at(0).process.GetID(), 2);
+    EXPECT_EQ(loaded.channels.at(1).process.GetID(), -1);
     EXPECT_EQ(loaded.processes.at(1).id.GetID(), 2);
     EXPECT_EQ(loaded.tools.size(), AllToolClasses().size());
     EXPECT_EQ(loaded.operations.at(3).moves.size(), 4u);
@@ -318,6 +320,15 @@ TEST(SimulationFile, SectionsLargerThanTheUnpackingWindowReadBack) {
     EXPECT_EQ(loaded.chains.at(0).elements.at(0).mesh->GetPointCount(), 40001u);
 }
 
+// A file of format 1, written before channels named the process that made them, still loads: its
+// channels belong to no process, so removing a process leaves them.
+TEST(SimulationFile, AFileOfFormatOneLoadsWithChannelsOfNoProcess) {
+    const twSimulationDocument loaded = LoadSimulationDocument(L"../../fuzz/seeds/vnap/small.vnap");
+    ASSERT_FALSE(loaded.channels.empty());
+    for (const twSavedChannel& channel : loaded.channels)
+        EXPECT_EQ(channel.process.GetID(), -1);
+}
+
 TEST(SimulationFile, AFileOfANewerVersionOrOfAnotherKindIsRefused) {
     auto bytes = PackSections(EncodeDocument(SampleDocument()));
     struct Case {
@@ -326,7 +337,7 @@ TEST(SimulationFile, AFileOfANewerVersionOrOfAnotherKindIsRefused) {
         const char* reason;
     };
     const std::vector<Case> cases{
-        {"newer", [](auto& b) { b[8] = 2; }, "newer version"},
+        {"newer", [](auto& b) { b[8] = kSimulationFormatVersion + 1; }, "newer version"},
         {"text", [](auto& b) { b = Bytes("<machine/>"); }, "not a saved simulation"},
         {"header", [](auto& b) { b[12] = 9; }, "checksum of the file header"},
         {"trailing", [](auto& b) { b.push_back(0); }, "1 bytes follow the last section"},
@@ -373,6 +384,8 @@ TEST(SimulationFile, LinksToPartsThatAreNotInTheFileAreRefused) {
          "moves", "no path"},
         {"NotANumber", [](auto& d) { d.channels[1].transform.position.y = std::nanf(""); }, "channels",
          "not finite"},
+        {"ChannelOfAMissingProcess", [](auto& d) { d.channels[0].process = vnProcessID(9); }, "channels",
+         "process 9"},
     };
     for (const auto& c : cases) {
         twSimulationDocument d = SampleDocument();

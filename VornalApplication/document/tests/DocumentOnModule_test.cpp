@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <tuple>
 
 using platform::Answer;
 using ::testing::HasSubstr;
@@ -325,6 +326,86 @@ TEST_F(ModuleDocumentTest, ASavedSimulationThatFailsToLoadLeavesTheOpenProgram) 
         module->OnSimulationSetToEnd();
         EXPECT_EQ(StockVolume(vnProcessID(0)), played);
     }
+}
+
+namespace {
+
+// The events of a run but its progress reports (which come by the clock): kind, time and move.
+class EventLog final : public Vornal::twVNEventHandler {
+public:
+    bool OnEvent(Vornal::vnSimulationEvent event) override {
+        if (event.kind != Vornal::vnSimulationEvent::Progress)
+            events.push_back({event.kind, event.time, event.move.GetID()});
+        return true;
+    }
+    std::vector<std::tuple<int, float, int>> events;
+};
+
+} // namespace
+
+// Removing a process through its grid removes what its import made (channel, tools, operations,
+// synchronous positions): what is left simulates as the other program opened alone, with the same
+// events, end time and stock.
+TEST_F(ModuleDocumentTest, RemovingAProcessLeavesTheOtherProgramAsIfOpenedAlone) {
+    struct Simulation {
+        std::size_t processes = 0;
+        std::size_t channels = 0;
+        std::vector<std::tuple<float, float, int>> operations; // start, duration, moves
+        std::vector<float> positions;
+        float end = 0;
+        std::vector<std::tuple<int, float, int>> events;
+        double volume = 0;
+    };
+    auto simulate = [&] {
+        Simulation s;
+        s.processes = ProcessIDs().size();
+        s.channels = ChannelNames().size();
+        for (const Operation& o : Operations())
+            s.operations.emplace_back(o.start, o.duration, o.moves);
+        for (const Vornal::vnSynchronousPosition& p : *Library().GetSynchronousPositions())
+            s.positions.push_back(p.GetPosition());
+        s.end = module->GetSimulationEndTime();
+        // Played once before, so that the run recorded is a replay from the start, without the
+        // notices of stocks built anew that the first run gives.
+        misc::twAutoPointer<EventLog> log(new EventLog);
+        Library().SetEventHandler(misc::twAutoPointer<Vornal::twVNEventHandler>(log));
+        Library().SetSimulationTime(s.end);
+        Library().SetSimulationTime(0.0f);
+        log->events.clear();
+        Library().SetSimulationTime(s.end);
+        Library().SetEventHandler(misc::twAutoPointer<Vornal::twVNEventHandler>(module->m_eventHandler));
+        s.events = log->events;
+        s.volume = StockVolume(vnProcessID(ProcessIDs().back()));
+        return s;
+    };
+
+    ASSERT_TRUE(module->OnOpenDocument(Example("milling_cube.nc")));
+    const Simulation alone = simulate();
+
+    module->OnNewDocument();
+    ASSERT_TRUE(module->OnOpenDocument(Example("generic_tool.nc")));
+    Answers({Answer::Yes});
+    ASSERT_TRUE(module->OnOpenDocument(Example("milling_cube.nc")));
+    ASSERT_EQ(ProcessIDs(), (std::vector<int>{0, 1}));
+    module->m_pickedPoints.emplace_back().process = vnProcessID(0);
+    host.calls.clear();
+
+    module->OnProcessPropertyChanged(L"Remove Process", twVariant(true), vnProcessID(0));
+
+    EXPECT_EQ(ProcessIDs(), std::vector<int>{1});
+    EXPECT_EQ(ChannelNames(), std::vector<std::string>{"milling_cube 01 "});
+    EXPECT_TRUE(module->m_pickedPoints.empty());
+    EXPECT_EQ(Library().GetSimulationTime(), 0.0f);
+    EXPECT_EQ(host.Lines("UpdateUI"), std::vector<std::string>{"UpdateUI 1"});
+    EXPECT_EQ(host.calls.back(), "ResetTimeline");
+    const Simulation left = simulate();
+    EXPECT_EQ(left.processes, alone.processes);
+    EXPECT_EQ(left.channels, alone.channels);
+    EXPECT_EQ(left.operations, alone.operations);
+    EXPECT_EQ(left.positions, alone.positions);
+    EXPECT_EQ(left.end, alone.end);
+    EXPECT_EQ(left.events, alone.events);
+    EXPECT_EQ(left.volume, alone.volume);
 }
 
 TEST_F(ModuleDocumentTest, TheRecordCommandRecordsTheCallsInBetween) {

@@ -451,7 +451,13 @@ TEST_F(ProcessEditTest, RemovingAProcessSelectsTheFirstLeft) {
     ClearRecords();
     Edit(L"Remove Process", true, Bag({{L"prID", 1}}));
     EXPECT_THAT(library.processes, ElementsAre(2));
-    EXPECT_THAT(host.calls, ElementsAre("UpdateUI 2", "UpdateAllViews", "UpdateAllViews"));
+    // The operations that went with it leave the time axis: the simulation starts again at 0 and the
+    // timeline is built anew.
+    EXPECT_THAT(library.timeChanges, ElementsAre(0.0f));
+    EXPECT_THAT(host.Lines("SetSliderPosition"), ElementsAre("SetSliderPosition 0"));
+    ASSERT_GE(host.calls.size(), 4u);
+    EXPECT_THAT(std::vector<std::string>(host.calls.end() - 4, host.calls.end()),
+                ElementsAre("UpdateUI 2", "ResetTimeline", "UpdateAllViews", "UpdateAllViews"));
 }
 
 TEST_F(ProcessEditTest, RemovingTheLastProcessResetsAsNewDoes) {
