@@ -74,8 +74,9 @@ public:
     // Oldest first.
     virtual void GetProcessIDs(std::vector<vnProcessID>& processes) const = 0;
     virtual bool ProcessExists(const vnProcessID& process) const = 0;
-    // Removes the process with its workpieces, target, origins, fixtures and collision settings;
-    // channels, tools and operations stay.
+    // Removes the process with its workpieces, target, origins, fixtures and collision settings, and
+    // what its import made: the channels made for it with their tools and operations, and the
+    // synchronous positions only they set. What a process that stays uses stays.
     virtual void RemoveProcess(const vnProcessID& process) = 0;
 
     // A new channel (one row of the timeline); the first after a reset is 0.
@@ -343,7 +344,8 @@ public:
 
     // One format for .vnap and .ipwm; a failed save leaves an existing file as it was.
     virtual void SaveSimulation(const misc::twstring& path) = 0;
-    // Replaces everything the library holds; a failed load leaves the library empty.
+    // Replaces everything the library holds once the whole file is read and checked; a failed load
+    // leaves what it held.
     virtual void LoadSimulation(const misc::twstring& path) = 0;
     // Writes the process's current stock surface, simplified within the error (mm), as STL
     // (format 2 binary, 1 ASCII). Returns an empty pointer: the mesh is in the file.

@@ -5,6 +5,7 @@
 
 #include "ImportFixture.h"
 
+#include "cadcam/twMesh.h"
 #include "misc/twFileName.h"
 
 #include <gmock/gmock.h>
@@ -87,10 +88,12 @@ protected:
         return path;
     }
     // The stock of the process at the time reached, as the library exports it: the volume the mesh
-    // encloses.
+    // in the file written encloses.
     double StockVolume(const vnProcessID& process) {
-        const misc::twAutoPointer<cadcam::twTMesh<float>> mesh =
-            Library().ExportWorkpieceMesh(process, 0.0f, Scratch("stock.stl"), 2);
+        const misc::twstring path = Scratch("stock.stl");
+        Library().ExportWorkpieceMesh(process, 0.0f, path, 2);
+        misc::twAutoPointer<cadcam::twTMesh<float>> mesh;
+        cadcam::twTMesh<float>::CreateShared(mesh, path, false);
         double volume = 0;
         const auto& points = mesh->GetPoints();
         for (const auto& t : mesh->GetTriangles()) {
