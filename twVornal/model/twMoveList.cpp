@@ -435,7 +435,7 @@ misc::twAutoPointer<vnMoveDef> twMoveList::Definition(std::size_t move) const {
 }
 
 std::uint64_t twMoveList::MemoryBytes() const {
-    return records_.capacity() * sizeof(Record) + orientations_.capacity() * sizeof(Quaternion) +
+    return records_.size() * sizeof(Record) + orientations_.capacity() * sizeof(Quaternion) +
            words_.capacity() * sizeof(std::uint32_t);
 }
 

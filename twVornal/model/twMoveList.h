@@ -17,6 +17,7 @@
 #include "misc/twAutoPointer.h"
 
 #include <cstdint>
+#include <deque>
 #include <vector>
 
 namespace Vornal {
@@ -77,7 +78,9 @@ private:
         std::uint8_t spare = 0;
     };
 
-    std::vector<Record> records_;
+    // In blocks, not one array: a long program grows by millions of records, and an array's
+    // doubling copies all of them at once, a pause the user sees while the program opens.
+    std::deque<Record> records_;
     std::vector<Quaternion> orientations_;
     std::vector<std::uint32_t> words_;
 };
