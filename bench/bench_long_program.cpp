@@ -17,6 +17,8 @@
 
 #include <sys/resource.h>
 
+#include <time.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -31,6 +33,20 @@ using Clock = std::chrono::steady_clock;
 
 double Seconds(Clock::duration d) {
     return std::chrono::duration<double>(d).count();
+}
+
+// Processor time of all the process's threads (the renderer's included): beside the wall time, it
+// shows what a step costs when other work shares the machine.
+double ProcessorSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+// The machine's load over the last minute, for the figures' context.
+double LoadAverage() {
+    double load = -1;
+    return getloadavg(&load, 1) == 1 ? load : -1;
 }
 
 double PeakMB() {
@@ -139,14 +155,18 @@ int main(int argc, char** argv) {
         return Fail("no OpenGL context");
 
     // Open.
+    const double loadBefore = LoadAverage();
     const auto whole = Clock::now();
+    const double wholeProcessor = ProcessorSeconds();
     host.Begin();
     start = Clock::now();
+    double processor = ProcessorSeconds();
     if (!document.OnOpenDocument(misc::FromUtf8(file.string())))
         return Fail("the document could not open the program");
     view.OnInitialUpdate();
     host.Pumped();
     const double open = Seconds(Clock::now() - start);
+    const double openProcessor = ProcessorSeconds() - processor;
     const Clock::duration openPause = host.longest;
     const std::string openPauseAfter = host.longestAfter;
     const std::size_t openTexts = host.statusTexts;
@@ -154,6 +174,7 @@ int main(int argc, char** argv) {
     // Play, with Stop pressed a while in and Play pressed again.
     host.Begin();
     start = Clock::now();
+    processor = ProcessorSeconds();
     host.stopAt = start + std::chrono::milliseconds(1500);
     document.OnSimulationPlay();
     const Clock::time_point stopped = Clock::now();
@@ -167,6 +188,7 @@ int main(int argc, char** argv) {
         document.OnSimulationPlay();
     host.Pumped();
     const double play = Seconds(Clock::now() - start);
+    const double playProcessor = ProcessorSeconds() - processor;
     const Clock::duration playPause = host.longest;
     if (host.HasEnded() || document.GetManager()->GetSimulationTime() != end)
         return Fail("the play did not reach the end");
@@ -174,25 +196,32 @@ int main(int argc, char** argv) {
     // The first frame.
     host.Begin();
     start = Clock::now();
+    processor = ProcessorSeconds();
     view.OnDraw();
     const double frame = Seconds(Clock::now() - start);
+    const double frameProcessor = ProcessorSeconds() - processor;
     host.Pumped();
     if (view.IsReportingFailure())
         return Fail("drawing the frame failed");
     const double total = Seconds(Clock::now() - whole);
+    const double totalProcessor = ProcessorSeconds() - wholeProcessor;
     const double library = double(std::uint32_t(document.GetManager()->GetMemoryUsage())) / 1e6;
     const double peak = PeakMB();
     const double longest = std::max({Seconds(openPause), Seconds(playPause), frame});
 
+    std::printf("  load average %.1f before, %.1f after, on %ld processors\n", loadBefore, LoadAverage(),
+                sysconf(_SC_NPROCESSORS_ONLN));
     std::printf(
-        "  open                    %7.1f s   (%zu progress texts; longest without messages %.2f s, after "
-        "\"%s\")\n",
-        open, openTexts, Seconds(openPause), openPauseAfter.c_str());
-    std::printf(
-        "  play to the end         %7.1f s   (%zu progress updates; longest without messages %.2f s)\n", play,
-        host.progress, Seconds(playPause));
-    std::printf("  first frame             %7.1f s\n", frame);
-    std::printf("  open, play, first frame %7.1f s   (goal <= 60 s: %s)\n", total, Verdict(total <= 60));
+        "  open                    %7.1f s, %.1f s processor   (%zu progress texts; longest without messages "
+        "%.2f s, after \"%s\")\n",
+        open, openProcessor, openTexts, Seconds(openPause), openPauseAfter.c_str());
+    std::printf("  play to the end         %7.1f s, %.1f s processor   (%zu progress updates; longest "
+                "without messages "
+                "%.2f s)\n",
+                play, playProcessor, host.progress, Seconds(playPause));
+    std::printf("  first frame             %7.1f s, %.1f s processor\n", frame, frameProcessor);
+    std::printf("  open, play, first frame %7.1f s, %.1f s processor   (goal <= 60 s: %s)\n", total,
+                totalProcessor, Verdict(total <= 60));
     std::printf(
         "  peak memory             %7.0f MB  (goal <= 2048 MB: %s; the library's own figure %.0f MB)\n", peak,
         Verdict(peak <= 2048), library);
