@@ -89,8 +89,9 @@ void Run(const vnbench::twBenchProgram& program, const Goals& goals, platform::O
     const vnbench::twLibraryProgram made = vnbench::AddToLibrary(library, program);
     const double built = Milliseconds(start);
     const float end = made.endTime;
-    std::printf("== %s: %zu moves, end time %.0f, built in the library in %.0f ms\n", program.name.c_str(),
-                vnbench::MoveCount(program), double(end), built);
+    std::printf("== %s: %zu moves, end time %.0f, built in the library in %.0f ms (load average %.1f)\n",
+                program.name.c_str(), vnbench::MoveCount(program), double(end), built,
+                vnbench::LoadAverage());
 
     library.SetSimulationTime(0.0f);
     handler->watching = true;
@@ -118,13 +119,17 @@ void Run(const vnbench::twBenchProgram& program, const Goals& goals, platform::O
     for (float& t : targets)
         t = when(random);
     std::vector<double> jumps;
+    std::vector<double> jumpsProcessor;
     for (float t : targets) {
+        const double processor = vnbench::ProcessorSeconds(CLOCK_THREAD_CPUTIME_ID);
         start = Clock::now();
         library.SetSimulationTime(t);
         jumps.push_back(Milliseconds(start));
+        jumpsProcessor.push_back(1e3 * (vnbench::ProcessorSeconds(CLOCK_THREAD_CPUTIME_ID) - processor));
         handler->Sample();
     }
     const Figures alone = Summary(jumps);
+    const Figures aloneProcessor = Summary(jumpsProcessor);
 
     // The same jumps, each followed by one frame of the stock.
     context.MakeCurrent();
@@ -158,6 +163,9 @@ void Run(const vnbench::twBenchProgram& program, const Goals& goals, platform::O
         "max <= %.0f ms: %s)\n",
         alone.mean, alone.p99, alone.max, goals.p99, goals.max,
         Verdict(alone.p99 <= goals.p99 && alone.max <= goals.max));
+    std::printf(
+        "    the same, processor time   %8.2f ms mean, %.2f ms p99, %.2f ms max   (load average %.1f)\n",
+        aloneProcessor.mean, aloneProcessor.p99, aloneProcessor.max, vnbench::LoadAverage());
     std::printf("  jump with one drawn frame   %8.2f ms mean, %.2f ms p99, %.2f ms max", withFrame.mean,
                 withFrame.p99, withFrame.max);
     if (goals.drawnP99 > 0)

@@ -43,21 +43,11 @@ double Seconds(Clock::time_point since) {
     return std::chrono::duration<double>(Clock::now() - since).count();
 }
 
-// The processor time the calling thread, or the whole process, has used, in seconds.
-double ProcessorSeconds(clockid_t clock) {
-    timespec now{};
-    ::clock_gettime(clock, &now);
-    return double(now.tv_sec) + 1e-9 * double(now.tv_nsec);
-}
+using vnbench::LoadAverage;
+using vnbench::ProcessorSeconds;
+
 double ThreadSeconds() {
     return ProcessorSeconds(CLOCK_THREAD_CPUTIME_ID);
-}
-
-// The load average over the last minute: figures taken while other work runs are worth less.
-double LoadAverage() {
-    double load = 0;
-    std::ifstream("/proc/loadavg") >> load;
-    return load;
 }
 
 const char* Verdict(bool met) {

@@ -35,18 +35,11 @@ double Seconds(Clock::duration d) {
     return std::chrono::duration<double>(d).count();
 }
 
-// Processor time of all the process's threads (the renderer's included): beside the wall time, it
-// shows what a step costs when other work shares the machine.
-double ProcessorSeconds() {
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
-}
+using vnbench::LoadAverage;
 
-// The machine's load over the last minute, for the figures' context.
-double LoadAverage() {
-    double load = -1;
-    return getloadavg(&load, 1) == 1 ? load : -1;
+// Processor time of all the process's threads, the renderer's included.
+double ProcessorSeconds() {
+    return vnbench::ProcessorSeconds(CLOCK_PROCESS_CPUTIME_ID);
 }
 
 double PeakMB() {

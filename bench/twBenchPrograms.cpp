@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <fstream>
 #include <stdexcept>
 
 namespace vnbench {
@@ -199,6 +200,18 @@ void WriteNcProgram(const twBenchProgram& p, const std::string& path) {
     });
     if (std::fflush(f) != 0 || std::ferror(f))
         throw std::runtime_error("cannot write the NC program " + path);
+}
+
+double ProcessorSeconds(clockid_t clock) {
+    timespec now{};
+    ::clock_gettime(clock, &now);
+    return double(now.tv_sec) + 1e-9 * double(now.tv_nsec);
+}
+
+double LoadAverage() {
+    double load = 0;
+    std::ifstream("/proc/loadavg") >> load;
+    return load;
 }
 
 void SetOverviewCamera(const twBenchProgram& p, int width, int height) {

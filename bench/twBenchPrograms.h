@@ -18,6 +18,7 @@
 #include "misc/twAutoPointer.h"
 
 #include <cstddef>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <string>
@@ -89,6 +90,13 @@ void WriteNcProgram(const twBenchProgram& program, const std::string& path);
 // An orthographic view from the front and above onto the whole block, into the current context's
 // viewport of that size, with depth test and one light.
 void SetOverviewCamera(const twBenchProgram& program, int width, int height);
+
+// The processor time the calling thread (CLOCK_THREAD_CPUTIME_ID), or the whole process
+// (CLOCK_PROCESS_CPUTIME_ID), has used, in seconds: beside a wall time, what a step costs when
+// other work shares the machine.
+double ProcessorSeconds(clockid_t clock);
+// The load average over the last minute: figures taken while other work runs are worth less.
+double LoadAverage();
 
 // The real module beside the executable, loaded through the application's loader.
 class twBenchModule {
