@@ -2,7 +2,7 @@
 
 #include "twVNLooks.h"
 
-#include <wx/sizer.h>
+#include <algorithm>
 
 wxColour LookColour(std::uint32_t rgb) {
     return wxColour(static_cast<unsigned char>(rgb >> 16), static_cast<unsigned char>(rgb >> 8),
@@ -19,8 +19,18 @@ void twVNDockingBar::ApplyLook(const twVNLook& look) {
     Refresh();
 }
 
-void twVNDockingBar::SetContent(wxWindow* content) {
-    auto* sizer = new wxBoxSizer(wxVERTICAL);
-    sizer->Add(content, 1, wxEXPAND | wxALL, 1);
-    SetSizer(sizer);
+void twVNDockingBar::SetContent(wxWindow* content, wxSize minimum) {
+    m_content = content;
+    m_contentMinimum = minimum;
+    Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
+        event.Skip();
+        LayoutContent();
+    });
+    LayoutContent();
+}
+
+void twVNDockingBar::LayoutContent() {
+    const wxSize client = GetClientSize();
+    m_content->SetSize(1, 1, std::max(client.x - 2, m_contentMinimum.x),
+                       std::max(client.y - 2, m_contentMinimum.y));
 }

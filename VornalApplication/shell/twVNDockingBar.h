@@ -29,10 +29,16 @@ public:
 
 protected:
     // Lays one content window over the whole bar less a one-pixel frame, as every bar with a
-    // single control does.
-    void SetContent(wxWindow* content);
+    // single control does. The content is never made smaller than `minimum`, the least it can draw
+    // itself in (its scroll bars, a grid's description area): a bar smaller than that, as the
+    // docking layout makes them for a moment while it is built, shows a part of it.
+    void SetContent(wxWindow* content, wxSize minimum);
 
 private:
+    void LayoutContent();
+
+    wxWindow* m_content = nullptr;
+    wxSize m_contentMinimum;
     int m_controlNumber;
     wxString m_title;
     wxBitmap m_icon;

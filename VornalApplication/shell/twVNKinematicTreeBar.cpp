@@ -9,7 +9,7 @@ twVNKinematicTreeBar::twVNKinematicTreeBar(wxWindow* parent, int controlNumber, 
                                            const wxBitmap& icon)
     : twVNDockingBar(parent, controlNumber, title, icon),
       m_wndTree(new twVNKinematicTreeCtrl(this, MakeTreeImages(6))) {
-    SetContent(m_wndTree);
+    SetContent(m_wndTree, wxSize(80, 80));
     const auto choose = [](const SimulationIndex& entry) {
         if (CVornalApplicationDoc* document = GetMainActiveDocument())
             ChooseKinematicEntry(*document, entry);

@@ -36,7 +36,7 @@ twVNRichEditCtrl::twVNRichEditCtrl(wxWindow* parent)
 
 twVNOutputBar::twVNOutputBar(wxWindow* parent, int controlNumber, const wxString& title, const wxBitmap& icon)
     : twVNDockingBar(parent, controlNumber, title, icon), m_wndOutput(new twVNRichEditCtrl(this)) {
-    SetContent(m_wndOutput);
+    SetContent(m_wndOutput, wxSize(80, 60));
     Bind(wxEVT_SET_FOCUS, [this](wxFocusEvent& event) {
         m_bFocus = true;
         event.Skip();

@@ -25,7 +25,7 @@ public:
               },
               DocumentAcceptsEdits)) {
         m_model.SetDispatch(DispatchToDocument);
-        SetContent(m_grid);
+        SetContent(m_grid, wxSize(120, 200));
     }
 
     // The grid goes before the model it shows, not with the window's children after it.

@@ -164,10 +164,19 @@ bool DocumentAcceptsEdits() {
 
 twVNPropertyGrid::twVNPropertyGrid(wxWindow* parent, twPropertyGrid& model, ChangeHandler onChange,
                                    EditGate canEdit)
-    : wxPropertyGridManager(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+    : wxPropertyGridManager(parent, wxID_ANY, wxDefaultPosition, wxSize(200, 200),
                             wxPG_DESCRIPTION | wxPG_SPLITTER_AUTO_CENTER | wxTAB_TRAVERSAL),
       m_model(model), m_onChange(std::move(onChange)), m_canEdit(std::move(canEdit)),
       m_shownGeneration(model.GetGeneration()) {
+    // The toolkit makes its description area at the grid's first resize, laid out with a width it
+    // has not measured yet (negative): made here, with the size the grid has.
+    const wxSize size = GetClientSize();
+    m_width = size.x;
+    m_height = size.y;
+    RecreateControls();
+    RecalculatePositions(size.x, size.y);
+    // Room for a name and four lines of description, whatever the grid's first size was.
+    SetDescBoxHeight(GetCharHeight() * 6, false);
     AddPage();
     SelectPage(0);
     // A value the toolkit cannot read is marked in place and named on the status bar; a modal box

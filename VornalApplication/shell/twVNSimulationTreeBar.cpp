@@ -9,7 +9,7 @@ twVNSimulationTreeBar::twVNSimulationTreeBar(wxWindow* parent, int controlNumber
                                              const wxBitmap& icon)
     : twVNDockingBar(parent, controlNumber, title, icon),
       m_wndTree(new twVNSimulationTreeCtrl(this, MakeTreeImages(4))) {
-    SetContent(m_wndTree);
+    SetContent(m_wndTree, wxSize(80, 80));
     m_wndTree->OnEntrySelected([](const SimulationIndex& entry) {
         if (CVornalApplicationDoc* document = GetMainActiveDocument())
             SelectSimulationEntry(*document, entry);

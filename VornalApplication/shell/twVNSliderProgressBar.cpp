@@ -85,8 +85,13 @@ void twVNSliderProgressBar::ResetTimeline() {
 void twVNSliderProgressBar::LayoutControls() {
     const wxSize client = GetClientSize();
     const twSliderBarLayout layout = LayoutSliderBar(client.x, m_zoom, m_zoomAnchor, m_timelineHeight);
-    m_wndSlider->SetSize(layout.sliderX, layout.sliderY, layout.sliderWidth, layout.sliderHeight);
-    m_wndProgress->SetSize(layout.timelineX, layout.timelineY, layout.timelineWidth, layout.timelineHeight);
+    // A bar narrower than the margins (as the docking layout makes it for a moment) still gives the
+    // toolkit's slider a width it can lay itself out in.
+    constexpr int LeastWidth = 40;
+    m_wndSlider->SetSize(layout.sliderX, layout.sliderY, std::max(layout.sliderWidth, LeastWidth),
+                         layout.sliderHeight);
+    m_wndProgress->SetSize(layout.timelineX, layout.timelineY, std::max(layout.timelineWidth, LeastWidth),
+                           layout.timelineHeight);
     m_wndProgress->SetFullRepaint();
     m_wndProgress->Refresh();
 }
