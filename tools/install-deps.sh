@@ -29,6 +29,7 @@ packages=(
     fonts-dejavu-core
     # the application window, and a screen for it where there is none
     libwxgtk3.2-dev
+    libx11-dev
     xvfb
     xauth
     x11-apps

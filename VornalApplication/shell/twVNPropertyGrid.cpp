@@ -177,6 +177,9 @@ twVNPropertyGrid::twVNPropertyGrid(wxWindow* parent, twPropertyGrid& model, Chan
     RecalculatePositions(size.x, size.y);
     // Room for a name and four lines of description, whatever the grid's first size was.
     SetDescBoxHeight(GetCharHeight() * 6, false);
+    // The description area shows the help of the chosen item; on the status bar the toolkit would
+    // replace the program's message with it, and blank it when the grid is rebuilt.
+    SetExtraStyle(GetExtraStyle() | wxPG_EX_HELP_AS_TOOLTIPS);
     AddPage();
     SelectPage(0);
     // A value the toolkit cannot read is marked in place and named on the status bar; a modal box

@@ -5,6 +5,8 @@
 
 #include "document/VornalApplicationDoc.h"
 
+#include <wx/evtloop.h>
+
 #include <algorithm>
 
 twVNSliderProgressBar::twVNSliderProgressBar(wxWindow* parent, int controlNumber, const wxString& title,
@@ -15,6 +17,7 @@ twVNSliderProgressBar::twVNSliderProgressBar(wxWindow* parent, int controlNumber
     m_wndSlider =
         new wxSlider(this, 2, 0, 0, 1, wxDefaultPosition, wxDefaultSize, wxSL_HORIZONTAL | wxSL_TOP);
     Bind(wxEVT_SIZE, [this](wxSizeEvent&) { LayoutControls(); });
+    m_repaintSlider.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { OnRepaintSlider(); });
 
     // Only the release of the thumb simulates. The slider's "changed" events are not bound: they
     // follow every step, the release included.
@@ -38,6 +41,19 @@ int twVNSliderProgressBar::GetSliderPosition() const {
 void twVNSliderProgressBar::SetSliderPosition(int t) {
     m_sliderPosition = t;
     m_wndSlider->SetValue(t);
+    m_wndSlider->Refresh();
+    if (!m_repaintSlider.IsRunning())
+        m_repaintSlider.StartOnce(RepaintDelay);
+}
+
+void twVNSliderProgressBar::OnRepaintSlider() {
+    // A repaint asked for while the toolkit handles the event that led here (or while a call pumps
+    // messages inside it) is lost: it waits until the event loop runs on its own again.
+    const wxEventLoopBase* loop = wxEventLoopBase::GetActive();
+    if (loop != nullptr && loop->IsYielding()) {
+        m_repaintSlider.StartOnce(RepaintDelay);
+        return;
+    }
     m_wndSlider->Refresh();
 }
 
@@ -73,13 +89,17 @@ int twVNSliderProgressBar::BuildTimeline() {
 }
 
 void twVNSliderProgressBar::ResetTimeline() {
-    if (GetMainActiveDocument() == nullptr)
+    CVornalApplicationDoc* document = GetMainActiveDocument();
+    if (document == nullptr)
         return;
     const int max = std::max(1, BuildTimeline());
     m_wndProgress->SetRange(0, max);
     m_wndSlider->SetRange(0, max);
-    SetSliderPosition(0);
-    SetProgressPosition(0);
+    // An operation's new start or colour rebuilds the rows but leaves the simulation where it is.
+    const Vornal::twVornalInterface* manager = document->GetManager();
+    const int now = manager != nullptr ? SliderTimeOf(manager->GetSimulationTime()) : 0;
+    SetSliderPosition(now);
+    SetProgressPosition(now);
 }
 
 void twVNSliderProgressBar::LayoutControls() {

@@ -5,6 +5,7 @@
 #include "document/twTimeline.h"
 
 #include <wx/slider.h>
+#include <wx/timer.h>
 
 class twVNProgressCtrl;
 
@@ -24,8 +25,8 @@ public:
     int GetProgressPosition() const;
     // Sets the timeline's position to t and marks it for a full repaint.
     void SetProgressPosition(int t);
-    // Rebuilds the rows from the library and sets the ranges and both positions to 0. Library
-    // failures reach the caller.
+    // Rebuilds the rows from the library, sets the ranges and puts both positions at the library's
+    // time (a rebuild of the rows moves no time). Library failures reach the caller.
     void ResetTimeline();
     // Rebuilds the rows; the end of the last operation in whole time units.
     int BuildTimeline();
@@ -40,12 +41,18 @@ public:
 
 private:
     void LayoutControls();
+    void OnRepaintSlider();
     void OnScroll(wxScrollEvent& event, bool released);
     void OnWheel(wxMouseEvent& event);
 
     wxSlider* m_wndSlider;
     twVNProgressCtrl* m_wndProgress;
     int m_sliderPosition = 0;
+    // The slider is painted again a moment after its position changed: set inside the toolkit's
+    // handling of a click elsewhere (a grid's check box), the toolkit's slider keeps its thumb
+    // drawn where it was until something repaints it.
+    static constexpr int RepaintDelay = 30;
+    wxTimer m_repaintSlider;
     int m_timelineHeight = 0;
     float m_zoom = 1.0f;
     float m_zoomAnchor = 0.0f;

@@ -14,6 +14,8 @@
 #include <gtest/gtest.h>
 
 #include <wx/app.h>
+#include <wx/evtloop.h>
+#include <wx/timer.h>
 #include <wx/toplevel.h>
 #include <wx/utils.h>
 
@@ -101,6 +103,15 @@ protected:
             wxTheApp->Yield();
             wxMilliSleep(2);
         }
+    }
+    // Runs an event loop of its own for a while: unlike Pump, the toolkit's idle work runs as it
+    // does in the program's main loop, outside any yield.
+    static void RunLoop(std::chrono::milliseconds time = std::chrono::milliseconds(100)) {
+        wxEventLoop loop;
+        wxTimer timer;
+        timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) { loop.Exit(); });
+        timer.StartOnce(static_cast<int>(time.count()));
+        loop.Run();
     }
     static bool PumpUntil(const std::function<bool()>& done,
                           std::chrono::milliseconds limit = std::chrono::seconds(10)) {

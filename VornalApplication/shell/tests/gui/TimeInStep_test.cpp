@@ -1,0 +1,150 @@
+// Slider, timeline and status bar show the simulation's time after every change of it, whatever
+// made the change: a run, an edit that rebuilds the stock, an edit of an operation's start.
+
+#include "ScreenCapture.h"
+#include "ShellFixture.h"
+
+#include "twVNCommands.h"
+#include "twVNPropertyGrid.h"
+#include "twVNSimulationPropertiesBar.h"
+#include "twVNSliderProgressBar.h"
+
+#include "document/SettingsKeys.h"
+#include "document/twTimeline.h"
+
+#include <wx/aui/auibook.h>
+#include <wx/slider.h>
+#include <wx/uiaction.h>
+
+#include <algorithm>
+#include <filesystem>
+
+namespace {
+
+class TimeInStepTest : public ShellFixture {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(Start(wxString(), misc::twstring(L"twVornal.dll")));
+        const std::filesystem::path example =
+            (std::filesystem::absolute("../../../examples") / "stl_stock.nc").lexically_normal();
+        ASSERT_NE(App().OpenDocumentFile(example.string()), nullptr);
+        Pump();
+    }
+    static Vornal::twVornalInterface& Library() { return *Doc().GetManager(); }
+    static twVNSliderProgressBar& Bar() { return *Frame().GetSliderBar(); }
+
+    // Where the slider's thumb is drawn on the screen, as a fraction of its way: the middle of the
+    // widest run of the thumb's light pixels across the slider's middle.
+    static double DrawnThumb() {
+        wxSlider& slider = Bar().GetSlider();
+        RunLoop();
+        const wxImage image = CaptureScreen(slider.GetScreenRect());
+        if (!image.IsOk())
+            return -1.0;
+        const int y = image.GetHeight() / 2;
+        int widest = 0, widestEnd = 0, run = 0;
+        for (int x = 0; x < image.GetWidth(); ++x) {
+            const bool light =
+                image.GetRed(x, y) > 235 && image.GetGreen(x, y) > 235 && image.GetBlue(x, y) > 235;
+            run = light ? run + 1 : 0;
+            if (run > widest) {
+                widest = run;
+                widestEnd = x;
+            }
+        }
+        // The thumb's centre runs from half its width to the width less half of it.
+        return (widestEnd + 1 - widest) / std::max(1.0, image.GetWidth() - widest + 0.0);
+    }
+    // The library's time on the slider, the timeline and as drawn.
+    static void ExpectInStep(const char* after) {
+        SCOPED_TRACE(after);
+        const int time = SliderTimeOf(Library().GetSimulationTime());
+        wxSlider& slider = Bar().GetSlider();
+        EXPECT_EQ(slider.GetValue(), time);
+        EXPECT_EQ(Bar().GetSliderPosition(), time);
+        EXPECT_EQ(Bar().GetProgressPosition(), time);
+        const double expected =
+            static_cast<double>(time - slider.GetMin()) / (slider.GetMax() - slider.GetMin());
+        EXPECT_NEAR(DrawnThumb(), expected, 0.05);
+        EXPECT_FALSE(StatusText().empty());
+    }
+    // The simulation properties' toolkit property of the item with that key.
+    static wxPGProperty* Property(std::wstring_view key) {
+        twVNSimulationPropertiesBar& bar = *Frame().GetSimulationPropertiesBar();
+        const twGridItem* item = bar.GetModel().Grid().FindProperty(misc::twstring(key));
+        EXPECT_NE(item, nullptr) << misc::ToUtf8(misc::twstring(key));
+        return item != nullptr ? bar.GetGrid().PropertyOf(item) : nullptr;
+    }
+    template <class Value>
+    static void Edit(std::wstring_view key, const Value& value) {
+        wxPGProperty* property = Property(key);
+        ASSERT_NE(property, nullptr);
+        EXPECT_TRUE(Frame().GetSimulationPropertiesBar()->GetGrid().GetGrid()->ChangePropertyValue(
+            property, wxVariant(value)));
+        Pump();
+    }
+    // A click of the mouse on the value of the item, with the properties tab in front.
+    static void ClickValue(std::wstring_view key) {
+        twVNSimulationPropertiesBar& bar = *Frame().GetSimulationPropertiesBar();
+        auto* group = dynamic_cast<wxAuiNotebook*>(bar.GetParent());
+        ASSERT_NE(group, nullptr);
+        group->SetSelection(static_cast<size_t>(group->GetPageIndex(&bar)));
+        Pump(10);
+        wxPGProperty* property = Property(key);
+        ASSERT_NE(property, nullptr);
+        wxPropertyGrid& grid = *bar.GetGrid().GetGrid();
+        grid.EnsureVisible(property);
+        Pump(5);
+        const wxRect cell = grid.GetPropertyRect(property, property);
+        wxUIActionSimulator mouse;
+        mouse.MouseMove(
+            grid.ClientToScreen(wxPoint(grid.GetSplitterPosition() + 8, cell.y + cell.height / 2)));
+        Pump(5);
+        mouse.MouseClick();
+        Pump(20);
+    }
+};
+
+TEST_F(TimeInStepTest, AfterARunAnEditThatRebuildsTheStockAndAnOperationsNewStart) {
+    Frame().SendCommand(Command::SimulationPlay);
+    Pump();
+    ASSERT_GT(Library().GetSimulationTime(), 0.0f);
+    ExpectInStep("Play to the end");
+
+    // A click on a check box that rebuilds the stock: the simulation is back at its begin, and the
+    // slider is drawn there, not left where the click found it.
+    ClickValue(L"Reset Workpiece");
+    ASSERT_EQ(Library().GetSimulationTime(), 0.0f);
+    ExpectInStep("Reset Workpiece");
+
+    Frame().SendCommand(Command::SimulationSetToEnd);
+    Pump();
+    ExpectInStep("Set to end");
+    Edit(SettingsKeys::Accuracy, 2L);
+    ExpectInStep("Accuracy");
+
+    // An operation's group shows with the synchronous position it belongs to, as a click on the
+    // position in the simulation tree selects it.
+    Frame().SendCommand(Command::SimulationSetToEnd);
+    Pump();
+    const std::vector<Vornal::vnSynchronousPosition>* positions = Library().GetSynchronousPositions();
+    ASSERT_NE(positions, nullptr);
+    const auto withOperation =
+        std::find_if(positions->begin(), positions->end(), [](const Vornal::vnSynchronousPosition& position) {
+            return !position.GetOperationIDs().empty();
+        });
+    ASSERT_NE(withOperation, positions->end());
+    SimulationIndex index = Doc().GetCurrentIndex();
+    index.time = withOperation->GetPosition();
+    Doc().SetCurrentIndex(index);
+    Frame().UpdateUIProperties(index);
+    Pump();
+    // A new start moves the operation, not the simulation's time; the item the user chose keeps its
+    // help out of the status bar.
+    wxPropertyGrid& grid = *Frame().GetSimulationPropertiesBar()->GetGrid().GetGrid();
+    grid.SelectProperty(Property(L"Operation Start Time"));
+    Edit(L"Operation Start Time", 7.0);
+    ExpectInStep("Operation Start Time");
+}
+
+} // namespace
