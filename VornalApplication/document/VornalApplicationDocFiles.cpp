@@ -345,6 +345,7 @@ void CVornalApplicationDoc::OnReadMachineDefinition() {
         const std::optional<misc::twstring> path = ChooseFile(MachineDefinitionRequest());
         if (!path)
             return;
+        std::vector<Vornal::vnProcessID> added;
         try {
             manager->LoadMachineDefinition(*path);
             for (const Vornal::vnProcessID& process : ProcessIDs(*manager)) {
@@ -353,6 +354,7 @@ void CVornalApplicationDoc::OnReadMachineDefinition() {
                 SetNewProcessBag(process);
                 m_processSettings.Get(process).Set(Key::IsValid, true);
                 ReadDrawSettings(process);
+                added.push_back(process);
             }
         } catch (const misc::twException& e) {
             ShowMessage(L"Read machine definition failed:\n [" + e.GetErrorMessage() + L"]\n",
@@ -360,6 +362,12 @@ void CVornalApplicationDoc::OnReadMachineDefinition() {
             Host().UpdateAllViews();
             return;
         }
+        // The library builds a new stock at its next time change: the new processes' stock shows at
+        // once, at the time the simulation stands at, and the timeline takes their channels.
+        for (const Vornal::vnProcessID& process : added)
+            ApplyWorkpieceSettings(process);
+        SetSimulationTime(manager->GetSimulationTime());
+        Host().ResetTimeline();
         Host().SetStatusText(L"Machine definition " + *path + L" successfully loaded.");
         Host().ResetViews();
         Host().UpdateUI(GetCurrentIndex());

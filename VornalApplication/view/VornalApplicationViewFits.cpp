@@ -3,6 +3,7 @@
 #include "document/AppTrace.h"
 #include "document/VornalApplicationDoc.h"
 
+#include "twVornalInterface/twVornalInterface.h"
 #include "twVornalInterface/vnGeometrieDef.h"
 
 #include "misc/twAutoPointer.h"
@@ -54,6 +55,19 @@ Point CentreOf(const Box& box) {
     return box.GetMin() + (box.GetMax() - box.GetMin()) * 0.5f;
 }
 
+// The box around a box's eight corners as the placement puts them.
+Box Placed(const Box& box, const cadcam::tw3dMatrix<float>& placement) {
+    const Point low = box.GetMin();
+    const Point high = box.GetMax();
+    Box placed;
+    for (int i = 0; i < 8; ++i) {
+        Point corner{(i & 1) ? high.x : low.x, (i & 2) ? high.y : low.y, (i & 4) ? high.z : low.z};
+        corner.Transform(placement, false);
+        placed.Extend(corner);
+    }
+    return placed;
+}
+
 float ZoomFactorFor(const Point& eye) {
     return cadcam::Length(eye) / FitDistanceForZoomFactorOne;
 }
@@ -82,6 +96,28 @@ void CVornalApplicationView::ResetViewer() {
                      misc::ToString(process.GetID()));
         }
         fit.Unite(Cube(50.0f));
+    }
+    // The machine around them: every visible chain element where its chain stands now.
+    std::vector<Vornal::vnMeshChainID> chains;
+    manager.GetMeshChainIDs(chains);
+    const float now = manager.GetSimulationTime();
+    for (const Vornal::vnMeshChainID& chain : chains) {
+        if (!manager.IsMeshChainVisible(chain)) {
+            continue;
+        }
+        const cadcam::tw3dMatrix<float> placement = manager.GetMeshChainOrigin(chain, now).GetMatrix();
+        std::vector<Vornal::vnChainElementID> elements;
+        manager.GetChainElementIDs(chain, elements);
+        for (const Vornal::vnChainElementID& element : elements) {
+            const misc::twAutoPointer<cadcam::twTMesh<float>> mesh =
+                manager.GetChainElementMesh(chain, element);
+            if (mesh.IsNull()) {
+                continue;
+            }
+            if (const Box box = mesh->GetBoundingBox(); box.IsInitialized()) {
+                fit.Unite(Placed(box, placement));
+            }
+        }
     }
     const Point max = fit.GetMax();
     const Point eye{3.0f * max.x, 3.0f * max.y, 3.0f * max.z};

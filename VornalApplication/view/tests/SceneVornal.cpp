@@ -39,6 +39,30 @@ Vornal::vnColor SceneVornal::GetChainElementColor(const vnMeshChainID& chain,
     throw misc::twException(0, L"no such chain element");
 }
 
+const SceneVornal::Chain& SceneVornal::FindChain(const vnMeshChainID& chain) const {
+    for (const Chain& c : chains) {
+        if (c.id == chain.GetID()) {
+            return c;
+        }
+    }
+    throw misc::twException(0, L"no such chain");
+}
+
+misc::twAutoPointer<cadcam::twTMesh<float>> SceneVornal::GetChainElementMesh(const vnMeshChainID& chain,
+                                                                             const vnChainElementID&) const {
+    misc::twAutoPointer<cadcam::twTMesh<float>> mesh(new cadcam::twTMesh<float>(1));
+    mesh->SetBoundingBox(FindChain(chain).box);
+    return mesh;
+}
+
+Vornal::vnOrigin SceneVornal::GetMeshChainOrigin(const vnMeshChainID& chain, float) const {
+    return FindChain(chain).origin;
+}
+
+bool SceneVornal::IsMeshChainVisible(const vnMeshChainID& chain) const {
+    return FindChain(chain).visible;
+}
+
 misc::twAutoPointer<Vornal::vnGeometrieDef>
 SceneVornal::GetWorkpieceGeometry(const vnProcessID& process) const {
     const auto found = geometries.find(process.GetID());

@@ -23,6 +23,9 @@ public:
     struct Chain {
         int id = 0;
         std::vector<std::pair<int, vnColor>> elements; // identifier, colour
+        vnOrigin origin;                               // where the chain stands, at every time
+        bool visible = true;
+        cadcam::tw3dBoundingBox<float> box; // the box of every element's mesh; empty: a mesh without box
     };
 
     // ---- Set up by the test ----
@@ -57,6 +60,10 @@ public:
     void GetMeshChainIDs(std::vector<vnMeshChainID>& ids) const override;
     void GetChainElementIDs(const vnMeshChainID& chain, std::vector<vnChainElementID>& ids) const override;
     vnColor GetChainElementColor(const vnMeshChainID& chain, const vnChainElementID& element) const override;
+    misc::twAutoPointer<cadcam::twTMesh<float>>
+    GetChainElementMesh(const vnMeshChainID& chain, const vnChainElementID& element) const override;
+    vnOrigin GetMeshChainOrigin(const vnMeshChainID& chain, float time) const override;
+    bool IsMeshChainVisible(const vnMeshChainID& chain) const override;
     misc::twAutoPointer<vnGeometrieDef> GetWorkpieceGeometry(const vnProcessID& process) const override;
 
     float GetSimulationTime() const override { return time; }
@@ -119,6 +126,8 @@ public:
     }
 
 private:
+    const Chain& FindChain(const vnMeshChainID& chain) const;
+
     template <class Id>
     static std::vector<Id> Ids(const std::vector<int>& numbers) {
         std::vector<Id> ids;

@@ -88,6 +88,31 @@ protected:
 
 class ResetViewer : public Fits, public ::testing::WithParamInterface<FitCase> {};
 
+// A machine's chains are in the fit as well, where their origins put them; a hidden chain is not.
+TEST_F(Fits, ResetViewerTakesTheVisibleChainsWhereTheyStand) {
+    Workpieces({[] { return Cube({0, 0, 0}, {100, 50, 20}); }});
+    SceneVornal::Chain bed;
+    bed.id = 1;
+    bed.elements = {{1, {1, 1, 1, 1}}, {2, {1, 1, 1, 1}}};
+    bed.box = Box({-200, -150, -60}, {200, 150, 0});
+    // Turned a quarter about z and lifted by 10: x runs -150..150, y -200..200, z -50..10.
+    bed.origin = Vornal::vnOrigin({0, 0, 10}, 90.0f, {0, 0, 1});
+    SceneVornal::Chain hidden;
+    hidden.id = 2;
+    hidden.elements = {{1, {1, 1, 1, 1}}};
+    hidden.box = Box({0, 0, 0}, {5000, 5000, 5000});
+    hidden.visible = false;
+    SceneVornal::Chain boxless;
+    boxless.id = 3;
+    boxless.elements = {{1, {1, 1, 1, 1}}};
+    scene.chains = {bed, hidden, boxless};
+
+    view.ResetViewer();
+
+    // The fit box (-150, -200, -50)..(150, 200, 20).
+    ExpectCamera({0, 0, -15}, {450, 600, 60});
+}
+
 TEST_P(ResetViewer, LooksFromTheDiagonalAtABoxAroundEveryWorkpiece) {
     const FitCase& c = GetParam();
     Workpieces(c.workpieces);
