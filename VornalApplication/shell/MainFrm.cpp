@@ -34,7 +34,10 @@
 
 namespace {
 
+// The two toolbars' names, as the View > Toolbars menu, their captions and the customisation list
+// show them: each by its own name, not both as "Standard".
 const wxString StandardTitle = "Standard";
+const wxString SimulationTitle = "Simulation";
 const wxString ReadyText = "Ready";
 const misc::twstring RefusedText =
     L"The simulation is running: this command has to wait until it has finished.";
@@ -42,6 +45,10 @@ const misc::twstring RefusedText =
 // The indicator panes of the status bar, after the message pane.
 constexpr std::array<const char*, 3> IndicatorTexts{"CAP", "NUM", "SCRL"};
 constexpr std::array<wxKeyCode, 3> IndicatorKeys{WXK_CAPITAL, WXK_NUMLOCK, WXK_SCROLL};
+
+// The side bars' width when no layout is stored: the longest names of the property grids and a
+// value column beside them.
+constexpr int SideBarWidth = 320;
 
 // Toolbar buttons: command, image, and (for the simulation toolbar, whose commands have no prompt)
 // the menu text as tooltip.
@@ -202,6 +209,7 @@ bool CMainFrame::CreateContents() {
     m_dockManager.Update();
     m_defaultPerspective = m_dockManager.SavePerspective();
     ApplySavedLayout();
+    m_dockManager.FitSideDocks();
 
     BindCommands();
     Bind(wxEVT_CLOSE_WINDOW, &CMainFrame::OnClose, this);
@@ -264,10 +272,10 @@ bool CMainFrame::CreateMenuBar() {
 }
 
 bool CMainFrame::CreateToolBars() {
-    const auto make = [this](std::span<const ToolButton> buttons) -> wxAuiToolBar* {
+    const auto make = [this](std::span<const ToolButton> buttons, const wxString& title) -> wxAuiToolBar* {
         auto* toolbar = new wxAuiToolBar(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                                          wxAUI_TB_DEFAULT_STYLE | wxAUI_TB_HORZ_LAYOUT);
-        toolbar->SetName(StandardTitle);
+        toolbar->SetName(title);
         for (const ToolButton& button : buttons) {
             if (button.command == 0) {
                 toolbar->AddSeparator();
@@ -286,8 +294,8 @@ bool CMainFrame::CreateToolBars() {
         toolbar->Realize();
         return toolbar;
     };
-    m_mainToolBar = make(MainButtons);
-    m_simulationToolBar = make(SimulationButtons);
+    m_mainToolBar = make(MainButtons, StandardTitle);
+    m_simulationToolBar = make(SimulationButtons, SimulationTitle);
     if (m_mainToolBar == nullptr || m_simulationToolBar == nullptr)
         return false;
     m_dockManager.AddPane(
@@ -295,7 +303,7 @@ bool CMainFrame::CreateToolBars() {
         wxAuiPaneInfo().Name("MainToolBar").Caption(StandardTitle).ToolbarPane().Top().Row(0).Position(0));
     m_dockManager.AddPane(m_simulationToolBar, wxAuiPaneInfo()
                                                    .Name("SimulationToolBar")
-                                                   .Caption(StandardTitle)
+                                                   .Caption(SimulationTitle)
                                                    .ToolbarPane()
                                                    .Top()
                                                    .Row(0)
@@ -363,7 +371,7 @@ bool CMainFrame::CreateBars() {
                                                  .Icon(treeIcon)
                                                  .Left()
                                                  .Layer(1)
-                                                 .BestSize(200, 200)
+                                                 .BestSize(SideBarWidth, 200)
                                                  .MinSize(120, 100)
                                                  .CloseButton(true)
                                                  .MaximizeButton(false));
@@ -373,7 +381,7 @@ bool CMainFrame::CreateBars() {
                                                 .Icon(treeIcon)
                                                 .Right()
                                                 .Layer(1)
-                                                .BestSize(200, 200)
+                                                .BestSize(SideBarWidth, 200)
                                                 .MinSize(120, 100)
                                                 .CloseButton(true));
     m_dockManager.AddPane(m_outputBar, wxAuiPaneInfo()
@@ -398,7 +406,7 @@ bool CMainFrame::CreateBars() {
     // View > Toolbars: every bar, toolbars first, then the customisation.
     for (const auto& [id, title] : std::initializer_list<std::pair<int, wxString>>{
              {Command::MainToolBar, StandardTitle},
-             {Command::SimulationToolBar, StandardTitle},
+             {Command::SimulationToolBar, SimulationTitle},
              {Command::SimulationTreeBar, m_simulationTreeBar->GetTitle()},
              {Command::SimulationPropertiesBar, m_simulationPropertiesBar->GetTitle()},
              {Command::KinematicTreeBar, m_kinematicTreeBar->GetTitle()},
@@ -444,7 +452,7 @@ wxAuiNotebook* CMainFrame::GroupOf(const twVNDockingBar* bar) const {
 }
 
 bool CMainFrame::IsBarShown(int controlNumber) const {
-    auto& manager = const_cast<wxAuiManager&>(m_dockManager);
+    auto& manager = const_cast<twVNDockManager&>(m_dockManager);
     if (controlNumber == Command::MainToolBar)
         return m_mainToolBar != nullptr && manager.GetPane(m_mainToolBar).IsShown();
     if (controlNumber == Command::SimulationToolBar)
@@ -539,7 +547,7 @@ void CMainFrame::ApplySavedLayout() {
     }
     // Captions are the program's, not the saved file's; a group without tabs stays hidden.
     m_dockManager.GetPane(m_mainToolBar).Caption(StandardTitle);
-    m_dockManager.GetPane(m_simulationToolBar).Caption(StandardTitle);
+    m_dockManager.GetPane(m_simulationToolBar).Caption(SimulationTitle);
     m_dockManager.GetPane(m_outputBar).Caption(m_outputBar->GetTitle());
     m_dockManager.GetPane(m_sliderBar).Caption(m_sliderBar->GetTitle());
     m_dockManager.GetPane(m_view).CenterPane().Show();
@@ -553,7 +561,7 @@ void CMainFrame::ApplySavedLayout() {
 
 void CMainFrame::SaveLayout() {
     twVNShellSettings::Layout layout;
-    layout.perspective = m_dockManager.SavePerspective();
+    layout.perspective = m_dockManager.SavePerspectiveAsGiven();
     for (int id : {Command::SimulationTreeBar, Command::SimulationPropertiesBar, Command::KinematicTreeBar,
                    Command::NodePropertiesBar}) {
         twVNDockingBar* bar = FindBar(id);

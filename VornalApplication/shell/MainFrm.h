@@ -1,5 +1,7 @@
 #pragma once
 
+#include "twVNDockManager.h"
+
 #include "document/twDocumentHost.h"
 
 #include <wx/aui/aui.h>
@@ -160,7 +162,7 @@ private:
     CVornalApplicationDoc& m_document;
     twVNShellSettings& m_settings;
     wxFileHistory& m_recentFiles;
-    wxAuiManager m_dockManager;
+    twVNDockManager m_dockManager;
     wxMenu* m_fileMenu = nullptr;
     wxMenu* m_toolbarsMenu = nullptr;
     wxAuiToolBar* m_mainToolBar = nullptr;

@@ -6,6 +6,9 @@
 
 namespace {
 
+// Space kept free after a label before the next in its row.
+constexpr int LabelGap = 4;
+
 wxColour FromColorRef(std::uint32_t colour) {
     return wxColour(static_cast<unsigned char>(colour), static_cast<unsigned char>(colour >> 8),
                     static_cast<unsigned char>(colour >> 16));
@@ -35,6 +38,7 @@ const wxBitmap& twVNProgressCtrl::Render() {
     }
     wxMemoryDC dc(m_picture);
     if (m_model.GetFullRepaint()) {
+        m_drawnLabels.clear();
         // Without rows the bar behind shows through: the picture takes its colour.
         dc.SetBackground(wxBrush(GetParent()->GetBackgroundColour()));
         dc.Clear();
@@ -60,9 +64,17 @@ void twVNProgressCtrl::Stroke(wxDC& dc, const twTimelineModel::Stroke& stroke) {
                         .FaceName(wxSystemSettings::GetFont(wxSYS_ICONTITLE_FONT).GetFaceName()));
         font.SetNumericWeight(100);
         dc.SetFont(font);
+        const wxString text(stroke.text.c_str());
+        const wxRect place(wxPoint(stroke.x, top), dc.GetTextExtent(text));
+        // The start times of operations close together would be written over each other, and over
+        // the channel's name: a label that would touch one written before in its row is left out.
+        for (const wxRect& drawn : m_drawnLabels)
+            if (drawn.y == place.y && place.x < drawn.GetRight() + 1 + LabelGap && drawn.x < place.GetRight() + 1)
+                return;
+        m_drawnLabels.push_back(place);
         dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
         dc.SetTextForeground(wxColour(125, 125, 125));
-        dc.DrawText(wxString(stroke.text.c_str()), stroke.x, top);
+        dc.DrawText(text, stroke.x, top);
         return;
     }
     default:

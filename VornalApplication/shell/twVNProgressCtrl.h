@@ -5,6 +5,8 @@
 #include <wx/bitmap.h>
 #include <wx/window.h>
 
+#include <vector>
+
 // The timeline of the "Control" bar: one row per machining channel, each operation a coloured
 // segment, darker where it has been simulated. It paints into a picture of its own that it keeps
 // between paints, so that a paint after a small move of the position redraws only the segments the
@@ -24,6 +26,8 @@ public:
 
     // Brings the picture up to date and returns it (the paint shows it; tests read it).
     const wxBitmap& Render();
+    // Where the last full paint wrote its labels, row by row in the order written.
+    const std::vector<wxRect>& GetDrawnLabels() const { return m_drawnLabels; }
 
 private:
     void OnPaint(wxPaintEvent& event);
@@ -31,4 +35,5 @@ private:
 
     twTimelineModel m_model;
     wxBitmap m_picture;
+    std::vector<wxRect> m_drawnLabels;
 };

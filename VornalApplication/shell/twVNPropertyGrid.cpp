@@ -165,7 +165,7 @@ bool DocumentAcceptsEdits() {
 twVNPropertyGrid::twVNPropertyGrid(wxWindow* parent, twPropertyGrid& model, ChangeHandler onChange,
                                    EditGate canEdit)
     : wxPropertyGridManager(parent, wxID_ANY, wxDefaultPosition, wxSize(200, 200),
-                            wxPG_DESCRIPTION | wxPG_SPLITTER_AUTO_CENTER | wxTAB_TRAVERSAL),
+                            wxPG_DESCRIPTION | wxTAB_TRAVERSAL),
       m_model(model), m_onChange(std::move(onChange)), m_canEdit(std::move(canEdit)),
       m_shownGeneration(model.GetGeneration()) {
     // The toolkit makes its description area at the grid's first resize, laid out with a width it
@@ -189,6 +189,18 @@ twVNPropertyGrid::twVNPropertyGrid(wxWindow* parent, twPropertyGrid& model, Chan
     Bind(wxEVT_PG_CHANGING, &twVNPropertyGrid::OnChanging, this);
     Bind(wxEVT_PG_CHANGED, &twVNPropertyGrid::OnChanged, this);
     Bind(wxEVT_IDLE, &twVNPropertyGrid::OnIdle, this);
+    Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
+        event.Skip();
+        CallAfter([this] { FitNameColumn(); });
+    });
+}
+
+void twVNPropertyGrid::FitNameColumn() {
+    wxPropertyGrid* grid = GetGrid();
+    SetSplitterLeft(true);
+    const int widest = grid->GetClientSize().x - MinimumValueWidth;
+    if (widest > 0 && grid->GetSplitterPosition() > widest)
+        grid->SetSplitterPosition(widest);
 }
 
 bool twVNPropertyGrid::Busy() const {
@@ -260,6 +272,7 @@ void twVNPropertyGrid::Rebuild() {
     for (Shown& shown : m_shown)
         ApplyFlags(shown, true);
     Thaw();
+    FitNameColumn();
     m_stale = false;
     m_rebuilding = false;
 }

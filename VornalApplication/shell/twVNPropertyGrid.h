@@ -46,6 +46,10 @@ public:
     int GetHandlerDepth() const { return m_handlerDepth; }
 
     void ApplyLook(const twVNLook& look);
+    // Puts the column line where every name shows in full, leaving the values at least
+    // MinimumValueWidth; done after every rebuild and resize.
+    void FitNameColumn();
+    static constexpr int MinimumValueWidth = 80;
 
 private:
     struct Shown {

@@ -308,6 +308,26 @@ TEST_F(BarsTest, TimelinePaintsDoneLeftAndPendingRightOfThePosition) {
     EXPECT_EQ(pixel(100, 18), PendingPainterColour(red));
 }
 
+// Operations that start close together: their start times are written where there is room, never
+// over each other or over the channel's name.
+TEST_F(BarsTest, TimelineLabelsNeverOverlap) {
+    twVNProgressCtrl& timeline = Frame().GetSliderBar()->GetTimeline();
+    timeline.SetSize(400, 26);
+    timeline.ClearRows();
+    timeline.SetRange(0, 100);
+    timeline.AddRow(L"a channel with a long name");
+    for (const float start : {2.0f, 10.0f, 11.0f, 12.5f, 13.0f, 40.0f, 41.0f, 80.0f})
+        timeline.AddSegment(0, {0x000000FF, start + 0.5f, start});
+    timeline.SetFullRepaint();
+    timeline.Render();
+    const std::vector<wxRect>& labels = timeline.GetDrawnLabels();
+    ASSERT_GE(labels.size(), 3u);
+    EXPECT_EQ(labels.front().x, 0);
+    for (std::size_t i = 0; i < labels.size(); ++i)
+        for (std::size_t j = i + 1; j < labels.size(); ++j)
+            EXPECT_FALSE(labels[i].Intersects(labels[j])) << i << " and " << j;
+}
+
 TEST_F(BarsTest, OutputWindowShowsDumpsAndResetEmptiesIt) {
     MakeProgram();
     SimulationIndex index;

@@ -50,7 +50,7 @@ TEST_F(StartUpTest, ShowsTheFrameWithMenusToolbarsStatusBarAndBars) {
     for (std::string_view name : CMainFrame::PaneNames)
         EXPECT_TRUE(dock.GetPane(wxString(name.data(), name.size())).IsOk()) << name;
     EXPECT_EQ(dock.GetPane("MainToolBar").caption, "Standard");
-    EXPECT_EQ(dock.GetPane("SimulationToolBar").caption, "Standard");
+    EXPECT_EQ(dock.GetPane("SimulationToolBar").caption, "Simulation");
     EXPECT_EQ(dock.GetPane("SimulationTree").caption, "Simulation tree");
     EXPECT_EQ(dock.GetPane("KinematicTree").caption, "Kinematic tree");
     EXPECT_EQ(dock.GetPane("Output").caption, "Output");
@@ -59,6 +59,19 @@ TEST_F(StartUpTest, ShowsTheFrameWithMenusToolbarsStatusBarAndBars) {
                     Command::SimulationPropertiesBar, Command::KinematicTreeBar, Command::NodePropertiesBar,
                     Command::OutputBar, Command::ControlBar})
         EXPECT_TRUE(frame.IsBarShown(bar)) << bar;
+}
+
+// View > Toolbars names every toolbar and bar once, each by its own name.
+TEST_F(StartUpTest, TheToolbarsMenuListsEachBarOnceByItsOwnName) {
+    ASSERT_TRUE(Start());
+    wxMenu* toolbars = nullptr;
+    ASSERT_NE(Frame().GetMenuBar()->FindItem(Command::WindowId(Command::MainToolBar), &toolbars), nullptr);
+    std::vector<wxString> labels;
+    for (const wxMenuItem* item : toolbars->GetMenuItems())
+        if (item->IsCheckable())
+            labels.push_back(item->GetItemLabelText());
+    EXPECT_EQ(labels, (std::vector<wxString>{"Standard", "Simulation", "Simulation tree", "Simulation properties ",
+                                             "Kinematic tree", "Node properties ", "Output", "Control"}));
 }
 
 TEST_F(StartUpTest, TheViewMakesItsContextOnceShownAndPaints) {
