@@ -588,6 +588,8 @@ void CMainFrame::BindCommands() {
                      &CMainFrame::OnRecentFile);
     BindCommand(Command::AppExit, &CMainFrame::OnAppExit);
     BindCommand(Command::AppAbout, &CMainFrame::OnAppAbout);
+    BindCommand(Command::NextPane, &CMainFrame::OnNextPane);
+    BindCommand(Command::PreviousPane, &CMainFrame::OnPreviousPane);
     BindCommand(Command::EditCopy, &CMainFrame::OnEditCopy);
     BindCommand(Command::EditPaste, &CMainFrame::OnEditPaste);
     BindCommand(Command::SimulationSetToBegin, &CMainFrame::OnSimulationSetToBegin);
@@ -695,6 +697,40 @@ void CMainFrame::OnViewCustomize() {
         m_customize = new twVNCustomizeDialog(*this);
     m_customize->Show();
     m_customize->Raise();
+}
+
+void CMainFrame::OnNextPane() {
+    MoveFocusToPane(1);
+}
+
+void CMainFrame::OnPreviousPane() {
+    MoveFocusToPane(-1);
+}
+
+void CMainFrame::MoveFocusToPane(int step) {
+    // The shown panes in the order they stand on the screen: left, centre, right, then the bars
+    // along the bottom from the top down.
+    std::vector<wxWindow*> panes;
+    for (wxWindow* pane : std::initializer_list<wxWindow*>{m_simulationGroup, m_view, m_kinematicGroup,
+                                                           m_outputBar, m_sliderBar})
+        if (pane != nullptr && pane->IsShown() && m_dockManager.GetPane(pane).IsShown())
+            panes.push_back(pane);
+    if (panes.empty())
+        return;
+    const wxWindow* focus = wxWindow::FindFocus();
+    const auto current = std::find_if(panes.begin(), panes.end(), [&](wxWindow* pane) {
+        return focus != nullptr && (focus == pane || pane->IsDescendant(const_cast<wxWindow*>(focus)));
+    });
+    // From outside every pane (a toolbar, nothing), F6 goes to the first and Shift+F6 to the last.
+    const auto count = static_cast<std::ptrdiff_t>(panes.size());
+    const std::ptrdiff_t from = current == panes.end() ? (step > 0 ? -1 : count) : current - panes.begin();
+    wxWindow* pane = panes[static_cast<std::size_t>(((from + step) % count + count) % count)];
+    wxWindow* target = pane;
+    if (auto* group = dynamic_cast<wxAuiNotebook*>(pane))
+        pane = group->GetCurrentPage();
+    if (auto* bar = dynamic_cast<twVNDockingBar*>(pane); bar != nullptr && bar->GetFocusTarget() != nullptr)
+        target = bar->GetFocusTarget();
+    target->SetFocus();
 }
 
 void CMainFrame::OnEditCopy() {

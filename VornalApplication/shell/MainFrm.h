@@ -139,6 +139,9 @@ private:
     void OnViewCustomize();
     void OnViewStatusBar();
     void OnToggleBar(int command);
+    void OnNextPane();
+    void OnPreviousPane();
+    void MoveFocusToPane(int step);
     void OnEditCopy();
     void OnEditPaste();
     void OnFileNew();

@@ -26,6 +26,8 @@ public:
     // Called by the frame whenever the look changes (and once after creation). A bar recolours
     // its own controls; look.native asks for the toolkit's colours.
     virtual void ApplyLook(const twVNLook& look);
+    // The control that takes the keyboard when the user moves to this bar (F6).
+    virtual wxWindow* GetFocusTarget() { return m_content; }
 
 protected:
     // Lays one content window over the whole bar less a one-pixel frame, as every bar with a

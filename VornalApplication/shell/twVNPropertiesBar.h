@@ -42,6 +42,8 @@ public:
         m_grid->ApplyLook(look);
     }
 
+    wxWindow* GetFocusTarget() override { return m_grid->GetGrid(); }
+
     Model& GetModel() { return m_model; }
     twVNPropertyGrid& GetGrid() { return *m_grid; }
 

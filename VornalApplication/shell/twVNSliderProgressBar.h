@@ -35,6 +35,7 @@ public:
     // client coordinates.
     void Zoom(int delta, int x);
     float GetZoom() const { return m_zoom; }
+    wxWindow* GetFocusTarget() override { return m_wndSlider; }
     int GetTimelineHeight() const { return m_timelineHeight; }
     wxSlider& GetSlider() { return *m_wndSlider; }
     twVNProgressCtrl& GetTimeline() { return *m_wndProgress; }
