@@ -31,6 +31,16 @@ protected:
     }
     Vornal::twVornalInterface& Library() { return *Doc().GetManager(); }
 
+    // The control bar's timeline 400 pixels wide, from 0 to 100, with one empty row of that name.
+    static twVNProgressCtrl& TimelineWithRow(const wchar_t* row) {
+        twVNProgressCtrl& timeline = Frame().GetSliderBar()->GetTimeline();
+        timeline.SetSize(400, 26);
+        timeline.ClearRows();
+        timeline.SetRange(0, 100);
+        timeline.AddRow(row);
+        return timeline;
+    }
+
     // One process, one channel, one operation of 40 moves of a millimetre each, two nodes.
     void MakeProgram() {
         Vornal::twVornalInterface& library = Library();
@@ -282,11 +292,7 @@ TEST_F(BarsTest, WheelZoomsSliderAndTimeline) {
 }
 
 TEST_F(BarsTest, TimelinePaintsDoneLeftAndPendingRightOfThePosition) {
-    twVNProgressCtrl& timeline = Frame().GetSliderBar()->GetTimeline();
-    timeline.SetSize(400, 26);
-    timeline.ClearRows();
-    timeline.SetRange(0, 100);
-    timeline.AddRow(L"c");
+    twVNProgressCtrl& timeline = TimelineWithRow(L"c");
     const std::uint32_t red = 0x000000FF;
     timeline.AddSegment(0, {red, 100.0f, 0.0f});
     timeline.SetPos(25);
@@ -311,11 +317,7 @@ TEST_F(BarsTest, TimelinePaintsDoneLeftAndPendingRightOfThePosition) {
 // Operations that start close together: their start times are written where there is room, never
 // over each other or over the channel's name.
 TEST_F(BarsTest, TimelineLabelsNeverOverlap) {
-    twVNProgressCtrl& timeline = Frame().GetSliderBar()->GetTimeline();
-    timeline.SetSize(400, 26);
-    timeline.ClearRows();
-    timeline.SetRange(0, 100);
-    timeline.AddRow(L"a channel with a long name");
+    twVNProgressCtrl& timeline = TimelineWithRow(L"a channel with a long name");
     for (const float start : {2.0f, 10.0f, 11.0f, 12.5f, 13.0f, 40.0f, 41.0f, 80.0f})
         timeline.AddSegment(0, {0x000000FF, start + 0.5f, start});
     timeline.SetFullRepaint();

@@ -11,18 +11,13 @@
 #include <wx/dcclient.h>
 #include <wx/propgrid/propgrid.h>
 
-#include <filesystem>
-
 namespace {
 
 class LayoutTest : public ShellFixture {
 protected:
     void SetUp() override {
         ASSERT_TRUE(Start(wxString(), misc::twstring(L"twVornal.dll")));
-        const std::filesystem::path example =
-            (std::filesystem::absolute("../../../examples") / "milling_cube.nc").lexically_normal();
-        ASSERT_NE(App().OpenDocumentFile(example.string()), nullptr);
-        Pump();
+        ASSERT_TRUE(OpenExample("milling_cube.nc"));
     }
 
     // Every item's name of the grid shows in full left of the column line, with room for the values

@@ -7,8 +7,6 @@
 #include "twVNCommands.h"
 #include "twVNViewWindow.h"
 
-#include <filesystem>
-
 namespace {
 
 class MachineDefinitionTest : public ShellFixture {
@@ -32,9 +30,7 @@ TEST_F(MachineDefinitionTest, TheStockShowsAtOnceAndTheWholeMachineIsInView) {
     ASSERT_TRUE(empty.IsOk());
     const wxColour background(empty.GetRed(1, 1), empty.GetGreen(1, 1), empty.GetBlue(1, 1));
 
-    Choices({(std::filesystem::absolute("../../../examples/machine") / "three-axis-mill.xml")
-                 .lexically_normal()
-                 .string()});
+    Choices({Example("machine/three-axis-mill.xml").string()});
     Frame().SendCommand(Command::UtilitiesReadMachineDefinition);
     Pump();
     ASSERT_TRUE(StatusText().StartsWith("Machine definition ")) << StatusText();

@@ -20,6 +20,7 @@
 #include <wx/utils.h>
 
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -96,6 +97,17 @@ protected:
         return *frame;
     }
     static CVornalApplicationDoc& Doc() { return *wxGetApp().GetDocument(); }
+
+    // A file of the repository's examples folder, seen from the tests' working folder.
+    static std::filesystem::path Example(const std::filesystem::path& name) {
+        return (std::filesystem::absolute("../../../examples") / name).lexically_normal();
+    }
+    // Opens an example as File > Open does and lets the window show it.
+    static bool OpenExample(const std::filesystem::path& name) {
+        const bool opened = App().OpenDocumentFile(Example(name).string()) != nullptr;
+        Pump();
+        return opened;
+    }
 
     // Lets the event loop run what is queued, idle work and deletions included.
     static void Pump(int rounds = 5) {

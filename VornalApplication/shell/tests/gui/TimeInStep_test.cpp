@@ -17,7 +17,6 @@
 #include <wx/uiaction.h>
 
 #include <algorithm>
-#include <filesystem>
 
 namespace {
 
@@ -25,10 +24,7 @@ class TimeInStepTest : public ShellFixture {
 protected:
     void SetUp() override {
         ASSERT_TRUE(Start(wxString(), misc::twstring(L"twVornal.dll")));
-        const std::filesystem::path example =
-            (std::filesystem::absolute("../../../examples") / "stl_stock.nc").lexically_normal();
-        ASSERT_NE(App().OpenDocumentFile(example.string()), nullptr);
-        Pump();
+        ASSERT_TRUE(OpenExample("stl_stock.nc"));
     }
     static Vornal::twVornalInterface& Library() { return *Doc().GetManager(); }
     static twVNSliderProgressBar& Bar() { return *Frame().GetSliderBar(); }

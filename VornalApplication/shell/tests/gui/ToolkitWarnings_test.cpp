@@ -57,10 +57,7 @@ class ToolkitWarningsTest : public ShellFixture {};
 TEST_F(ToolkitWarningsTest, StartOpenPlayEditAndCloseWriteNoToolkitWarning) {
     StandardErrorCapture capture(folder.Path() / "stderr.txt");
     ASSERT_TRUE(Start(wxString(), misc::twstring(L"twVornal.dll")));
-    const std::filesystem::path example =
-        (std::filesystem::absolute("../../../examples") / "milling_cube.nc").lexically_normal();
-    ASSERT_NE(App().OpenDocumentFile(example.string()), nullptr);
-    Pump();
+    ASSERT_TRUE(OpenExample("milling_cube.nc"));
     Frame().SendCommand(Command::SimulationPlay);
     Pump();
 
