@@ -2,9 +2,9 @@
 // replayed (every call's arguments decoded) against a library that refuses every call.
 #include "twFuzzSupport.h"
 
-#include "io_StubVornal.h"
-
 #include "twVornal/io/twRecordingReader.h"
+
+#include "twVornalInterface/testing/twStubVornal.h"
 
 #include "misc/twException.h"
 
@@ -12,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     using namespace Vornal::io;
     try {
         const twRecording recording = twRecording::Parse({data, data + size}, L"fuzz.ipb");
-        class Refusing : public twtest::io_StubVornal {
+        class Refusing : public twStubVornal {
         public:
             void SetEventHandler(const misc::twAutoPointer<Vornal::twVNEventHandler>&) override {}
         } library;

@@ -25,7 +25,10 @@
 //   One time unit is the library's (the moves carry no feed).
 //
 // The order of the operations is the table of the module's virtual operations: append, never
-// reorder.
+// reorder. This class is the one list of the operations: the build reads it (tools/interface) and
+// writes what repeats them, the operation list and names of the recordings and the relay base of
+// the decorators and test doubles (twVornalOperations.h). Each operation stays one declaration
+// `virtual <result> <name>(<type> <name>, ...) [const] = 0;`, every parameter named.
 
 #include "twVornalInterface/vnEvent.h"
 #include "twVornalInterface/vnGeometrieDef.h"

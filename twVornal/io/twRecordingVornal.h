@@ -23,13 +23,17 @@
 // Recording must never break the call it records: a log that cannot be written (disk full, a
 // value that cannot be encoded) stops the recording, and one warning event tells the application.
 
-#include "twVornal/io/twInterfaceOperations.h"
 #include "twVornal/io/twValueCodec.h"
+#include "twVornalInterface/twVornalOperations.h"
+
+#include "misc/twException.h"
 
 #include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <tuple>
+#include <type_traits>
 #include <utility>
 
 namespace Vornal::io {
@@ -40,7 +44,7 @@ inline constexpr std::uint32_t kRecordingFormatVersion = 1;
 enum class twRecordKind : std::uint8_t { Call = 1, Return = 2, Event = 3 };
 enum class twCallOutcome : std::uint8_t { Returned = 0, LibraryException = 1, OtherException = 2 };
 
-class twRecordingVornal final : public twVornalInterface {
+class twRecordingVornal final : public twVornalRelay<twRecordingVornal> {
 public:
     using FreeFunction = void (*)(twVornalInterface*);
 
@@ -50,172 +54,11 @@ public:
 
     twVornalInterface& Inner() const { return *inner_; }
 
-    vnProcessID AddProcess() override;
-    void SetProcessName(const vnProcessID& process, const misc::twstring& name) override;
-    misc::twstring GetProcessName(const vnProcessID& process) const override;
-    void SetSourceFileName(const misc::twstring& path) override;
-    void GetProcessIDs(std::vector<vnProcessID>& processes) const override;
-    bool ProcessExists(const vnProcessID& process) const override;
-    void RemoveProcess(const vnProcessID& process) override;
-    vnChannelID AddChannel() override;
-    void SetChannelName(const vnChannelID& channel, const misc::twstring& name) override;
-    void GetChannelIDs(std::vector<vnChannelID>& channels) const override;
-    misc::twstring GetChannelName(const vnChannelID& channel) const override;
-    void SetChannelTransform(const vnChannelID& channel, const vnOrigin& transform) override;
-    std::vector<vnToolID> AddTool(const vnToolList& tools, const vnChannelID& channel) override;
-    void GetToolIDs(std::vector<vnToolID>& tools) const override;
-    bool ToolExists(const vnToolID& tool) const override;
-    misc::twAutoPointer<cadcam::twTool> GetTool(const vnToolID& tool) const override;
-    vnChannelID GetToolChannel(const vnToolID& tool) const override;
-    void SetToolProcesses(const vnToolID& tool, const std::vector<vnProcessID>& processes) override;
-    vnOperationID AddOperation(const vnToolID& tool, int kind) override;
-    void GetOperationIDs(std::vector<vnOperationID>& operations) const override;
-    bool OperationExists(const vnOperationID& operation) const override;
-    void RemoveOperation(const vnOperationID& operation) override;
-    vnToolID GetOperationTool(const vnOperationID& operation) const override;
-    void SetOperationStartTime(const vnOperationID& operation, float time) override;
-    float GetOperationStartTime(const vnOperationID& operation) const override;
-    float GetOperationDuration(const vnOperationID& operation) const override;
-    vnMoveID AddMove(const vnOperationID& operation, const misc::twAutoPointer<vnMoveDef>& move) override;
-    misc::twAutoPointer<vnMoveDef> GetMove(const vnOperationID& operation,
-                                           const vnMoveID& move) const override;
-    int GetMoveCount(const vnOperationID& operation) const override;
-    void GetMoveTime(const vnOperationID& operation, const vnMoveID& move, float& start,
-                     float& time) const override;
-    void GetMovesAtTime(float time, std::vector<vnOperationID>& operations) const override;
-    vnOrigin GetToolContourAtMove(const vnToolID& tool, const vnMoveID& move, float position) const override;
+    // The recording's own operations; every other one is passed on through Relay.
     void SetEventHandler(const misc::twAutoPointer<twVNEventHandler>& handler) override;
-    void SetSimulationTime(float time) override;
-    float GetSimulationTime() const override;
-    void SetUpdateRate(float rate) override;
-    void Reset() override;
-    void ResetKinematics() override;
-    void SetProcessToMove(const vnProcessID& process, const vnOperationID& operation,
-                          const vnMoveID& move) override;
-    const std::vector<vnSynchronousPosition>* GetSynchronousPositions() const override;
-    void SetSynchronousPosition(const vnSynchronousPosition& position, bool save) override;
-    vnWorkpieceID AddWorkpiece(const vnProcessID& process, const vnWorkpieceSettings& settings,
-                               const misc::twAutoPointer<vnGeometrieDef>& geometry) override;
-    void SetTargetShape(const vnProcessID& process,
-                        const misc::twAutoPointer<vnGeometrieDef>& geometry) override;
-    int GetWorkpieceCount(const vnProcessID& process) const override;
-    bool IsWorkpieceInitialized(const vnProcessID& process, const vnWorkpieceID& workpiece) const override;
-    void InitializeWorkpiece(const vnProcessID& process, const vnWorkpieceID& workpiece) override;
-    vnWorkpieceID GetWorkpieceID(const vnProcessID& process) const override;
-    vnWorkpieceSettings GetWorkpieceSettings(const vnProcessID& process,
-                                             const vnWorkpieceID& workpiece) const override;
-    void SetWorkpieceSettings(const vnProcessID& process, const vnWorkpieceSettings& settings) override;
-    bool HasWorkpiece(const vnProcessID& process) const override;
-    misc::twAutoPointer<vnGeometrieDef> GetWorkpieceGeometry(const vnProcessID& process) const override;
-    const vnOrigin& GetWorkpieceOrigin(const vnProcessID& process, float time) const override;
-    void SetWorkpieceOrigin(const vnProcessID& process, const vnSynchronousPosition& position,
-                            const vnOrigin& origin) override;
-    vnOrigin GetToolOrigin(const vnToolID& tool) const override;
-    void SetToolOrigin(const vnToolID& tool, const vnOrigin& origin) override;
-    vnOrigin GetMeshChainOrigin(const vnMeshChainID& chain, float time) const override;
-    void SetMeshChainOrigin(const vnMeshChainID& chain, const vnSynchronousPosition& position,
-                            const vnOrigin& origin) override;
-    vnOrigin AddFixture(const vnProcessID& process, float time) override;
-    const vnFixtureList* GetFixtures(const vnProcessID& process) const override;
-    void SetFixtures(const vnProcessID& process, const vnFixtureList& fixtures) override;
-    void GetKinematicNodeIDs(std::vector<vnNodeID>& nodes) const override;
-    misc::twAutoPointer<vnKinematicNode> GetKinematicNode(const vnNodeID& node) const override;
-    bool KinematicNodeExists(const vnNodeID& node) const override;
-    vnNodeID AddKinematicNode(const misc::twAutoPointer<vnKinematicNode>& node) override;
-    void RemoveKinematicNode(const vnNodeID& node) override;
-    void ConnectToolToOperation(const vnToolID& tool, const vnOperationID& operation) override;
-    void ConnectProcessToOperation(const vnProcessID& process, const vnOperationID& operation) override;
-    void ConnectMeshChainToOperation(const vnMeshChainID& chain, const vnOperationID& operation) override;
-    vnOperationID GetToolOperation(const vnToolID& tool) const override;
-    vnOperationID GetProcessOperation(const vnProcessID& process) const override;
-    vnOperationID GetMeshChainOperation(const vnMeshChainID& chain) const override;
-    vnMeshChainID AddMeshChain() override;
-    void GetMeshChainIDs(std::vector<vnMeshChainID>& chains) const override;
-    bool MeshChainExists(const vnMeshChainID& chain) const override;
-    void SetMeshChainVisible(const vnMeshChainID& chain, bool visible) override;
-    bool IsMeshChainVisible(const vnMeshChainID& chain) const override;
-    vnChainElementID AddChainElement(const vnMeshChainID& chain,
-                                     const misc::twAutoPointer<cadcam::twTMesh<float>>& mesh) override;
-    void RemoveChainElement(const vnMeshChainID& chain, const vnChainElementID& element) override;
-    bool ChainElementExists(const vnMeshChainID& chain, const vnChainElementID& element) const override;
-    void GetChainElementIDs(const vnMeshChainID& chain,
-                            std::vector<vnChainElementID>& elements) const override;
-    misc::twAutoPointer<cadcam::twTMesh<float>>
-    GetChainElementMesh(const vnMeshChainID& chain, const vnChainElementID& element) const override;
-    vnColor GetChainElementColor(const vnMeshChainID& chain, const vnChainElementID& element) const override;
-    void SetChainElementColor(const vnMeshChainID& chain, const vnChainElementID& element,
-                              const vnColor& color) override;
-    void SetChainElementWire(const vnMeshChainID& chain, const vnChainElementID& element, bool wire) override;
-    bool IsChainElementWire(const vnMeshChainID& chain, const vnChainElementID& element) const override;
-    void SetChainElementFlag(const vnMeshChainID& chain, const vnChainElementID& element, int flag) override;
-    int SetCollisionModes(int rapidMoves, int nonCuttingEdge, int arbor, int holder) override;
-    void EnableToolCollisionCheck(const vnToolID& tool, const std::vector<float>& distances) override;
-    void DisableToolCollisionCheck(const vnToolID& tool) override;
-    void EnableWorkpieceCollisionCheck(const vnProcessID& process,
-                                       const std::vector<float>& distances) override;
-    void DisableWorkpieceCollisionCheck(const vnProcessID& process) override;
-    void EnableChainElementCollisionCheck(const vnMeshChainID& chain, const vnChainElementID& element,
-                                          const std::vector<float>& distances) override;
-    void DisableChainElementCollisionCheck(const vnMeshChainID& chain,
-                                           const vnChainElementID& element) override;
-    bool IsToolCollisionChecked(const vnToolID& tool) const override;
-    bool IsWorkpieceCollisionChecked(const vnProcessID& process) const override;
-    bool IsChainElementCollisionChecked(const vnMeshChainID& chain,
-                                        const vnChainElementID& element) const override;
-    void AddToolToCollisionScene(const vnToolID& tool) override;
-    void RemoveToolFromCollisionScene(const vnToolID& tool) override;
-    void AddWorkpieceToCollisionScene(const vnProcessID& process) override;
-    void RemoveWorkpieceFromCollisionScene(const vnProcessID& process) override;
-    void AddMeshChainToCollisionScene(const vnMeshChainID& chain) override;
-    void RemoveMeshChainFromCollisionScene(const vnMeshChainID& chain) override;
-    bool IsToolInCollisionScene(const vnToolID& tool) const override;
-    bool IsWorkpieceInCollisionScene(const vnProcessID& process) const override;
-    bool IsMeshChainInCollisionScene(const vnMeshChainID& chain) const override;
-    void GetToolSafetyDistances(const vnToolID& tool, std::vector<float>& distances) const override;
-    void SetToolSafetyDistances(const vnToolID& tool, const std::vector<float>& distances) override;
-    void GetWorkpieceSafetyDistances(const vnProcessID& process,
-                                     std::vector<float>& distances) const override;
-    void SetWorkpieceSafetyDistances(const vnProcessID& process,
-                                     const std::vector<float>& distances) override;
-    void GetMeshChainSafetyDistances(const vnMeshChainID& chain,
-                                     std::vector<float>& distances) const override;
-    void SetMeshChainSafetyDistances(const vnMeshChainID& chain,
-                                     const std::vector<float>& distances) override;
-    void DrawWorkpiece(const vnProcessID& process, const vnDrawSettings& settings) override;
-    void DrawTool(const vnToolID& tool, const vnDrawSettings& settings) override;
-    void DrawChainElement(const vnMeshChainID& chain, const vnChainElementID& element) override;
-    vnDrawSettings GetDrawSettings(const vnProcessID& process) const override;
-    void SetDrawModeColors(const int& drawMode, const vnColorList& colors) override;
-    void SetUseRenderer(const vnProcessID& process, bool use) override;
-    const cadcam::tw3dBoundingBox<float>* GetToolBoundingBox() const override;
-    const cadcam::tw3dBoundingBox<float>* GetStockBoundingBox() const override;
-    bool PickWorkpiecePoint(const vnProcessID& process, const vnWindowPoint& point,
-                            cadcam::twTPoint3d<float>& position, cadcam::twTPoint3d<float>& normal,
-                            vnOperationID& operation, vnMoveID& move, float& deviation) override;
-    bool PickStockEdge(const vnProcessID& process, const vnWindowPoint& point, float threshold,
-                       cadcam::tw3dLine<double>& line) override;
-    vnContourListPointer CalculateMeasurementContour(std::vector<vnProcessID> processes,
-                                                     const vnPlaneDef& plane, const vnContourList& contours,
-                                                     float maxRadius, float threshold) override;
-    float CalculateMeasurementHeight(std::vector<vnProcessID> processes,
-                                     misc::twAutoPointer<vnRemainingStockAreaDef> result) override;
-    vnContourListPointer GetStockEdgeLines(const vnProcessID& process, double threshold) override;
-    void SetChunkDetection(const vnSynchronousPosition& position, bool detect) override;
-    vnProcessID AddChunkProcess() override;
-    void RemoveUnfixedChunks(bool remove, float minimumVolume) override;
-    void RemoveFixedChunks(bool remove, float minimumVolume) override;
-    void SaveSimulation(const misc::twstring& path) override;
-    void LoadSimulation(const misc::twstring& path) override;
-    misc::twAutoPointer<cadcam::twTMesh<float>> ExportWorkpieceMesh(const vnProcessID& process, float error,
-                                                                    const misc::twstring& path,
-                                                                    int format) override;
     bool IsRecording() const override;
     void StartRecording(const misc::twstring& path) override;
     void StopRecording() override;
-    void LoadMachineDefinition(const misc::twstring& path) override;
-    int GetMemoryUsage() const override;
-    void HandleKeyS() override;
-    void HandleKeyW() override;
 
 private:
     class Log;
@@ -226,8 +69,12 @@ private:
         int depth = 0; // of the call record, so that its return uses the same numbering of objects
     };
 
+    friend twVornalRelay<twRecordingVornal>;
+    // Passes the call on, and writes it down while recording.
     template <auto Member, class... Args>
-    decltype(auto) Forward(Args&... args) const;
+    decltype(auto) Relay(Args&... args) const;
+    template <class Parameters, class... Args, std::size_t... I>
+    static void PutOutputs(twValueWriter& w, std::index_sequence<I...>, Args&... args);
 
     CallToken BeginCall(std::uint16_t operation, const std::function<void(twValueWriter&)>& arguments) const;
     void EndCall(const CallToken& token, std::uint16_t operation, twCallOutcome outcome,
@@ -245,5 +92,63 @@ private:
     mutable int depth_ = 0;
     mutable int startDepth_ = 0;
 };
+
+// Counts the calls open around a record.
+class twCallDepth {
+public:
+    explicit twCallDepth(int& depth) : depth_(depth) { ++depth_; }
+    ~twCallDepth() { --depth_; }
+    twCallDepth(const twCallDepth&) = delete;
+    twCallDepth& operator=(const twCallDepth&) = delete;
+
+private:
+    int& depth_;
+};
+
+template <class Parameters, class... Args, std::size_t... I>
+void twRecordingVornal::PutOutputs(twValueWriter& w, std::index_sequence<I...>, Args&... args) {
+    [[maybe_unused]] auto references = std::tie(args...);
+    (
+        [&] {
+            if constexpr (kIsOutput<std::tuple_element_t<I, Parameters>>)
+                Put(w, std::get<I>(references));
+        }(),
+        ...);
+}
+
+template <auto Member, class... Args>
+decltype(auto) twRecordingVornal::Relay(Args&... args) const {
+    using Traits = twMemberTraits<decltype(Member)>;
+    using Parameters = typename Traits::Parameters;
+    constexpr std::uint16_t operation = kOperationNumber<Member>;
+    if (!log_)
+        return (inner_->*Member)(args...);
+    if (depth_ < startDepth_)
+        startDepth_ = depth_;
+    const CallToken token =
+        BeginCall(operation, [&](twValueWriter& w) { (Put(w, std::as_const(args)), ...); });
+    try {
+        twCallDepth nested(depth_);
+        if constexpr (std::is_void_v<typename Traits::Result>) {
+            (inner_->*Member)(args...);
+            EndCall(token, operation, twCallOutcome::Returned, [&](twValueWriter& w) {
+                PutOutputs<Parameters>(w, std::make_index_sequence<sizeof...(Args)>(), args...);
+            });
+        } else {
+            decltype(auto) result = (inner_->*Member)(args...);
+            EndCall(token, operation, twCallOutcome::Returned, [&](twValueWriter& w) {
+                Put(w, result);
+                PutOutputs<Parameters>(w, std::make_index_sequence<sizeof...(Args)>(), args...);
+            });
+            return result;
+        }
+    } catch (const misc::twException& error) {
+        EndCallThrew(token, operation, &error);
+        throw;
+    } catch (...) {
+        EndCallThrew(token, operation, nullptr);
+        throw;
+    }
+}
 
 } // namespace Vornal::io

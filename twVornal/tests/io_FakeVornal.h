@@ -5,14 +5,16 @@
 // progress event per time unit. It keeps and hands back the very objects it is given, as the real
 // library must, and throws for identifiers it does not know.
 
-#include "io_StubVornal.h"
+#include "twVornalInterface/testing/twStubVornal.h"
 
 #include <cmath>
 #include <map>
 
 namespace twtest {
 
-class io_FakeVornal : public io_StubVornal {
+using namespace Vornal;
+
+class io_FakeVornal : public ::twStubVornal {
 public:
     // ---- Processes, channels, tools, operations, moves ----
     vnProcessID AddProcess() override {

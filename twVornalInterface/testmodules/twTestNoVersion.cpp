@@ -1,6 +1,6 @@
 // Loads without a version check; its one working operation throws the geometry library's exception,
 // which must reach the caller as that type. FreeVornal counts its calls.
-#include "twVornal/api/twVornalApi.h"
+#include "twVornalInterface/testing/twStubVornal.h"
 
 #include "cadcam/twcadcamException.h"
 
@@ -8,7 +8,7 @@ namespace {
 
 int freeCount = 0;
 
-class GeometryFailure : public Vornal::twVornalApi {
+class GeometryFailure : public twStubVornal {
 public:
     int GetMemoryUsage() const override { throw twcadcamException(2189, nullptr); }
 };

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "twStubVornal.h"
+#include "twVornalInterface/testing/twStubVornal.h"
 
 #include <functional>
 #include <map>

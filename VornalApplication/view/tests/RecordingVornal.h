@@ -1,6 +1,6 @@
 #pragma once
 
-#include "twForwardingVornal.h"
+#include "twVornalInterface/testing/twForwardingVornal.h"
 
 #include <array>
 #include <optional>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "document/tests/twStubVornal.h"
+#include "twVornalInterface/testing/twStubVornal.h"
 
 #include <map>
 #include <optional>
