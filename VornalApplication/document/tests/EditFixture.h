@@ -1,7 +1,7 @@
 #pragma once
 
-#include "EditFakeVornal.h"
-#include "RecordingHost.h"
+#include "document/testing/EditFakeVornal.h"
+#include "document/testing/RecordingHost.h"
 
 #include "document/VornalApplicationDoc.h"
 

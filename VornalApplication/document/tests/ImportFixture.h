@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ImportFakeVornal.h"
-#include "RecordingHost.h"
+#include "document/testing/ImportFakeVornal.h"
+#include "document/testing/RecordingHost.h"
 
 #include "document/VornalApplicationDoc.h"
 #include "document/vnEventHandler.h"

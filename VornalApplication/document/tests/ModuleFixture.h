@@ -1,6 +1,6 @@
 #pragma once
 
-#include "RecordingHost.h"
+#include "document/testing/RecordingHost.h"
 
 #include "document/VornalApplicationDoc.h"
 

@@ -1,6 +1,6 @@
 #include "document/VornalApplicationDoc.h"
 
-#include "FakeVornal.h"
+#include "document/testing/FakeVornal.h"
 
 #include "document/SettingsOptions.h"
 #include "twBuildInfo.h"
@@ -166,7 +166,8 @@ TEST(DocumentSettings, SystemInformationNamesThisBuild) {
     EXPECT_TRUE(std::regex_match(revision, std::regex(R"(Revision: \d+, .+)"))) << revision;
 
     const std::string buildpath = misc::ToUtf8(bag.Get(L"Buildpath").ToText());
-    EXPECT_TRUE(std::regex_match(buildpath, std::regex(R"((?:[a-z+]+://)?.+/libraries/misc@\d+)"))) << buildpath;
+    EXPECT_TRUE(std::regex_match(buildpath, std::regex(R"((?:[a-z+]+://)?.+/libraries/misc@\d+)")))
+        << buildpath;
     EXPECT_EQ(buildpath.find('@'), buildpath.rfind('@')) << "no user name in the address: " << buildpath;
 
     EXPECT_EQ(bag.Get(L"WPO").ToText(), L"off");

@@ -1,4 +1,4 @@
-#include "DocumentFixture.h"
+#include "document/testing/DocumentFixture.h"
 
 #include "misc/twTrace.h"
 

@@ -1,4 +1,4 @@
-#include "DocumentFixture.h"
+#include "document/testing/DocumentFixture.h"
 
 #include "document/twConversions.h"
 

@@ -1,7 +1,7 @@
 // The bars' contents against the real simulation library, loaded from beside this executable as the
 // application loads it.
 
-#include "RecordingHost.h"
+#include "document/testing/RecordingHost.h"
 
 #include "document/VornalApplicationDoc.h"
 #include "document/twOutputDumps.h"

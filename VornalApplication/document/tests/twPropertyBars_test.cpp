@@ -2,7 +2,7 @@
 // handed on: the dispatch is recorded here, the grids' own changes are checked.
 
 #include "BarsFixture.h"
-#include "RecordingHost.h"
+#include "document/testing/RecordingHost.h"
 
 #include "document/VornalApplicationDoc.h"
 #include "document/twNodeProperties.h"

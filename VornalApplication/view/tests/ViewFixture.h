@@ -6,7 +6,7 @@
 
 #include "document/SettingsKeys.h"
 #include "document/VornalApplicationDoc.h"
-#include "document/tests/RecordingHost.h"
+#include "document/testing/RecordingHost.h"
 #include "view/VornalApplicationView.h"
 #include "view/twGLText.h"
 

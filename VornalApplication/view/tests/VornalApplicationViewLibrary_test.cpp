@@ -4,7 +4,7 @@
 
 #include "document/SettingsKeys.h"
 #include "document/VornalApplicationDoc.h"
-#include "document/tests/RecordingHost.h"
+#include "document/testing/RecordingHost.h"
 #include "view/OglState.h"
 #include "view/VornalApplicationView.h"
 

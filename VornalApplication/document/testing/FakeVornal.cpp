@@ -1,4 +1,4 @@
-#include "FakeVornal.h"
+#include "document/testing/FakeVornal.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "EditFakeVornal.h"
+#include "document/testing/EditFakeVornal.h"
 
 #include <algorithm>
 

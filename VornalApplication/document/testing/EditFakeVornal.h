@@ -1,6 +1,6 @@
 #pragma once
 
-#include "FakeVornal.h"
+#include "document/testing/FakeVornal.h"
 
 #include "twVornalInterface/vnKinematicNode.h"
 

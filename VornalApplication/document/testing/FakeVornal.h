@@ -88,7 +88,9 @@ public:
     bool KinematicNodeExists(const vnNodeID&) const override { return false; }
     void GetChannelIDs(std::vector<vnChannelID>& ids) const override { ids.clear(); }
     misc::twstring GetProcessName(const vnProcessID&) const override { return {}; }
-    const std::vector<vnSynchronousPosition>* GetSynchronousPositions() const override { return &noPositions_; }
+    const std::vector<vnSynchronousPosition>* GetSynchronousPositions() const override {
+        return &noPositions_;
+    }
     void GetMovesAtTime(float, std::vector<vnOperationID>& active) const override { active.clear(); }
     vnDrawSettings GetDrawSettings(const vnProcessID& process) const override;
     void SetDrawModeColors(const int& drawMode, const vnColorList& colors) override;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "FakeVornal.h"
+#include "document/testing/FakeVornal.h"
 
 #include "twVornalInterface/vnGeometrieDef.h"
 #include "twVornalInterface/vnMoveDef.h"

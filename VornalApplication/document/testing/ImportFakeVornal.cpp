@@ -1,4 +1,4 @@
-#include "ImportFakeVornal.h"
+#include "document/testing/ImportFakeVornal.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "FakeVornal.h"
-#include "RecordingHost.h"
+#include "document/testing/FakeVornal.h"
+#include "document/testing/RecordingHost.h"
 
 #include "document/VornalApplicationDoc.h"
 #include "document/vnEventHandler.h"
