@@ -2,8 +2,8 @@
 
 #include <string_view>
 
-// The names of the settings, one spelling for every reader and writer: a key that differs by a
-// blank or a letter's case is a different setting.
+// The names of the settings and of the property grids' items, one spelling for every reader and
+// writer: a key that differs by a blank or a letter's case is a different setting.
 namespace SettingsKeys {
 
 // Document: view
@@ -91,5 +91,58 @@ inline constexpr std::wstring_view StockAlpha = L"Stock Alpha";
 inline constexpr std::wstring_view TargetColor = L"Target Color";
 inline constexpr std::wstring_view TargetAlpha = L"Target Alpha";
 inline constexpr std::wstring_view IsValid = L"IsValid";
+
+// Item bags: the item's key and the identifiers of what it concerns
+inline constexpr std::wstring_view ItemKey = L"KEY";
+inline constexpr std::wstring_view ItemNode = L"nodeID";
+inline constexpr std::wstring_view ItemProcess = L"prID";
+inline constexpr std::wstring_view ItemOperation = L"opID";
+inline constexpr std::wstring_view ItemMove = L"mvID";
+inline constexpr std::wstring_view ItemSynchronousPosition = L"synPos";
+
+// Origins of nodes and workpieces: the coordinates gathered when "Set Origin" is set
+inline constexpr std::wstring_view OriginPosition = L"Origin Position";
+inline constexpr std::wstring_view OriginX = L"Origin X";
+inline constexpr std::wstring_view OriginY = L"Origin Y";
+inline constexpr std::wstring_view OriginZ = L"Origin Z";
+inline constexpr std::wstring_view OriginAngle = L"Origin Angle";
+inline constexpr std::wstring_view OriginAxisX = L"Origin Axis X";
+inline constexpr std::wstring_view OriginAxisY = L"Origin Axis Y";
+inline constexpr std::wstring_view OriginAxisZ = L"Origin Axis Z";
+inline constexpr std::wstring_view SetOrigin = L"Set Origin";
+
+// Kinematic nodes: the node grid's items, and the entries its edits gather into the item's bag
+inline constexpr std::wstring_view AddNode = L"Add Node";
+inline constexpr std::wstring_view NodeID = L"Node ID";
+inline constexpr std::wstring_view NodeName = L"Node Name";
+inline constexpr std::wstring_view NodeType = L"Node Type";
+inline constexpr std::wstring_view NodeParentID = L"Node Parent ID";
+inline constexpr std::wstring_view RemoveNode = L"Remove Node";
+inline constexpr std::wstring_view NodeOperationID = L"Node Operation ID";
+inline constexpr std::wstring_view NodeToolID = L"Node Tool ID";
+inline constexpr std::wstring_view NodeProcessID = L"Node Process ID";
+inline constexpr std::wstring_view NodeMeshChainID = L"Node MeshChain ID";
+inline constexpr std::wstring_view NodeVisible = L"Node Visible";
+inline constexpr std::wstring_view Visible = L"Visible";
+inline constexpr std::wstring_view NodeAddMesh = L"Node Add Mesh";
+inline constexpr std::wstring_view ChainElementID = L"ChainElementID";
+inline constexpr std::wstring_view NodeMeshColor = L"Node Mesh Color";
+inline constexpr std::wstring_view NodeMeshAlpha = L"Node Mesh Alpha";
+inline constexpr std::wstring_view NodeMeshWire = L"Node Mesh Wire";
+inline constexpr std::wstring_view NodeScaleMesh = L"Node Scale Mesh";
+inline constexpr std::wstring_view NodeRemoveMesh = L"Node Remove Mesh";
+inline constexpr std::wstring_view AxisDirectionX = L"Axis Direction X";
+inline constexpr std::wstring_view AxisDirectionY = L"Axis Direction Y";
+inline constexpr std::wstring_view AxisDirectionZ = L"Axis Direction Z";
+inline constexpr std::wstring_view AxisPositionX = L"Axis Position X";
+inline constexpr std::wstring_view AxisPositionY = L"Axis Position Y";
+inline constexpr std::wstring_view AxisPositionZ = L"Axis Position Z";
+inline constexpr std::wstring_view AxisValue = L"Axis Value";
+inline constexpr std::wstring_view SetAxis = L"Set Axis";
+inline constexpr std::wstring_view CollisionCheck = L"Collision Check";
+inline constexpr std::wstring_view CollisionAddToScene = L"Collision Add To Scene";
+inline constexpr std::wstring_view SetSafetyDistance = L"Set Safety Distance";
+inline constexpr std::wstring_view RemoveSafetyDistance = L"Remove Safety Distance";
+inline constexpr std::wstring_view SafetyDistanceIndex = L"Safety Distance Index";
 
 } // namespace SettingsKeys

@@ -211,6 +211,21 @@ void CVornalApplicationDoc::EndRunningCall() {
     }
 }
 
+CVornalApplicationDoc::SimulationChange::SimulationChange(CVornalApplicationDoc& document,
+                                                          std::wstring_view operation, Needs needs,
+                                                          Runs runs) {
+    if (document.RefusedWhileRunning(operation))
+        return;
+    if (needs == Needs::Library) {
+        m_library = document.GetManager();
+        if (m_library == nullptr)
+            return;
+    }
+    if (runs == Runs::AsRunningCall)
+        m_running.emplace(document);
+    m_allowed = true;
+}
+
 bool CVornalApplicationDoc::RefusedWhileRunning(std::wstring_view operation) const {
     if (m_runningCalls == 0 || m_nestedLoops == 0)
         return false;

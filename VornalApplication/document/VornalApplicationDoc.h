@@ -36,7 +36,7 @@ inline constexpr char ApplicationTitle[] = "VornalApplication";
 // messages (the event handler at every event, the import every 10000 instructions), so commands run
 // inside them. Each holds a RunningCall for its whole length, as do the commands built around one.
 // Every operation that changes the simulation's objects or time (time commands but Stop, New, Open,
-// Save, imports, process, operation, node and origin edits) starts with RefusedWhileRunning, which
+// Save, imports, process, operation, node and origin edits) opens with a SimulationChange, which
 // turns it away when it was entered from a nested message loop (a pump or a question) while a
 // running call is on the stack; update-UI handlers disable those commands while CanChangeSimulation
 // is false. Stop, paints, queries and document settings always pass. What must wait for the running
@@ -127,9 +127,30 @@ public:
     bool HasRunningCall() const { return m_runningCalls > 0; }
     // For update-UI handlers: false while a running call is on the stack.
     bool CanChangeSimulation() const { return m_runningCalls == 0; }
-    // The entry check of every operation that changes the simulation's objects or time: true (and a
-    // trace line) when it must not run now.
-    bool RefusedWhileRunning(std::wstring_view operation) const;
+
+    // The opening of every operation that changes the simulation's objects or time, in this order:
+    // refused with a trace line inside a running call's message loop; for an operation on the
+    // library, dropped without one; an operation that is a running call itself holds one from then
+    // on for as long as the guard lives. The operation goes on only when the guard converts to true.
+    class SimulationChange {
+    public:
+        enum class Needs { Nothing, Library };
+        enum class Runs { Briefly, AsRunningCall };
+
+        SimulationChange(CVornalApplicationDoc& document, std::wstring_view operation,
+                         Needs needs = Needs::Library, Runs runs = Runs::Briefly);
+        SimulationChange(const SimulationChange&) = delete;
+        SimulationChange& operator=(const SimulationChange&) = delete;
+
+        explicit operator bool() const { return m_allowed; }
+        // Never null once a change that needs the library was allowed.
+        Vornal::twVornalInterface* Library() const { return m_library; }
+
+    private:
+        bool m_allowed = false;
+        Vornal::twVornalInterface* m_library = nullptr;
+        std::optional<RunningCall> m_running;
+    };
     // The main frame's close handling asks this first. While the library's time call runs it asks
     // whether to close anyway (No: false, nothing changes); then sets m_stopOnClose. While a running
     // call is on the stack the close is refused and repeated through the host once the outermost
@@ -164,6 +185,8 @@ public:
                                     const Vornal::vnOperationID& operation);
     // Edits of the kinematic tree: the node is the siblings' "nodeID" ("Add Node" needs none).
     void OnNodePropertyChanged(const misc::twstring& key, twVariant value, Properties* siblings);
+    // The keys of an existing node's edits, each with its own action ("Add Node" is not among them).
+    static std::vector<std::wstring_view> NodeEditKeys();
     // Asks for an STL file and reads it in millimetres; false (and no mesh) when cancelled or unread.
     bool LoadNodeMesh(misc::twAutoPointer<cadcam::twTMesh<float>>& mesh, misc::twstring& path);
     // The channel an import made for the process. A channel transform finds the process's channels
@@ -343,14 +366,6 @@ private:
     void AddFixtureFromSiblings(const Vornal::vnProcessID& process, const Properties& siblings);
     void ApplyChannelTransform(const Vornal::vnProcessID& process, const misc::twstring& key,
                                const twVariant& value);
-    // The rows of a node edit that take more than one call. AddNodeMesh and EditSafetyDistances are
-    // false when the row ends without a refresh.
-    bool AddNodeMesh(Vornal::twVornalInterface& library, Vornal::vnKinematicMeshChainNode& node);
-    void ScaleNodeMesh(Vornal::twVornalInterface& library, const Vornal::vnMeshChainID& chain,
-                       const Vornal::vnChainElementID& element, float factor);
-    void SetNodeCollisionCheck(Vornal::twVornalInterface& library, Vornal::vnKinematicNode& node, bool on);
-    bool EditSafetyDistances(Vornal::twVornalInterface& library, Vornal::vnKinematicNode& node,
-                             const misc::twstring& key, const Properties& siblings);
     // Replaces every constrain contour by its image under the matrix, in order.
     void TransformMeasurementContours(const cadcam::tw3dMatrix<double>& matrix);
 
@@ -362,8 +377,10 @@ private:
     void EndProgram();
     void Report(const misc::twstring& text);
     void EndRunningCall();
+    // True (and a trace line) when an operation that changes the simulation must not run now.
+    bool RefusedWhileRunning(std::wstring_view operation) const;
 
-    // The time commands that jump with "Animate" off.
+    // The time commands that jump with "Animate" off; the caller holds the running call.
     enum class Jump { ToEnd, ToNextOperation };
     void JumpTo(Jump jump);
 

@@ -81,7 +81,7 @@ void CVornalApplicationDoc::SetNewProcessBag(const Vornal::vnProcessID& process)
 }
 
 bool CVornalApplicationDoc::OnNewDocument() {
-    if (RefusedWhileRunning(L"New"))
+    if (!SimulationChange(*this, L"New", SimulationChange::Needs::Nothing))
         return false;
     m_pathName.clear();
     SetTitle(DefaultTitle);
@@ -90,13 +90,12 @@ bool CVornalApplicationDoc::OnNewDocument() {
 }
 
 bool CVornalApplicationDoc::OnOpenDocument(const misc::twstring& path) {
-    if (RefusedWhileRunning(L"Open"))
-        return false;
-    Vornal::twVornalInterface* manager = GetManager();
-    if (manager == nullptr)
-        return false;
     // Commands from the questions' message loops wait for the whole open, as for any running call.
-    RunningCall running(*this);
+    const SimulationChange change(*this, L"Open", SimulationChange::Needs::Library,
+                                  SimulationChange::Runs::AsRunningCall);
+    if (!change)
+        return false;
+    Vornal::twVornalInterface* const manager = change.Library();
 
     const misc::twFileName file(path, false);
     misc::twstring extension = file.GetExtension();
@@ -171,11 +170,10 @@ bool CVornalApplicationDoc::OnOpenDocument(const misc::twstring& path) {
 }
 
 bool CVornalApplicationDoc::OnSaveDocument(const misc::twstring& path) {
-    if (RefusedWhileRunning(L"Save"))
+    const SimulationChange change(*this, L"Save");
+    if (!change)
         return false;
-    Vornal::twVornalInterface* manager = GetManager();
-    if (manager == nullptr)
-        return false;
+    Vornal::twVornalInterface* const manager = change.Library();
     return RunGuarded([&] {
         manager->SaveSimulation(path);
         const misc::twstring text = L"Simulation " + m_title + L" successfully saved.";
@@ -185,7 +183,7 @@ bool CVornalApplicationDoc::OnSaveDocument(const misc::twstring& path) {
 }
 
 void CVornalApplicationDoc::OnCloseDocument() {
-    if (RefusedWhileRunning(L"Close"))
+    if (!SimulationChange(*this, L"Close", SimulationChange::Needs::Nothing))
         return;
     ResetSimulation();
     m_pathName.clear();
@@ -193,11 +191,10 @@ void CVornalApplicationDoc::OnCloseDocument() {
 
 void CVornalApplicationDoc::Serialize(const misc::twstring& path, bool storing) {
     AppTrace(L"void CVornalApplicationDoc::Serialize(CArchive& ar)");
-    if (RefusedWhileRunning(L"Serialize"))
+    const SimulationChange change(*this, L"Serialize");
+    if (!change)
         return;
-    Vornal::twVornalInterface* manager = GetManager();
-    if (manager == nullptr)
-        return;
+    Vornal::twVornalInterface* const manager = change.Library();
     RunGuarded([&] {
         if (storing) {
             manager->SaveSimulation(path);
@@ -210,11 +207,10 @@ void CVornalApplicationDoc::Serialize(const misc::twstring& path, bool storing) 
 }
 
 void CVornalApplicationDoc::ResetSimulation() {
-    if (RefusedWhileRunning(L"Reset simulation"))
+    const SimulationChange change(*this, L"Reset simulation");
+    if (!change)
         return;
-    Vornal::twVornalInterface* manager = GetManager();
-    if (manager == nullptr)
-        return;
+    Vornal::twVornalInterface* const manager = change.Library();
     RunGuarded([&] {
         manager->Reset();
         manager->ResetKinematics();
@@ -263,11 +259,10 @@ void CVornalApplicationDoc::ResetMeasurement() {
 }
 
 void CVornalApplicationDoc::RemoveProcess(const Vornal::vnProcessID& process) {
-    if (RefusedWhileRunning(L"Remove Process"))
+    const SimulationChange change(*this, L"Remove Process");
+    if (!change)
         return;
-    Vornal::twVornalInterface* manager = GetManager();
-    if (manager == nullptr)
-        return;
+    Vornal::twVornalInterface* const manager = change.Library();
     const std::size_t count = ProcessIDs(*manager).size();
     if (count == 0)
         return;
@@ -288,12 +283,11 @@ void CVornalApplicationDoc::RemoveProcess(const Vornal::vnProcessID& process) {
 void CVornalApplicationDoc::SetProcessToMove(const Vornal::vnProcessID& process,
                                              const Vornal::vnOperationID& operation,
                                              const Vornal::vnMoveID& move) {
-    if (RefusedWhileRunning(L"Set Process To Move"))
+    const SimulationChange change(*this, L"Set Process To Move", SimulationChange::Needs::Library,
+                                  SimulationChange::Runs::AsRunningCall);
+    if (!change)
         return;
-    Vornal::twVornalInterface* manager = GetManager();
-    if (manager == nullptr)
-        return;
-    RunningCall running(*this);
+    Vornal::twVornalInterface* const manager = change.Library();
     RunGuarded([&] {
         misc::twStopwatch stopwatch;
         stopwatch.Start();
@@ -334,11 +328,10 @@ void CVornalApplicationDoc::SetProcessToMove(const Vornal::vnProcessID& process,
 }
 
 void CVornalApplicationDoc::OnReadMachineDefinition() {
-    if (RefusedWhileRunning(L"Read Machine definition"))
+    const SimulationChange change(*this, L"Read Machine definition");
+    if (!change)
         return;
-    Vornal::twVornalInterface* manager = GetManager();
-    if (manager == nullptr)
-        return;
+    Vornal::twVornalInterface* const manager = change.Library();
     RunGuarded([&] {
         const std::vector<Vornal::vnProcessID> before = ProcessIDs(*manager);
         Host().SetStatusText(L"Read machine definition from *.xml (experimental and under construction)");
@@ -378,11 +371,10 @@ void CVornalApplicationDoc::OnReadMachineDefinition() {
 }
 
 void CVornalApplicationDoc::OnExportStock() {
-    if (RefusedWhileRunning(L"Save Current Stock"))
+    const SimulationChange change(*this, L"Save Current Stock");
+    if (!change)
         return;
-    Vornal::twVornalInterface* manager = GetManager();
-    if (manager == nullptr)
-        return;
+    Vornal::twVornalInterface* const manager = change.Library();
     RunGuarded([&] {
         Vornal::vnProcessID process = GetCurrentIndex().process;
         if (process.IsLess(0)) {
@@ -403,11 +395,10 @@ void CVornalApplicationDoc::OnExportStock() {
 }
 
 void CVornalApplicationDoc::OnRecord() {
-    if (RefusedWhileRunning(L"Record API calls"))
+    const SimulationChange change(*this, L"Record API calls");
+    if (!change)
         return;
-    Vornal::twVornalInterface* manager = GetManager();
-    if (manager == nullptr)
-        return;
+    Vornal::twVornalInterface* const manager = change.Library();
     RunGuarded([&] {
         if (manager->IsRecording()) {
             manager->StopRecording();

@@ -34,12 +34,11 @@ misc::twstring NumberedName(const misc::twstring& name, int id) {
 } // namespace
 
 bool CVornalApplicationDoc::AddToolpath(const misc::twstring& path) {
-    if (RefusedWhileRunning(L"Add toolpath"))
+    const SimulationChange change(*this, L"Add toolpath", SimulationChange::Needs::Library,
+                                  SimulationChange::Runs::AsRunningCall);
+    if (!change)
         return false;
-    Vornal::twVornalInterface* manager = GetManager();
-    if (manager == nullptr)
-        return false;
-    RunningCall running(*this);
+    Vornal::twVornalInterface* const manager = change.Library();
 
     const misc::twFileName file(path, false);
     const Vornal::vnProcessID process = manager->AddProcess();

@@ -2,6 +2,7 @@
 
 #include "document/AppTrace.h"
 #include "document/PropertyEdits.h"
+#include "document/SettingsKeys.h"
 #include "document/SettingsOptions.h"
 #include "document/twConversions.h"
 
@@ -11,9 +12,13 @@
 
 #include <cstdio>
 #include <functional>
+#include <optional>
+#include <span>
 #include <string_view>
 
 namespace {
+
+namespace Key = SettingsKeys;
 
 using Vornal::vnKinematicAxisNode;
 using Vornal::vnKinematicFreeNode;
@@ -27,9 +32,6 @@ constexpr std::wstring_view WrongType = L"twVNNodePropertiesBar::AddOriginProper
 misc::twException NodeTypeError(std::wstring_view what) {
     return misc::twException(0, misc::twstring(WrongType) + misc::twstring(what));
 }
-
-// Which part of the user interface shows what a row changed.
-enum class Refresh { None, Tree, NodeGrid };
 
 misc::twAutoPointer<vnKinematicNode> NewNode(int type) {
     switch (type) {
@@ -93,253 +95,376 @@ bool IsCollisionType(int type) {
     return type == Vornal::NT_TOOL || type == Vornal::NT_PROCESS || type == Vornal::NT_MESHCHAIN;
 }
 
-} // namespace
-
-void CVornalApplicationDoc::OnNodePropertyChanged(const misc::twstring& key, twVariant value,
-                                                  Properties* siblings) {
-    Vornal::twVornalInterface* manager = GetManager();
-    if (manager == nullptr || siblings == nullptr)
-        return;
-    if (RefusedWhileRunning(L"node edit " + key))
-        return;
-    Vornal::twVornalInterface& library = *manager;
-
-    if (IsKey(key, L"Add Node")) {
-        const int type = SettingsOptions::NodeType.NumberOf(siblings->Get(L"Node Type").ToText()).value_or(0);
-        if (type == Vornal::NT_NONE) {
-            ShowMessage(L"Please select a Node Type.", platform::MessageIcon::None);
-            return;
-        }
-        const Vornal::vnNodeID added = library.AddKinematicNode(NewNode(type));
-        const misc::twAutoPointer<vnKinematicNode> node = library.GetKinematicNode(added);
-        node->SetParent(Vornal::vnNodeID(siblings->Get(L"Node Parent ID").ToInt()));
-        node->SetName(siblings->Get(L"Node Name").ToText());
-        SimulationIndex index = GetCurrentIndex();
-        index.node = added;
-        SetCurrentIndex(index);
-        Host().UpdateUI(index);
+// "Add Node": the only edit that needs no node.
+void AddNode(CVornalApplicationDoc& document, Vornal::twVornalInterface& library,
+             const Properties& siblings) {
+    const int type = SettingsOptions::NodeType.NumberOf(siblings.Get(Key::NodeType).ToText()).value_or(0);
+    if (type == Vornal::NT_NONE) {
+        document.ShowMessage(L"Please select a Node Type.", platform::MessageIcon::None);
         return;
     }
+    const Vornal::vnNodeID added = library.AddKinematicNode(NewNode(type));
+    const misc::twAutoPointer<vnKinematicNode> node = library.GetKinematicNode(added);
+    node->SetParent(Vornal::vnNodeID(siblings.Get(Key::NodeParentID).ToInt()));
+    node->SetName(siblings.Get(Key::NodeName).ToText());
+    SimulationIndex index = document.GetCurrentIndex();
+    index.node = added;
+    document.SetCurrentIndex(index);
+    document.Host().UpdateUI(index);
+}
 
-    const Vornal::vnNodeID id(siblings->Get(L"nodeID").ToInt());
-    if (!library.KinematicNodeExists(id))
-        return;
-    const misc::twAutoPointer<vnKinematicNode> held = library.GetKinematicNode(id);
-    vnKinematicNode& node = *held;
-    const int type = node.GetType();
-    const auto element = [&] { return Vornal::vnChainElementID(siblings->Get(L"ChainElementID").ToInt()); };
-    const auto chain = [&] { return NodeAs<vnKinematicMeshChainNode>(node).meshChain; };
-    const bool isChain = type == Vornal::NT_MESHCHAIN;
+// Which part of the user interface shows what a row changed.
+enum class Refresh { None, Tree, NodeGrid };
 
-    Refresh refresh = Refresh::None;
-    if (IsKey(key, L"Node Name")) {
-        node.SetName(value.ToText());
-        refresh = Refresh::Tree;
-    } else if (IsKey(key, L"Node Parent ID")) {
-        node.SetParent(Vornal::vnNodeID(value.ToInt()));
-        refresh = Refresh::Tree;
-    } else if (IsKey(key, L"Node Operation ID")) {
-        const Vornal::vnOperationID operation(value.ToInt());
-        switch (type) {
+// One edit of a node the library holds, and the table of its rows: the action of each key. A row
+// whose node is of another type than it acts on does nothing, but refreshes as the row does.
+class NodeEdit {
+public:
+    NodeEdit(CVornalApplicationDoc& document, Vornal::twVornalInterface& library, vnKinematicNode& node,
+             const Vornal::vnNodeID& id, const misc::twstring& key, const twVariant& value,
+             const Properties& siblings)
+        : m_document(document), m_library(library), m_node(node), m_id(id), m_key(key), m_value(value),
+          m_siblings(siblings), m_type(node.GetType()) {}
+
+    // What to refresh; nothing when the edit ended before the node could become the selection.
+    // A key without a row changes nothing.
+    std::optional<Refresh> Apply() const {
+        for (const Row& row : Rows())
+            if (IsKey(m_key, row.key))
+                return (this->*row.action)();
+        return Refresh::None;
+    }
+
+    static std::vector<std::wstring_view> Keys() {
+        std::vector<std::wstring_view> keys;
+        for (const Row& row : Rows())
+            keys.push_back(row.key);
+        return keys;
+    }
+
+private:
+    struct Row {
+        std::wstring_view key;
+        std::optional<Refresh> (NodeEdit::*action)() const;
+    };
+
+    static std::span<const Row> Rows() {
+        static constexpr Row rows[] = {
+            {Key::NodeName, &NodeEdit::Rename},
+            {Key::NodeParentID, &NodeEdit::SetParent},
+            {Key::NodeOperationID, &NodeEdit::ConnectOperation},
+            {Key::NodeProcessID, &NodeEdit::SetProcess},
+            {Key::NodeToolID, &NodeEdit::SetTool},
+            {Key::NodeMeshChainID, &NodeEdit::SetMeshChain},
+            {Key::NodeVisible, &NodeEdit::SetVisible},
+            {Key::NodeAddMesh, &NodeEdit::AddMesh},
+            {Key::NodeRemoveMesh, &NodeEdit::RemoveMesh},
+            {Key::NodeMeshColor, &NodeEdit::SetMeshColor},
+            {Key::NodeMeshAlpha, &NodeEdit::SetMeshAlpha},
+            {Key::NodeMeshWire, &NodeEdit::SetMeshWire},
+            {Key::NodeScaleMesh, &NodeEdit::ScaleMesh},
+            {Key::SetAxis, &NodeEdit::SetAxis},
+            {Key::RemoveNode, &NodeEdit::RemoveNode},
+            {Key::CollisionCheck, &NodeEdit::SetCollisionCheck},
+            {Key::SetSafetyDistance, &NodeEdit::SetSafetyDistance},
+            {Key::RemoveSafetyDistance, &NodeEdit::RemoveSafetyDistance},
+            {Key::CollisionAddToScene, &NodeEdit::SetInCollisionScene},
+        };
+        return rows;
+    }
+
+    bool IsChain() const { return m_type == Vornal::NT_MESHCHAIN; }
+    Vornal::vnMeshChainID Chain() const { return NodeAs<vnKinematicMeshChainNode>(m_node).meshChain; }
+    Vornal::vnChainElementID Element() const {
+        return Vornal::vnChainElementID(m_siblings.Get(Key::ChainElementID).ToInt());
+    }
+
+    std::optional<Refresh> Rename() const {
+        m_node.SetName(m_value.ToText());
+        return Refresh::Tree;
+    }
+
+    std::optional<Refresh> SetParent() const {
+        m_node.SetParent(Vornal::vnNodeID(m_value.ToInt()));
+        return Refresh::Tree;
+    }
+
+    std::optional<Refresh> ConnectOperation() const {
+        const Vornal::vnOperationID operation(m_value.ToInt());
+        switch (m_type) {
         case Vornal::NT_FREE:
-            NodeAs<vnKinematicFreeNode>(node).operation = operation;
+            NodeAs<vnKinematicFreeNode>(m_node).operation = operation;
             break;
         case Vornal::NT_TOOL:
-            library.ConnectToolToOperation(NodeAs<vnKinematicToolNode>(node).tool, operation);
+            m_library.ConnectToolToOperation(NodeAs<vnKinematicToolNode>(m_node).tool, operation);
             break;
         case Vornal::NT_PROCESS:
-            library.ConnectProcessToOperation(NodeAs<vnKinematicProcessNode>(node).process, operation);
+            m_library.ConnectProcessToOperation(NodeAs<vnKinematicProcessNode>(m_node).process, operation);
             break;
         case Vornal::NT_MESHCHAIN:
-            library.ConnectMeshChainToOperation(chain(), operation);
+            m_library.ConnectMeshChainToOperation(Chain(), operation);
             break;
         default:
             throw NodeTypeError(L"unknown node type descriptor");
         }
-    } else if (IsKey(key, L"Node Process ID")) {
-        if (type != Vornal::NT_PROCESS)
+        return Refresh::None;
+    }
+
+    std::optional<Refresh> SetProcess() const {
+        if (m_type != Vornal::NT_PROCESS)
             throw NodeTypeError(L"wrong node type descriptor for process node.");
-        NodeAs<vnKinematicProcessNode>(node).process = Vornal::vnProcessID(value.ToInt());
-        refresh = Refresh::NodeGrid;
-    } else if (IsKey(key, L"Node Tool ID")) {
-        if (type != Vornal::NT_TOOL)
+        NodeAs<vnKinematicProcessNode>(m_node).process = Vornal::vnProcessID(m_value.ToInt());
+        return Refresh::NodeGrid;
+    }
+
+    std::optional<Refresh> SetTool() const {
+        if (m_type != Vornal::NT_TOOL)
             throw NodeTypeError(L"wrong node type descriptor for tool node.");
-        NodeAs<vnKinematicToolNode>(node).tool = Vornal::vnToolID(value.ToInt());
-        refresh = Refresh::NodeGrid;
-    } else if (IsKey(key, L"Node MeshChain ID")) {
-        if (!isChain)
+        NodeAs<vnKinematicToolNode>(m_node).tool = Vornal::vnToolID(m_value.ToInt());
+        return Refresh::NodeGrid;
+    }
+
+    std::optional<Refresh> SetMeshChain() const {
+        if (!IsChain())
             throw NodeTypeError(L"wrong node type descriptor for mesh chain node.");
-        NodeAs<vnKinematicMeshChainNode>(node).meshChain = Vornal::vnMeshChainID(value.ToInt());
-        refresh = Refresh::NodeGrid;
-    } else if (IsKey(key, L"Node Visible")) {
-        if (isChain)
-            library.SetMeshChainVisible(chain(), siblings->Get(L"Visible").ToBool());
-    } else if (IsKey(key, L"Node Add Mesh")) {
-        if (isChain && AddNodeMesh(library, NodeAs<vnKinematicMeshChainNode>(node)))
-            refresh = Refresh::Tree;
-    } else if (IsKey(key, L"Node Remove Mesh")) {
-        if (isChain)
-            library.RemoveChainElement(chain(), element());
-        refresh = Refresh::Tree;
-    } else if (IsKey(key, L"Node Mesh Color") || IsKey(key, L"Node Mesh Alpha")) {
-        if (isChain) {
-            const Vornal::vnChainElementID e = element();
-            Vornal::vnColor color = library.GetChainElementColor(chain(), e);
-            if (IsKey(key, L"Node Mesh Alpha"))
-                color.alpha = value.ToFloat();
-            else
-                color = PackedToColor(value.ToUInt(), color.alpha);
-            library.SetChainElementColor(chain(), e, color);
+        NodeAs<vnKinematicMeshChainNode>(m_node).meshChain = Vornal::vnMeshChainID(m_value.ToInt());
+        return Refresh::NodeGrid;
+    }
+
+    std::optional<Refresh> SetVisible() const {
+        if (IsChain())
+            m_library.SetMeshChainVisible(Chain(), m_siblings.Get(Key::Visible).ToBool());
+        return Refresh::None;
+    }
+
+    // Only a mesh read and added shows in the tree.
+    std::optional<Refresh> AddMesh() const {
+        if (!IsChain())
+            return Refresh::None;
+        auto& node = NodeAs<vnKinematicMeshChainNode>(m_node);
+        if (node.meshChain.IsEqual(-1))
+            node.meshChain = m_library.AddMeshChain();
+        const Vornal::vnMeshChainID chain = node.meshChain;
+        misc::twAutoPointer<cadcam::twTMesh<float>> mesh;
+        misc::twstring path;
+        if (!m_document.LoadNodeMesh(mesh, path))
+            return Refresh::None;
+        m_library.AddChainElement(chain, mesh);
+        m_library.SetMeshChainVisible(chain, true);
+        node.SetName(misc::twFileName(path, false).GetName());
+        m_document.Host().SetStatusText(L"Mesh " + path + L" successfully loaded.");
+        return Refresh::Tree;
+    }
+
+    std::optional<Refresh> RemoveMesh() const {
+        if (IsChain())
+            m_library.RemoveChainElement(Chain(), Element());
+        return Refresh::Tree;
+    }
+
+    // The element's colour with the change made to it.
+    std::optional<Refresh> ChangeMeshColor(const std::function<void(Vornal::vnColor&)>& change) const {
+        if (IsChain()) {
+            const Vornal::vnChainElementID e = Element();
+            Vornal::vnColor color = m_library.GetChainElementColor(Chain(), e);
+            change(color);
+            m_library.SetChainElementColor(Chain(), e, color);
         }
-        refresh = Refresh::NodeGrid;
-    } else if (IsKey(key, L"Node Mesh Wire")) {
-        if (isChain)
-            library.SetChainElementWire(chain(), element(), value.ToBool());
-    } else if (IsKey(key, L"Node Scale Mesh")) {
-        if (isChain)
-            ScaleNodeMesh(library, chain(), element(), value.ToFloat());
-        refresh = Refresh::NodeGrid;
-    } else if (IsKey(key, L"Set Axis")) {
-        if (type != Vornal::NT_AXIS)
+        return Refresh::NodeGrid;
+    }
+
+    std::optional<Refresh> SetMeshColor() const {
+        return ChangeMeshColor(
+            [this](Vornal::vnColor& color) { color = PackedToColor(m_value.ToUInt(), color.alpha); });
+    }
+
+    std::optional<Refresh> SetMeshAlpha() const {
+        return ChangeMeshColor([this](Vornal::vnColor& color) { color.alpha = m_value.ToFloat(); });
+    }
+
+    std::optional<Refresh> SetMeshWire() const {
+        if (IsChain())
+            m_library.SetChainElementWire(Chain(), Element(), m_value.ToBool());
+        return Refresh::None;
+    }
+
+    // A new element in place of the old one, so that whatever the library derived from the old
+    // mesh is rebuilt.
+    std::optional<Refresh> ScaleMesh() const {
+        if (!IsChain())
+            return Refresh::NodeGrid;
+        const Vornal::vnMeshChainID chain = Chain();
+        const Vornal::vnChainElementID element = Element();
+        const float factor = m_value.ToFloat();
+        AppTrace(L"Node Scale Mesh: chainID = " + misc::ToString(chain.GetID()) + L": elementID = " +
+                 misc::ToString(element.GetID()) + L": scale = " + misc::ToString(factor));
+        if (!m_library.ChainElementExists(chain, element))
+            return Refresh::NodeGrid;
+        const misc::twAutoPointer<cadcam::twTMesh<float>> mesh =
+            m_library.GetChainElementMesh(chain, element);
+        if (!mesh)
+            return Refresh::NodeGrid;
+        const Vornal::vnColor color = m_library.GetChainElementColor(chain, element);
+        const double scale = factor;
+        mesh->Scale(mesh->GetUnits(), scale);
+        const Vornal::vnChainElementID replacement = m_library.AddChainElement(chain, mesh);
+        m_library.SetChainElementColor(chain, replacement, color);
+        m_library.SetChainElementFlag(chain, replacement, 1);
+        m_library.RemoveChainElement(chain, element);
+        return Refresh::NodeGrid;
+    }
+
+    // Written into the node; the library holds the node itself.
+    std::optional<Refresh> SetAxis() const {
+        if (m_type != Vornal::NT_AXIS)
             throw NodeTypeError(L"wrong node type descriptor for axis node.");
-        const auto read = [&](std::wstring_view name) { return siblings->Get(name).ToFloat(); };
-        const cadcam::twTPoint3d<float> direction(read(L"Axis Direction X"), read(L"Axis Direction Y"),
-                                                  read(L"Axis Direction Z"));
-        const cadcam::twTPoint3d<float> position(read(L"Axis Position X"), read(L"Axis Position Y"),
-                                                 read(L"Axis Position Z"));
-        const float axisValue = read(L"Axis Value");
-        auto& axis = NodeAs<vnKinematicAxisNode>(node);
+        const auto read = [&](std::wstring_view name) { return m_siblings.Get(name).ToFloat(); };
+        const cadcam::twTPoint3d<float> direction(read(Key::AxisDirectionX), read(Key::AxisDirectionY),
+                                                  read(Key::AxisDirectionZ));
+        const cadcam::twTPoint3d<float> position(read(Key::AxisPositionX), read(Key::AxisPositionY),
+                                                 read(Key::AxisPositionZ));
+        const float axisValue = read(Key::AxisValue);
+        auto& axis = NodeAs<vnKinematicAxisNode>(m_node);
         axis.direction = direction;
         axis.position = position;
         axis.value = axisValue;
-    } else if (IsKey(key, L"Remove Node")) {
-        library.RemoveKinematicNode(id);
-        refresh = Refresh::Tree;
-    } else if (IsKey(key, L"Collision Check")) {
-        if (IsCollisionType(type))
-            SetNodeCollisionCheck(library, node, siblings->Get(L"Collision Check").ToBool());
-        refresh = Refresh::NodeGrid;
-    } else if (IsKey(key, L"Set Safety Distance") || IsKey(key, L"Remove Safety Distance")) {
-        if (IsCollisionType(type) && !EditSafetyDistances(library, node, key, *siblings))
-            return;
-        refresh = Refresh::NodeGrid;
-    } else if (IsKey(key, L"Collision Add To Scene")) {
-        if (IsCollisionType(type)) {
-            const bool on = siblings->Get(L"Collision Add To Scene").ToBool();
-            if (type == Vornal::NT_TOOL) {
-                const Vornal::vnToolID tool = NodeAs<vnKinematicToolNode>(node).tool;
-                on ? library.AddToolToCollisionScene(tool) : library.RemoveToolFromCollisionScene(tool);
-            } else if (type == Vornal::NT_PROCESS) {
-                const Vornal::vnProcessID process = NodeAs<vnKinematicProcessNode>(node).process;
-                on ? library.AddWorkpieceToCollisionScene(process)
-                   : library.RemoveWorkpieceFromCollisionScene(process);
-            } else {
-                on ? library.AddMeshChainToCollisionScene(chain())
-                   : library.RemoveMeshChainFromCollisionScene(chain());
+        return Refresh::None;
+    }
+
+    std::optional<Refresh> RemoveNode() const {
+        m_library.RemoveKinematicNode(m_id);
+        return Refresh::Tree;
+    }
+
+    std::optional<Refresh> SetCollisionCheck() const {
+        if (!IsCollisionType(m_type))
+            return Refresh::NodeGrid;
+        const bool on = m_siblings.Get(Key::CollisionCheck).ToBool();
+        const std::vector<float> distances{0.0f};
+        switch (m_type) {
+        case Vornal::NT_TOOL: {
+            const Vornal::vnToolID tool = NodeAs<vnKinematicToolNode>(m_node).tool;
+            on ? m_library.EnableToolCollisionCheck(tool, distances)
+               : m_library.DisableToolCollisionCheck(tool);
+            break;
+        }
+        case Vornal::NT_PROCESS: {
+            const Vornal::vnProcessID process = NodeAs<vnKinematicProcessNode>(m_node).process;
+            on ? m_library.EnableWorkpieceCollisionCheck(process, distances)
+               : m_library.DisableWorkpieceCollisionCheck(process);
+            break;
+        }
+        default: {
+            const Vornal::vnMeshChainID chain = Chain();
+            std::vector<Vornal::vnChainElementID> elements;
+            m_library.GetChainElementIDs(chain, elements);
+            for (const Vornal::vnChainElementID& element : elements)
+                on ? m_library.EnableChainElementCollisionCheck(chain, element, distances)
+                   : m_library.DisableChainElementCollisionCheck(chain, element);
+        }
+        }
+        return Refresh::NodeGrid;
+    }
+
+    std::optional<Refresh> SetSafetyDistance() const { return EditSafetyDistances(true); }
+    std::optional<Refresh> RemoveSafetyDistance() const { return EditSafetyDistances(false); }
+
+    // A refused distance or an index outside the list ends the edit.
+    std::optional<Refresh> EditSafetyDistances(bool set) const {
+        if (!IsCollisionType(m_type))
+            return Refresh::NodeGrid;
+        const int index = m_siblings.Get(Key::SafetyDistanceIndex).ToInt();
+        float distance = 0.0f;
+        if (set) {
+            distance = m_siblings.Get(Key::SetSafetyDistance).ToFloat();
+            if (distance < 0.0f) {
+                m_document.ShowMessage(L"Negative safety distances are not allowed!\n",
+                                       platform::MessageIcon::None);
+                return std::nullopt;
             }
         }
+        const SafetyDistances distances = DistancesOf(m_library, m_node);
+        std::vector<float> list = distances.read();
+        const bool existing = index >= 0 && static_cast<std::size_t>(index) < list.size();
+        if (set && index == -1) {
+            list.push_back(distance);
+        } else if (!existing) {
+            AppTrace(L"WARNING: " + m_key + L": no safety distance " + misc::ToString(index) + L" of " +
+                     misc::ToString(static_cast<unsigned>(list.size())) + L", nothing changed.");
+            return std::nullopt;
+        } else if (set) {
+            list[static_cast<std::size_t>(index)] = distance;
+        } else {
+            list.erase(list.begin() + index);
+        }
+        distances.write(list);
+        return Refresh::NodeGrid;
     }
+
+    std::optional<Refresh> SetInCollisionScene() const {
+        if (!IsCollisionType(m_type))
+            return Refresh::None;
+        const bool on = m_siblings.Get(Key::CollisionAddToScene).ToBool();
+        if (m_type == Vornal::NT_TOOL) {
+            const Vornal::vnToolID tool = NodeAs<vnKinematicToolNode>(m_node).tool;
+            on ? m_library.AddToolToCollisionScene(tool) : m_library.RemoveToolFromCollisionScene(tool);
+        } else if (m_type == Vornal::NT_PROCESS) {
+            const Vornal::vnProcessID process = NodeAs<vnKinematicProcessNode>(m_node).process;
+            on ? m_library.AddWorkpieceToCollisionScene(process)
+               : m_library.RemoveWorkpieceFromCollisionScene(process);
+        } else {
+            on ? m_library.AddMeshChainToCollisionScene(Chain())
+               : m_library.RemoveMeshChainFromCollisionScene(Chain());
+        }
+        return Refresh::None;
+    }
+
+    CVornalApplicationDoc& m_document;
+    Vornal::twVornalInterface& m_library;
+    vnKinematicNode& m_node;
+    const Vornal::vnNodeID m_id;
+    const misc::twstring& m_key;
+    const twVariant& m_value;
+    const Properties& m_siblings;
+    const int m_type;
+};
+
+} // namespace
+
+std::vector<std::wstring_view> CVornalApplicationDoc::NodeEditKeys() {
+    return NodeEdit::Keys();
+}
+
+void CVornalApplicationDoc::OnNodePropertyChanged(const misc::twstring& key, twVariant value,
+                                                  Properties* siblings) {
+    // Without a library the edit is dropped before a refusal could be traced.
+    if (GetManager() == nullptr || siblings == nullptr)
+        return;
+    const SimulationChange change(*this, L"node edit " + key);
+    if (!change)
+        return;
+    Vornal::twVornalInterface& library = *change.Library();
+
+    if (IsKey(key, Key::AddNode)) {
+        AddNode(*this, library, *siblings);
+        return;
+    }
+
+    const Vornal::vnNodeID id(siblings->Get(Key::ItemNode).ToInt());
+    if (!library.KinematicNodeExists(id))
+        return;
+    const misc::twAutoPointer<vnKinematicNode> held = library.GetKinematicNode(id);
+    const std::optional<Refresh> refresh = NodeEdit(*this, library, *held, id, key, value, *siblings).Apply();
+    if (!refresh)
+        return;
 
     SimulationIndex index = GetCurrentIndex();
     index.node = id;
     SetCurrentIndex(index);
-    if (refresh == Refresh::Tree)
+    if (*refresh == Refresh::Tree)
         Host().UpdateUI(index);
-    else if (refresh == Refresh::NodeGrid)
+    else if (*refresh == Refresh::NodeGrid)
         Host().UpdateNodeProperties(id);
-}
-
-bool CVornalApplicationDoc::AddNodeMesh(Vornal::twVornalInterface& library,
-                                        Vornal::vnKinematicMeshChainNode& node) {
-    if (node.meshChain.IsEqual(-1))
-        node.meshChain = library.AddMeshChain();
-    const Vornal::vnMeshChainID chain = node.meshChain;
-    misc::twAutoPointer<cadcam::twTMesh<float>> mesh;
-    misc::twstring path;
-    if (!LoadNodeMesh(mesh, path))
-        return false;
-    library.AddChainElement(chain, mesh);
-    library.SetMeshChainVisible(chain, true);
-    node.SetName(misc::twFileName(path, false).GetName());
-    Host().SetStatusText(L"Mesh " + path + L" successfully loaded.");
-    return true;
-}
-
-void CVornalApplicationDoc::ScaleNodeMesh(Vornal::twVornalInterface& library,
-                                          const Vornal::vnMeshChainID& chain,
-                                          const Vornal::vnChainElementID& element, float factor) {
-    AppTrace(L"Node Scale Mesh: chainID = " + misc::ToString(chain.GetID()) + L": elementID = " +
-             misc::ToString(element.GetID()) + L": scale = " + misc::ToString(factor));
-    if (!library.ChainElementExists(chain, element))
-        return;
-    const misc::twAutoPointer<cadcam::twTMesh<float>> mesh = library.GetChainElementMesh(chain, element);
-    if (!mesh)
-        return;
-    const Vornal::vnColor color = library.GetChainElementColor(chain, element);
-    const double scale = factor;
-    mesh->Scale(mesh->GetUnits(), scale);
-    // A new element, so that whatever the library derived from the old mesh is rebuilt.
-    const Vornal::vnChainElementID replacement = library.AddChainElement(chain, mesh);
-    library.SetChainElementColor(chain, replacement, color);
-    library.SetChainElementFlag(chain, replacement, 1);
-    library.RemoveChainElement(chain, element);
-}
-
-void CVornalApplicationDoc::SetNodeCollisionCheck(Vornal::twVornalInterface& library,
-                                                  Vornal::vnKinematicNode& node, bool on) {
-    const std::vector<float> distances{0.0f};
-    switch (node.GetType()) {
-    case Vornal::NT_TOOL: {
-        const Vornal::vnToolID tool = NodeAs<vnKinematicToolNode>(node).tool;
-        on ? library.EnableToolCollisionCheck(tool, distances) : library.DisableToolCollisionCheck(tool);
-        break;
-    }
-    case Vornal::NT_PROCESS: {
-        const Vornal::vnProcessID process = NodeAs<vnKinematicProcessNode>(node).process;
-        on ? library.EnableWorkpieceCollisionCheck(process, distances)
-           : library.DisableWorkpieceCollisionCheck(process);
-        break;
-    }
-    default: {
-        const Vornal::vnMeshChainID chain = NodeAs<vnKinematicMeshChainNode>(node).meshChain;
-        std::vector<Vornal::vnChainElementID> elements;
-        library.GetChainElementIDs(chain, elements);
-        for (const Vornal::vnChainElementID& element : elements)
-            on ? library.EnableChainElementCollisionCheck(chain, element, distances)
-               : library.DisableChainElementCollisionCheck(chain, element);
-    }
-    }
-}
-
-bool CVornalApplicationDoc::EditSafetyDistances(Vornal::twVornalInterface& library,
-                                                Vornal::vnKinematicNode& node, const misc::twstring& key,
-                                                const Properties& siblings) {
-    const int index = siblings.Get(L"Safety Distance Index").ToInt();
-    const bool set = IsKey(key, L"Set Safety Distance");
-    float distance = 0.0f;
-    if (set) {
-        distance = siblings.Get(L"Set Safety Distance").ToFloat();
-        if (distance < 0.0f) {
-            ShowMessage(L"Negative safety distances are not allowed!\n", platform::MessageIcon::None);
-            return false;
-        }
-    }
-    const SafetyDistances distances = DistancesOf(library, node);
-    std::vector<float> list = distances.read();
-    const bool existing = index >= 0 && static_cast<std::size_t>(index) < list.size();
-    if (set && index == -1) {
-        list.push_back(distance);
-    } else if (!existing) {
-        AppTrace(L"WARNING: " + key + L": no safety distance " + misc::ToString(index) + L" of " +
-                 misc::ToString(static_cast<unsigned>(list.size())) + L", nothing changed.");
-        return false;
-    } else if (set) {
-        list[static_cast<std::size_t>(index)] = distance;
-    } else {
-        list.erase(list.begin() + index);
-    }
-    distances.write(list);
-    return true;
 }
 
 bool CVornalApplicationDoc::LoadNodeMesh(misc::twAutoPointer<cadcam::twTMesh<float>>& mesh,

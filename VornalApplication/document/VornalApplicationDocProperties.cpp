@@ -17,10 +17,6 @@ namespace {
 namespace Key = SettingsKeys;
 
 // Entries of the sibling bag.
-constexpr std::wstring_view ProcessIDKey = L"prID";
-constexpr std::wstring_view OperationIDKey = L"opID";
-constexpr std::wstring_view NodeIDKey = L"nodeID";
-constexpr std::wstring_view SynPosKey = L"synPos";
 constexpr std::wstring_view FixtureSelectionKey = L"Add Fixture selection";
 
 constexpr std::wstring_view UnknownNodeType =
@@ -87,7 +83,7 @@ void CVornalApplicationDoc::DispatchPropertyChange(const misc::twstring& key, co
 
 bool CVornalApplicationDoc::DispatchToObjects(const misc::twstring& key, const twVariant& value,
                                               Properties& siblings) {
-    if (IsKey(key, L"Set Origin")) {
+    if (IsKey(key, Key::SetOrigin)) {
         if (value.ToBool())
             SetOriginFromSiblings(siblings);
         return false;
@@ -96,7 +92,8 @@ bool CVornalApplicationDoc::DispatchToObjects(const misc::twstring& key, const t
     if (IsKey(key, L"SynchronousPosition ChunkDetection") || IsKey(key, L"SynchronousPosition Save") ||
         IsKey(key, L"Add Chunk Process")) {
         Vornal::twVornalInterface* manager = GetManager();
-        if (manager != nullptr && !RefusedWhileRunning(key)) {
+        // Without a library the command is dropped before a refusal could be traced.
+        if (manager != nullptr && SimulationChange(*this, key)) {
             if (IsKey(key, L"Add Chunk Process")) {
                 const Vornal::vnProcessID process = manager->AddChunkProcess();
                 Properties bag = SetDefaultProcessProperties();
@@ -107,7 +104,8 @@ bool CVornalApplicationDoc::DispatchToObjects(const misc::twstring& key, const t
                 m_processSettings.Set(process, std::move(bag));
                 Host().UpdateUI(IndexOfProcess(process));
             } else {
-                const Vornal::vnSynchronousPosition position = PositionAt(siblings.Get(SynPosKey).ToFloat());
+                const Vornal::vnSynchronousPosition position =
+                    PositionAt(siblings.Get(Key::ItemSynchronousPosition).ToFloat());
                 if (IsKey(key, L"SynchronousPosition Save"))
                     manager->SetSynchronousPosition(position, value.ToBool());
                 else
@@ -118,8 +116,8 @@ bool CVornalApplicationDoc::DispatchToObjects(const misc::twstring& key, const t
         Host().UpdateOutputWindow(key, GetCurrentIndex());
     }
 
-    if (siblings.Has(ProcessIDKey)) {
-        const Vornal::vnProcessID process(siblings.Get(ProcessIDKey).ToInt());
+    if (siblings.Has(Key::ItemProcess)) {
+        const Vornal::vnProcessID process(siblings.Get(Key::ItemProcess).ToInt());
         if (IsProcessValid(process)) {
             if (m_processSettings.Get(process).Has(key)) {
                 OnProcessPropertyChanged(key, value, process);
@@ -132,8 +130,8 @@ bool CVornalApplicationDoc::DispatchToObjects(const misc::twstring& key, const t
         }
     }
 
-    if (siblings.Has(OperationIDKey)) {
-        const Vornal::vnOperationID operation(siblings.Get(OperationIDKey).ToInt());
+    if (siblings.Has(Key::ItemOperation)) {
+        const Vornal::vnOperationID operation(siblings.Get(Key::ItemOperation).ToInt());
         if (OperationExists(operation))
             OnOperationPropertyChanged(key, value, operation);
         if (!operation.IsEqual(-1)) {
@@ -142,7 +140,7 @@ bool CVornalApplicationDoc::DispatchToObjects(const misc::twstring& key, const t
         }
     }
 
-    if (siblings.Has(NodeIDKey)) {
+    if (siblings.Has(Key::ItemNode)) {
         OnNodePropertyChanged(key, value, &siblings);
         Host().UpdateAllViews();
         return false;
@@ -189,14 +187,14 @@ void CVornalApplicationDoc::ApplyDocumentSetting(const misc::twstring& key, cons
 // ---- Origins and fixtures ----
 
 void CVornalApplicationDoc::SetOriginFromSiblings(const Properties& siblings) {
-    const cadcam::twTPoint3d<float> position(siblings.Get(L"Origin X").ToFloat(),
-                                             siblings.Get(L"Origin Y").ToFloat(),
-                                             siblings.Get(L"Origin Z").ToFloat());
-    const float angle = siblings.Get(L"Origin Angle").ToFloat();
-    cadcam::twTPoint3d<float> axis(siblings.Get(L"Origin Axis X").ToFloat(),
-                                   siblings.Get(L"Origin Axis Y").ToFloat(),
-                                   siblings.Get(L"Origin Axis Z").ToFloat());
-    if (RefusedWhileRunning(L"Set Origin"))
+    const cadcam::twTPoint3d<float> position(siblings.Get(Key::OriginX).ToFloat(),
+                                             siblings.Get(Key::OriginY).ToFloat(),
+                                             siblings.Get(Key::OriginZ).ToFloat());
+    const float angle = siblings.Get(Key::OriginAngle).ToFloat();
+    cadcam::twTPoint3d<float> axis(siblings.Get(Key::OriginAxisX).ToFloat(),
+                                   siblings.Get(Key::OriginAxisY).ToFloat(),
+                                   siblings.Get(Key::OriginAxisZ).ToFloat());
+    if (!SimulationChange(*this, Key::SetOrigin, SimulationChange::Needs::Nothing))
         return;
     if (axis.x == 0.0f && axis.y == 0.0f && axis.z == 0.0f)
         throw twcadcamException(2189, nullptr);
@@ -208,20 +206,21 @@ void CVornalApplicationDoc::SetOriginFromSiblings(const Properties& siblings) {
     axis = cadcam::twTPoint3d<float>(static_cast<float>(axis.x / length), static_cast<float>(axis.y / length),
                                      static_cast<float>(axis.z / length));
     const Vornal::vnOrigin origin(position, angle, axis);
-    const Vornal::vnSynchronousPosition synchronous = PositionAt(siblings.Get(SynPosKey).ToFloat());
+    const Vornal::vnSynchronousPosition synchronous =
+        PositionAt(siblings.Get(Key::ItemSynchronousPosition).ToFloat());
 
-    if (siblings.Has(ProcessIDKey)) {
-        manager->SetWorkpieceOrigin(Vornal::vnProcessID(siblings.Get(ProcessIDKey).ToInt()), synchronous,
+    if (siblings.Has(Key::ItemProcess)) {
+        manager->SetWorkpieceOrigin(Vornal::vnProcessID(siblings.Get(Key::ItemProcess).ToInt()), synchronous,
                                     origin);
         Host().UpdateNodeProperties(GetCurrentIndex().node);
         Host().UpdateAllViews();
         return;
     }
-    if (!siblings.Has(NodeIDKey))
+    if (!siblings.Has(Key::ItemNode))
         return;
 
     const misc::twAutoPointer<Vornal::vnKinematicNode> node =
-        manager->GetKinematicNode(Vornal::vnNodeID(siblings.Get(NodeIDKey).ToInt()));
+        manager->GetKinematicNode(Vornal::vnNodeID(siblings.Get(Key::ItemNode).ToInt()));
     switch (node->GetType()) {
     case Vornal::NT_FREE:
         NodeAs<Vornal::vnKinematicFreeNode>(*node).origins.AddOrigin(synchronous, origin);
@@ -249,11 +248,10 @@ void CVornalApplicationDoc::AddFixtureFromSiblings(const Vornal::vnProcessID& pr
     const int selection = siblings.Get(FixtureSelectionKey).ToInt();
     if (selection < 0 || static_cast<std::size_t>(selection) >= m_pickedPoints.size())
         return;
-    if (RefusedWhileRunning(L"Add Fixture"))
+    const SimulationChange change(*this, L"Add Fixture");
+    if (!change)
         return;
-    Vornal::twVornalInterface* manager = GetManager();
-    if (manager == nullptr)
-        return;
+    Vornal::twVornalInterface* const manager = change.Library();
 
     const PickedPointInfo picked = m_pickedPoints[static_cast<std::size_t>(selection)];
     const Vornal::vnOrigin reference = manager->AddFixture(picked.process, picked.time);
@@ -277,7 +275,7 @@ void CVornalApplicationDoc::OnProcessPropertyChanged(const misc::twstring& key, 
                                                      const Vornal::vnProcessID& process) {
     if (!IsProcessValid(process) || !m_processSettings.Get(process).Has(key))
         return;
-    if (RefusedWhileRunning(L"process edit " + key))
+    if (!SimulationChange(*this, L"process edit " + key, SimulationChange::Needs::Nothing))
         return;
     RunGuarded([&] {
         Vornal::twVornalInterface* manager = GetManager();
@@ -378,7 +376,7 @@ void CVornalApplicationDoc::OnOperationPropertyChanged(const misc::twstring& key
     if (!OperationExists(operation))
         return;
     const bool dump = IsKey(key, L"Dump Operation");
-    if (!dump && RefusedWhileRunning(L"operation edit " + key))
+    if (!dump && !SimulationChange(*this, L"operation edit " + key, SimulationChange::Needs::Nothing))
         return;
     RunGuarded([&] {
         Vornal::twVornalInterface* manager = GetManager();

@@ -35,13 +35,12 @@ private:
 };
 
 void CVornalApplicationDoc::SetSimulationTime(float time) {
-    if (RefusedWhileRunning(L"Set Simulation Time"))
+    const SimulationChange change(*this, L"Set Simulation Time", SimulationChange::Needs::Library,
+                                  SimulationChange::Runs::AsRunningCall);
+    if (!change)
         return;
-    RunningCall running(*this);
+    Vornal::twVornalInterface* const manager = change.Library();
     RunGuarded([&] {
-        Vornal::twVornalInterface* manager = GetManager();
-        if (manager == nullptr)
-            return;
         misc::twStopwatch stopwatch;
         stopwatch.Start();
         Host().SetStatusText(L"Set Simulation to time " + misc::ToString(time, 4) + L".");
@@ -111,18 +110,20 @@ float CVornalApplicationDoc::GetNextOperationTime() const {
 }
 
 void CVornalApplicationDoc::OnSimulationSetToBegin() {
-    if (RefusedWhileRunning(L"Set to begin"))
+    const SimulationChange change(*this, L"Set to begin", SimulationChange::Needs::Nothing,
+                                  SimulationChange::Runs::AsRunningCall);
+    if (!change)
         return;
-    RunningCall running(*this);
     SetSimulationTime(0.0f);
     Host().UpdateUI(GetCurrentIndex());
     Host().UpdateAllViews();
 }
 
 void CVornalApplicationDoc::OnSimulationPlay() {
-    if (RefusedWhileRunning(L"Play"))
+    const SimulationChange change(*this, L"Play", SimulationChange::Needs::Nothing,
+                                  SimulationChange::Runs::AsRunningCall);
+    if (!change)
         return;
-    RunningCall running(*this);
     RunGuarded([&] {
         {
             SavedAnimation saved(*this);
@@ -149,19 +150,20 @@ void CVornalApplicationDoc::OnSimulationStop() {
 }
 
 void CVornalApplicationDoc::OnSimulationSetToEnd() {
-    if (RefusedWhileRunning(L"Set to end"))
-        return;
-    JumpTo(Jump::ToEnd);
+    const SimulationChange change(*this, L"Set to end", SimulationChange::Needs::Nothing,
+                                  SimulationChange::Runs::AsRunningCall);
+    if (change)
+        JumpTo(Jump::ToEnd);
 }
 
 void CVornalApplicationDoc::OnSimulationNextOperation() {
-    if (RefusedWhileRunning(L"Next Operation"))
-        return;
-    JumpTo(Jump::ToNextOperation);
+    const SimulationChange change(*this, L"Next Operation", SimulationChange::Needs::Nothing,
+                                  SimulationChange::Runs::AsRunningCall);
+    if (change)
+        JumpTo(Jump::ToNextOperation);
 }
 
 void CVornalApplicationDoc::JumpTo(Jump jump) {
-    RunningCall running(*this);
     RunGuarded([&] {
         {
             SavedAnimation saved(*this);
@@ -182,9 +184,10 @@ void CVornalApplicationDoc::JumpTo(Jump jump) {
 }
 
 void CVornalApplicationDoc::OnSimulationReset() {
-    if (RefusedWhileRunning(L"Reset"))
+    const SimulationChange change(*this, L"Reset", SimulationChange::Needs::Nothing,
+                                  SimulationChange::Runs::AsRunningCall);
+    if (!change)
         return;
-    RunningCall running(*this);
     RunGuarded([&] {
         if (Vornal::twVornalInterface* manager = GetManager()) {
             std::vector<Vornal::vnProcessID> processes;

@@ -1,6 +1,8 @@
 #include "document/twNodeProperties.h"
 
 #include "document/AppTrace.h"
+#include "document/PropertyEdits.h"
+#include "document/SettingsKeys.h"
 #include "document/SettingsOptions.h"
 #include "document/VornalApplicationDoc.h"
 #include "document/twConversions.h"
@@ -10,20 +12,23 @@
 #include "misc/twException.h"
 
 #include <algorithm>
+#include <string_view>
 
 using namespace Vornal;
 
 namespace {
+
+namespace Key = SettingsKeys;
 
 [[noreturn]] void TraceAndThrow(const wchar_t* text) {
     AppTrace(text);
     throw misc::twException(0, text);
 }
 
-twGridItem* AddItem(twGridItem& group, std::unique_ptr<twGridItem> item, const wchar_t* key,
+twGridItem* AddItem(twGridItem& group, std::unique_ptr<twGridItem> item, std::wstring_view key,
                     const int* node) {
     twGridItem* added = group.AddSubItem(std::move(item));
-    SetPropertyKey(*added, key);
+    SetPropertyKey(*added, std::wstring(key));
     if (node)
         SetPropertyNodeID(*added, *node);
     return added;
@@ -48,19 +53,19 @@ misc::twAutoPointer<vnKinematicNode> NodeOf(twVornalInterface& library, const vn
 
 // The keys whose gathering runs under a handler of its own, with its trace and message box.
 struct GuardedKey {
-    const wchar_t* key;
+    std::wstring_view key;
     const wchar_t* doing;
     const wchar_t* box;
 };
 constexpr GuardedKey GuardedKeys[] = {
-    {L"Add Node", L"while adding a node.", L"ERROR while adding a node."},
-    {L"Set Origin", L"while setting the origin", L"ERROR while setting the origin."},
-    {L"Node Visible", L"while setting node visible.", L"ERROR while setting node visible."},
-    {L"Set Axis", L"while setting axis values.", L"ERROR while setting axis values."},
-    {L"Collision Check", L"while setting check collision.", L"ERROR while setting check collision."},
-    {L"Set Safety Distance", L"while setting safety distance.", L"ERROR while setting safety distance."},
-    {L"Remove Safety Distance", L"while removing safety distance.", L"ERROR while removing safety distance."},
-    {L"Collision Add To Scene", L"while adding collision to scene.",
+    {Key::AddNode, L"while adding a node.", L"ERROR while adding a node."},
+    {Key::SetOrigin, L"while setting the origin", L"ERROR while setting the origin."},
+    {Key::NodeVisible, L"while setting node visible.", L"ERROR while setting node visible."},
+    {Key::SetAxis, L"while setting axis values.", L"ERROR while setting axis values."},
+    {Key::CollisionCheck, L"while setting check collision.", L"ERROR while setting check collision."},
+    {Key::SetSafetyDistance, L"while setting safety distance.", L"ERROR while setting safety distance."},
+    {Key::RemoveSafetyDistance, L"while removing safety distance.", L"ERROR while removing safety distance."},
+    {Key::CollisionAddToScene, L"while adding collision to scene.",
      L"ERROR while adding collision to scene."},
 };
 
@@ -88,18 +93,19 @@ void twNodeProperties::AddNodeCreationProperties() {
         return;
     const int none = -1;
     auto group = twGridItem::Group(L"Node Creation");
-    Fixed(*AddItem(*group, twGridItem::Value(L"Node ID", -1, L"Unique node ID."), L"Node ID", nullptr));
-    Editable(*AddItem(*group, twGridItem::Value(L"Node Name", L"", L"Free node name."), L"Node Name", &none));
+    Fixed(*AddItem(*group, twGridItem::Value(L"Node ID", -1, L"Unique node ID."), Key::NodeID, nullptr));
+    Editable(
+        *AddItem(*group, twGridItem::Value(L"Node Name", L"", L"Free node name."), Key::NodeName, &none));
     AddItem(*group,
             twGridItem::List(L"Node Type", L"NT_NONE", L"Defines what type of node should be created.",
                              OptionTexts(SettingsOptions::NodeTypeOptions)),
-            L"Node Type", nullptr);
+            Key::NodeType, nullptr);
     AddItem(
         *group,
         twGridItem::Value(L"Parent ID", -1, L"The parent of this node or -1 if this node is a root node."),
-        L"Node Parent ID", &none);
+        Key::NodeParentID, &none);
     AddItem(*group, twGridItem::Value(L"Add Node", false, L"Add a new node to the kinematic tree."),
-            L"Add Node", &none);
+            Key::AddNode, &none);
     grid_.AddProperty(std::move(group));
 }
 
@@ -112,21 +118,21 @@ void twNodeProperties::AddNodeProperties(const vnNodeID& node) {
     const int n = node.GetID();
 
     auto group = twGridItem::Group(L"Node Properties");
-    Fixed(*AddItem(*group, twGridItem::Value(L"Node ID", n, L"Unique node ID."), L"Node ID", nullptr));
+    Fixed(*AddItem(*group, twGridItem::Value(L"Node ID", n, L"Unique node ID."), Key::NodeID, nullptr));
     Editable(*AddItem(*group, twGridItem::Value(L"Node Name", kinematic->GetName(), L"Non unique node name."),
-                      L"Node Name", &n));
+                      Key::NodeName, &n));
     Fixed(*AddItem(*group, twGridItem::Value(L"Node Type", NodeTypeText(type), L"Type of the node."),
-                   L"Node Type", nullptr));
+                   Key::NodeType, nullptr));
     AddItem(*group,
             twGridItem::Value(L"Parent ID", kinematic->GetParent().GetID(),
                               L"The parent of this node or -1 if this node is a root node."),
-            L"Node Parent ID", &n);
+            Key::NodeParentID, &n);
     AddItem(*group,
             twGridItem::Value(
                 L"Remove Node", false,
                 L"Remove the selected node. If the node is a parent, the child's parent will set to "
                 L"the upper parent or -1, when no parent is found."),
-            L"Remove Node", &n);
+            Key::RemoveNode, &n);
 
     switch (type) {
     case NT_FREE: {
@@ -134,16 +140,16 @@ void twNodeProperties::AddNodeProperties(const vnNodeID& node) {
         AddItem(*group,
                 twGridItem::Value(L"Operation ID", free.operation.GetID(),
                                   L"Operation ID connected to this free node."),
-                L"Node Operation ID", &n);
+                Key::NodeOperationID, &n);
         break;
     }
     case NT_TOOL: {
         const vnToolID tool = static_cast<const vnKinematicToolNode&>(*kinematic).tool;
         const int operation = library->ToolExists(tool) ? library->GetToolOperation(tool).GetID() : -1;
         AddItem(*group, twGridItem::Value(L"Tool ID", tool.GetID(), L"ID of this tool node."),
-                L"Node Tool ID", &n);
+                Key::NodeToolID, &n);
         AddItem(*group, twGridItem::Value(L"Operation ID", operation, L"Operation ID connected to the tool."),
-                L"Node Operation ID", &n);
+                Key::NodeOperationID, &n);
         break;
     }
     case NT_PROCESS: {
@@ -151,28 +157,28 @@ void twNodeProperties::AddNodeProperties(const vnNodeID& node) {
         const int operation =
             library->ProcessExists(process) ? library->GetProcessOperation(process).GetID() : -1;
         AddItem(*group, twGridItem::Value(L"Process ID", process.GetID(), L"ID of this process node."),
-                L"Node Process ID", &n);
+                Key::NodeProcessID, &n);
         AddItem(
             *group,
             twGridItem::Value(L"Operation ID", operation, L"Operation ID connected to this process node."),
-            L"Node Operation ID", &n);
+            Key::NodeOperationID, &n);
         break;
     }
     case NT_MESHCHAIN: {
         const vnMeshChainID chain = static_cast<const vnKinematicMeshChainNode&>(*kinematic).meshChain;
         const bool exists = library->MeshChainExists(chain);
         AddItem(*group, twGridItem::Value(L"Chain ID", chain.GetID(), L"MeshChain ID of this node."),
-                L"Node MeshChain ID", &n);
+                Key::NodeMeshChainID, &n);
         AddItem(*group,
                 twGridItem::Value(L"Operation ID",
                                   exists ? library->GetMeshChainOperation(chain).GetID() : -1,
                                   L"Operation ID connected to this chain node."),
-                L"Node Operation ID", &n);
+                Key::NodeOperationID, &n);
         AddItem(*group,
                 twGridItem::Value(L"Visible", exists && library->IsMeshChainVisible(chain),
                                   L"Set the mesh chain visble(true) or not (false)."),
-                L"Node Visible", &n);
-        AddItem(*group, twGridItem::Value(L"Add Mesh", false, L"Add a mesh to this node."), L"Node Add Mesh",
+                Key::NodeVisible, &n);
+        AddItem(*group, twGridItem::Value(L"Add Mesh", false, L"Add a mesh to this node."), Key::NodeAddMesh,
                 &n);
         break;
     }
@@ -209,24 +215,25 @@ void twNodeProperties::AddChainElementProperties(const vnNodeID& node, twGridIte
         const vnChainElementID& element = elements[i];
         const vnColor colour = library->GetChainElementColor(chain, element);
         const twVariant elementID(element.GetID());
-        const auto add = [&](std::unique_ptr<twGridItem> item, const wchar_t* key) {
-            SetPropertyValue(*AddItem(*group, std::move(item), key, &n), L"ChainElementID", elementID);
+        const auto add = [&](std::unique_ptr<twGridItem> item, std::wstring_view key) {
+            SetPropertyValue(*AddItem(*group, std::move(item), key, &n), std::wstring(Key::ChainElementID),
+                             elementID);
         };
         add(twGridItem::Colour(L"Mesh Color", ColorToPacked(colour), L"Base color to use for the mesh."),
-            L"Node Mesh Color");
+            Key::NodeMeshColor);
         add(twGridItem::Value(L"Mesh Alpha", colour.alpha,
                               L"Transpanrency value alpha from 0.0 to 1.0 (opaque)."),
-            L"Node Mesh Alpha");
+            Key::NodeMeshAlpha);
         add(twGridItem::Value(L"Mesh Wire", library->IsChainElementWire(chain, element),
                               L"Show mesh as wire frame."),
-            L"Node Mesh Wire");
+            Key::NodeMeshWire);
         add(twGridItem::Value(
                 L"Scale Mesh", 1.0f,
                 L"Replace current mesh by the new scaled mesh. A small precision lost is possible."),
-            L"Node Scale Mesh");
+            Key::NodeScaleMesh);
         add(twGridItem::Value(FormatText(L"Remove Mesh %u", static_cast<unsigned>(i)), false,
                               L"Remove this mesh from the simulation."),
-            L"Node Remove Mesh");
+            Key::NodeRemoveMesh);
     }
     group->Expand(false);
     parent.AddSubItem(std::move(group));
@@ -243,17 +250,18 @@ void twNodeProperties::AddAxisProperties(const vnNodeID& node, twGridItem& paren
     const int n = node.GetID();
 
     auto group = twGridItem::Group(L"Axis/Shaft");
-    const auto add = [&](const wchar_t* label, float value, const wchar_t* description, const wchar_t* key) {
+    const auto add = [&](const wchar_t* label, float value, const wchar_t* description,
+                         std::wstring_view key) {
         AddItem(*group, twGridItem::Value(label, value, description), key, nullptr);
     };
-    add(L"X Direction", axis.direction.x, L"Axis X direction (-1.0f or 1.0f). ", L"Axis Direction X");
-    add(L"Y Direction", axis.direction.y, L"Axis shift to Y direction (-1.0f or 1.0f).", L"Axis Direction Y");
-    add(L"Z Direction", axis.direction.z, L"Axis shift to Z direction (-1.0f or 1.0f).", L"Axis Direction Z");
-    add(L"X Position", axis.position.x, L"Axis shift to X position.", L"Axis Position X");
-    add(L"Y Position", axis.position.y, L"Axis shift to Y position.", L"Axis Position Y");
-    add(L"Z Position", axis.position.z, L"Axis shift to Z position.", L"Axis Position Z");
-    add(L"Angle", axis.value, L"Axis value, means rotation angle in degrees.", L"Axis Value");
-    AddItem(*group, twGridItem::Value(L"Set Axis", false, L"Set this axis values to the node."), L"Set Axis",
+    add(L"X Direction", axis.direction.x, L"Axis X direction (-1.0f or 1.0f). ", Key::AxisDirectionX);
+    add(L"Y Direction", axis.direction.y, L"Axis shift to Y direction (-1.0f or 1.0f).", Key::AxisDirectionY);
+    add(L"Z Direction", axis.direction.z, L"Axis shift to Z direction (-1.0f or 1.0f).", Key::AxisDirectionZ);
+    add(L"X Position", axis.position.x, L"Axis shift to X position.", Key::AxisPositionX);
+    add(L"Y Position", axis.position.y, L"Axis shift to Y position.", Key::AxisPositionY);
+    add(L"Z Position", axis.position.z, L"Axis shift to Z position.", Key::AxisPositionZ);
+    add(L"Angle", axis.value, L"Axis value, means rotation angle in degrees.", Key::AxisValue);
+    AddItem(*group, twGridItem::Value(L"Set Axis", false, L"Set this axis values to the node."), Key::SetAxis,
             &n);
     group->Expand(true);
     parent.AddSubItem(std::move(group));
@@ -315,11 +323,11 @@ void twNodeProperties::AddCollisionProperties(const vnNodeID& node, twGridItem& 
     AddItem(*group,
             twGridItem::Value(L"Check", checking,
                               L"Check this node item for collision against the collision scene."),
-            L"Collision Check", &n);
+            Key::CollisionCheck, &n);
     AddSafetyDistanceProperties(*group, node, distances);
     AddItem(*group,
             twGridItem::Value(L"Add To Scene", scene, L"This node item is part of the collision scene."),
-            L"Collision Add To Scene", &n);
+            Key::CollisionAddToScene, &n);
     group->Expand(true);
     parent.AddSubItem(std::move(group));
 }
@@ -336,20 +344,20 @@ void twNodeProperties::AddSafetyDistanceProperties(twGridItem& parent, const vnN
             AddItem(*group,
                     twGridItem::Value(FormatText(L"dist %u", static_cast<unsigned>(i)), distances[i],
                                       L"Safety distance for this node item."),
-                    L"Set Safety Distance", &n);
-        SetPropertyValue(*distance, L"Safety Distance Index", index);
+                    Key::SetSafetyDistance, &n);
+        SetPropertyValue(*distance, std::wstring(Key::SafetyDistanceIndex), index);
         Editable(*distance);
         twGridItem* remove =
             AddItem(*group,
                     twGridItem::Value(FormatText(L"remove %u", static_cast<unsigned>(i)), false,
                                       L"Remove this distance from the distance list."),
-                    L"Remove Safety Distance", &n);
-        SetPropertyValue(*remove, L"Safety Distance Index", index);
+                    Key::RemoveSafetyDistance, &n);
+        SetPropertyValue(*remove, std::wstring(Key::SafetyDistanceIndex), index);
     }
     twGridItem* added = AddItem(
         *group, twGridItem::Value(L"Add new", -1.0f, L"Add safety distance >= 0.0f for this node item."),
-        L"Set Safety Distance", &n);
-    SetPropertyValue(*added, L"Safety Distance Index", twVariant(-1));
+        Key::SetSafetyDistance, &n);
+    SetPropertyValue(*added, std::wstring(Key::SafetyDistanceIndex), twVariant(-1));
     Editable(*added);
     group->Expand(false);
     parent.AddSubItem(std::move(group));
@@ -403,10 +411,10 @@ void twNodeProperties::AddOriginProperties(const vnNodeID& node, const vnSynchro
     parent.AddSubItem(std::move(group));
 }
 
-bool twNodeProperties::CollectValues(std::initializer_list<const wchar_t*> keys, Properties& bag) {
+bool twNodeProperties::CollectValues(std::initializer_list<std::wstring_view> keys, Properties& bag) {
     bool first = true;
-    for (const wchar_t* key : keys) {
-        const twGridItem* found = grid_.FindProperty(key, &bag);
+    for (const std::wstring_view key : keys) {
+        const twGridItem* found = grid_.FindProperty(misc::twstring(key), &bag);
         if (!found && first)
             return false;
         if (found)
@@ -419,14 +427,14 @@ bool twNodeProperties::CollectValues(std::initializer_list<const wchar_t*> keys,
 bool twNodeProperties::Collect(const misc::twstring& key, twGridItem& item, Properties& bag) {
     // Only the commands read their value as a Boolean: a name or a node type is text.
     const auto isTrue = [&item] { return item.GetValue().ToBool(); };
-    if (key == L"Add Node") {
+    if (IsKey(key, Key::AddNode)) {
         const bool add = isTrue();
         SetFalse(item);
-        return add && CollectValues({L"Node Type", L"Node Parent ID", L"Node Name"}, bag);
+        return add && CollectValues({Key::NodeType, Key::NodeParentID, Key::NodeName}, bag);
     }
-    if (key == L"Set Origin") {
-        if (!isTrue() || !CollectValues({L"Origin X", L"Origin Y", L"Origin Z", L"Origin Angle",
-                                         L"Origin Axis X", L"Origin Axis Y", L"Origin Axis Z"},
+    if (IsKey(key, Key::SetOrigin)) {
+        if (!isTrue() || !CollectValues({Key::OriginX, Key::OriginY, Key::OriginZ, Key::OriginAngle,
+                                         Key::OriginAxisX, Key::OriginAxisY, Key::OriginAxisZ},
                                         bag)) {
             if (isTrue())
                 AppTrace(L"twVNNodePropertiesBar::OnPropertyChanged() can't find origin properties.");
@@ -435,41 +443,42 @@ bool twNodeProperties::Collect(const misc::twstring& key, twGridItem& item, Prop
         }
         return true;
     }
-    if (key == L"Set Axis") {
+    if (IsKey(key, Key::SetAxis)) {
         if (!isTrue()) {
             SetFalse(item);
             return false;
         }
-        if (!CollectValues({L"Axis Direction X", L"Axis Direction Y", L"Axis Direction Z", L"Axis Position X",
-                            L"Axis Position Y", L"Axis Position Z", L"Axis Value"},
+        if (!CollectValues({Key::AxisDirectionX, Key::AxisDirectionY, Key::AxisDirectionZ, Key::AxisPositionX,
+                            Key::AxisPositionY, Key::AxisPositionZ, Key::AxisValue},
                            bag)) {
             AppTrace(L"twVNNodePropertiesBar::OnPropertyChanged() can't find Axis Node properties.");
             return false;
         }
         return true;
     }
-    if (key == L"Node Visible" || key == L"Collision Check" || key == L"Collision Add To Scene") {
+    if (IsKey(key, Key::NodeVisible) || IsKey(key, Key::CollisionCheck) ||
+        IsKey(key, Key::CollisionAddToScene)) {
         const twGridItem* found = grid_.FindProperty(key, &bag);
         if (!found) {
             AppTrace(L"twVNNodePropertiesBar::OnPropertyChanged() can't find '" + key + L"' properties.");
             return false;
         }
-        bag.Set(key == L"Node Visible" ? misc::twstring(L"Visible") : key, found->GetValue());
+        bag.Set(IsKey(key, Key::NodeVisible) ? Key::Visible : std::wstring_view(key), found->GetValue());
         return true;
     }
-    if (key == L"Node Process ID") {
+    if (IsKey(key, Key::NodeProcessID)) {
         const vnProcessID process(item.GetValue().ToInt());
-        twGridItem* operation = grid_.FindProperty(L"Node Operation ID", &bag);
+        twGridItem* operation = grid_.FindProperty(misc::twstring(Key::NodeOperationID), &bag);
         twVornalInterface* library = document_->GetManager();
         if (operation && library && library->ProcessExists(process))
             operation->SetValue(library->GetProcessOperation(process).GetID());
         return true;
     }
-    if (key == L"Set Safety Distance") {
+    if (IsKey(key, Key::SetSafetyDistance)) {
         bag.Set(key, item.GetValue());
         return true;
     }
-    if (key == L"Remove Safety Distance") {
+    if (IsKey(key, Key::RemoveSafetyDistance)) {
         if (!isTrue()) {
             SetFalse(item);
             return false;
@@ -497,7 +506,7 @@ int twNodeProperties::OnPropertyChanged(twGridItem* item) {
     Properties bag = *item->GetBag();
 
     const auto guarded = std::find_if(std::begin(GuardedKeys), std::end(GuardedKeys),
-                                      [&](const GuardedKey& g) { return key == g.key; });
+                                      [&](const GuardedKey& g) { return IsKey(key, g.key); });
     bool dispatch = false;
     if (guarded != std::end(GuardedKeys)) {
         try {
@@ -519,7 +528,7 @@ int twNodeProperties::OnPropertyChanged(twGridItem* item) {
     if (dispatch_)
         document->RunGuarded([&] { dispatch_(key, value, &bag); });
     // The dispatcher may have rebuilt the grid: the changed item is then no longer shown.
-    if ((key == L"Set Origin" || key == L"Set Axis") && grid_.GetGeneration() == generation &&
+    if ((IsKey(key, Key::SetOrigin) || IsKey(key, Key::SetAxis)) && grid_.GetGeneration() == generation &&
         grid_.Contains(item))
         SetFalse(*item);
     return 0;

@@ -4,6 +4,8 @@
 
 #include "twVornalInterface/vnTypes.h"
 
+#include <initializer_list>
+#include <string_view>
 #include <vector>
 
 class CVornalApplicationDoc;
@@ -50,7 +52,7 @@ private:
     bool Collect(const misc::twstring& key, twGridItem& item, Properties& bag);
     // Copies the values of the named items into the bag under their keys; false when the first is
     // missing.
-    bool CollectValues(std::initializer_list<const wchar_t*> keys, Properties& bag);
+    bool CollectValues(std::initializer_list<std::wstring_view> keys, Properties& bag);
 
     CVornalApplicationDoc* document_ = nullptr;
     twPropertyDispatch dispatch_;

@@ -1,6 +1,7 @@
 #include "document/twPropertyGrid.h"
 
 #include "document/AppTrace.h"
+#include "document/SettingsKeys.h"
 #include "document/VornalApplicationDoc.h"
 
 #include "misc/twException.h"
@@ -9,6 +10,8 @@
 #include <cmath>
 #include <cstdarg>
 #include <cwchar>
+
+namespace Key = SettingsKeys;
 
 twGridItem::twGridItem(Kind kind, misc::twstring label, twVariant value, misc::twstring description)
     : kind_(kind), label_(std::move(label)), value_(std::move(value)), description_(std::move(description)) {}
@@ -72,9 +75,9 @@ void twGridItem::DropBags() {
 
 misc::twstring KeyOf(const twGridItem& item) {
     const Properties* bag = item.GetBag();
-    if (!bag || !bag->Has(L"KEY"))
+    if (!bag || !bag->Has(Key::ItemKey))
         return {};
-    return bag->Get(L"KEY").ToText();
+    return bag->Get(Key::ItemKey).ToText();
 }
 
 misc::twstring ChangedKey(const CVornalApplicationDoc& document, const twGridItem* item, const wchar_t* bar) {
@@ -94,13 +97,13 @@ namespace {
 
 // An entry the filter makes the lookup compare; a candidate without it is an error of the grid's
 // building, reported as the bag reports a missing key.
-const twVariant CompareEntry(const Properties& bag, const wchar_t* name) {
+const twVariant CompareEntry(const Properties& bag, std::wstring_view name) {
     if (!bag.Has(name))
-        throw misc::twException(0, misc::twstring(L"unknwon property : ") + name);
+        throw misc::twException(0, misc::twstring(L"unknwon property : ") + misc::twstring(name));
     return bag.Get(name);
 }
 
-bool SameID(const Properties& filter, const Properties& candidate, const wchar_t* name) {
+bool SameID(const Properties& filter, const Properties& candidate, std::wstring_view name) {
     if (!filter.Has(name))
         return true;
     const int wanted = filter.Get(name).ToInt();
@@ -111,18 +114,19 @@ bool SameID(const Properties& filter, const Properties& candidate, const wchar_t
 
 bool twPropertyGrid::Passes(const twGridItem& candidate, const Properties& filter, bool subItem) const {
     const Properties& bag = *candidate.GetBag();
-    if (!SameID(filter, bag, L"prID") || !SameID(filter, bag, L"opID") || !SameID(filter, bag, L"mvID"))
+    if (!SameID(filter, bag, Key::ItemProcess) || !SameID(filter, bag, Key::ItemOperation) ||
+        !SameID(filter, bag, Key::ItemMove))
         return false;
-    if (filter.Has(L"synPos")) {
-        const float wanted = filter.Get(L"synPos").ToFloat();
+    if (filter.Has(Key::ItemSynchronousPosition)) {
+        const float wanted = filter.Get(Key::ItemSynchronousPosition).ToFloat();
         // A NaN is not "0 or greater": it matches everything, as a negative time does.
-        if (wanted >= 0.0f && !(CompareEntry(bag, L"synPos").ToFloat() == wanted))
+        if (wanted >= 0.0f && !(CompareEntry(bag, Key::ItemSynchronousPosition).ToFloat() == wanted))
             return false;
     }
-    if (subItem && filter_ == Filter::SafetyDistance && filter.Has(L"nodeID") &&
-        filter.Has(L"Safety Distance Index")) {
-        if (CompareEntry(bag, L"Safety Distance Index").ToInt() !=
-            filter.Get(L"Safety Distance Index").ToInt())
+    if (subItem && filter_ == Filter::SafetyDistance && filter.Has(Key::ItemNode) &&
+        filter.Has(Key::SafetyDistanceIndex)) {
+        if (CompareEntry(bag, Key::SafetyDistanceIndex).ToInt() !=
+            filter.Get(Key::SafetyDistanceIndex).ToInt())
             return false;
     }
     return true;
@@ -198,21 +202,21 @@ twPropertyGrid::HandlerScope::~HandlerScope() {
 }
 
 void SetPropertyKey(twGridItem& item, std::wstring key) {
-    item.Bag().Set(L"KEY", twVariant(key));
+    item.Bag().Set(Key::ItemKey, twVariant(key));
 }
 void SetPropertyNodeID(twGridItem& item, int node) {
-    item.Bag().Set(L"nodeID", twVariant(node));
+    item.Bag().Set(Key::ItemNode, twVariant(node));
 }
 void SetPropertyProcessID(twGridItem& item, int process) {
-    item.Bag().Set(L"prID", twVariant(process));
+    item.Bag().Set(Key::ItemProcess, twVariant(process));
 }
 void SetPropertyOperationID(twGridItem& item, int operation) {
-    item.Bag().Set(L"opID", twVariant(operation));
+    item.Bag().Set(Key::ItemOperation, twVariant(operation));
 }
 void SetPropertySynPos(twGridItem& item, float time) {
-    item.Bag().Set(L"synPos", twVariant(time));
+    item.Bag().Set(Key::ItemSynchronousPosition, twVariant(time));
 }
-void SetPropertyValue(twGridItem& item, const std::wstring& name, const twVariant& value) {
+void SetPropertyValue(twGridItem& item, std::wstring_view name, const twVariant& value) {
     item.Bag().Set(name, value);
 }
 
@@ -241,11 +245,11 @@ twGridItem* AddOriginItems(twGridItem& group, const Vornal::vnOrigin& origin, fl
                            const std::function<void(twGridItem&)>& ids) {
     const float angle = origin.GetRotationAngle();
     const cadcam::twTPoint3d<float> axis = origin.GetRotationAxis();
-    const auto add = [&](const wchar_t* label, const wchar_t* key, twVariant value,
+    const auto add = [&](const wchar_t* label, std::wstring_view key, twVariant value,
                          misc::twstring description) {
         twGridItem* item =
             group.AddSubItem(twGridItem::Value(label, std::move(value), std::move(description)));
-        SetPropertyKey(*item, key);
+        SetPropertyKey(*item, std::wstring(key));
         ids(*item);
         SetPropertySynPos(*item, t);
         return item;
@@ -254,16 +258,16 @@ twGridItem* AddOriginItems(twGridItem& group, const Vornal::vnOrigin& origin, fl
         return FormatText(L"%ls coordinate of the %ls at synchronous position %8.2f", name, noun,
                           static_cast<double>(t));
     };
-    add(L"Position", L"Origin Position", FormatText(L"%.2f", static_cast<double>(t)),
+    add(L"Position", Key::OriginPosition, FormatText(L"%.2f", static_cast<double>(t)),
         FormatText(positionFormat, static_cast<double>(t)))
         ->AllowEdit(false);
-    add(L"Origin X", L"Origin X", origin.position.x, coordinate(L"X"));
-    add(L"Origin Y", L"Origin Y", origin.position.y, coordinate(L"Y"));
-    add(L"Origin Z", L"Origin Z", origin.position.z, coordinate(L"Z"));
-    add(L"Origin Angle", L"Origin Angle", angle, L"Rotation angle");
-    add(L"Origin Axis X", L"Origin Axis X", axis.x, L"Rotation Axis X");
-    add(L"Origin Axis Y", L"Origin Axis Y", axis.y, L"Rotation Axis Y");
-    add(L"Origin Axis Z", L"Origin Axis Z", axis.z, L"Rotation Axis Z");
-    return add(L"Set Origin", L"Set Origin", false,
+    add(L"Origin X", Key::OriginX, origin.position.x, coordinate(L"X"));
+    add(L"Origin Y", Key::OriginY, origin.position.y, coordinate(L"Y"));
+    add(L"Origin Z", Key::OriginZ, origin.position.z, coordinate(L"Z"));
+    add(L"Origin Angle", Key::OriginAngle, angle, L"Rotation angle");
+    add(L"Origin Axis X", Key::OriginAxisX, axis.x, L"Rotation Axis X");
+    add(L"Origin Axis Y", Key::OriginAxisY, axis.y, L"Rotation Axis Y");
+    add(L"Origin Axis Z", Key::OriginAxisZ, axis.z, L"Rotation Axis Z");
+    return add(L"Set Origin", Key::SetOrigin, false,
                L"Set this Origin. First the rotation, then the translation is calculated.");
 }

@@ -158,7 +158,7 @@ void SetPropertyNodeID(twGridItem& item, int node);
 void SetPropertyProcessID(twGridItem& item, int process);
 void SetPropertyOperationID(twGridItem& item, int operation);
 void SetPropertySynPos(twGridItem& item, float time);
-void SetPropertyValue(twGridItem& item, const std::wstring& name, const twVariant& value);
+void SetPropertyValue(twGridItem& item, std::wstring_view name, const twVariant& value);
 
 // The bar's own value change: the widget shows it and no change is reported.
 void SetFalse(twGridItem& item);

@@ -212,7 +212,8 @@ bool SelectSimulationEntry(CVornalApplicationDoc& document, const SimulationInde
 bool ActivateSimulationEntry(CVornalApplicationDoc& document, const SimulationIndex& entry) {
     if (!(entry.time >= 0.0f))
         return false;
-    if (document.RefusedWhileRunning(L"Simulate to a synchronous position"))
+    if (!CVornalApplicationDoc::SimulationChange(document, L"Simulate to a synchronous position",
+                                                 CVornalApplicationDoc::SimulationChange::Needs::Nothing))
         return false;
     Vornal::twVornalInterface* library = document.GetManager();
     SimulationIndex target = document.GetCurrentIndex();

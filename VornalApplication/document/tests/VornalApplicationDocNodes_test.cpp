@@ -5,6 +5,8 @@
 #include <gmock/gmock.h>
 
 #include <filesystem>
+#include <functional>
+#include <set>
 
 using ::testing::Contains;
 using ::testing::ElementsAre;
@@ -352,4 +354,91 @@ TEST_F(NodeEditTest, TheReadersMessageNamesTheFile) {
     ASSERT_EQ(Shown().size(), 1u);
     EXPECT_THAT(Shown()[0], HasSubstr("truncated.stl"));
     EXPECT_EQ(TheChain().elements.size(), 2u);
+}
+
+// A key that lost its row would be taken for an unknown key and dropped without a word: every key
+// of the document's table is edited here once and must leave its mark, and none is left untried.
+TEST_F(NodeEditTest, EveryKeyOfTheTableReachesItsAction) {
+    const int spare = library.AddTestNode(NodePointer(new Vornal::vnKinematicFreeNode));
+    library.safetyDistances = {{"tool 3", {1.0f}}, {"process 4", {1.0f, 2.0f}}};
+    struct Case {
+        const wchar_t* key;
+        int node;
+        twVariant value;
+        Properties siblings;
+        std::function<bool()> acted;
+    };
+    // In an order in which no edit spoils the one after it.
+    const Case cases[] = {
+        {L"Node Name", Tool, L"spindle", {}, [&] { return Node(Tool).GetName() == L"spindle"; }},
+        {L"Node Parent ID", Axis, 2, {}, [&] { return Node(Axis).GetParent().GetID() == 2; }},
+        {L"Node Operation ID",
+         Free,
+         6,
+         {},
+         [&] { return NodeAs<Vornal::vnKinematicFreeNode>(Free).operation.GetID() == 6; }},
+        {L"Node Visible", Chain, true, Bag({{L"Visible", false}}), [&] { return !TheChain().visible; }},
+        {L"Node Mesh Color", Chain, 0x000000FFu, Bag({{L"ChainElementID", 1}}),
+         [&] { return TheChain().elements.at(1).color.red == 1.0f; }},
+        {L"Node Mesh Alpha", Chain, 0.25f, Bag({{L"ChainElementID", 1}}),
+         [&] { return TheChain().elements.at(1).color.alpha == 0.25f; }},
+        {L"Node Mesh Wire", Chain, true, Bag({{L"ChainElementID", 1}}),
+         [&] { return TheChain().elements.at(1).wire; }},
+        {L"Collision Check", Tool, false, Bag({{L"Collision Check", true}}),
+         [&] { return library.collisionChecked.count("tool 3") == 1; }},
+        {L"Collision Add To Scene", Tool, false, Bag({{L"Collision Add To Scene", true}}),
+         [&] { return library.inCollisionScene.count("tool 3") == 1; }},
+        {L"Set Safety Distance", Tool, 2.5f,
+         Bag({{L"Safety Distance Index", -1}, {L"Set Safety Distance", 2.5f}}),
+         [&] {
+             return library.safetyDistances.at("tool 3") == std::vector<float>{1.0f, 2.5f};
+         }},
+        {L"Remove Safety Distance", Process, true, Bag({{L"Safety Distance Index", 0}}),
+         [&] { return library.safetyDistances.at("process 4") == std::vector<float>{2.0f}; }},
+        {L"Set Axis", Axis, true,
+         Bag({{L"Axis Direction X", 1.0f},
+              {L"Axis Direction Y", 0.0f},
+              {L"Axis Direction Z", 0.0f},
+              {L"Axis Position X", 0.0f},
+              {L"Axis Position Y", 0.0f},
+              {L"Axis Position Z", 0.0f},
+              {L"Axis Value", 45.0f}}),
+         [&] { return NodeAs<Vornal::vnKinematicAxisNode>(Axis).value == 45.0f; }},
+        {L"Node Add Mesh", Chain, true, {}, [&] { return chooser->Requests().size() == 1; }},
+        {L"Node Scale Mesh", Chain, 2.0f, Bag({{L"ChainElementID", 1}}),
+         [&] { return TheChain().elements.count(1) == 0 && TheChain().elements.count(2) == 1; }},
+        {L"Node Remove Mesh", Chain, true, Bag({{L"ChainElementID", 0}}),
+         [&] { return TheChain().elements.count(0) == 0; }},
+        {L"Node Process ID",
+         Process,
+         8,
+         {},
+         [&] { return NodeAs<Vornal::vnKinematicProcessNode>(Process).process.GetID() == 8; }},
+        {L"Node Tool ID",
+         Tool,
+         9,
+         {},
+         [&] { return NodeAs<Vornal::vnKinematicToolNode>(Tool).tool.GetID() == 9; }},
+        {L"Node MeshChain ID",
+         Chain,
+         7,
+         {},
+         [&] { return NodeAs<Vornal::vnKinematicMeshChainNode>(Chain).meshChain.GetID() == 7; }},
+        {L"Remove Node", spare, true, {}, [&] { return library.nodes.count(spare) == 0; }},
+    };
+    Files({std::nullopt});
+    std::set<std::wstring> tried;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(misc::ToUtf8(c.key));
+        Answers({});
+        ASSERT_FALSE(c.acted());
+        NodeEdit(c.node, c.key, c.value, c.siblings);
+        EXPECT_TRUE(c.acted());
+        EXPECT_THAT(Shown(), IsEmpty());
+        tried.insert(c.key);
+    }
+    const std::vector<std::wstring_view> keys = CVornalApplicationDoc::NodeEditKeys();
+    for (const std::wstring_view key : keys)
+        EXPECT_EQ(tried.count(std::wstring(key)), 1u) << "untried: " << misc::ToUtf8(key);
+    EXPECT_EQ(keys.size(), tried.size());
 }
