@@ -100,6 +100,25 @@ inline constexpr std::wstring_view ItemOperation = L"opID";
 inline constexpr std::wstring_view ItemMove = L"mvID";
 inline constexpr std::wstring_view ItemSynchronousPosition = L"synPos";
 
+// Simulation grid: the commands and entries of its groups that are no settings
+inline constexpr std::wstring_view AddChunkProcess = L"Add Chunk Process";
+inline constexpr std::wstring_view StockAreaDumpContour = L"StockArea Dump Contour";
+inline constexpr std::wstring_view StockEdgesDumpContour = L"StockEdges Dump Contour";
+inline constexpr std::wstring_view DeviationSettings = L"Deviation Settings";
+inline constexpr std::wstring_view SelectFixture = L"Select Fixture";
+inline constexpr std::wstring_view AddFixture = L"Add Fixture";
+inline constexpr std::wstring_view AddFixtureSelection = L"Add Fixture selection";
+inline constexpr std::wstring_view SynchronousPositionTime = L"SynchronousPosition Time";
+inline constexpr std::wstring_view SynchronousPositionUserDefined = L"SynchronousPosition UserDefined";
+inline constexpr std::wstring_view SynchronousPositionSave = L"SynchronousPosition Save";
+inline constexpr std::wstring_view SynchronousPositionChunkDetection = L"SynchronousPosition ChunkDetection";
+inline constexpr std::wstring_view OperationChannel = L"Operation Channel";
+inline constexpr std::wstring_view OperationColor = L"Operation Color";
+inline constexpr std::wstring_view OperationStartTime = L"Operation Start Time";
+inline constexpr std::wstring_view OperationEndTime = L"Operation End Time";
+inline constexpr std::wstring_view DumpOperation = L"Dump Operation";
+inline constexpr std::wstring_view RemoveOperation = L"Remove Operation";
+
 // Origins of nodes and workpieces: the coordinates gathered when "Set Origin" is set
 inline constexpr std::wstring_view OriginPosition = L"Origin Position";
 inline constexpr std::wstring_view OriginX = L"Origin X";

@@ -259,7 +259,7 @@ void CVornalApplicationDoc::ResetMeasurement() {
 }
 
 void CVornalApplicationDoc::RemoveProcess(const Vornal::vnProcessID& process) {
-    const SimulationChange change(*this, L"Remove Process");
+    const SimulationChange change(*this, Key::RemoveProcess);
     if (!change)
         return;
     Vornal::twVornalInterface* const manager = change.Library();

@@ -16,9 +16,6 @@ namespace {
 
 namespace Key = SettingsKeys;
 
-// Entries of the sibling bag.
-constexpr std::wstring_view FixtureSelectionKey = L"Add Fixture selection";
-
 constexpr std::wstring_view UnknownNodeType =
     L"twVNNodePropertiesBar::AddOriginProperties() unknown node type descriptor";
 
@@ -89,12 +86,12 @@ bool CVornalApplicationDoc::DispatchToObjects(const misc::twstring& key, const t
         return false;
     }
 
-    if (IsKey(key, L"SynchronousPosition ChunkDetection") || IsKey(key, L"SynchronousPosition Save") ||
-        IsKey(key, L"Add Chunk Process")) {
+    if (IsKey(key, Key::SynchronousPositionChunkDetection) || IsKey(key, Key::SynchronousPositionSave) ||
+        IsKey(key, Key::AddChunkProcess)) {
         Vornal::twVornalInterface* manager = GetManager();
         // Without a library the command is dropped before a refusal could be traced.
         if (manager != nullptr && SimulationChange(*this, key)) {
-            if (IsKey(key, L"Add Chunk Process")) {
+            if (IsKey(key, Key::AddChunkProcess)) {
                 const Vornal::vnProcessID process = manager->AddChunkProcess();
                 Properties bag = SetDefaultProcessProperties();
                 bag.Set(Key::IsValid, true);
@@ -106,13 +103,13 @@ bool CVornalApplicationDoc::DispatchToObjects(const misc::twstring& key, const t
             } else {
                 const Vornal::vnSynchronousPosition position =
                     PositionAt(siblings.Get(Key::ItemSynchronousPosition).ToFloat());
-                if (IsKey(key, L"SynchronousPosition Save"))
+                if (IsKey(key, Key::SynchronousPositionSave))
                     manager->SetSynchronousPosition(position, value.ToBool());
                 else
                     manager->SetChunkDetection(position, value.ToBool());
             }
         }
-    } else if (IsKey(key, L"StockArea Dump Contour") || IsKey(key, L"StockEdges Dump Contour")) {
+    } else if (IsKey(key, Key::StockAreaDumpContour) || IsKey(key, Key::StockEdgesDumpContour)) {
         Host().UpdateOutputWindow(key, GetCurrentIndex());
     }
 
@@ -121,8 +118,8 @@ bool CVornalApplicationDoc::DispatchToObjects(const misc::twstring& key, const t
         if (IsProcessValid(process)) {
             if (m_processSettings.Get(process).Has(key)) {
                 OnProcessPropertyChanged(key, value, process);
-            } else if (IsKey(key, L"Add Fixture")) {
-                if (!siblings.Has(FixtureSelectionKey))
+            } else if (IsKey(key, Key::AddFixture)) {
+                if (!siblings.Has(Key::AddFixtureSelection))
                     return false;
                 AddFixtureFromSiblings(process, siblings);
             }
@@ -245,10 +242,10 @@ void CVornalApplicationDoc::SetOriginFromSiblings(const Properties& siblings) {
 
 void CVornalApplicationDoc::AddFixtureFromSiblings(const Vornal::vnProcessID& process,
                                                    const Properties& siblings) {
-    const int selection = siblings.Get(FixtureSelectionKey).ToInt();
+    const int selection = siblings.Get(Key::AddFixtureSelection).ToInt();
     if (selection < 0 || static_cast<std::size_t>(selection) >= m_pickedPoints.size())
         return;
-    const SimulationChange change(*this, L"Add Fixture");
+    const SimulationChange change(*this, Key::AddFixture);
     if (!change)
         return;
     Vornal::twVornalInterface* const manager = change.Library();
@@ -375,20 +372,20 @@ void CVornalApplicationDoc::OnOperationPropertyChanged(const misc::twstring& key
                                                        const Vornal::vnOperationID& operation) {
     if (!OperationExists(operation))
         return;
-    const bool dump = IsKey(key, L"Dump Operation");
+    const bool dump = IsKey(key, Key::DumpOperation);
     if (!dump && !SimulationChange(*this, L"operation edit " + key, SimulationChange::Needs::Nothing))
         return;
     RunGuarded([&] {
         Vornal::twVornalInterface* manager = GetManager();
         SimulationIndex index = GetCurrentIndex();
-        if (IsKey(key, L"Remove Operation")) {
+        if (IsKey(key, Key::RemoveOperation)) {
             manager->RemoveOperation(operation);
             index.operation = Vornal::vnOperationID(-1);
             index.time = -1.0f;
             SetCurrentIndex(index);
             Host().UpdateUI(index);
             Host().ResetTimeline();
-        } else if (IsKey(key, L"Operation Color")) {
+        } else if (IsKey(key, Key::OperationColor)) {
             const float colorKey = static_cast<float>(operation.GetID());
             const std::size_t changed = ColorEntryIndex(m_operationColors, colorKey);
             // The list has no writer for one entry: rebuilt in its order with that entry changed.
@@ -401,7 +398,7 @@ void CVornalApplicationDoc::OnOperationPropertyChanged(const misc::twstring& key
             m_operationColors = colors;
             ApplyDeviationColors();
             Host().ResetTimeline();
-        } else if (IsKey(key, L"Operation Start Time")) {
+        } else if (IsKey(key, Key::OperationStartTime)) {
             ApplyOperationStartTime(operation, value);
             index.operation = operation;
             index.time = manager->GetOperationStartTime(operation) + manager->GetOperationDuration(operation);

@@ -28,7 +28,7 @@ namespace Key = SettingsKeys;
 twGridItem* AddItem(twGridItem& group, std::unique_ptr<twGridItem> item, std::wstring_view key,
                     const int* node) {
     twGridItem* added = group.AddSubItem(std::move(item));
-    SetPropertyKey(*added, std::wstring(key));
+    SetPropertyKey(*added, key);
     if (node)
         SetPropertyNodeID(*added, *node);
     return added;
@@ -216,8 +216,7 @@ void twNodeProperties::AddChainElementProperties(const vnNodeID& node, twGridIte
         const vnColor colour = library->GetChainElementColor(chain, element);
         const twVariant elementID(element.GetID());
         const auto add = [&](std::unique_ptr<twGridItem> item, std::wstring_view key) {
-            SetPropertyValue(*AddItem(*group, std::move(item), key, &n), std::wstring(Key::ChainElementID),
-                             elementID);
+            SetPropertyValue(*AddItem(*group, std::move(item), key, &n), Key::ChainElementID, elementID);
         };
         add(twGridItem::Colour(L"Mesh Color", ColorToPacked(colour), L"Base color to use for the mesh."),
             Key::NodeMeshColor);
@@ -345,19 +344,19 @@ void twNodeProperties::AddSafetyDistanceProperties(twGridItem& parent, const vnN
                     twGridItem::Value(FormatText(L"dist %u", static_cast<unsigned>(i)), distances[i],
                                       L"Safety distance for this node item."),
                     Key::SetSafetyDistance, &n);
-        SetPropertyValue(*distance, std::wstring(Key::SafetyDistanceIndex), index);
+        SetPropertyValue(*distance, Key::SafetyDistanceIndex, index);
         Editable(*distance);
         twGridItem* remove =
             AddItem(*group,
                     twGridItem::Value(FormatText(L"remove %u", static_cast<unsigned>(i)), false,
                                       L"Remove this distance from the distance list."),
                     Key::RemoveSafetyDistance, &n);
-        SetPropertyValue(*remove, std::wstring(Key::SafetyDistanceIndex), index);
+        SetPropertyValue(*remove, Key::SafetyDistanceIndex, index);
     }
     twGridItem* added = AddItem(
         *group, twGridItem::Value(L"Add new", -1.0f, L"Add safety distance >= 0.0f for this node item."),
         Key::SetSafetyDistance, &n);
-    SetPropertyValue(*added, std::wstring(Key::SafetyDistanceIndex), twVariant(-1));
+    SetPropertyValue(*added, Key::SafetyDistanceIndex, twVariant(-1));
     Editable(*added);
     group->Expand(false);
     parent.AddSubItem(std::move(group));

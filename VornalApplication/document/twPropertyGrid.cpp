@@ -201,7 +201,7 @@ twPropertyGrid::HandlerScope::~HandlerScope() {
         grid_.onRetiredFreed();
 }
 
-void SetPropertyKey(twGridItem& item, std::wstring key) {
+void SetPropertyKey(twGridItem& item, std::wstring_view key) {
     item.Bag().Set(Key::ItemKey, twVariant(key));
 }
 void SetPropertyNodeID(twGridItem& item, int node) {
@@ -249,7 +249,7 @@ twGridItem* AddOriginItems(twGridItem& group, const Vornal::vnOrigin& origin, fl
                          misc::twstring description) {
         twGridItem* item =
             group.AddSubItem(twGridItem::Value(label, std::move(value), std::move(description)));
-        SetPropertyKey(*item, std::wstring(key));
+        SetPropertyKey(*item, key);
         ids(*item);
         SetPropertySynPos(*item, t);
         return item;

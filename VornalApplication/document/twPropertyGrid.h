@@ -153,7 +153,7 @@ class CVornalApplicationDoc;
 misc::twstring ChangedKey(const CVornalApplicationDoc& document, const twGridItem* item, const wchar_t* bar);
 
 // Item bag entries written by the bars; each creates the bag on first use.
-void SetPropertyKey(twGridItem& item, std::wstring key);
+void SetPropertyKey(twGridItem& item, std::wstring_view key);
 void SetPropertyNodeID(twGridItem& item, int node);
 void SetPropertyProcessID(twGridItem& item, int process);
 void SetPropertyOperationID(twGridItem& item, int operation);

@@ -1,6 +1,8 @@
 #include "document/twSimulationProperties.h"
 
 #include "document/AppTrace.h"
+#include "document/PropertyEdits.h"
+#include "document/SettingsKeys.h"
 #include "document/SettingsOptions.h"
 #include "document/VornalApplicationDoc.h"
 
@@ -15,6 +17,8 @@
 using namespace Vornal;
 
 namespace {
+
+namespace Key = SettingsKeys;
 
 // A colour setting as the grid shows it; a negative integer (a hand-edited file) keeps its bits.
 std::uint32_t ColourOf(const twVariant& value) {
@@ -31,7 +35,7 @@ public:
     SettingItems(twGridItem& group, const Properties& settings, int process = -1)
         : group_(group), settings_(settings), process_(process) {}
 
-    twGridItem* Add(const wchar_t* label, const wchar_t* key, const wchar_t* description,
+    twGridItem* Add(const wchar_t* label, std::wstring_view key, const wchar_t* description,
                     Shown shown = Shown::Value) {
         const twVariant value = settings_.Get(key);
         return Keep(shown == Shown::Colour ? twGridItem::Colour(label, ColourOf(value), description)
@@ -39,16 +43,16 @@ public:
                     key);
     }
     template <class Options>
-    twGridItem* List(const wchar_t* label, const wchar_t* key, const wchar_t* description,
+    twGridItem* List(const wchar_t* label, std::wstring_view key, const wchar_t* description,
                      const Options& options) {
         return Keep(twGridItem::List(label, settings_.Get(key), description, OptionTexts(options)), key);
     }
-    twGridItem* Action(const wchar_t* label, const wchar_t* key, const wchar_t* description) {
+    twGridItem* Action(const wchar_t* label, std::wstring_view key, const wchar_t* description) {
         return Keep(twGridItem::Value(label, false, description), key);
     }
 
 private:
-    twGridItem* Keep(std::unique_ptr<twGridItem> item, const wchar_t* key) {
+    twGridItem* Keep(std::unique_ptr<twGridItem> item, std::wstring_view key) {
         twGridItem* added = group_.AddSubItem(std::move(item));
         SetPropertyKey(*added, key);
         if (process_ != -1)
@@ -126,52 +130,52 @@ void twSimulationProperties::AddSimulationProperties() {
     const Properties settings = document_->m_settings;
     auto group = twGridItem::Group(L"Simulation Properties");
     SettingItems items(*group, settings);
-    items.Add(L"Animate", L"Animate",
+    items.Add(L"Animate", Key::Animate,
               L"Animate Workpiece removal during simulation, update 3d workpiece display during simulation.");
-    items.Add(L"Update Rate", L"Update Rate", L"Update rate in [mm] move length.");
+    items.Add(L"Update Rate", Key::UpdateRate, L"Update rate in [mm] move length.");
 
     twGridItem* mode = group->AddSubItem(twGridItem::Group(L"Simulation mode"));
     SettingItems modes(*mode, settings);
     const auto& collision = SettingsOptions::CollisionModeOptions;
     modes.List(
-        L"Rapid moves", L"Rapid moves",
+        L"Rapid moves", Key::RapidMoves,
         L"Determine if the tool edge should be checked against collision during rapid moves, or the material "
         L"should just be removed or the rapid moves should be ignored.",
         collision);
     modes.List(
-        L"Non cutting edge", L"Non cutting edge",
+        L"Non cutting edge", Key::NonCuttingEdge,
         L"Determine if the non cutting edge of the tool should be checked against collision, or the material "
         L"should just be removed or the rapid moves should be ignored.",
         collision);
     modes.List(
-        L"Arbor", L"Arbor",
+        L"Arbor", Key::Arbor,
         L"Determine if the arbor should be checked against collision, or the material should just be removed "
         L"or the rapid moves should be ignored.",
         collision);
     modes.List(
-        L"Holder", L"Holder",
+        L"Holder", Key::Holder,
         L"Determine if the tool edge should be checked against collision, or the material should just be "
         L"removed or the rapid moves should be ignored.",
         collision);
 
     twGridItem* colours = group->AddSubItem(twGridItem::Group(L"Tool Colors"));
     SettingItems tool(*colours, settings);
-    tool.Add(L"Tool Edge Color", L"Tool Edge Color", L"Base color to use for the tool edge.", Shown::Colour);
-    tool.Add(L"Tool NCEdge Color", L"Tool NCEdge Color", L"Base color to use for the tool non cutting edge.",
+    tool.Add(L"Tool Edge Color", Key::ToolEdgeColor, L"Base color to use for the tool edge.", Shown::Colour);
+    tool.Add(L"Tool NCEdge Color", Key::ToolNCEdgeColor, L"Base color to use for the tool non cutting edge.",
              Shown::Colour);
-    tool.Add(L"Tool Arbor Color", L"Tool Arbor Color", L"Base color to use for the tool arbor.",
+    tool.Add(L"Tool Arbor Color", Key::ToolArborColor, L"Base color to use for the tool arbor.",
              Shown::Colour);
-    tool.Add(L"Tool Holder Color", L"Tool Holder Color", L"Base color to use for the tool holder.",
+    tool.Add(L"Tool Holder Color", Key::ToolHolderColor, L"Base color to use for the tool holder.",
              Shown::Colour);
-    tool.Add(L"Tool Alpha", L"Tool Alpha", L"Alpha or transparency value 0-1 for the complete tool.");
+    tool.Add(L"Tool Alpha", Key::ToolAlpha, L"Alpha or transparency value 0-1 for the complete tool.");
     colours->Expand(false);
 
-    items.Add(L"Persistence", L"Persistence",
+    items.Add(L"Persistence", Key::Persistence,
               L"Switch the synchronous position serialising on (true) or off (false).");
-    items.Action(L"Add Chunk Process", L"Add Chunk Process", L"Add a empty process to recieve a chunk.");
-    items.Add(L"Remove unfixed", L"RemoveUnfixedChunks",
+    items.Action(L"Add Chunk Process", Key::AddChunkProcess, L"Add a empty process to recieve a chunk.");
+    items.Add(L"Remove unfixed", Key::RemoveUnfixedChunks,
               L"Removes all material, which is NOT FIXED to a clamp. Switch on (true) or off (false).");
-    items.Add(L"Remove fixed", L"RemoveFixedChunks",
+    items.Add(L"Remove fixed", Key::RemoveFixedChunks,
               L"Removes all material, which is FIXED to a clamp. Switch on (true) or off (false).");
     grid_.AddProperty(std::move(group));
 }
@@ -182,39 +186,40 @@ void twSimulationProperties::AddViewProperties() {
     const Properties settings = document_->m_settings;
     auto view = twGridItem::Group(L"3D View");
     SettingItems items(*view, settings);
-    items.Add(L"Show Tool", L"Show Tool", L"Show (true) or hide (false) the tool");
-    items.Add(L"Show Toolpath", L"Show Toolpath", L"Show (true) or hide (false) the tool path lines");
-    items.Add(L"Show Active Toolpath", L"Show Active Toolpath",
+    items.Add(L"Show Tool", Key::ShowTool, L"Show (true) or hide (false) the tool");
+    items.Add(L"Show Toolpath", Key::ShowToolpath, L"Show (true) or hide (false) the tool path lines");
+    items.Add(L"Show Active Toolpath", Key::ShowActiveToolpath,
               L"Show (true) only the active toolpath or (false) all tool path lines");
-    items.Add(L"Show Selected Toolpath", L"Show Selected Toolpath",
+    items.Add(L"Show Selected Toolpath", Key::ShowSelectedToolpath,
               L"Show (true) only the selected toolpath or (false) all tool path lines");
-    items.Add(L"Show Coordinates", L"Show Coordinates", L"Show (true) or hide (false) the coordinates cross");
-    items.Add(L"Use Ortho projection", L"Use Ortho projection",
+    items.Add(L"Show Coordinates", Key::ShowCoordinates,
+              L"Show (true) or hide (false) the coordinates cross");
+    items.Add(L"Use Ortho projection", Key::UseOrthoProjection,
               L"Use Orthogonal projection (true) or perspective projection (false).");
-    items.Add(L"Show Tool BBox", L"Show Tool BB",
+    items.Add(L"Show Tool BBox", Key::ShowToolBB,
               L"Show (true) or hide (false) the last tool operation bounding box.");
-    items.Add(L"Show Stock BBox", L"Show Stock BB",
+    items.Add(L"Show Stock BBox", Key::ShowStockBB,
               L"Show (true) or hide (false) the last stock operation bounding box.");
-    items.Add(L"Background color", L"Background color", L"Color of the view background.", Shown::Colour);
+    items.Add(L"Background color", Key::BackgroundColor, L"Color of the view background.", Shown::Colour);
     grid_.AddProperty(std::move(view));
 
     auto measurement = twGridItem::Group(L"Measurement");
     SettingItems measures(*measurement, settings);
-    measures.Add(L"Show Measurementbox", L"Show Measurementbox",
+    measures.Add(L"Show Measurementbox", Key::ShowMeasurementbox,
                  L"Show (true) or hide (false) the measurement box");
-    measures.Add(L"Show constrain contour", L"Show constrain contour",
+    measures.Add(L"Show constrain contour", Key::ShowConstrainContour,
                  L"Show (true) or hide (false) the constrain contour");
-    measures.Add(L"Show intersection contour", L"Show intersection contour",
+    measures.Add(L"Show intersection contour", Key::ShowIntersectionContour,
                  L"Show (true) or hide (false) the intersection contour");
-    measures.Add(L"Position in list", L"Position in list",
+    measures.Add(L"Position in list", Key::PositionInList,
                  L"Position (contour) in contour list to display. -1 for all closed contours.");
-    measures.Add(L"Position in contour", L"Position in contour",
+    measures.Add(L"Position in contour", Key::PositionInContour,
                  L"Position (index of element) in contour to display. -1 for all elements in the contour.");
-    measures.Add(L"Max Radius", L"Max Radius", L"Max Radius");
+    measures.Add(L"Max Radius", Key::MaxRadius, L"Max Radius");
     measures.Add(
-        L"Threshold", L"Threshold",
+        L"Threshold", Key::Threshold,
         L"Threshold is a maximum allowed chordal deviation (accuracy) between input and the result.");
-    measures.Action(L"Dump Contour", L"StockArea Dump Contour",
+    measures.Action(L"Dump Contour", Key::StockAreaDumpContour,
                     L"Dump the actual measurement contour(s) to the output window.");
     measurement->Expand(false);
     grid_.AddProperty(std::move(measurement));
@@ -225,23 +230,23 @@ void twSimulationProperties::AddDeviationProperties() {
         return;
     const Properties settings = document_->m_settings;
     auto group = twGridItem::Group(L"Deviation Settings");
-    SetPropertyKey(*group, L"Deviation Settings");
+    SetPropertyKey(*group, Key::DeviationSettings);
     SettingItems items(*group, settings);
-    items.Add(L"Number of gradients", L"Number of gradients",
+    items.Add(L"Number of gradients", Key::NumberOfGradients,
               L"Number of gradients should be odd and more than 3.");
-    items.Add(L"Max Deviation", L"Max Deviation", L"Maximum value for the deviation gradient.");
-    items.Add(L"Max Color end", L"Max Color end",
+    items.Add(L"Max Deviation", Key::MaxDeviation, L"Maximum value for the deviation gradient.");
+    items.Add(L"Max Color end", Key::MaxColorEnd,
               L"Color to use for the maximum value of the deviation gradient.", Shown::Colour);
-    items.Add(L"Max Color begin", L"Max Color begin",
+    items.Add(L"Max Color begin", Key::MaxColorBegin,
               L"Color to use for the maximum value of the deviation gradient.", Shown::Colour);
-    items.Add(L"Center Deviation", L"Center Deviation", L"Center value for the deviation gradient.");
-    items.Add(L"Center Color", L"Center Color",
+    items.Add(L"Center Deviation", Key::CenterDeviation, L"Center value for the deviation gradient.");
+    items.Add(L"Center Color", Key::CenterColor,
               L"Color to use for the center value of the deviation gradient.", Shown::Colour);
-    items.Add(L"Min Color end", L"Min Color end",
+    items.Add(L"Min Color end", Key::MinColorEnd,
               L"Color to use for  the minimum value of the deviation gradient.", Shown::Colour);
-    items.Add(L"Min Color begin", L"Min Color begin",
+    items.Add(L"Min Color begin", Key::MinColorBegin,
               L"Color to use for the maximum value of the deviation gradient.", Shown::Colour);
-    items.Add(L"Min Deviation", L"Min Deviation", L"Minimum value for the deviation gradient.");
+    items.Add(L"Min Deviation", Key::MinDeviation, L"Minimum value for the deviation gradient.");
     group->Expand(false);
     grid_.AddProperty(std::move(group));
 }
@@ -251,16 +256,16 @@ void twSimulationProperties::AddSystemInformationProperties() {
         return;
     const Properties settings = document_->m_settings;
     auto group = twGridItem::Group(L"System Information");
-    const auto text = [&](const wchar_t* label, const wchar_t* key, const wchar_t* description) {
+    const auto text = [&](const wchar_t* label, std::wstring_view key, const wchar_t* description) {
         AddFixed(*group, label, settings.Get(key), description);
     };
-    text(L"Builddate", L"BuildDate", L"Date of application build.");
-    text(L"Version", L"Revision", L"Revision of the actaul build.");
-    text(L"Buildpath", L"Buildpath", L"Path used for this build.");
-    text(L"WPO", L"WPO", L"Whole program optimization used?");
-    text(L"WChar type", L"WChar type", L"Which WChar type is used.");
-    text(L"Configuration", L"Configuration", L"Which is the build configuration");
-    text(L"Plattform", L"Plattform", L"Which plattform is targeted.");
+    text(L"Builddate", Key::BuildDate, L"Date of application build.");
+    text(L"Version", Key::Revision, L"Revision of the actaul build.");
+    text(L"Buildpath", Key::Buildpath, L"Path used for this build.");
+    text(L"WPO", Key::WPO, L"Whole program optimization used?");
+    text(L"WChar type", Key::WCharType, L"Which WChar type is used.");
+    text(L"Configuration", Key::Configuration, L"Which is the build configuration");
+    text(L"Plattform", Key::Plattform, L"Which plattform is targeted.");
     const twVornalInterface* library = document_->GetManager();
     const unsigned bytes = library ? static_cast<unsigned>(library->GetMemoryUsage()) : 0u;
     AddFixed(*group, L"Memory usage", bytes / 1000000u, L"Actual used simulation memory in MB.")
@@ -276,30 +281,30 @@ void twSimulationProperties::AddProcessProperties(const SimulationIndex& index) 
     const Properties settings = document_->m_processSettings.Get(process);
     auto group = twGridItem::Group(document_->GetManager()->GetProcessName(process));
     SettingItems items(*group, settings, process.GetID());
-    items.List(L"Data model", L"Data model",
+    items.List(L"Data model", Key::DataModel,
                L"Defines what data model should be used during removal simulation",
                SettingsOptions::DataModelOptions);
-    items.List(L"Accuracy", L"Accuracy", L"Relative accuracy to use for the workpiece precision.",
+    items.List(L"Accuracy", Key::Accuracy, L"Relative accuracy to use for the workpiece precision.",
                SettingsOptions::AccuracyOptions);
-    twGridItem* precision = items.Add(L"Precision", L"Precision", L"Precision in [mm]");
+    twGridItem* precision = items.Add(L"Precision", Key::Precision, L"Precision in [mm]");
     precision->AllowEdit(false);
     precision->Enable(false);
-    items.Add(L"Export mesh error", L"ExportMeshError", L"Reduction error of the exported mesh [mm]");
-    items.Add(L"Transform X", L"TransformX", L"Offset of the workpiece in X direction in [mm]");
-    items.Add(L"Transform Y", L"TransformY", L"Offset of the workpiece in Y direction in [mm]");
-    items.Add(L"Transform Z", L"TransformZ", L"Offset of the workpiece in Z direction in [mm]");
-    items.Add(L"Delete Process", L"Remove Process", L"Remove this process from simulation!");
-    items.Add(L"Show Stock", L"Show Workpiece", L"Show (true) or hide (false) the workpiece");
-    items.Add(L"Show Targetshape", L"Show Targetshape", L"Show (true) or hide (false) the targetshape");
-    items.Add(L"Reset Workpiece", L"Reset Workpiece",
+    items.Add(L"Export mesh error", Key::ExportMeshError, L"Reduction error of the exported mesh [mm]");
+    items.Add(L"Transform X", Key::TransformX, L"Offset of the workpiece in X direction in [mm]");
+    items.Add(L"Transform Y", Key::TransformY, L"Offset of the workpiece in Y direction in [mm]");
+    items.Add(L"Transform Z", Key::TransformZ, L"Offset of the workpiece in Z direction in [mm]");
+    items.Add(L"Delete Process", Key::RemoveProcess, L"Remove this process from simulation!");
+    items.Add(L"Show Stock", Key::ShowWorkpiece, L"Show (true) or hide (false) the workpiece");
+    items.Add(L"Show Targetshape", Key::ShowTargetshape, L"Show (true) or hide (false) the targetshape");
+    items.Add(L"Reset Workpiece", Key::ResetWorkpiece,
               L"Reset the workpiece data to initial state. Removes all temporarily calculated data.");
     items.List(
-        L"Draw mode", L"Draw mode",
+        L"Draw mode", Key::DrawMode,
         L"Defines how the surface on the workpiece should be colorized. Use the renderer to display the wire "
         L"mode.",
         SettingsOptions::DrawModeOptions);
     items.Add(
-        L"Use Renderer", L"Use Renderer",
+        L"Use Renderer", Key::UseRenderer,
         L"Draw() use (true) the Vornal inner indexed abstract renderer for the stock instead of the verifier "
         L"out.");
     AddWorkpieceOriginProperties(index, *group);
@@ -329,11 +334,11 @@ void twSimulationProperties::AddWorkpieceColorProperties(twGridItem& parent, con
     const Properties settings = document_->m_processSettings.Get(process);
     auto group = twGridItem::Group(L"Workpiece Colors");
     SettingItems items(*group, settings, process.GetID());
-    items.Add(L"Stock Color", L"Stock Color",
+    items.Add(L"Stock Color", Key::StockColor,
               L"Base color to use for the workpiece parts which are not modified.", Shown::Colour);
-    items.Add(L"Stock Alpha", L"Stock Alpha", L"Alpha or transparency value 0-1");
-    items.Add(L"Target Color", L"Target Color", L"Base color to use for the target mesh.", Shown::Colour);
-    items.Add(L"Target Alpha", L"Target Alpha", L"Alpha or transparency value 0-1");
+    items.Add(L"Stock Alpha", Key::StockAlpha, L"Alpha or transparency value 0-1");
+    items.Add(L"Target Color", Key::TargetColor, L"Base color to use for the target mesh.", Shown::Colour);
+    items.Add(L"Target Alpha", Key::TargetAlpha, L"Alpha or transparency value 0-1");
     group->Expand(false);
     parent.AddSubItem(std::move(group));
 }
@@ -345,18 +350,18 @@ void twSimulationProperties::AddStockEdgeProperties(const SimulationIndex& index
     auto group = twGridItem::Group(L"Stock Edge Lines");
     SettingItems items(*group, settings, index.process.GetID());
     items.Add(
-        L"Show Stock Edge", L"StockEdges Show",
+        L"Show Stock Edge", Key::StockEdgesShow,
         L"Show (true) or hide (false) the stock grid box. Only visible if 'Use Renderer' is set to true!");
-    items.Add(L"Position in list", L"StockEdges Position in list",
+    items.Add(L"Position in list", Key::StockEdgesPositionInList,
               L"Position (contour) in contour list to display. -1 for all contours.");
-    items.Add(L"Position in contour", L"StockEdges Position in contour",
+    items.Add(L"Position in contour", Key::StockEdgesPositionInContour,
               L"Position (index of element) in contour to display. -1 for all elements in the contour.");
-    items.Add(L"Max Radius", L"StockEdges Max Radius", L"Max Radius");
-    items.Add(L"Threshold", L"StockEdges Threshold",
+    items.Add(L"Max Radius", Key::StockEdgesMaxRadius, L"Max Radius");
+    items.Add(L"Threshold", Key::StockEdgesThreshold,
               L"Threshold is a maximum allowed chordal deviation (accuracy) between input and the result. A "
               L"negative "
               L"value will retrive the contour in raw mode.");
-    items.Action(L"Dump Contour", L"StockEdges Dump Contour",
+    items.Action(L"Dump Contour", Key::StockEdgesDumpContour,
                  L"Dump the actual edge contour to the output window.");
     group->Expand(false);
     parent.AddSubItem(std::move(group));
@@ -383,10 +388,10 @@ void twSimulationProperties::AddFixtureProperties(const SimulationIndex& index, 
             L"Selected Point", texts.front(), L"Add a fixture point from the selected points list.", texts));
         // Only one of the options can be chosen, no text typed in.
         selected->AllowEdit(false);
-        SetPropertyKey(*selected, L"Select Fixture");
+        SetPropertyKey(*selected, Key::SelectFixture);
         twGridItem* add = group->AddSubItem(
             twGridItem::Value(L"Add Fixture", false, L"Set the selected point to the fixture list."));
-        SetPropertyKey(*add, L"Add Fixture");
+        SetPropertyKey(*add, Key::AddFixture);
         SetPropertyProcessID(*add, index.process.GetID());
         SetPropertySynPos(*add, 0.0f);
     } else {
@@ -409,7 +414,7 @@ void twSimulationProperties::AddSynchronousPositionProperties(const vnSynchronou
     }
     auto group =
         twGridItem::Group(FormatText(L"Position %8.2f%ls", static_cast<double>(time), suffix.c_str()));
-    const auto add = [&](const wchar_t* label, const wchar_t* key, bool flag, const wchar_t* description) {
+    const auto add = [&](const wchar_t* label, std::wstring_view key, bool flag, const wchar_t* description) {
         twGridItem* item = group->AddSubItem(twGridItem::Value(label, flag, description));
         SetPropertyKey(*item, key);
         SetPropertySynPos(*item, time);
@@ -417,16 +422,16 @@ void twSimulationProperties::AddSynchronousPositionProperties(const vnSynchronou
     };
     twGridItem* timeItem =
         group->AddSubItem(twGridItem::Value(L"Time", time, L"The time or key of this synchronous position."));
-    SetPropertyKey(*timeItem, L"SynchronousPosition Time");
+    SetPropertyKey(*timeItem, Key::SynchronousPositionTime);
     SetPropertySynPos(*timeItem, time);
     timeItem->Enable(false);
     timeItem->AllowEdit(false);
-    add(L"User Position", L"SynchronousPosition UserDefined", position.GetFlag3(),
+    add(L"User Position", Key::SynchronousPositionUserDefined, position.GetFlag3(),
         L"Synchronous positions are automatic generated or user defined and fixed.")
         ->Enable(false);
-    add(L"Save Position", L"SynchronousPosition Save", position.GetFlag1(),
+    add(L"Save Position", Key::SynchronousPositionSave, position.GetFlag1(),
         L"Save (true) or don't save (false) the synchronous position to disk for the rollback facility.");
-    add(L"Chunk Detection", L"SynchronousPosition ChunkDetection", position.flag2,
+    add(L"Chunk Detection", Key::SynchronousPositionChunkDetection, position.flag2,
         L"Enable (true) or disable (false) the chunk detection from this synchronous position to the next "
         L"position.");
     group->Expand(true);
@@ -469,32 +474,32 @@ void twSimulationProperties::AddOperationProperties(const vnOperationID& operati
     const float end = start + library->GetOperationDuration(operation);
 
     auto group = twGridItem::Group(title);
-    const auto keep = [&](std::unique_ptr<twGridItem> item, const wchar_t* key) {
+    const auto keep = [&](std::unique_ptr<twGridItem> item, std::wstring_view key) {
         twGridItem* added = group->AddSubItem(std::move(item));
         SetPropertyKey(*added, key);
         SetPropertyOperationID(*added, n);
         return added;
     };
     twGridItem* channelItem = keep(
-        twGridItem::Value(L"Channel", channel, L"Current channel of the operation"), L"Operation Channel");
+        twGridItem::Value(L"Channel", channel, L"Current channel of the operation"), Key::OperationChannel);
     channelItem->Enable(false);
     channelItem->AllowEdit(false);
     keep(twGridItem::Colour(L"Operation Color", document_->GetOperationColorRef(n),
                             L"Color assoziated to the operation."),
-         L"Operation Color");
+         Key::OperationColor);
     keep(twGridItem::Value(L"Start Time", start, L"Start time of the selected operation."),
-         L"Operation Start Time");
+         Key::OperationStartTime);
     twGridItem* endItem = keep(twGridItem::Value(L"End Time", end, L"End time of the selected operation."),
-                               L"Operation End Time");
+                               Key::OperationEndTime);
     endItem->Enable(false);
     endItem->AllowEdit(false);
     keep(twGridItem::Value(L"Dump Operation", false, L"Dump the operation data to the output window."),
-         L"Dump Operation");
+         Key::DumpOperation);
     keep(twGridItem::Value(
              L"Remove Operation", false,
              L"Remove the selected operation. Removes all temporarily calculated data belonging to "
              L"that operation."),
-         L"Remove Operation");
+         Key::RemoveOperation);
     group->Expand(true);
     grid_.AddProperty(std::move(group));
 }
@@ -520,19 +525,19 @@ void twSimulationProperties::AddSelectedPointProperties() {
 }
 
 bool twSimulationProperties::Prepare(const misc::twstring& key, twGridItem& item, Properties& bag) {
-    if (key == L"Set Origin") {
+    if (IsKey(key, Key::SetOrigin)) {
         if (!item.GetValue().ToBool()) {
             SetFalse(item);
             return false;
         }
         try {
-            if (!grid_.FindProperty(L"Origin X", &bag)) {
+            if (!grid_.FindProperty(Key::OriginX, &bag)) {
                 AppTrace(L"twVNSimulationPropertiesBar::OnPropertyChanged() can't find origin properties.");
                 SetFalse(item);
                 return false;
             }
-            for (const wchar_t* name : {L"Origin X", L"Origin Y", L"Origin Z", L"Origin Angle",
-                                        L"Origin Axis X", L"Origin Axis Y", L"Origin Axis Z"})
+            for (const std::wstring_view name : {Key::OriginX, Key::OriginY, Key::OriginZ, Key::OriginAngle,
+                                                 Key::OriginAxisX, Key::OriginAxisY, Key::OriginAxisZ})
                 if (const twGridItem* found = grid_.FindProperty(name, &bag))
                     bag.Set(name, found->GetValue());
         } catch (...) {
@@ -543,17 +548,17 @@ bool twSimulationProperties::Prepare(const misc::twstring& key, twGridItem& item
         }
         return true;
     }
-    if (key == L"Show Active Toolpath" || key == L"Show Selected Toolpath") {
-        const wchar_t* other =
-            key == L"Show Active Toolpath" ? L"Show Selected Toolpath" : L"Show Active Toolpath";
+    if (IsKey(key, Key::ShowActiveToolpath) || IsKey(key, Key::ShowSelectedToolpath)) {
+        const std::wstring_view other =
+            IsKey(key, Key::ShowActiveToolpath) ? Key::ShowSelectedToolpath : Key::ShowActiveToolpath;
         if (twGridItem* found = grid_.FindProperty(other))
             SetFalse(*found);
     }
-    if (key == L"Add Fixture") {
-        if (twGridItem* found = grid_.FindProperty(L"Add Fixture", &bag))
+    if (IsKey(key, Key::AddFixture)) {
+        if (twGridItem* found = grid_.FindProperty(Key::AddFixture, &bag))
             SetFalse(*found);
-        if (const twGridItem* selection = grid_.FindProperty(L"Select Fixture"))
-            bag.Set(L"Add Fixture selection", twVariant(selection->GetSelectedOption()));
+        if (const twGridItem* selection = grid_.FindProperty(Key::SelectFixture))
+            bag.Set(Key::AddFixtureSelection, twVariant(selection->GetSelectedOption()));
     }
     return true;
 }
@@ -561,19 +566,19 @@ bool twSimulationProperties::Prepare(const misc::twstring& key, twGridItem& item
 void twSimulationProperties::AfterDispatch(const misc::twstring& key, twGridItem* item,
                                            std::uint64_t generation, const Properties& bag) {
     // A rebuild during the dispatch took the changed item away; the new grid shows the new state.
-    if ((key == L"Set Origin" || key == L"Dump Operation" || key == L"StockArea Dump Contour" ||
-         key == L"StockEdges Dump Contour") &&
+    if ((IsKey(key, Key::SetOrigin) || IsKey(key, Key::DumpOperation) ||
+         IsKey(key, Key::StockAreaDumpContour) || IsKey(key, Key::StockEdgesDumpContour)) &&
         grid_.GetGeneration() == generation && grid_.Contains(item))
         SetFalse(*item);
-    const vnProcessID process(bag.Has(L"prID") ? bag.Get(L"prID").ToInt() : -1);
-    const vnOperationID operation(bag.Has(L"opID") ? bag.Get(L"opID").ToInt() : -1);
+    const vnProcessID process(bag.Has(Key::ItemProcess) ? bag.Get(Key::ItemProcess).ToInt() : -1);
+    const vnOperationID operation(bag.Has(Key::ItemOperation) ? bag.Get(Key::ItemOperation).ToInt() : -1);
     if (document_->IsProcessValid(process))
         SetProcessProperty(process);
-    if (key == L"Operation Start Time" && document_->OperationExists(operation)) {
+    if (IsKey(key, Key::OperationStartTime) && document_->OperationExists(operation)) {
         const twVornalInterface* library = document_->GetManager();
         const float end =
             library->GetOperationDuration(operation) + library->GetOperationStartTime(operation);
-        twGridItem* endItem = grid_.FindProperty(L"Operation End Time", &bag);
+        twGridItem* endItem = grid_.FindProperty(Key::OperationEndTime, &bag);
         if (!endItem) {
             document_->ShowMessage(L"Operation end time is invalid.", platform::MessageIcon::None);
             return;
@@ -612,29 +617,29 @@ void twSimulationProperties::SetProcessProperty(const vnProcessID& process) {
     if (!document_)
         return;
     const Properties settings = document_->m_processSettings.Get(process);
-    if (twGridItem* found = grid_.FindProperty(L"Data model")) {
-        found->SetValue(settings.Get(L"Data model"));
+    if (twGridItem* found = grid_.FindProperty(Key::DataModel)) {
+        found->SetValue(settings.Get(Key::DataModel));
     } else {
         AppTrace(L"Data model is invalid while setting process properties.");
         document_->ShowMessage(L"Data model is invalid.", platform::MessageIcon::None);
     }
-    if (twGridItem* found = grid_.FindProperty(L"Accuracy"))
-        found->SetValue(settings.Get(L"Accuracy"));
-    if (twGridItem* found = grid_.FindProperty(L"ExportMeshError"))
-        found->SetValue(settings.Get(L"ExportMeshError"));
-    if (twGridItem* found = grid_.FindProperty(L"Precision")) {
-        const bool custom = settings.Get(L"Accuracy").ToText() == L"Custom";
+    if (twGridItem* found = grid_.FindProperty(Key::Accuracy))
+        found->SetValue(settings.Get(Key::Accuracy));
+    if (twGridItem* found = grid_.FindProperty(Key::ExportMeshError))
+        found->SetValue(settings.Get(Key::ExportMeshError));
+    if (twGridItem* found = grid_.FindProperty(Key::Precision)) {
+        const bool custom = settings.Get(Key::Accuracy).ToText() == L"Custom";
         found->AllowEdit(custom);
         found->Enable(custom);
-        found->SetValue(settings.Get(L"Precision"));
+        found->SetValue(settings.Get(Key::Precision));
     } else {
         AppTrace(L"Precision is invalid while setting process properties.");
         document_->ShowMessage(L"Precision is invalid.", platform::MessageIcon::None);
     }
-    if (twGridItem* found = grid_.FindProperty(L"Deviation Settings"))
-        found->Expand(settings.Get(L"Draw mode").ToText() == L"Deviation");
-    if (twGridItem* found = grid_.FindProperty(L"Draw mode"))
-        found->SetValue(settings.Get(L"Draw mode"));
-    if (twGridItem* found = grid_.FindProperty(L"Reset Workpiece"))
+    if (twGridItem* found = grid_.FindProperty(Key::DeviationSettings))
+        found->Expand(settings.Get(Key::DrawMode).ToText() == L"Deviation");
+    if (twGridItem* found = grid_.FindProperty(Key::DrawMode))
+        found->SetValue(settings.Get(Key::DrawMode));
+    if (twGridItem* found = grid_.FindProperty(Key::ResetWorkpiece))
         SetFalse(*found);
 }

@@ -11,6 +11,8 @@
 #include "twVNViewWindow.h"
 
 #include "document/AppTrace.h"
+#include "document/PropertyEdits.h"
+#include "document/SettingsKeys.h"
 #include "document/VornalApplicationDoc.h"
 #include "document/twConversions.h"
 
@@ -24,6 +26,8 @@
 // can be on the stack; none of them may throw.
 
 namespace {
+
+namespace Key = SettingsKeys;
 
 misc::twstring Id(const Vornal::vnID& id) {
     return misc::ToString(id.GetID());
@@ -84,14 +88,14 @@ void CMainFrame::UpdateOutputWindow(const misc::twstring& command, const Simulat
         return;
     // The command is compared as a whole: another letter case or an extra blank names nothing.
     Guard(*document, [&] {
-        if (command == L"Dump Operation") {
+        if (IsKey(command, Key::DumpOperation)) {
             AppTrace(L"Update Output Window for opID = " + Id(index.operation));
             m_outputBar->DumpOperation(index);
             AppTrace(L"Update Output Window done for opID = " + Id(index.operation));
-        } else if (command == L"StockArea Dump Contour") {
+        } else if (IsKey(command, Key::StockAreaDumpContour)) {
             AppTrace(L"Update Stock Area Contour Output Window");
             m_outputBar->DumpMeasurement(index);
-        } else if (command == L"StockEdges Dump Contour") {
+        } else if (IsKey(command, Key::StockEdgesDumpContour)) {
             AppTrace(L"Update Stock Edges Contour Output Window");
             m_outputBar->DumpStockEdges(index);
         }
