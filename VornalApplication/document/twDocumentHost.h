@@ -49,7 +49,7 @@ public:
 };
 
 // What a document without a host talks to: nothing happens and there is no main window.
-class twSilentDocumentHost final : public twDocumentHost {
+class twSilentDocumentHost : public twDocumentHost {
 public:
     void UpdateUI(const SimulationIndex&) override {}
     void UpdateUIProperties(const SimulationIndex&) override {}

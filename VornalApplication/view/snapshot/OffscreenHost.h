@@ -8,29 +8,17 @@
 // the document wanted the program to end. It stands for a main window, without which the document's
 // event handler stops every run at its first event. Those that watch the progress override its
 // parts.
-class OffscreenHost : public twDocumentHost {
+class OffscreenHost : public twSilentDocumentHost {
 public:
     explicit OffscreenHost(CVornalApplicationView& view) : view_(view) {}
 
-    void UpdateUI(const SimulationIndex&) override {}
-    void UpdateUIProperties(const SimulationIndex&) override {}
-    void UpdateNodeProperties(const Vornal::vnNodeID&) override {}
-    void UpdateOutputWindow(const misc::twstring&, const SimulationIndex&) override {}
-    void UpdateProgress() override {}
-    void SetStatusText(const misc::twstring&) override {}
     void ResetUI() override { view_.DeleteDisplayLists(); }
     void ResetViews() override { view_.ResetViewer(); }
     void InvalidateEdgeLines() override { view_.DeleteEdgeLinesList(); }
     void InvalidateMeasureBox() override { view_.DeleteMeasureBoxList(); }
-    bool PumpMessages() override { return true; }
-    void SetProgressPosition(int) override {}
-    void SetSliderPosition(int) override {}
-    void ResetTimeline() override {}
     bool HasMainWindow() const override { return !ended_; }
-    void UpdateAllViews() override {}
     void CloseMainWindow() override { ended_ = true; }
     void EndProcess(int) override { ended_ = true; }
-    void SetTitle(const misc::twstring&) override {}
 
     bool HasEnded() const { return ended_; }
 
