@@ -18,12 +18,6 @@ std::string ElementName(const Vornal::vnMeshChainID& chain, const Vornal::vnChai
 
 } // namespace
 
-void EditFakeVornal::Record(const std::string& name) const {
-    calls.push_back(name);
-    if (failing.count(name) != 0)
-        throw Failure(name + " failed");
-}
-
 int EditFakeVornal::AddTestChain(int elements) {
     const int id = nextChain_++;
     Chain& chain = chains[id];
@@ -35,9 +29,16 @@ int EditFakeVornal::AddTestChain(int elements) {
 }
 
 int EditFakeVornal::AddTestNode(misc::twAutoPointer<vnKinematicNode> node) {
-    const int id = nextNode_++;
-    nodes[id] = std::move(node);
+    const int id = nextNode_;
+    AddTestNode(id, std::move(node));
     return id;
+}
+
+void EditFakeVornal::AddTestNode(int id, misc::twAutoPointer<vnKinematicNode> node) {
+    nextNode_ = std::max(nextNode_, id + 1);
+    if (nodes.count(id) == 0)
+        nodeOrder_.push_back(id);
+    nodes[id] = std::move(node);
 }
 
 void EditFakeVornal::Reset() {
@@ -49,13 +50,14 @@ void EditFakeVornal::Reset() {
 }
 
 void EditFakeVornal::ResetKinematics() {
-    Record("ResetKinematics");
+    FakeVornal::ResetKinematics();
     nodes.clear();
+    nodeOrder_.clear();
     chains.clear();
 }
 
 misc::twstring EditFakeVornal::GetProcessName(const vnProcessID& process) const {
-    Record("GetProcessName");
+    Call("GetProcessName");
     const auto entry = processNames.find(process.GetID());
     if (entry == processNames.end())
         throw Failure("unknown process " + std::to_string(process.GetID()));
@@ -63,41 +65,92 @@ misc::twstring EditFakeVornal::GetProcessName(const vnProcessID& process) const 
 }
 
 void EditFakeVornal::RemoveProcess(const vnProcessID& process) {
-    Record("RemoveProcess");
+    Call("RemoveProcess");
     processes.erase(std::remove(processes.begin(), processes.end(), process.GetID()), processes.end());
 }
 
 void EditFakeVornal::GetChannelIDs(std::vector<vnChannelID>& channels) const {
-    Record("GetChannelIDs");
+    Call("GetChannelIDs");
     channels.clear();
     for (std::size_t i = 0; i < channelNames.size(); ++i)
         channels.emplace_back(static_cast<int>(i));
 }
 
 misc::twstring EditFakeVornal::GetChannelName(const vnChannelID& channel) const {
-    Record("GetChannelName");
+    Call("GetChannelName");
     return channelNames.at(static_cast<std::size_t>(channel.GetID()));
 }
 
 void EditFakeVornal::SetChannelTransform(const vnChannelID& channel, const vnOrigin& transform) {
-    Record("SetChannelTransform");
+    Call("SetChannelTransform");
     channelTransforms[channel.GetID()] = transform;
 }
 
 void EditFakeVornal::RemoveOperation(const vnOperationID& operation) {
-    Record("RemoveOperation");
+    Call("RemoveOperation");
     operations.erase(std::remove_if(operations.begin(), operations.end(),
                                     [&](const Operation& o) { return o.id == operation.GetID(); }),
                      operations.end());
 }
 
+Vornal::vnToolID EditFakeVornal::GetOperationTool(const vnOperationID& operation) const {
+    Call("GetOperationTool");
+    const auto found = operationTools.find(operation.GetID());
+    return vnToolID(found == operationTools.end() ? -1 : found->second);
+}
+
+Vornal::vnChannelID EditFakeVornal::GetToolChannel(const vnToolID& tool) const {
+    Call("GetToolChannel");
+    return vnChannelID(toolChannels.at(tool.GetID()));
+}
+
+int EditFakeVornal::GetMoveCount(const vnOperationID& operation) const {
+    Call("GetMoveCount");
+    const auto found = moves.find(operation.GetID());
+    return found == moves.end() ? 0 : static_cast<int>(found->second.size());
+}
+
+misc::twAutoPointer<Vornal::vnMoveDef> EditFakeVornal::GetMove(const vnOperationID& operation,
+                                                               const vnMoveID& move) const {
+    Call("GetMove");
+    return moves.at(operation.GetID()).at(static_cast<std::size_t>(move.GetID()));
+}
+
+void EditFakeVornal::GetMoveTime(const vnOperationID& operation, const vnMoveID& move, float& start,
+                                 float& time) const {
+    Call("GetMoveTime");
+    const vnMoveDef& found = *moves.at(operation.GetID()).at(static_cast<std::size_t>(move.GetID()));
+    time = GetOperationStartTime(operation) + found.endTime;
+    start = time - found.duration;
+}
+
+void EditFakeVornal::GetMovesAtTime(float time, std::vector<vnOperationID>& operations) const {
+    Call("GetMovesAtTime");
+    operations.clear();
+    for (const Operation& o : this->operations)
+        if (o.start <= time && time <= o.start + o.duration)
+            operations.emplace_back(o.id);
+}
+
+bool EditFakeVornal::HasWorkpiece(const vnProcessID& process) const {
+    Call("HasWorkpiece");
+    return GetWorkpieceCount(process) > 0;
+}
+
+Vornal::vnContourListPointer EditFakeVornal::GetStockEdgeLines(const vnProcessID& process, double threshold) {
+    Call("GetStockEdgeLines");
+    edgeRequests.emplace_back(process.GetID(), threshold);
+    const auto found = edges.find(process.GetID());
+    return found == edges.end() ? vnContourListPointer() : found->second;
+}
+
 const std::vector<Vornal::vnSynchronousPosition>* EditFakeVornal::GetSynchronousPositions() const {
-    Record("GetSynchronousPositions");
+    Call("GetSynchronousPositions");
     return &synchronousPositions;
 }
 
 void EditFakeVornal::SetSynchronousPosition(const vnSynchronousPosition& position, bool save) {
-    Record("SetSynchronousPosition");
+    Call("SetSynchronousPosition");
     savedPositions.emplace_back(position.GetPosition(), save);
     // As the library does: a position is made when missing, so the list handed out moves.
     const auto same = std::find_if(synchronousPositions.begin(), synchronousPositions.end(),
@@ -111,75 +164,75 @@ void EditFakeVornal::SetSynchronousPosition(const vnSynchronousPosition& positio
 }
 
 void EditFakeVornal::SetChunkDetection(const vnSynchronousPosition& position, bool detect) {
-    Record("SetChunkDetection");
+    Call("SetChunkDetection");
     chunkDetections.emplace_back(position.GetPosition(), detect);
 }
 
 Vornal::vnProcessID EditFakeVornal::AddChunkProcess() {
-    Record("AddChunkProcess");
+    Call("AddChunkProcess");
     processes.push_back(nextProcess);
     return vnProcessID(nextProcess++);
 }
 
 void EditFakeVornal::RemoveUnfixedChunks(bool remove, float) {
-    Record("RemoveUnfixedChunks");
+    Call("RemoveUnfixedChunks");
     chunkRemovals.push_back("unfixed " + std::to_string(remove));
 }
 
 void EditFakeVornal::RemoveFixedChunks(bool remove, float) {
-    Record("RemoveFixedChunks");
+    Call("RemoveFixedChunks");
     chunkRemovals.push_back("fixed " + std::to_string(remove));
 }
 
 void EditFakeVornal::SetUseRenderer(const vnProcessID& process, bool use) {
-    Record("SetUseRenderer");
+    Call("SetUseRenderer");
     useRenderer[process.GetID()] = use;
 }
 
 void EditFakeVornal::SetWorkpieceOrigin(const vnProcessID& process, const vnSynchronousPosition& position,
                                         const vnOrigin& origin) {
-    Record("SetWorkpieceOrigin");
+    Call("SetWorkpieceOrigin");
     origins.push_back({Name("process", process), position.GetPosition(), origin});
 }
 
 void EditFakeVornal::SetToolOrigin(const vnToolID& tool, const vnOrigin& origin) {
-    Record("SetToolOrigin");
+    Call("SetToolOrigin");
     origins.push_back({Name("tool", tool), -1.0f, origin});
 }
 
 void EditFakeVornal::SetMeshChainOrigin(const vnMeshChainID& chain, const vnSynchronousPosition& position,
                                         const vnOrigin& origin) {
-    Record("SetMeshChainOrigin");
+    Call("SetMeshChainOrigin");
     origins.push_back({Name("chain", chain), position.GetPosition(), origin});
 }
 
 Vornal::vnOrigin EditFakeVornal::AddFixture(const vnProcessID& process, float time) {
-    Record("AddFixture");
+    Call("AddFixture");
     fixtureQueries.emplace_back(process.GetID(), time);
     return fixtureReference;
 }
 
 const Vornal::vnFixtureList* EditFakeVornal::GetFixtures(const vnProcessID& process) const {
-    Record("GetFixtures");
+    Call("GetFixtures");
     static const vnFixtureList none;
     const auto entry = fixtures.find(process.GetID());
     return entry == fixtures.end() ? &none : &entry->second;
 }
 
 void EditFakeVornal::SetFixtures(const vnProcessID& process, const vnFixtureList& list) {
-    Record("SetFixtures");
+    Call("SetFixtures");
     fixtures[process.GetID()] = list;
 }
 
 void EditFakeVornal::GetKinematicNodeIDs(std::vector<vnNodeID>& ids) const {
-    Record("GetKinematicNodeIDs");
+    Call("GetKinematicNodeIDs");
     ids.clear();
-    for (const auto& entry : nodes)
-        ids.emplace_back(entry.first);
+    for (int id : nodeOrder_)
+        ids.emplace_back(id);
 }
 
 misc::twAutoPointer<Vornal::vnKinematicNode> EditFakeVornal::GetKinematicNode(const vnNodeID& node) const {
-    Record("GetKinematicNode");
+    Call("GetKinematicNode");
     const auto entry = nodes.find(node.GetID());
     if (entry == nodes.end())
         throw Failure("unknown node " + std::to_string(node.GetID()));
@@ -187,33 +240,34 @@ misc::twAutoPointer<Vornal::vnKinematicNode> EditFakeVornal::GetKinematicNode(co
 }
 
 bool EditFakeVornal::KinematicNodeExists(const vnNodeID& node) const {
-    Record("KinematicNodeExists");
+    Call("KinematicNodeExists");
     return nodes.count(node.GetID()) != 0;
 }
 
 Vornal::vnNodeID EditFakeVornal::AddKinematicNode(const misc::twAutoPointer<vnKinematicNode>& node) {
-    Record("AddKinematicNode");
+    Call("AddKinematicNode");
     return vnNodeID(AddTestNode(node));
 }
 
 void EditFakeVornal::RemoveKinematicNode(const vnNodeID& node) {
-    Record("RemoveKinematicNode");
+    Call("RemoveKinematicNode");
     if (nodes.erase(node.GetID()) == 0)
         throw Failure("unknown node " + std::to_string(node.GetID()));
+    nodeOrder_.erase(std::find(nodeOrder_.begin(), nodeOrder_.end(), node.GetID()));
 }
 
 void EditFakeVornal::ConnectToolToOperation(const vnToolID& tool, const vnOperationID& operation) {
-    Record("ConnectToolToOperation");
+    Call("ConnectToolToOperation");
     connections.push_back(Name("tool", tool) + " -> " + std::to_string(operation.GetID()));
 }
 
 void EditFakeVornal::ConnectProcessToOperation(const vnProcessID& process, const vnOperationID& operation) {
-    Record("ConnectProcessToOperation");
+    Call("ConnectProcessToOperation");
     connections.push_back(Name("process", process) + " -> " + std::to_string(operation.GetID()));
 }
 
 void EditFakeVornal::ConnectMeshChainToOperation(const vnMeshChainID& chain, const vnOperationID& operation) {
-    Record("ConnectMeshChainToOperation");
+    Call("ConnectMeshChainToOperation");
     connections.push_back(Name("chain", chain) + " -> " + std::to_string(operation.GetID()));
 }
 
@@ -238,19 +292,19 @@ EditFakeVornal::Element& EditFakeVornal::FindElement(const vnMeshChainID& chain,
 }
 
 Vornal::vnMeshChainID EditFakeVornal::AddMeshChain() {
-    Record("AddMeshChain");
+    Call("AddMeshChain");
     return vnMeshChainID(AddTestChain(0));
 }
 
 void EditFakeVornal::SetMeshChainVisible(const vnMeshChainID& chain, bool visible) {
-    Record("SetMeshChainVisible");
+    Call("SetMeshChainVisible");
     FindChain(chain).visible = visible;
 }
 
 Vornal::vnChainElementID
 EditFakeVornal::AddChainElement(const vnMeshChainID& chain,
                                 const misc::twAutoPointer<cadcam::twTMesh<float>>& mesh) {
-    Record("AddChainElement");
+    Call("AddChainElement");
     Chain& found = FindChain(chain);
     const int id = found.nextElement++;
     found.elements[id] = Element{mesh, Vornal::vnColor(1.0f, 1.0f, 1.0f, 1.0f)};
@@ -258,20 +312,20 @@ EditFakeVornal::AddChainElement(const vnMeshChainID& chain,
 }
 
 void EditFakeVornal::RemoveChainElement(const vnMeshChainID& chain, const vnChainElementID& element) {
-    Record("RemoveChainElement");
+    Call("RemoveChainElement");
     if (FindChain(chain).elements.erase(element.GetID()) == 0)
         throw Failure("unknown " + ElementName(chain, element));
 }
 
 bool EditFakeVornal::ChainElementExists(const vnMeshChainID& chain, const vnChainElementID& element) const {
-    Record("ChainElementExists");
+    Call("ChainElementExists");
     const auto entry = chains.find(chain.GetID());
     return entry != chains.end() && entry->second.elements.count(element.GetID()) != 0;
 }
 
 void EditFakeVornal::GetChainElementIDs(const vnMeshChainID& chain,
                                         std::vector<vnChainElementID>& elements) const {
-    Record("GetChainElementIDs");
+    Call("GetChainElementIDs");
     elements.clear();
     const auto entry = chains.find(chain.GetID());
     if (entry == chains.end())
@@ -282,98 +336,98 @@ void EditFakeVornal::GetChainElementIDs(const vnMeshChainID& chain,
 
 misc::twAutoPointer<cadcam::twTMesh<float>>
 EditFakeVornal::GetChainElementMesh(const vnMeshChainID& chain, const vnChainElementID& element) const {
-    Record("GetChainElementMesh");
+    Call("GetChainElementMesh");
     return const_cast<EditFakeVornal*>(this)->FindElement(chain, element).mesh;
 }
 
 Vornal::vnColor EditFakeVornal::GetChainElementColor(const vnMeshChainID& chain,
                                                      const vnChainElementID& element) const {
-    Record("GetChainElementColor");
+    Call("GetChainElementColor");
     return const_cast<EditFakeVornal*>(this)->FindElement(chain, element).color;
 }
 
 void EditFakeVornal::SetChainElementColor(const vnMeshChainID& chain, const vnChainElementID& element,
                                           const vnColor& color) {
-    Record("SetChainElementColor");
+    Call("SetChainElementColor");
     FindElement(chain, element).color = color;
 }
 
 void EditFakeVornal::SetChainElementWire(const vnMeshChainID& chain, const vnChainElementID& element,
                                          bool wire) {
-    Record("SetChainElementWire");
+    Call("SetChainElementWire");
     FindElement(chain, element).wire = wire;
 }
 
 void EditFakeVornal::SetChainElementFlag(const vnMeshChainID& chain, const vnChainElementID& element,
                                          int flag) {
-    Record("SetChainElementFlag");
+    Call("SetChainElementFlag");
     FindElement(chain, element).flag = flag;
 }
 
 void EditFakeVornal::EnableToolCollisionCheck(const vnToolID& tool, const std::vector<float>& distances) {
-    Record("EnableToolCollisionCheck");
+    Call("EnableToolCollisionCheck");
     collisionChecked.insert(Name("tool", tool));
     enabledWith[Name("tool", tool)] = distances;
 }
 
 void EditFakeVornal::DisableToolCollisionCheck(const vnToolID& tool) {
-    Record("DisableToolCollisionCheck");
+    Call("DisableToolCollisionCheck");
     collisionChecked.erase(Name("tool", tool));
 }
 
 void EditFakeVornal::EnableWorkpieceCollisionCheck(const vnProcessID& process,
                                                    const std::vector<float>& distances) {
-    Record("EnableWorkpieceCollisionCheck");
+    Call("EnableWorkpieceCollisionCheck");
     collisionChecked.insert(Name("process", process));
     enabledWith[Name("process", process)] = distances;
 }
 
 void EditFakeVornal::DisableWorkpieceCollisionCheck(const vnProcessID& process) {
-    Record("DisableWorkpieceCollisionCheck");
+    Call("DisableWorkpieceCollisionCheck");
     collisionChecked.erase(Name("process", process));
 }
 
 void EditFakeVornal::EnableChainElementCollisionCheck(const vnMeshChainID& chain,
                                                       const vnChainElementID& element,
                                                       const std::vector<float>& distances) {
-    Record("EnableChainElementCollisionCheck");
+    Call("EnableChainElementCollisionCheck");
     collisionChecked.insert(ElementName(chain, element));
     enabledWith[ElementName(chain, element)] = distances;
 }
 
 void EditFakeVornal::DisableChainElementCollisionCheck(const vnMeshChainID& chain,
                                                        const vnChainElementID& element) {
-    Record("DisableChainElementCollisionCheck");
+    Call("DisableChainElementCollisionCheck");
     collisionChecked.erase(ElementName(chain, element));
 }
 
 void EditFakeVornal::AddToolToCollisionScene(const vnToolID& tool) {
-    Record("AddToolToCollisionScene");
+    Call("AddToolToCollisionScene");
     inCollisionScene.insert(Name("tool", tool));
 }
 
 void EditFakeVornal::RemoveToolFromCollisionScene(const vnToolID& tool) {
-    Record("RemoveToolFromCollisionScene");
+    Call("RemoveToolFromCollisionScene");
     inCollisionScene.erase(Name("tool", tool));
 }
 
 void EditFakeVornal::AddWorkpieceToCollisionScene(const vnProcessID& process) {
-    Record("AddWorkpieceToCollisionScene");
+    Call("AddWorkpieceToCollisionScene");
     inCollisionScene.insert(Name("process", process));
 }
 
 void EditFakeVornal::RemoveWorkpieceFromCollisionScene(const vnProcessID& process) {
-    Record("RemoveWorkpieceFromCollisionScene");
+    Call("RemoveWorkpieceFromCollisionScene");
     inCollisionScene.erase(Name("process", process));
 }
 
 void EditFakeVornal::AddMeshChainToCollisionScene(const vnMeshChainID& chain) {
-    Record("AddMeshChainToCollisionScene");
+    Call("AddMeshChainToCollisionScene");
     inCollisionScene.insert(Name("chain", chain));
 }
 
 void EditFakeVornal::RemoveMeshChainFromCollisionScene(const vnMeshChainID& chain) {
-    Record("RemoveMeshChainFromCollisionScene");
+    Call("RemoveMeshChainFromCollisionScene");
     inCollisionScene.erase(Name("chain", chain));
 }
 
@@ -383,35 +437,35 @@ void EditFakeVornal::Distances(const std::string& object, std::vector<float>& di
 }
 
 void EditFakeVornal::GetToolSafetyDistances(const vnToolID& tool, std::vector<float>& distances) const {
-    Record("GetToolSafetyDistances");
+    Call("GetToolSafetyDistances");
     Distances(Name("tool", tool), distances);
 }
 
 void EditFakeVornal::SetToolSafetyDistances(const vnToolID& tool, const std::vector<float>& distances) {
-    Record("SetToolSafetyDistances");
+    Call("SetToolSafetyDistances");
     safetyDistances[Name("tool", tool)] = distances;
 }
 
 void EditFakeVornal::GetWorkpieceSafetyDistances(const vnProcessID& process,
                                                  std::vector<float>& distances) const {
-    Record("GetWorkpieceSafetyDistances");
+    Call("GetWorkpieceSafetyDistances");
     Distances(Name("process", process), distances);
 }
 
 void EditFakeVornal::SetWorkpieceSafetyDistances(const vnProcessID& process,
                                                  const std::vector<float>& distances) {
-    Record("SetWorkpieceSafetyDistances");
+    Call("SetWorkpieceSafetyDistances");
     safetyDistances[Name("process", process)] = distances;
 }
 
 void EditFakeVornal::GetMeshChainSafetyDistances(const vnMeshChainID& chain,
                                                  std::vector<float>& distances) const {
-    Record("GetMeshChainSafetyDistances");
+    Call("GetMeshChainSafetyDistances");
     Distances(Name("chain", chain), distances);
 }
 
 void EditFakeVornal::SetMeshChainSafetyDistances(const vnMeshChainID& chain,
                                                  const std::vector<float>& distances) {
-    Record("SetMeshChainSafetyDistances");
+    Call("SetMeshChainSafetyDistances");
     safetyDistances[Name("chain", chain)] = distances;
 }

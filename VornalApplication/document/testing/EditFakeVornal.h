@@ -3,16 +3,19 @@
 #include "document/testing/FakeVornal.h"
 
 #include "twVornalInterface/vnKinematicNode.h"
+#include "twVornalInterface/vnMoveDef.h"
 
 #include <map>
 #include <set>
 #include <string>
 #include <vector>
 
-// The fake library with what property and node edits reach: process and channel names, channel
-// transforms, synchronous positions, chunks, origins, fixtures, kinematic nodes, mesh chains,
-// collision checks and safety distances. Objects are named in the sets below as "tool 3",
-// "process 1", "chain 0" or "element 0/2" (chain/element).
+// The fake library with what property and node edits reach and what the bars, the trees, the
+// timeline and the output window read: process and channel names, channel transforms, synchronous
+// positions, chunks, origins, fixtures, kinematic nodes in the library's order, mesh chains,
+// collision checks and safety distances, the tools and channels of operations, their moves and the
+// stock edge lines. Objects are named in the sets below as "tool 3", "process 1", "chain 0" or
+// "element 0/2" (chain/element).
 class EditFakeVornal : public FakeVornal {
 public:
     struct Element {
@@ -42,6 +45,10 @@ public:
     std::map<int, Chain> chains;
     std::map<std::string, std::vector<float>> safetyDistances;
     int nextProcess = 10;
+    std::map<int, int> operationTools;                                // operation -> tool
+    std::map<int, int> toolChannels;                                  // tool -> channel
+    std::map<int, std::vector<misc::twAutoPointer<vnMoveDef>>> moves; // by operation
+    std::map<int, vnContourListPointer> edges;                        // stock edge lines by process
 
     // ---- Read by the test ----
     std::map<int, Vornal::vnOrigin> channelTransforms;
@@ -53,11 +60,24 @@ public:
     std::vector<std::string> connections; // "tool 3 -> 5"
     std::set<std::string> collisionChecked, inCollisionScene;
     std::map<std::string, std::vector<float>> enabledWith; // the distances of the last enable
+    std::vector<std::pair<int, double>> edgeRequests;      // process, threshold
 
     // A chain with elements of empty meshes, each coloured grey; returns its identifier.
     int AddTestChain(int elements);
-    // A node of the library, added as AddKinematicNode adds it.
+    // A node of the library, added as AddKinematicNode adds it or under the identifier given, and
+    // listed last.
     int AddTestNode(misc::twAutoPointer<vnKinematicNode> node);
+    void AddTestNode(int id, misc::twAutoPointer<vnKinematicNode> node);
+    // A node of the type with the name and parent, listed last.
+    template <class NodeType = Vornal::vnKinematicFreeNode>
+    void AddNode(int id, int parent, const wchar_t* name = L"") {
+        misc::twAutoPointer<vnKinematicNode> node(new NodeType());
+        node->SetParent(vnNodeID(parent));
+        node->SetName(name);
+        AddTestNode(id, node);
+    }
+    // The parent a node has now.
+    int Parent(int id) const { return nodes.at(id)->GetParent().GetID(); }
 
     void Reset() override;
     void ResetKinematics() override;
@@ -67,6 +87,16 @@ public:
     misc::twstring GetChannelName(const vnChannelID& channel) const override;
     void SetChannelTransform(const vnChannelID& channel, const vnOrigin& transform) override;
     void RemoveOperation(const vnOperationID& operation) override;
+    vnToolID GetOperationTool(const vnOperationID& operation) const override;
+    vnChannelID GetToolChannel(const vnToolID& tool) const override;
+    int GetMoveCount(const vnOperationID& operation) const override;
+    misc::twAutoPointer<vnMoveDef> GetMove(const vnOperationID& operation,
+                                           const vnMoveID& move) const override;
+    void GetMoveTime(const vnOperationID& operation, const vnMoveID& move, float& start,
+                     float& time) const override;
+    void GetMovesAtTime(float time, std::vector<vnOperationID>& operations) const override;
+    bool HasWorkpiece(const vnProcessID& process) const override;
+    vnContourListPointer GetStockEdgeLines(const vnProcessID& process, double threshold) override;
 
     const std::vector<vnSynchronousPosition>* GetSynchronousPositions() const override;
     void SetSynchronousPosition(const vnSynchronousPosition& position, bool save) override;
@@ -137,13 +167,12 @@ public:
                                      const std::vector<float>& distances) override;
 
 private:
-    // Records the call; throws misc::twException when the test made it fail.
-    void Record(const std::string& name) const;
     Chain& FindChain(const vnMeshChainID& chain);
     const Chain& FindChain(const vnMeshChainID& chain) const;
     Element& FindElement(const vnMeshChainID& chain, const vnChainElementID& element);
     void Distances(const std::string& object, std::vector<float>& distances) const;
 
+    std::vector<int> nodeOrder_; // the identifiers of nodes in the library's order
     int nextNode_ = 0;
     int nextChain_ = 0;
 };

@@ -57,19 +57,23 @@ void FakeVornal::SetSimulationTime(float target) {
             events.push_back(event);
         }
     }
-    running = true;
+    // The call has ended however it ends, a handler that throws included: the close after the
+    // report resets the library.
+    struct Running {
+        bool& flag;
+        explicit Running(bool& value) : flag(value) { flag = true; }
+        ~Running() { flag = false; }
+        Running(const Running&) = delete;
+        Running& operator=(const Running&) = delete;
+    } run(running);
     for (const Vornal::vnSimulationEvent& event : events) {
         time = event.time;
         if (beforeEvent)
             beforeEvent(event);
         eventsRaised.push_back(event);
-        const bool goOn = handler ? handler->OnEvent(event) : true;
-        if (!goOn) {
-            running = false;
+        if (handler && !handler->OnEvent(event))
             return;
-        }
     }
-    running = false;
     time = target;
 }
 
@@ -199,4 +203,25 @@ Vornal::vnDrawSettings FakeVornal::GetDrawSettings(const vnProcessID& process) c
 void FakeVornal::SetDrawModeColors(const int& drawMode, const vnColorList& colors) {
     Call("SetDrawModeColors");
     drawModeColors[drawMode] = colors;
+}
+
+void FakeVornal::SaveSimulation(const misc::twstring& path) {
+    Call("SaveSimulation");
+    saved.push_back(path);
+}
+
+bool FakeVornal::IsRecording() const {
+    Call("IsRecording");
+    return recording;
+}
+
+void FakeVornal::StartRecording(const misc::twstring& path) {
+    Call("StartRecording");
+    recordings.push_back(path);
+    recording = true;
+}
+
+void FakeVornal::StopRecording() {
+    Call("StopRecording");
+    recording = false;
 }

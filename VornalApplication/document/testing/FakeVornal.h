@@ -8,9 +8,11 @@
 #include <string>
 #include <vector>
 
-// A small simulation library for the document's tests: processes, operations with start times and
-// durations, workpieces, draw settings and a time axis. A time change raises events through the
-// registered handler as the real library does, and stops at the first one answered with false.
+// A small simulation library for the document's tests and the windows above it: processes,
+// operations with start times and durations, workpieces, draw settings and a time axis, nothing to
+// draw, and the saves and recordings the file commands hand over, written down rather than written.
+// A time change raises events through the registered handler as the real library does, and stops at
+// the first one answered with false.
 //
 // It enforces the library's rule for calls made while its time call runs: a change of the
 // simulation's objects or time is recorded in changesInsideRun and refused with an exception.
@@ -49,6 +51,8 @@ public:
     std::vector<int> collisionModes;
     std::map<int, Vornal::vnColorList> drawModeColors;
     std::vector<std::pair<int, Vornal::vnWorkpieceSettings>> workpieceSettingsSet;
+    std::vector<misc::twstring> saved, recordings;
+    bool recording = false;
     misc::twAutoPointer<Vornal::twVNEventHandler> handler;
     bool running = false;
     // Called inside every event, before the handler, with the event about to be raised.
@@ -64,6 +68,7 @@ public:
     float GetSimulationTime() const override;
     void SetUpdateRate(float rate) override;
     void Reset() override;
+    void ResetKinematics() override { Call("ResetKinematics"); }
 
     void GetProcessIDs(std::vector<vnProcessID>& ids) const override;
     bool ProcessExists(const vnProcessID& process) const override;
@@ -95,11 +100,26 @@ public:
     vnDrawSettings GetDrawSettings(const vnProcessID& process) const override;
     void SetDrawModeColors(const int& drawMode, const vnColorList& colors) override;
 
+    // What a view paints at every frame and the simulation grid shows at every rebuild: nothing.
+    void GetToolIDs(std::vector<vnToolID>& ids) const override { ids.clear(); }
+    void GetMeshChainIDs(std::vector<vnMeshChainID>& ids) const override { ids.clear(); }
+    void DrawWorkpiece(const vnProcessID&, const vnDrawSettings&) override {}
+    void DrawTool(const vnToolID&, const vnDrawSettings&) override {}
+    int GetMemoryUsage() const override { return 0; }
+    const vnFixtureList* GetFixtures(const vnProcessID&) const override { return nullptr; }
+
+    void SaveSimulation(const misc::twstring& path) override;
+    bool IsRecording() const override;
+    void StartRecording(const misc::twstring& path) override;
+    void StopRecording() override;
+
+protected:
+    // Records the call and throws when the test made it fail.
+    void Call(const std::string& name) const;
+
 private:
     std::vector<vnSynchronousPosition> noPositions_;
 
-    // Records the call and throws when the test made it fail.
-    void Call(const std::string& name) const;
     // A change of the simulation: refused while a time change runs.
     void Change(const std::string& name);
     const Operation& FindOperation(const vnOperationID& operation) const;

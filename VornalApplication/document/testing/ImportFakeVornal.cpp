@@ -2,12 +2,6 @@
 
 #include <algorithm>
 
-void ImportFakeVornal::Record(const std::string& name) const {
-    calls.push_back(name);
-    if (failing.count(name) != 0)
-        throw misc::twException(0, misc::FromUtf8(name + " failed"));
-}
-
 std::vector<misc::twAutoPointer<Vornal::vnMoveDef>> ImportFakeVornal::AllMoves() const {
     std::vector<misc::twAutoPointer<vnMoveDef>> all;
     for (const auto& [operation, list] : moves)
@@ -35,10 +29,6 @@ void ImportFakeVornal::Clear() {
     moves.clear();
 }
 
-void ImportFakeVornal::ResetKinematics() {
-    Record("ResetKinematics");
-}
-
 void ImportFakeVornal::AddLibraryProcess(int id) {
     processes.push_back(id);
     drawSettings[id] = Vornal::vnDrawSettings();
@@ -46,46 +36,46 @@ void ImportFakeVornal::AddLibraryProcess(int id) {
 }
 
 Vornal::vnProcessID ImportFakeVornal::AddProcess() {
-    Record("AddProcess");
+    Call("AddProcess");
     const int id = nextProcess;
     AddLibraryProcess(id);
     return vnProcessID(id);
 }
 
 void ImportFakeVornal::SetProcessName(const vnProcessID& process, const misc::twstring& name) {
-    Record("SetProcessName");
+    Call("SetProcessName");
     processNames[process.GetID()] = name;
 }
 
 misc::twstring ImportFakeVornal::GetProcessName(const vnProcessID& process) const {
-    Record("GetProcessName");
+    Call("GetProcessName");
     const auto name = processNames.find(process.GetID());
     return name == processNames.end() ? misc::twstring() : name->second;
 }
 
 void ImportFakeVornal::SetSourceFileName(const misc::twstring& path) {
-    Record("SetSourceFileName");
+    Call("SetSourceFileName");
     sourceFiles.push_back(path);
 }
 
 void ImportFakeVornal::RemoveProcess(const vnProcessID& process) {
-    Record("RemoveProcess");
+    Call("RemoveProcess");
     processes.erase(std::remove(processes.begin(), processes.end(), process.GetID()), processes.end());
 }
 
 Vornal::vnChannelID ImportFakeVornal::AddChannel() {
-    Record("AddChannel");
+    Call("AddChannel");
     channelNames.emplace_back();
     return vnChannelID(static_cast<int>(channelNames.size()) - 1);
 }
 
 void ImportFakeVornal::SetChannelName(const vnChannelID& channel, const misc::twstring& name) {
-    Record("SetChannelName");
+    Call("SetChannelName");
     channelNames.at(static_cast<std::size_t>(channel.GetID())) = name;
 }
 
 std::vector<Vornal::vnToolID> ImportFakeVornal::AddTool(const vnToolList& list, const vnChannelID& channel) {
-    Record("AddTool");
+    Call("AddTool");
     std::vector<vnToolID> ids;
     for (const auto& tool : list) {
         tools.push_back({tool, channel.GetID(), {}, std::nullopt});
@@ -97,14 +87,14 @@ std::vector<Vornal::vnToolID> ImportFakeVornal::AddTool(const vnToolList& list, 
 }
 
 void ImportFakeVornal::SetToolProcesses(const vnToolID& tool, const std::vector<vnProcessID>& processList) {
-    Record("SetToolProcesses");
+    Call("SetToolProcesses");
     tools.at(static_cast<std::size_t>(tool.GetID())).processes.clear();
     for (const vnProcessID& process : processList)
         tools.at(static_cast<std::size_t>(tool.GetID())).processes.push_back(process.GetID());
 }
 
 Vornal::vnOperationID ImportFakeVornal::AddOperation(const vnToolID& tool, int) {
-    Record("AddOperation");
+    Call("AddOperation");
     const int id = static_cast<int>(operations.size());
     operations.push_back({id, 0.0f, 0.0f});
     operationTool[id] = tool.GetID();
@@ -113,14 +103,14 @@ Vornal::vnOperationID ImportFakeVornal::AddOperation(const vnToolID& tool, int) 
 }
 
 Vornal::vnToolID ImportFakeVornal::GetOperationTool(const vnOperationID& operation) const {
-    Record("GetOperationTool");
+    Call("GetOperationTool");
     const auto tool = operationTool.find(operation.GetID());
     return tool == operationTool.end() ? vnToolID() : vnToolID(tool->second);
 }
 
 Vornal::vnMoveID ImportFakeVornal::AddMove(const vnOperationID& operation,
                                            const misc::twAutoPointer<vnMoveDef>& move) {
-    Record("AddMove");
+    Call("AddMove");
     if (rejectMoves)
         return vnMoveID();
     auto& list = moves.at(operation.GetID());
@@ -133,28 +123,28 @@ Vornal::vnMoveID ImportFakeVornal::AddMove(const vnOperationID& operation,
 
 misc::twAutoPointer<Vornal::vnMoveDef> ImportFakeVornal::GetMove(const vnOperationID& operation,
                                                                  const vnMoveID& move) const {
-    Record("GetMove");
+    Call("GetMove");
     if (loseMoves)
         return {};
     return moves.at(operation.GetID()).at(static_cast<std::size_t>(move.GetID()));
 }
 
 int ImportFakeVornal::GetMoveCount(const vnOperationID& operation) const {
-    Record("GetMoveCount");
+    Call("GetMoveCount");
     const auto list = moves.find(operation.GetID());
     return list == moves.end() ? 0 : static_cast<int>(list->second.size());
 }
 
 void ImportFakeVornal::GetMoveTime(const vnOperationID& operation, const vnMoveID& move, float& start,
                                    float& time) const {
-    Record("GetMoveTime");
+    Call("GetMoveTime");
     moveTimeQueries.push_back(std::to_string(operation.GetID()) + " " + std::to_string(move.GetID()));
     start = time = 0.0f;
 }
 
 void ImportFakeVornal::SetProcessToMove(const vnProcessID& process, const vnOperationID& operation,
                                         const vnMoveID& move) {
-    Record("SetProcessToMove");
+    Call("SetProcessToMove");
     positionings.push_back(std::to_string(process.GetID()) + " " + std::to_string(operation.GetID()) + " " +
                            std::to_string(move.GetID()));
 }
@@ -162,7 +152,7 @@ void ImportFakeVornal::SetProcessToMove(const vnProcessID& process, const vnOper
 Vornal::vnWorkpieceID ImportFakeVornal::AddWorkpiece(const vnProcessID& process,
                                                      const vnWorkpieceSettings& settings,
                                                      const misc::twAutoPointer<vnGeometrieDef>& geometry) {
-    Record("AddWorkpiece");
+    Call("AddWorkpiece");
     workpieceGeometry[process.GetID()] = geometry;
     auto& list = workpieces[process.GetID()];
     list.push_back({false, settings});
@@ -171,30 +161,25 @@ Vornal::vnWorkpieceID ImportFakeVornal::AddWorkpiece(const vnProcessID& process,
 
 void ImportFakeVornal::SetTargetShape(const vnProcessID& process,
                                       const misc::twAutoPointer<vnGeometrieDef>& geometry) {
-    Record("SetTargetShape");
+    Call("SetTargetShape");
     targetShapes[process.GetID()] = geometry;
 }
 
 const Vornal::vnOrigin& ImportFakeVornal::GetWorkpieceOrigin(const vnProcessID&, float time) const {
-    Record("GetWorkpieceOrigin");
+    Call("GetWorkpieceOrigin");
     origin_ =
         vnOrigin(cadcam::twTPoint3d<float>(time, 0.0f, 0.0f), 90.0f, cadcam::twTPoint3d<float>(0, 0, 1));
     return origin_;
 }
 
 void ImportFakeVornal::SetToolOrigin(const vnToolID& tool, const vnOrigin& origin) {
-    Record("SetToolOrigin");
+    Call("SetToolOrigin");
     tools.at(static_cast<std::size_t>(tool.GetID())).origin = origin;
-}
-
-void ImportFakeVornal::SaveSimulation(const misc::twstring& path) {
-    Record("SaveSimulation");
-    saved.push_back(path);
 }
 
 void ImportFakeVornal::LoadSimulation(const misc::twstring& path) {
     loaded.push_back(path);
-    Record("LoadSimulation");
+    Call("LoadSimulation");
     Clear();
     for (int id : savedProcesses) {
         AddLibraryProcess(id);
@@ -206,29 +191,13 @@ misc::twAutoPointer<cadcam::twTMesh<float>> ImportFakeVornal::ExportWorkpieceMes
                                                                                   float error,
                                                                                   const misc::twstring& path,
                                                                                   int format) {
-    Record("ExportWorkpieceMesh");
+    Call("ExportWorkpieceMesh");
     exports.push_back({process.GetID(), error, path, format});
     return misc::twAutoPointer<cadcam::twTMesh<float>>(new cadcam::twTMesh<float>(1));
 }
 
-bool ImportFakeVornal::IsRecording() const {
-    Record("IsRecording");
-    return recording;
-}
-
-void ImportFakeVornal::StartRecording(const misc::twstring& path) {
-    Record("StartRecording");
-    recordings.push_back(path);
-    recording = true;
-}
-
-void ImportFakeVornal::StopRecording() {
-    Record("StopRecording");
-    recording = false;
-}
-
 void ImportFakeVornal::LoadMachineDefinition(const misc::twstring& path) {
-    Record("LoadMachineDefinition");
+    Call("LoadMachineDefinition");
     machineDefinitions.push_back(path);
     for (int id : machineProcesses)
         AddLibraryProcess(id);

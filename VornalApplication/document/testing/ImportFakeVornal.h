@@ -50,15 +50,13 @@ public:
     std::map<int, std::vector<misc::twAutoPointer<vnMoveDef>>> moves;
     std::vector<std::string> positionings;            // "process operation move" of SetProcessToMove
     mutable std::vector<std::string> moveTimeQueries; // "operation move" of GetMoveTime
-    std::vector<misc::twstring> saved, loaded, machineDefinitions, recordings;
+    std::vector<misc::twstring> loaded, machineDefinitions;
     std::vector<ExportCall> exports;
-    bool recording = false;
 
     // Every move of every operation in the order added.
     std::vector<misc::twAutoPointer<vnMoveDef>> AllMoves() const;
 
     void Reset() override;
-    void ResetKinematics() override;
 
     vnProcessID AddProcess() override;
     void SetProcessName(const vnProcessID& process, const misc::twstring& name) override;
@@ -88,18 +86,13 @@ public:
     const vnOrigin& GetWorkpieceOrigin(const vnProcessID& process, float time) const override;
     void SetToolOrigin(const vnToolID& tool, const vnOrigin& origin) override;
 
-    void SaveSimulation(const misc::twstring& path) override;
     void LoadSimulation(const misc::twstring& path) override;
     misc::twAutoPointer<cadcam::twTMesh<float>> ExportWorkpieceMesh(const vnProcessID& process, float error,
                                                                     const misc::twstring& path,
                                                                     int format) override;
-    bool IsRecording() const override;
-    void StartRecording(const misc::twstring& path) override;
-    void StopRecording() override;
     void LoadMachineDefinition(const misc::twstring& path) override;
 
 private:
-    void Record(const std::string& name) const;
     // Forgets everything the library holds, without counting as a call.
     void Clear();
     void AddLibraryProcess(int id);

@@ -323,7 +323,7 @@ TEST_F(NodeEditTest, AddMeshCreatesTheChainAndLoadsTheChosenFile) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Answers({});
-        Files({c.chosen});
+        Choose({c.chosen});
         host.calls.clear();
         NodeEdit(node, L"Node Add Mesh", true);
         ASSERT_NE(bare->meshChain.GetID(), -1);
@@ -349,7 +349,7 @@ TEST_F(NodeEditTest, AddMeshCreatesTheChainAndLoadsTheChosenFile) {
 }
 
 TEST_F(NodeEditTest, TheReadersMessageNamesTheFile) {
-    Files({MeshFixture("truncated.stl")});
+    Choose({MeshFixture("truncated.stl")});
     NodeEdit(Chain, L"Node Add Mesh", true);
     ASSERT_EQ(Shown().size(), 1u);
     EXPECT_THAT(Shown()[0], HasSubstr("truncated.stl"));
@@ -426,7 +426,7 @@ TEST_F(NodeEditTest, EveryKeyOfTheTableReachesItsAction) {
          [&] { return NodeAs<Vornal::vnKinematicMeshChainNode>(Chain).meshChain.GetID() == 7; }},
         {L"Remove Node", spare, true, {}, [&] { return library.nodes.count(spare) == 0; }},
     };
-    Files({std::nullopt});
+    Choose({std::nullopt});
     std::set<std::wstring> tried;
     for (const Case& c : cases) {
         SCOPED_TRACE(misc::ToUtf8(c.key));

@@ -547,7 +547,7 @@ TEST_F(PropertyBarsTest, WithoutADocumentNothingHappens) {
 
 namespace {
 
-class GridFakeVornal : public BarsFakeVornal {
+class GridFakeVornal : public EditFakeVornal {
 public:
     int memory = 0;
     std::map<int, misc::twAutoPointer<cadcam::twTool>> tools;
@@ -587,7 +587,7 @@ TEST_F(FakePropertyBarsTest, AWireOperationIsTitledEdm) {
     fake.moves[7].push_back(misc::twAutoPointer<vnMoveDef>(new vnMoveDefWire()));
     vnSynchronousPosition position(0.0f);
     position.SetOperationIDs({vnOperationID(7)});
-    fake.positions.push_back(position);
+    fake.synchronousPositions.push_back(position);
     twSimulationProperties bar;
     bar.SetDocument(fakeDocument.get());
     SimulationIndex index;

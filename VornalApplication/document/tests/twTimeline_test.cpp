@@ -194,7 +194,7 @@ namespace {
 
 class TimelineBuildTest : public BarsFixture {
 protected:
-    void SetUp() override { library.channels = {{0, L"Mill"}, {1, L"Lathe"}}; }
+    void SetUp() override { library.channelNames = {L"Mill", L"Lathe"}; }
     twTimelineModel timeline;
     int channels = -1;
 };
@@ -205,7 +205,7 @@ TEST_F(TimelineBuildTest, RowsPerChannelAndTheEndInWholeUnits) {
     AddOperation(0, 0.0f, 12.0f, 5, 0);
     AddOperation(1, 12.0f, 25.2f, 6, 1);
     AddOperation(2, 3.0f, 1.0f, -1, 0);
-    library.channels.emplace_back(2, L"Idle");
+    library.channelNames.emplace_back(L"Idle");
     EXPECT_EQ(BuildTimeline(&doc, timeline, channels), 38);
     EXPECT_EQ(channels, 3);
     const auto& rows = timeline.GetRows();
@@ -228,7 +228,7 @@ TEST_F(TimelineBuildTest, WithoutOperationsOrChannelsTheRowsAreEmpty) {
     EXPECT_EQ(channels, -1);
 
     AddOperation(0, 0.0f, 12.0f, 5, 0);
-    library.channels.clear();
+    library.channelNames.clear();
     EXPECT_EQ(BuildTimeline(&doc, timeline, channels), 0);
     EXPECT_EQ(channels, -1);
 

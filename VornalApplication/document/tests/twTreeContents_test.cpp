@@ -137,7 +137,7 @@ TEST_F(KinematicTreeTest, ChildrenInTheLibrarysOrderWhateverTheParentsOrder) {
 
 TEST_F(KinematicTreeTest, ANodeTheLibraryDoesNotReturnEndsTheRebuildKeepingWhatWasMade) {
     library.AddNode(1, -1, L"first");
-    library.nodes.push_back({2, {}});
+    library.AddTestNode(2, {});
     twTreeEntries entries;
     EXPECT_THROW(BuildKinematicTree(&doc, entries), misc::twException);
     EXPECT_THAT(Outline(entries), ElementsAre("Add a node [0] p-1 o-1 m-1 n-1 t-1.000000",
@@ -187,7 +187,7 @@ TEST_F(SimulationTreeTest, WithoutProcessesOnlySimulation) {
 TEST_F(SimulationTreeTest, ProcessesAndPositionsUnderTheirExpandedGroups) {
     AddProcess(0, L"bracket");
     AddProcess(3, L"bracket 03 ");
-    library.positions = {Position(0.0f), Position(5.5f, {0, 2}), Position(123456.789f)};
+    library.synchronousPositions = {Position(0.0f), Position(5.5f, {0, 2}), Position(123456.789f)};
     EXPECT_THAT(Build(),
                 ElementsAre("Simulation [0] p-1 o-1 m-1 n-1 t-1.000000", "Processes [0] +",
                             "  bracket [2] p0 o-1 m-1 n-1 t-1.000000",

@@ -103,10 +103,11 @@ TEST_F(FileCommandsTest, TheRecordItemStartsAndStopsARecordingAndSaysWhichItWill
     ASSERT_TRUE(Start());
     EXPECT_EQ(MenuLabel(Command::UtilitiesRecord), "Start &Record API calls *.ipb");
     Frame().SendCommand(Command::UtilitiesRecord);
-    EXPECT_EQ(wxString(library.recording), wxString::FromUTF8(path));
+    EXPECT_TRUE(library.recording);
+    EXPECT_EQ(library.recordings, std::vector<misc::twstring>{misc::FromUtf8(path)});
     EXPECT_EQ(MenuLabel(Command::UtilitiesRecord), "Stop &Record");
     Frame().SendCommand(Command::UtilitiesRecord);
-    EXPECT_TRUE(library.recording.empty());
+    EXPECT_FALSE(library.recording);
     EXPECT_EQ(chooser->Requests().size(), 1u);
 }
 

@@ -1,12 +1,12 @@
 #pragma once
 
 #include "ScopedEnvironment.h"
-#include "ShellVornal.h"
 
 #include "MainFrm.h"
 #include "VornalApplicationApp.h"
 
 #include "document/VornalApplicationDoc.h"
+#include "document/testing/FakeVornal.h"
 
 #include "platform/twFileChooser.h"
 #include "platform/twUserMessages.h"
@@ -148,7 +148,7 @@ protected:
     TemporaryFolder folder;
     ScopedEnvironment configHome{"XDG_CONFIG_HOME", (folder.Path() / "config").string()};
     ScopedEnvironment dataHome{"XDG_DATA_HOME", (folder.Path() / "data").string()};
-    ShellVornal library;
+    FakeVornal library;
     std::shared_ptr<platform::ScriptedUserMessages> messages =
         std::make_shared<platform::ScriptedUserMessages>();
     std::shared_ptr<platform::ScriptedFileChooser> chooser =
