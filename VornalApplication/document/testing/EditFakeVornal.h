@@ -5,6 +5,7 @@
 #include "twVornalInterface/vnKinematicNode.h"
 #include "twVornalInterface/vnMoveDef.h"
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <string>
@@ -79,94 +80,351 @@ public:
     // The parent a node has now.
     int Parent(int id) const { return nodes.at(id)->GetParent().GetID(); }
 
-    void Reset() override;
-    void ResetKinematics() override;
-    misc::twstring GetProcessName(const vnProcessID& process) const override;
-    void RemoveProcess(const vnProcessID& process) override;
-    void GetChannelIDs(std::vector<vnChannelID>& channels) const override;
-    misc::twstring GetChannelName(const vnChannelID& channel) const override;
-    void SetChannelTransform(const vnChannelID& channel, const vnOrigin& transform) override;
-    void RemoveOperation(const vnOperationID& operation) override;
-    vnToolID GetOperationTool(const vnOperationID& operation) const override;
-    vnChannelID GetToolChannel(const vnToolID& tool) const override;
-    int GetMoveCount(const vnOperationID& operation) const override;
+    void Reset() override {
+        FakeVornal::Reset();
+        processNames.clear();
+        channelNames.clear();
+        synchronousPositions.clear();
+        fixtures.clear();
+    }
+    void ResetKinematics() override {
+        FakeVornal::ResetKinematics();
+        nodes.clear();
+        nodeOrder_.clear();
+        chains.clear();
+    }
+    misc::twstring GetProcessName(const vnProcessID& process) const override {
+        Call("GetProcessName");
+        const auto entry = processNames.find(process.GetID());
+        if (entry == processNames.end())
+            throw Failure("unknown process " + std::to_string(process.GetID()));
+        return entry->second;
+    }
+    void RemoveProcess(const vnProcessID& process) override {
+        Call("RemoveProcess");
+        processes.erase(std::remove(processes.begin(), processes.end(), process.GetID()), processes.end());
+    }
+    void GetChannelIDs(std::vector<vnChannelID>& channels) const override {
+        Call("GetChannelIDs");
+        channels.clear();
+        for (std::size_t i = 0; i < channelNames.size(); ++i)
+            channels.emplace_back(static_cast<int>(i));
+    }
+    misc::twstring GetChannelName(const vnChannelID& channel) const override {
+        Call("GetChannelName");
+        return channelNames.at(static_cast<std::size_t>(channel.GetID()));
+    }
+    void SetChannelTransform(const vnChannelID& channel, const vnOrigin& transform) override {
+        Call("SetChannelTransform");
+        channelTransforms[channel.GetID()] = transform;
+    }
+    void RemoveOperation(const vnOperationID& operation) override {
+        Call("RemoveOperation");
+        operations.erase(std::remove_if(operations.begin(), operations.end(),
+                                        [&](const Operation& o) { return o.id == operation.GetID(); }),
+                         operations.end());
+    }
+    vnToolID GetOperationTool(const vnOperationID& operation) const override {
+        Call("GetOperationTool");
+        const auto found = operationTools.find(operation.GetID());
+        return vnToolID(found == operationTools.end() ? -1 : found->second);
+    }
+    vnChannelID GetToolChannel(const vnToolID& tool) const override {
+        Call("GetToolChannel");
+        return vnChannelID(toolChannels.at(tool.GetID()));
+    }
+    int GetMoveCount(const vnOperationID& operation) const override {
+        Call("GetMoveCount");
+        const auto found = moves.find(operation.GetID());
+        return found == moves.end() ? 0 : static_cast<int>(found->second.size());
+    }
     misc::twAutoPointer<vnMoveDef> GetMove(const vnOperationID& operation,
-                                           const vnMoveID& move) const override;
+                                           const vnMoveID& move) const override {
+        Call("GetMove");
+        return moves.at(operation.GetID()).at(static_cast<std::size_t>(move.GetID()));
+    }
     void GetMoveTime(const vnOperationID& operation, const vnMoveID& move, float& start,
-                     float& time) const override;
-    void GetMovesAtTime(float time, std::vector<vnOperationID>& operations) const override;
-    bool HasWorkpiece(const vnProcessID& process) const override;
-    vnContourListPointer GetStockEdgeLines(const vnProcessID& process, double threshold) override;
+                     float& time) const override {
+        Call("GetMoveTime");
+        const vnMoveDef& found = *moves.at(operation.GetID()).at(static_cast<std::size_t>(move.GetID()));
+        time = GetOperationStartTime(operation) + found.endTime;
+        start = time - found.duration;
+    }
+    void GetMovesAtTime(float time, std::vector<vnOperationID>& operations) const override {
+        Call("GetMovesAtTime");
+        operations.clear();
+        for (const Operation& o : this->operations)
+            if (o.start <= time && time <= o.start + o.duration)
+                operations.emplace_back(o.id);
+    }
+    bool HasWorkpiece(const vnProcessID& process) const override {
+        Call("HasWorkpiece");
+        return GetWorkpieceCount(process) > 0;
+    }
+    vnContourListPointer GetStockEdgeLines(const vnProcessID& process, double threshold) override {
+        Call("GetStockEdgeLines");
+        edgeRequests.emplace_back(process.GetID(), threshold);
+        const auto found = edges.find(process.GetID());
+        return found == edges.end() ? vnContourListPointer() : found->second;
+    }
 
-    const std::vector<vnSynchronousPosition>* GetSynchronousPositions() const override;
-    void SetSynchronousPosition(const vnSynchronousPosition& position, bool save) override;
-    void SetChunkDetection(const vnSynchronousPosition& position, bool detect) override;
-    vnProcessID AddChunkProcess() override;
-    void RemoveUnfixedChunks(bool remove, float minimumVolume) override;
-    void RemoveFixedChunks(bool remove, float minimumVolume) override;
-    void SetUseRenderer(const vnProcessID& process, bool use) override;
+    const std::vector<vnSynchronousPosition>* GetSynchronousPositions() const override {
+        Call("GetSynchronousPositions");
+        return &synchronousPositions;
+    }
+    void SetSynchronousPosition(const vnSynchronousPosition& position, bool save) override {
+        Call("SetSynchronousPosition");
+        savedPositions.emplace_back(position.GetPosition(), save);
+        // As the library does: a position is made when missing, so the list handed out moves.
+        const auto same =
+            std::find_if(synchronousPositions.begin(), synchronousPositions.end(),
+                         [&](const auto& p) { return p.GetPosition() == position.GetPosition(); });
+        if (same == synchronousPositions.end()) {
+            synchronousPositions.push_back(position);
+        } else {
+            std::vector<vnSynchronousPosition> moved(synchronousPositions);
+            synchronousPositions.swap(moved);
+        }
+    }
+    void SetChunkDetection(const vnSynchronousPosition& position, bool detect) override {
+        Call("SetChunkDetection");
+        chunkDetections.emplace_back(position.GetPosition(), detect);
+    }
+    vnProcessID AddChunkProcess() override {
+        Call("AddChunkProcess");
+        processes.push_back(nextProcess);
+        return vnProcessID(nextProcess++);
+    }
+    void RemoveUnfixedChunks(bool remove, float) override {
+        Call("RemoveUnfixedChunks");
+        chunkRemovals.push_back("unfixed " + std::to_string(remove));
+    }
+    void RemoveFixedChunks(bool remove, float) override {
+        Call("RemoveFixedChunks");
+        chunkRemovals.push_back("fixed " + std::to_string(remove));
+    }
+    void SetUseRenderer(const vnProcessID& process, bool use) override {
+        Call("SetUseRenderer");
+        useRenderer[process.GetID()] = use;
+    }
 
     void SetWorkpieceOrigin(const vnProcessID& process, const vnSynchronousPosition& position,
-                            const vnOrigin& origin) override;
-    void SetToolOrigin(const vnToolID& tool, const vnOrigin& origin) override;
+                            const vnOrigin& origin) override {
+        Call("SetWorkpieceOrigin");
+        origins.push_back({Name("process", process), position.GetPosition(), origin});
+    }
+    void SetToolOrigin(const vnToolID& tool, const vnOrigin& origin) override {
+        Call("SetToolOrigin");
+        origins.push_back({Name("tool", tool), -1.0f, origin});
+    }
     void SetMeshChainOrigin(const vnMeshChainID& chain, const vnSynchronousPosition& position,
-                            const vnOrigin& origin) override;
-    vnOrigin AddFixture(const vnProcessID& process, float time) override;
-    const vnFixtureList* GetFixtures(const vnProcessID& process) const override;
-    void SetFixtures(const vnProcessID& process, const vnFixtureList& list) override;
+                            const vnOrigin& origin) override {
+        Call("SetMeshChainOrigin");
+        origins.push_back({Name("chain", chain), position.GetPosition(), origin});
+    }
+    vnOrigin AddFixture(const vnProcessID& process, float time) override {
+        Call("AddFixture");
+        fixtureQueries.emplace_back(process.GetID(), time);
+        return fixtureReference;
+    }
+    const vnFixtureList* GetFixtures(const vnProcessID& process) const override {
+        Call("GetFixtures");
+        static const vnFixtureList none;
+        const auto entry = fixtures.find(process.GetID());
+        return entry == fixtures.end() ? &none : &entry->second;
+    }
+    void SetFixtures(const vnProcessID& process, const vnFixtureList& list) override {
+        Call("SetFixtures");
+        fixtures[process.GetID()] = list;
+    }
 
-    void GetKinematicNodeIDs(std::vector<vnNodeID>& ids) const override;
-    misc::twAutoPointer<vnKinematicNode> GetKinematicNode(const vnNodeID& node) const override;
-    bool KinematicNodeExists(const vnNodeID& node) const override;
-    vnNodeID AddKinematicNode(const misc::twAutoPointer<vnKinematicNode>& node) override;
-    void RemoveKinematicNode(const vnNodeID& node) override;
-    void ConnectToolToOperation(const vnToolID& tool, const vnOperationID& operation) override;
-    void ConnectProcessToOperation(const vnProcessID& process, const vnOperationID& operation) override;
-    void ConnectMeshChainToOperation(const vnMeshChainID& chain, const vnOperationID& operation) override;
+    void GetKinematicNodeIDs(std::vector<vnNodeID>& ids) const override {
+        Call("GetKinematicNodeIDs");
+        ids.clear();
+        for (int id : nodeOrder_)
+            ids.emplace_back(id);
+    }
+    misc::twAutoPointer<vnKinematicNode> GetKinematicNode(const vnNodeID& node) const override {
+        Call("GetKinematicNode");
+        const auto entry = nodes.find(node.GetID());
+        if (entry == nodes.end())
+            throw Failure("unknown node " + std::to_string(node.GetID()));
+        return entry->second;
+    }
+    bool KinematicNodeExists(const vnNodeID& node) const override {
+        Call("KinematicNodeExists");
+        return nodes.count(node.GetID()) != 0;
+    }
+    vnNodeID AddKinematicNode(const misc::twAutoPointer<vnKinematicNode>& node) override {
+        Call("AddKinematicNode");
+        return vnNodeID(AddTestNode(node));
+    }
+    void RemoveKinematicNode(const vnNodeID& node) override {
+        Call("RemoveKinematicNode");
+        if (nodes.erase(node.GetID()) == 0)
+            throw Failure("unknown node " + std::to_string(node.GetID()));
+        nodeOrder_.erase(std::find(nodeOrder_.begin(), nodeOrder_.end(), node.GetID()));
+    }
+    void ConnectToolToOperation(const vnToolID& tool, const vnOperationID& operation) override {
+        Call("ConnectToolToOperation");
+        connections.push_back(Name("tool", tool) + " -> " + std::to_string(operation.GetID()));
+    }
+    void ConnectProcessToOperation(const vnProcessID& process, const vnOperationID& operation) override {
+        Call("ConnectProcessToOperation");
+        connections.push_back(Name("process", process) + " -> " + std::to_string(operation.GetID()));
+    }
+    void ConnectMeshChainToOperation(const vnMeshChainID& chain, const vnOperationID& operation) override {
+        Call("ConnectMeshChainToOperation");
+        connections.push_back(Name("chain", chain) + " -> " + std::to_string(operation.GetID()));
+    }
 
-    vnMeshChainID AddMeshChain() override;
-    void SetMeshChainVisible(const vnMeshChainID& chain, bool visible) override;
+    vnMeshChainID AddMeshChain() override {
+        Call("AddMeshChain");
+        return vnMeshChainID(AddTestChain(0));
+    }
+    void SetMeshChainVisible(const vnMeshChainID& chain, bool visible) override {
+        Call("SetMeshChainVisible");
+        FindChain(chain).visible = visible;
+    }
     vnChainElementID AddChainElement(const vnMeshChainID& chain,
-                                     const misc::twAutoPointer<cadcam::twTMesh<float>>& mesh) override;
-    void RemoveChainElement(const vnMeshChainID& chain, const vnChainElementID& element) override;
-    bool ChainElementExists(const vnMeshChainID& chain, const vnChainElementID& element) const override;
+                                     const misc::twAutoPointer<cadcam::twTMesh<float>>& mesh) override {
+        Call("AddChainElement");
+        Chain& found = FindChain(chain);
+        const int id = found.nextElement++;
+        found.elements[id] = Element{mesh, Vornal::vnColor(1.0f, 1.0f, 1.0f, 1.0f)};
+        return vnChainElementID(id);
+    }
+    void RemoveChainElement(const vnMeshChainID& chain, const vnChainElementID& element) override {
+        Call("RemoveChainElement");
+        if (FindChain(chain).elements.erase(element.GetID()) == 0)
+            throw Failure("unknown " + ElementName(chain, element));
+    }
+    bool ChainElementExists(const vnMeshChainID& chain, const vnChainElementID& element) const override {
+        Call("ChainElementExists");
+        const auto entry = chains.find(chain.GetID());
+        return entry != chains.end() && entry->second.elements.count(element.GetID()) != 0;
+    }
     void GetChainElementIDs(const vnMeshChainID& chain,
-                            std::vector<vnChainElementID>& elements) const override;
+                            std::vector<vnChainElementID>& elements) const override {
+        Call("GetChainElementIDs");
+        elements.clear();
+        const auto entry = chains.find(chain.GetID());
+        if (entry == chains.end())
+            return;
+        for (const auto& element : entry->second.elements)
+            elements.emplace_back(element.first);
+    }
     misc::twAutoPointer<cadcam::twTMesh<float>>
-    GetChainElementMesh(const vnMeshChainID& chain, const vnChainElementID& element) const override;
-    vnColor GetChainElementColor(const vnMeshChainID& chain, const vnChainElementID& element) const override;
+    GetChainElementMesh(const vnMeshChainID& chain, const vnChainElementID& element) const override {
+        Call("GetChainElementMesh");
+        return const_cast<EditFakeVornal*>(this)->FindElement(chain, element).mesh;
+    }
+    vnColor GetChainElementColor(const vnMeshChainID& chain, const vnChainElementID& element) const override {
+        Call("GetChainElementColor");
+        return const_cast<EditFakeVornal*>(this)->FindElement(chain, element).color;
+    }
     void SetChainElementColor(const vnMeshChainID& chain, const vnChainElementID& element,
-                              const vnColor& color) override;
-    void SetChainElementWire(const vnMeshChainID& chain, const vnChainElementID& element, bool wire) override;
-    void SetChainElementFlag(const vnMeshChainID& chain, const vnChainElementID& element, int flag) override;
+                              const vnColor& color) override {
+        Call("SetChainElementColor");
+        FindElement(chain, element).color = color;
+    }
+    void SetChainElementWire(const vnMeshChainID& chain, const vnChainElementID& element,
+                             bool wire) override {
+        Call("SetChainElementWire");
+        FindElement(chain, element).wire = wire;
+    }
+    void SetChainElementFlag(const vnMeshChainID& chain, const vnChainElementID& element, int flag) override {
+        Call("SetChainElementFlag");
+        FindElement(chain, element).flag = flag;
+    }
 
-    void EnableToolCollisionCheck(const vnToolID& tool, const std::vector<float>& distances) override;
-    void DisableToolCollisionCheck(const vnToolID& tool) override;
+    void EnableToolCollisionCheck(const vnToolID& tool, const std::vector<float>& distances) override {
+        Call("EnableToolCollisionCheck");
+        collisionChecked.insert(Name("tool", tool));
+        enabledWith[Name("tool", tool)] = distances;
+    }
+    void DisableToolCollisionCheck(const vnToolID& tool) override {
+        Call("DisableToolCollisionCheck");
+        collisionChecked.erase(Name("tool", tool));
+    }
     void EnableWorkpieceCollisionCheck(const vnProcessID& process,
-                                       const std::vector<float>& distances) override;
-    void DisableWorkpieceCollisionCheck(const vnProcessID& process) override;
+                                       const std::vector<float>& distances) override {
+        Call("EnableWorkpieceCollisionCheck");
+        collisionChecked.insert(Name("process", process));
+        enabledWith[Name("process", process)] = distances;
+    }
+    void DisableWorkpieceCollisionCheck(const vnProcessID& process) override {
+        Call("DisableWorkpieceCollisionCheck");
+        collisionChecked.erase(Name("process", process));
+    }
     void EnableChainElementCollisionCheck(const vnMeshChainID& chain, const vnChainElementID& element,
-                                          const std::vector<float>& distances) override;
+                                          const std::vector<float>& distances) override {
+        Call("EnableChainElementCollisionCheck");
+        collisionChecked.insert(ElementName(chain, element));
+        enabledWith[ElementName(chain, element)] = distances;
+    }
     void DisableChainElementCollisionCheck(const vnMeshChainID& chain,
-                                           const vnChainElementID& element) override;
-    void AddToolToCollisionScene(const vnToolID& tool) override;
-    void RemoveToolFromCollisionScene(const vnToolID& tool) override;
-    void AddWorkpieceToCollisionScene(const vnProcessID& process) override;
-    void RemoveWorkpieceFromCollisionScene(const vnProcessID& process) override;
-    void AddMeshChainToCollisionScene(const vnMeshChainID& chain) override;
-    void RemoveMeshChainFromCollisionScene(const vnMeshChainID& chain) override;
-    void GetToolSafetyDistances(const vnToolID& tool, std::vector<float>& distances) const override;
-    void SetToolSafetyDistances(const vnToolID& tool, const std::vector<float>& distances) override;
+                                           const vnChainElementID& element) override {
+        Call("DisableChainElementCollisionCheck");
+        collisionChecked.erase(ElementName(chain, element));
+    }
+    void AddToolToCollisionScene(const vnToolID& tool) override {
+        Call("AddToolToCollisionScene");
+        inCollisionScene.insert(Name("tool", tool));
+    }
+    void RemoveToolFromCollisionScene(const vnToolID& tool) override {
+        Call("RemoveToolFromCollisionScene");
+        inCollisionScene.erase(Name("tool", tool));
+    }
+    void AddWorkpieceToCollisionScene(const vnProcessID& process) override {
+        Call("AddWorkpieceToCollisionScene");
+        inCollisionScene.insert(Name("process", process));
+    }
+    void RemoveWorkpieceFromCollisionScene(const vnProcessID& process) override {
+        Call("RemoveWorkpieceFromCollisionScene");
+        inCollisionScene.erase(Name("process", process));
+    }
+    void AddMeshChainToCollisionScene(const vnMeshChainID& chain) override {
+        Call("AddMeshChainToCollisionScene");
+        inCollisionScene.insert(Name("chain", chain));
+    }
+    void RemoveMeshChainFromCollisionScene(const vnMeshChainID& chain) override {
+        Call("RemoveMeshChainFromCollisionScene");
+        inCollisionScene.erase(Name("chain", chain));
+    }
+    void GetToolSafetyDistances(const vnToolID& tool, std::vector<float>& distances) const override {
+        Call("GetToolSafetyDistances");
+        Distances(Name("tool", tool), distances);
+    }
+    void SetToolSafetyDistances(const vnToolID& tool, const std::vector<float>& distances) override {
+        Call("SetToolSafetyDistances");
+        safetyDistances[Name("tool", tool)] = distances;
+    }
     void GetWorkpieceSafetyDistances(const vnProcessID& process,
-                                     std::vector<float>& distances) const override;
+                                     std::vector<float>& distances) const override {
+        Call("GetWorkpieceSafetyDistances");
+        Distances(Name("process", process), distances);
+    }
     void SetWorkpieceSafetyDistances(const vnProcessID& process,
-                                     const std::vector<float>& distances) override;
+                                     const std::vector<float>& distances) override {
+        Call("SetWorkpieceSafetyDistances");
+        safetyDistances[Name("process", process)] = distances;
+    }
     void GetMeshChainSafetyDistances(const vnMeshChainID& chain,
-                                     std::vector<float>& distances) const override;
+                                     std::vector<float>& distances) const override {
+        Call("GetMeshChainSafetyDistances");
+        Distances(Name("chain", chain), distances);
+    }
     void SetMeshChainSafetyDistances(const vnMeshChainID& chain,
-                                     const std::vector<float>& distances) override;
+                                     const std::vector<float>& distances) override {
+        Call("SetMeshChainSafetyDistances");
+        safetyDistances[Name("chain", chain)] = distances;
+    }
 
 private:
+    // "tool 3", "process 1", "chain 0"; "element 0/2".
+    static std::string Name(const char* kind, const Vornal::vnID& id);
+    static std::string ElementName(const vnMeshChainID& chain, const vnChainElementID& element);
     Chain& FindChain(const vnMeshChainID& chain);
     const Chain& FindChain(const vnMeshChainID& chain) const;
     Element& FindElement(const vnMeshChainID& chain, const vnChainElementID& element);

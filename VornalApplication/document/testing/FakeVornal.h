@@ -2,6 +2,7 @@
 
 #include "twVornalInterface/testing/twStubVornal.h"
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <set>
@@ -63,30 +64,130 @@ public:
     bool Called(const std::string& name) const;
     std::size_t CallCount(const std::string& name) const;
 
-    void SetEventHandler(const misc::twAutoPointer<twVNEventHandler>& eventHandler) override;
-    void SetSimulationTime(float target) override;
-    float GetSimulationTime() const override;
-    void SetUpdateRate(float rate) override;
-    void Reset() override;
+    void SetEventHandler(const misc::twAutoPointer<twVNEventHandler>& eventHandler) override {
+        Call("SetEventHandler");
+        handler = eventHandler;
+    }
+    void SetSimulationTime(float target) override {
+        timeChanges.push_back(target);
+        Change("SetSimulationTime");
+        std::vector<Vornal::vnSimulationEvent> events = std::move(nextRunEvents);
+        nextRunEvents.clear();
+        if (events.empty()) {
+            const float from = time;
+            for (int k = 1; k <= steps; ++k) {
+                Vornal::vnSimulationEvent event;
+                event.kind = Vornal::vnSimulationEvent::Progress;
+                event.time = k == steps ? target : from + (target - from) * static_cast<float>(k) / steps;
+                event.update = true;
+                events.push_back(event);
+            }
+        }
+        // The call has ended however it ends, a handler that throws included: the close after the
+        // report resets the library.
+        struct Running {
+            bool& flag;
+            explicit Running(bool& value) : flag(value) { flag = true; }
+            ~Running() { flag = false; }
+            Running(const Running&) = delete;
+            Running& operator=(const Running&) = delete;
+        } run(running);
+        for (const Vornal::vnSimulationEvent& event : events) {
+            time = event.time;
+            if (beforeEvent)
+                beforeEvent(event);
+            eventsRaised.push_back(event);
+            if (handler && !handler->OnEvent(event))
+                return;
+        }
+        time = target;
+    }
+    float GetSimulationTime() const override {
+        Call("GetSimulationTime");
+        return time;
+    }
+    void SetUpdateRate(float rate) override {
+        Call("SetUpdateRate");
+        updateRate = rate;
+    }
+    void Reset() override {
+        Change("Reset");
+        processes.clear();
+        operations.clear();
+        workpieces.clear();
+        time = 0.0f;
+    }
     void ResetKinematics() override { Call("ResetKinematics"); }
 
-    void GetProcessIDs(std::vector<vnProcessID>& ids) const override;
-    bool ProcessExists(const vnProcessID& process) const override;
-    void GetOperationIDs(std::vector<vnOperationID>& ids) const override;
-    bool OperationExists(const vnOperationID& operation) const override;
-    void SetOperationStartTime(const vnOperationID& operation, float start) override;
-    float GetOperationStartTime(const vnOperationID& operation) const override;
-    float GetOperationDuration(const vnOperationID& operation) const override;
+    void GetProcessIDs(std::vector<vnProcessID>& ids) const override {
+        Call("GetProcessIDs");
+        ids.clear();
+        for (int id : processes)
+            ids.emplace_back(id);
+    }
+    bool ProcessExists(const vnProcessID& process) const override {
+        Call("ProcessExists");
+        return std::find(processes.begin(), processes.end(), process.GetID()) != processes.end();
+    }
+    void GetOperationIDs(std::vector<vnOperationID>& ids) const override {
+        Call("GetOperationIDs");
+        ids.clear();
+        for (const Operation& operation : operations)
+            ids.emplace_back(operation.id);
+    }
+    bool OperationExists(const vnOperationID& operation) const override {
+        Call("OperationExists");
+        return std::any_of(operations.begin(), operations.end(),
+                           [&](const Operation& o) { return o.id == operation.GetID(); });
+    }
+    void SetOperationStartTime(const vnOperationID& operation, float start) override {
+        Change("SetOperationStartTime");
+        const_cast<Operation&>(FindOperation(operation)).start = start;
+    }
+    float GetOperationStartTime(const vnOperationID& operation) const override {
+        Call("GetOperationStartTime");
+        return FindOperation(operation).start;
+    }
+    float GetOperationDuration(const vnOperationID& operation) const override {
+        Call("GetOperationDuration");
+        return FindOperation(operation).duration;
+    }
 
-    int GetWorkpieceCount(const vnProcessID& process) const override;
-    bool IsWorkpieceInitialized(const vnProcessID& process, const vnWorkpieceID& workpiece) const override;
-    void InitializeWorkpiece(const vnProcessID& process, const vnWorkpieceID& workpiece) override;
-    vnWorkpieceID GetWorkpieceID(const vnProcessID& process) const override;
+    int GetWorkpieceCount(const vnProcessID& process) const override {
+        Call("GetWorkpieceCount");
+        const auto entry = workpieces.find(process.GetID());
+        return entry == workpieces.end() ? 0 : static_cast<int>(entry->second.size());
+    }
+    bool IsWorkpieceInitialized(const vnProcessID& process, const vnWorkpieceID& workpiece) const override {
+        Call("IsWorkpieceInitialized");
+        return FindWorkpiece(process, workpiece).initialized;
+    }
+    void InitializeWorkpiece(const vnProcessID& process, const vnWorkpieceID& workpiece) override {
+        Change("InitializeWorkpiece");
+        const_cast<Workpiece&>(FindWorkpiece(process, workpiece)).initialized = true;
+    }
+    vnWorkpieceID GetWorkpieceID(const vnProcessID& process) const override {
+        Call("GetWorkpieceID");
+        const auto entry = workpieces.find(process.GetID());
+        if (entry == workpieces.end() || entry->second.empty())
+            return vnWorkpieceID();
+        return vnWorkpieceID(static_cast<int>(entry->second.size()) - 1);
+    }
     vnWorkpieceSettings GetWorkpieceSettings(const vnProcessID& process,
-                                             const vnWorkpieceID& workpiece) const override;
-    void SetWorkpieceSettings(const vnProcessID& process, const vnWorkpieceSettings& settings) override;
+                                             const vnWorkpieceID& workpiece) const override {
+        Call("GetWorkpieceSettings");
+        return FindWorkpiece(process, workpiece).settings;
+    }
+    void SetWorkpieceSettings(const vnProcessID& process, const vnWorkpieceSettings& settings) override {
+        Change("SetWorkpieceSettings");
+        workpieceSettingsSet.emplace_back(process.GetID(), settings);
+    }
 
-    int SetCollisionModes(int rapidMoves, int nonCuttingEdge, int arbor, int holder) override;
+    int SetCollisionModes(int rapidMoves, int nonCuttingEdge, int arbor, int holder) override {
+        Call("SetCollisionModes");
+        collisionModes = {rapidMoves, nonCuttingEdge, arbor, holder};
+        return 0;
+    }
 
     // What the bars read of a simulation that has no machine and no channels: nothing.
     void GetKinematicNodeIDs(std::vector<vnNodeID>& ids) const override { ids.clear(); }
@@ -97,8 +198,17 @@ public:
         return &noPositions_;
     }
     void GetMovesAtTime(float, std::vector<vnOperationID>& active) const override { active.clear(); }
-    vnDrawSettings GetDrawSettings(const vnProcessID& process) const override;
-    void SetDrawModeColors(const int& drawMode, const vnColorList& colors) override;
+    vnDrawSettings GetDrawSettings(const vnProcessID& process) const override {
+        Call("GetDrawSettings");
+        const auto entry = drawSettings.find(process.GetID());
+        if (entry == drawSettings.end())
+            throw Failure("no draw settings for process " + std::to_string(process.GetID()));
+        return entry->second;
+    }
+    void SetDrawModeColors(const int& drawMode, const vnColorList& colors) override {
+        Call("SetDrawModeColors");
+        drawModeColors[drawMode] = colors;
+    }
 
     // What a view paints at every frame and the simulation grid shows at every rebuild: nothing.
     void GetToolIDs(std::vector<vnToolID>& ids) const override { ids.clear(); }
@@ -108,12 +218,26 @@ public:
     int GetMemoryUsage() const override { return 0; }
     const vnFixtureList* GetFixtures(const vnProcessID&) const override { return nullptr; }
 
-    void SaveSimulation(const misc::twstring& path) override;
-    bool IsRecording() const override;
-    void StartRecording(const misc::twstring& path) override;
-    void StopRecording() override;
+    void SaveSimulation(const misc::twstring& path) override {
+        Call("SaveSimulation");
+        saved.push_back(path);
+    }
+    bool IsRecording() const override {
+        Call("IsRecording");
+        return recording;
+    }
+    void StartRecording(const misc::twstring& path) override {
+        Call("StartRecording");
+        recordings.push_back(path);
+        recording = true;
+    }
+    void StopRecording() override {
+        Call("StopRecording");
+        recording = false;
+    }
 
 protected:
+    static misc::twException Failure(const std::string& what);
     // Records the call and throws when the test made it fail.
     void Call(const std::string& name) const;
 

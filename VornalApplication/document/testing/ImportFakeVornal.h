@@ -5,6 +5,7 @@
 #include "twVornalInterface/vnGeometrieDef.h"
 #include "twVornalInterface/vnMoveDef.h"
 
+#include <algorithm>
 #include <map>
 #include <optional>
 #include <string>
@@ -56,41 +57,156 @@ public:
     // Every move of every operation in the order added.
     std::vector<misc::twAutoPointer<vnMoveDef>> AllMoves() const;
 
-    void Reset() override;
+    void Reset() override {
+        FakeVornal::Reset();
+        Clear();
+    }
 
-    vnProcessID AddProcess() override;
-    void SetProcessName(const vnProcessID& process, const misc::twstring& name) override;
-    misc::twstring GetProcessName(const vnProcessID& process) const override;
-    void SetSourceFileName(const misc::twstring& path) override;
-    void RemoveProcess(const vnProcessID& process) override;
-    vnChannelID AddChannel() override;
-    void SetChannelName(const vnChannelID& channel, const misc::twstring& name) override;
-    std::vector<vnToolID> AddTool(const vnToolList& list, const vnChannelID& channel) override;
-    void SetToolProcesses(const vnToolID& tool, const std::vector<vnProcessID>& processList) override;
-    vnOperationID AddOperation(const vnToolID& tool, int kind) override;
-    vnToolID GetOperationTool(const vnOperationID& operation) const override;
-    vnMoveID AddMove(const vnOperationID& operation, const misc::twAutoPointer<vnMoveDef>& move) override;
+    vnProcessID AddProcess() override {
+        Call("AddProcess");
+        const int id = nextProcess;
+        AddLibraryProcess(id);
+        return vnProcessID(id);
+    }
+    void SetProcessName(const vnProcessID& process, const misc::twstring& name) override {
+        Call("SetProcessName");
+        processNames[process.GetID()] = name;
+    }
+    misc::twstring GetProcessName(const vnProcessID& process) const override {
+        Call("GetProcessName");
+        const auto name = processNames.find(process.GetID());
+        return name == processNames.end() ? misc::twstring() : name->second;
+    }
+    void SetSourceFileName(const misc::twstring& path) override {
+        Call("SetSourceFileName");
+        sourceFiles.push_back(path);
+    }
+    void RemoveProcess(const vnProcessID& process) override {
+        Call("RemoveProcess");
+        processes.erase(std::remove(processes.begin(), processes.end(), process.GetID()), processes.end());
+    }
+    vnChannelID AddChannel() override {
+        Call("AddChannel");
+        channelNames.emplace_back();
+        return vnChannelID(static_cast<int>(channelNames.size()) - 1);
+    }
+    void SetChannelName(const vnChannelID& channel, const misc::twstring& name) override {
+        Call("SetChannelName");
+        channelNames.at(static_cast<std::size_t>(channel.GetID())) = name;
+    }
+    std::vector<vnToolID> AddTool(const vnToolList& list, const vnChannelID& channel) override {
+        Call("AddTool");
+        std::vector<vnToolID> ids;
+        for (const auto& tool : list) {
+            tools.push_back({tool, channel.GetID(), {}, std::nullopt});
+            ids.emplace_back(static_cast<int>(tools.size()) - 1);
+        }
+        if (noToolIDs)
+            ids.clear();
+        return ids;
+    }
+    void SetToolProcesses(const vnToolID& tool, const std::vector<vnProcessID>& processList) override {
+        Call("SetToolProcesses");
+        tools.at(static_cast<std::size_t>(tool.GetID())).processes.clear();
+        for (const vnProcessID& process : processList)
+            tools.at(static_cast<std::size_t>(tool.GetID())).processes.push_back(process.GetID());
+    }
+    vnOperationID AddOperation(const vnToolID& tool, int) override {
+        Call("AddOperation");
+        const int id = static_cast<int>(operations.size());
+        operations.push_back({id, 0.0f, 0.0f});
+        operationTool[id] = tool.GetID();
+        moves[id];
+        return vnOperationID(id);
+    }
+    vnToolID GetOperationTool(const vnOperationID& operation) const override {
+        Call("GetOperationTool");
+        const auto tool = operationTool.find(operation.GetID());
+        return tool == operationTool.end() ? vnToolID() : vnToolID(tool->second);
+    }
+    vnMoveID AddMove(const vnOperationID& operation, const misc::twAutoPointer<vnMoveDef>& move) override {
+        Call("AddMove");
+        if (rejectMoves)
+            return vnMoveID();
+        auto& list = moves.at(operation.GetID());
+        list.push_back(move);
+        for (Operation& o : operations)
+            if (o.id == operation.GetID())
+                o.duration += 1.0f;
+        return vnMoveID(static_cast<int>(list.size()) - 1);
+    }
     misc::twAutoPointer<vnMoveDef> GetMove(const vnOperationID& operation,
-                                           const vnMoveID& move) const override;
-    int GetMoveCount(const vnOperationID& operation) const override;
+                                           const vnMoveID& move) const override {
+        Call("GetMove");
+        if (loseMoves)
+            return {};
+        return moves.at(operation.GetID()).at(static_cast<std::size_t>(move.GetID()));
+    }
+    int GetMoveCount(const vnOperationID& operation) const override {
+        Call("GetMoveCount");
+        const auto list = moves.find(operation.GetID());
+        return list == moves.end() ? 0 : static_cast<int>(list->second.size());
+    }
     void GetMoveTime(const vnOperationID& operation, const vnMoveID& move, float& start,
-                     float& time) const override;
+                     float& time) const override {
+        Call("GetMoveTime");
+        moveTimeQueries.push_back(std::to_string(operation.GetID()) + " " + std::to_string(move.GetID()));
+        start = time = 0.0f;
+    }
     void SetProcessToMove(const vnProcessID& process, const vnOperationID& operation,
-                          const vnMoveID& move) override;
+                          const vnMoveID& move) override {
+        Call("SetProcessToMove");
+        positionings.push_back(std::to_string(process.GetID()) + " " + std::to_string(operation.GetID()) +
+                               " " + std::to_string(move.GetID()));
+    }
 
     vnWorkpieceID AddWorkpiece(const vnProcessID& process, const vnWorkpieceSettings& settings,
-                               const misc::twAutoPointer<vnGeometrieDef>& geometry) override;
+                               const misc::twAutoPointer<vnGeometrieDef>& geometry) override {
+        Call("AddWorkpiece");
+        workpieceGeometry[process.GetID()] = geometry;
+        auto& list = workpieces[process.GetID()];
+        list.push_back({false, settings});
+        return vnWorkpieceID(static_cast<int>(list.size()) - 1);
+    }
     void SetTargetShape(const vnProcessID& process,
-                        const misc::twAutoPointer<vnGeometrieDef>& geometry) override;
+                        const misc::twAutoPointer<vnGeometrieDef>& geometry) override {
+        Call("SetTargetShape");
+        targetShapes[process.GetID()] = geometry;
+    }
     // The workpiece sits at (time, 0, 0), turned a quarter about z.
-    const vnOrigin& GetWorkpieceOrigin(const vnProcessID& process, float time) const override;
-    void SetToolOrigin(const vnToolID& tool, const vnOrigin& origin) override;
+    const vnOrigin& GetWorkpieceOrigin(const vnProcessID&, float time) const override {
+        Call("GetWorkpieceOrigin");
+        origin_ =
+            vnOrigin(cadcam::twTPoint3d<float>(time, 0.0f, 0.0f), 90.0f, cadcam::twTPoint3d<float>(0, 0, 1));
+        return origin_;
+    }
+    void SetToolOrigin(const vnToolID& tool, const vnOrigin& origin) override {
+        Call("SetToolOrigin");
+        tools.at(static_cast<std::size_t>(tool.GetID())).origin = origin;
+    }
 
-    void LoadSimulation(const misc::twstring& path) override;
+    void LoadSimulation(const misc::twstring& path) override {
+        loaded.push_back(path);
+        Call("LoadSimulation");
+        Clear();
+        for (int id : savedProcesses) {
+            AddLibraryProcess(id);
+            workpieces[id] = {{true, {}}};
+        }
+    }
     misc::twAutoPointer<cadcam::twTMesh<float>> ExportWorkpieceMesh(const vnProcessID& process, float error,
                                                                     const misc::twstring& path,
-                                                                    int format) override;
-    void LoadMachineDefinition(const misc::twstring& path) override;
+                                                                    int format) override {
+        Call("ExportWorkpieceMesh");
+        exports.push_back({process.GetID(), error, path, format});
+        return misc::twAutoPointer<cadcam::twTMesh<float>>(new cadcam::twTMesh<float>(1));
+    }
+    void LoadMachineDefinition(const misc::twstring& path) override {
+        Call("LoadMachineDefinition");
+        machineDefinitions.push_back(path);
+        for (int id : machineProcesses)
+            AddLibraryProcess(id);
+    }
 
 private:
     // Forgets everything the library holds, without counting as a call.

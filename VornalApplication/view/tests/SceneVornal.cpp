@@ -140,27 +140,6 @@ void SceneVornal::Analyse(const std::string& operation, const std::vector<vnProc
     }
 }
 
-Vornal::vnContourListPointer SceneVornal::CalculateMeasurementContour(std::vector<vnProcessID> processes,
-                                                                      const vnPlaneDef&, const vnContourList&,
-                                                                      float, float) {
-    Analyse("CalculateMeasurementContour", processes);
-    return measuredContours;
-}
-
-float SceneVornal::CalculateMeasurementHeight(std::vector<vnProcessID> processes,
-                                              misc::twAutoPointer<vnRemainingStockAreaDef>) {
-    Analyse("CalculateMeasurementHeight", processes);
-    return measuredHeight;
-}
-
-Vornal::vnContourListPointer SceneVornal::GetStockEdgeLines(const vnProcessID& process, double threshold) {
-    char text[32];
-    std::snprintf(text, sizeof text, " %g", threshold);
-    Analyse("GetStockEdgeLines", {process}, text);
-    const auto found = edgeLines.find(process.GetID());
-    return found != edgeLines.end() ? found->second : vnContourListPointer();
-}
-
 std::optional<cadcam::twTPoint3d<double>> SceneVornal::RayOnPlane(const vnWindowPoint& point) {
     picksAt.push_back(point);
     if (inputFailure) {

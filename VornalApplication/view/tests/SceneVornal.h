@@ -2,6 +2,7 @@
 
 #include "twVornalInterface/testing/twStubVornal.h"
 
+#include <cstdio>
 #include <map>
 #include <optional>
 #include <set>
@@ -112,12 +113,23 @@ public:
     bool HasWorkpiece(const vnProcessID& process) const override {
         return withoutWorkpiece.count(process.GetID()) == 0;
     }
-    vnContourListPointer CalculateMeasurementContour(std::vector<vnProcessID> processes,
-                                                     const vnPlaneDef& plane, const vnContourList& contours,
-                                                     float maxRadius, float threshold) override;
+    vnContourListPointer CalculateMeasurementContour(std::vector<vnProcessID> processes, const vnPlaneDef&,
+                                                     const vnContourList&, float, float) override {
+        Analyse("CalculateMeasurementContour", processes);
+        return measuredContours;
+    }
     float CalculateMeasurementHeight(std::vector<vnProcessID> processes,
-                                     misc::twAutoPointer<vnRemainingStockAreaDef> result) override;
-    vnContourListPointer GetStockEdgeLines(const vnProcessID& process, double threshold) override;
+                                     misc::twAutoPointer<vnRemainingStockAreaDef>) override {
+        Analyse("CalculateMeasurementHeight", processes);
+        return measuredHeight;
+    }
+    vnContourListPointer GetStockEdgeLines(const vnProcessID& process, double threshold) override {
+        char text[32];
+        std::snprintf(text, sizeof text, " %g", threshold);
+        Analyse("GetStockEdgeLines", {process}, text);
+        const auto found = edgeLines.find(process.GetID());
+        return found != edgeLines.end() ? found->second : vnContourListPointer();
+    }
     const cadcam::tw3dBoundingBox<float>* GetToolBoundingBox() const override {
         return boxesMissing ? nullptr : &toolBox;
     }
