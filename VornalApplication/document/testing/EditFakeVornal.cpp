@@ -53,7 +53,33 @@ EditFakeVornal::Element& EditFakeVornal::FindElement(const vnMeshChainID& chain,
     return entry->second;
 }
 
-void EditFakeVornal::Distances(const std::string& object, std::vector<float>& distances) const {
+void EditFakeVornal::Check(const char* call, const std::string& object, const std::vector<float>* distances) {
+    Call(call);
+    if (distances == nullptr) {
+        collisionChecked.erase(object);
+        return;
+    }
+    collisionChecked.insert(object);
+    enabledWith[object] = *distances;
+}
+
+void EditFakeVornal::Scene(const char* call, const std::string& object, bool in) {
+    Call(call);
+    if (in)
+        inCollisionScene.insert(object);
+    else
+        inCollisionScene.erase(object);
+}
+
+void EditFakeVornal::Distances(const char* call, const std::string& object,
+                               std::vector<float>& distances) const {
+    Call(call);
     const auto entry = safetyDistances.find(object);
     distances = entry == safetyDistances.end() ? std::vector<float>{} : entry->second;
+}
+
+void EditFakeVornal::SetDistances(const char* call, const std::string& object,
+                                  const std::vector<float>& distances) {
+    Call(call);
+    safetyDistances[object] = distances;
 }

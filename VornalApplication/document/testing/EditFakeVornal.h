@@ -211,16 +211,16 @@ public:
     void SetWorkpieceOrigin(const vnProcessID& process, const vnSynchronousPosition& position,
                             const vnOrigin& origin) override {
         Call("SetWorkpieceOrigin");
-        origins.push_back({Name("process", process), position.GetPosition(), origin});
+        origins.push_back({Of(process), position.GetPosition(), origin});
     }
     void SetToolOrigin(const vnToolID& tool, const vnOrigin& origin) override {
         Call("SetToolOrigin");
-        origins.push_back({Name("tool", tool), -1.0f, origin});
+        origins.push_back({Of(tool), -1.0f, origin});
     }
     void SetMeshChainOrigin(const vnMeshChainID& chain, const vnSynchronousPosition& position,
                             const vnOrigin& origin) override {
         Call("SetMeshChainOrigin");
-        origins.push_back({Name("chain", chain), position.GetPosition(), origin});
+        origins.push_back({Of(chain), position.GetPosition(), origin});
     }
     vnOrigin AddFixture(const vnProcessID& process, float time) override {
         Call("AddFixture");
@@ -267,15 +267,15 @@ public:
     }
     void ConnectToolToOperation(const vnToolID& tool, const vnOperationID& operation) override {
         Call("ConnectToolToOperation");
-        connections.push_back(Name("tool", tool) + " -> " + std::to_string(operation.GetID()));
+        connections.push_back(Of(tool) + " -> " + std::to_string(operation.GetID()));
     }
     void ConnectProcessToOperation(const vnProcessID& process, const vnOperationID& operation) override {
         Call("ConnectProcessToOperation");
-        connections.push_back(Name("process", process) + " -> " + std::to_string(operation.GetID()));
+        connections.push_back(Of(process) + " -> " + std::to_string(operation.GetID()));
     }
     void ConnectMeshChainToOperation(const vnMeshChainID& chain, const vnOperationID& operation) override {
         Call("ConnectMeshChainToOperation");
-        connections.push_back(Name("chain", chain) + " -> " + std::to_string(operation.GetID()));
+        connections.push_back(Of(chain) + " -> " + std::to_string(operation.GetID()));
     }
 
     vnMeshChainID AddMeshChain() override {
@@ -338,87 +338,61 @@ public:
         FindElement(chain, element).flag = flag;
     }
 
+    // Recorded under the operation's own name.
     void EnableToolCollisionCheck(const vnToolID& tool, const std::vector<float>& distances) override {
-        Call("EnableToolCollisionCheck");
-        collisionChecked.insert(Name("tool", tool));
-        enabledWith[Name("tool", tool)] = distances;
+        Check(__func__, Of(tool), &distances);
     }
-    void DisableToolCollisionCheck(const vnToolID& tool) override {
-        Call("DisableToolCollisionCheck");
-        collisionChecked.erase(Name("tool", tool));
-    }
+    void DisableToolCollisionCheck(const vnToolID& tool) override { Check(__func__, Of(tool), nullptr); }
     void EnableWorkpieceCollisionCheck(const vnProcessID& process,
                                        const std::vector<float>& distances) override {
-        Call("EnableWorkpieceCollisionCheck");
-        collisionChecked.insert(Name("process", process));
-        enabledWith[Name("process", process)] = distances;
+        Check(__func__, Of(process), &distances);
     }
     void DisableWorkpieceCollisionCheck(const vnProcessID& process) override {
-        Call("DisableWorkpieceCollisionCheck");
-        collisionChecked.erase(Name("process", process));
+        Check(__func__, Of(process), nullptr);
     }
     void EnableChainElementCollisionCheck(const vnMeshChainID& chain, const vnChainElementID& element,
                                           const std::vector<float>& distances) override {
-        Call("EnableChainElementCollisionCheck");
-        collisionChecked.insert(ElementName(chain, element));
-        enabledWith[ElementName(chain, element)] = distances;
+        Check(__func__, ElementName(chain, element), &distances);
     }
     void DisableChainElementCollisionCheck(const vnMeshChainID& chain,
                                            const vnChainElementID& element) override {
-        Call("DisableChainElementCollisionCheck");
-        collisionChecked.erase(ElementName(chain, element));
+        Check(__func__, ElementName(chain, element), nullptr);
     }
-    void AddToolToCollisionScene(const vnToolID& tool) override {
-        Call("AddToolToCollisionScene");
-        inCollisionScene.insert(Name("tool", tool));
-    }
-    void RemoveToolFromCollisionScene(const vnToolID& tool) override {
-        Call("RemoveToolFromCollisionScene");
-        inCollisionScene.erase(Name("tool", tool));
-    }
+    void AddToolToCollisionScene(const vnToolID& tool) override { Scene(__func__, Of(tool), true); }
+    void RemoveToolFromCollisionScene(const vnToolID& tool) override { Scene(__func__, Of(tool), false); }
     void AddWorkpieceToCollisionScene(const vnProcessID& process) override {
-        Call("AddWorkpieceToCollisionScene");
-        inCollisionScene.insert(Name("process", process));
+        Scene(__func__, Of(process), true);
     }
     void RemoveWorkpieceFromCollisionScene(const vnProcessID& process) override {
-        Call("RemoveWorkpieceFromCollisionScene");
-        inCollisionScene.erase(Name("process", process));
+        Scene(__func__, Of(process), false);
     }
     void AddMeshChainToCollisionScene(const vnMeshChainID& chain) override {
-        Call("AddMeshChainToCollisionScene");
-        inCollisionScene.insert(Name("chain", chain));
+        Scene(__func__, Of(chain), true);
     }
     void RemoveMeshChainFromCollisionScene(const vnMeshChainID& chain) override {
-        Call("RemoveMeshChainFromCollisionScene");
-        inCollisionScene.erase(Name("chain", chain));
+        Scene(__func__, Of(chain), false);
     }
     void GetToolSafetyDistances(const vnToolID& tool, std::vector<float>& distances) const override {
-        Call("GetToolSafetyDistances");
-        Distances(Name("tool", tool), distances);
+        Distances(__func__, Of(tool), distances);
     }
     void SetToolSafetyDistances(const vnToolID& tool, const std::vector<float>& distances) override {
-        Call("SetToolSafetyDistances");
-        safetyDistances[Name("tool", tool)] = distances;
+        SetDistances(__func__, Of(tool), distances);
     }
     void GetWorkpieceSafetyDistances(const vnProcessID& process,
                                      std::vector<float>& distances) const override {
-        Call("GetWorkpieceSafetyDistances");
-        Distances(Name("process", process), distances);
+        Distances(__func__, Of(process), distances);
     }
     void SetWorkpieceSafetyDistances(const vnProcessID& process,
                                      const std::vector<float>& distances) override {
-        Call("SetWorkpieceSafetyDistances");
-        safetyDistances[Name("process", process)] = distances;
+        SetDistances(__func__, Of(process), distances);
     }
     void GetMeshChainSafetyDistances(const vnMeshChainID& chain,
                                      std::vector<float>& distances) const override {
-        Call("GetMeshChainSafetyDistances");
-        Distances(Name("chain", chain), distances);
+        Distances(__func__, Of(chain), distances);
     }
     void SetMeshChainSafetyDistances(const vnMeshChainID& chain,
                                      const std::vector<float>& distances) override {
-        Call("SetMeshChainSafetyDistances");
-        safetyDistances[Name("chain", chain)] = distances;
+        SetDistances(__func__, Of(chain), distances);
     }
 
 private:
@@ -428,7 +402,15 @@ private:
     Chain& FindChain(const vnMeshChainID& chain);
     const Chain& FindChain(const vnMeshChainID& chain) const;
     Element& FindElement(const vnMeshChainID& chain, const vnChainElementID& element);
-    void Distances(const std::string& object, std::vector<float>& distances) const;
+    static std::string Of(const vnToolID& tool) { return Name("tool", tool); }
+    static std::string Of(const vnProcessID& process) { return Name("process", process); }
+    static std::string Of(const vnMeshChainID& chain) { return Name("chain", chain); }
+    // The call, then the object marked as checked (with the distances of the enable) or not.
+    void Check(const char* call, const std::string& object, const std::vector<float>* distances);
+    // The call, then the object put into the collision scene or taken out of it.
+    void Scene(const char* call, const std::string& object, bool in);
+    void Distances(const char* call, const std::string& object, std::vector<float>& distances) const;
+    void SetDistances(const char* call, const std::string& object, const std::vector<float>& distances);
 
     std::vector<int> nodeOrder_; // the identifiers of nodes in the library's order
     int nextNode_ = 0;
