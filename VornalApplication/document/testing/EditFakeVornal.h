@@ -37,8 +37,6 @@ public:
     };
 
     // ---- Set up by the test ----
-    std::map<int, misc::twstring> processNames;
-    std::vector<misc::twstring> channelNames; // channel i is named channelNames[i]
     std::vector<vnSynchronousPosition> synchronousPositions;
     Vornal::vnOrigin fixtureReference; // what AddFixture answers
     std::map<int, vnFixtureList> fixtures;
@@ -46,10 +44,8 @@ public:
     std::map<int, Chain> chains;
     std::map<std::string, std::vector<float>> safetyDistances;
     int nextProcess = 10;
-    std::map<int, int> operationTools;                                // operation -> tool
-    std::map<int, int> toolChannels;                                  // tool -> channel
-    std::map<int, std::vector<misc::twAutoPointer<vnMoveDef>>> moves; // by operation
-    std::map<int, vnContourListPointer> edges;                        // stock edge lines by process
+    std::map<int, int> toolChannels;           // tool -> channel
+    std::map<int, vnContourListPointer> edges; // stock edge lines by process
 
     // ---- Read by the test ----
     std::map<int, Vornal::vnOrigin> channelTransforms;
@@ -80,13 +76,6 @@ public:
     // The parent a node has now.
     int Parent(int id) const { return nodes.at(id)->GetParent().GetID(); }
 
-    void Reset() override {
-        FakeVornal::Reset();
-        processNames.clear();
-        channelNames.clear();
-        synchronousPositions.clear();
-        fixtures.clear();
-    }
     void ResetKinematics() override {
         FakeVornal::ResetKinematics();
         nodes.clear();
@@ -100,20 +89,6 @@ public:
             throw Failure("unknown process " + std::to_string(process.GetID()));
         return entry->second;
     }
-    void RemoveProcess(const vnProcessID& process) override {
-        Call("RemoveProcess");
-        processes.erase(std::remove(processes.begin(), processes.end(), process.GetID()), processes.end());
-    }
-    void GetChannelIDs(std::vector<vnChannelID>& channels) const override {
-        Call("GetChannelIDs");
-        channels.clear();
-        for (std::size_t i = 0; i < channelNames.size(); ++i)
-            channels.emplace_back(static_cast<int>(i));
-    }
-    misc::twstring GetChannelName(const vnChannelID& channel) const override {
-        Call("GetChannelName");
-        return channelNames.at(static_cast<std::size_t>(channel.GetID()));
-    }
     void SetChannelTransform(const vnChannelID& channel, const vnOrigin& transform) override {
         Call("SetChannelTransform");
         channelTransforms[channel.GetID()] = transform;
@@ -124,24 +99,9 @@ public:
                                         [&](const Operation& o) { return o.id == operation.GetID(); }),
                          operations.end());
     }
-    vnToolID GetOperationTool(const vnOperationID& operation) const override {
-        Call("GetOperationTool");
-        const auto found = operationTools.find(operation.GetID());
-        return vnToolID(found == operationTools.end() ? -1 : found->second);
-    }
     vnChannelID GetToolChannel(const vnToolID& tool) const override {
         Call("GetToolChannel");
         return vnChannelID(toolChannels.at(tool.GetID()));
-    }
-    int GetMoveCount(const vnOperationID& operation) const override {
-        Call("GetMoveCount");
-        const auto found = moves.find(operation.GetID());
-        return found == moves.end() ? 0 : static_cast<int>(found->second.size());
-    }
-    misc::twAutoPointer<vnMoveDef> GetMove(const vnOperationID& operation,
-                                           const vnMoveID& move) const override {
-        Call("GetMove");
-        return moves.at(operation.GetID()).at(static_cast<std::size_t>(move.GetID()));
     }
     void GetMoveTime(const vnOperationID& operation, const vnMoveID& move, float& start,
                      float& time) const override {
@@ -393,6 +353,13 @@ public:
     void SetMeshChainSafetyDistances(const vnMeshChainID& chain,
                                      const std::vector<float>& distances) override {
         SetDistances(__func__, Of(chain), distances);
+    }
+
+protected:
+    void Clear() override {
+        FakeVornal::Clear();
+        synchronousPositions.clear();
+        fixtures.clear();
     }
 
 private:

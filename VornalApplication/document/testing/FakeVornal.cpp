@@ -2,6 +2,17 @@
 
 #include <algorithm>
 
+void FakeVornal::Clear() {
+    processes.clear();
+    operations.clear();
+    workpieces.clear();
+    time = 0.0f;
+    processNames.clear();
+    channelNames.clear();
+    operationTools.clear();
+    moves.clear();
+}
+
 misc::twException FakeVornal::Failure(const std::string& what) {
     return misc::twException(0, misc::twstring(what));
 }

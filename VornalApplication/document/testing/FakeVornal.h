@@ -1,6 +1,7 @@
 #pragma once
 
 #include "twVornalInterface/testing/twStubVornal.h"
+#include "twVornalInterface/vnMoveDef.h"
 
 #include <algorithm>
 #include <functional>
@@ -10,10 +11,10 @@
 #include <vector>
 
 // A small simulation library for the document's tests and the windows above it: processes,
-// operations with start times and durations, workpieces, draw settings and a time axis, nothing to
-// draw, and the saves and recordings the file commands hand over, written down rather than written.
-// A time change raises events through the registered handler as the real library does, and stops at
-// the first one answered with false.
+// channels, operations with start times, durations, tools and moves, workpieces, draw settings and
+// a time axis, nothing to draw, and the saves and recordings the file commands hand over, written
+// down rather than written. A time change raises events through the registered handler as the real
+// library does, and stops at the first one answered with false.
 //
 // It enforces the library's rule for calls made while its time call runs: a change of the
 // simulation's objects or time is recorded in changesInsideRun and refused with an exception.
@@ -34,6 +35,11 @@ public:
     std::vector<Operation> operations;
     std::map<int, std::vector<Workpiece>> workpieces; // by process
     std::map<int, Vornal::vnDrawSettings> drawSettings;
+    std::map<int, misc::twstring> processNames;
+    std::vector<misc::twstring> channelNames; // channel i is named channelNames[i]
+    std::map<int, int> operationTools;        // operation -> tool
+    std::map<int, std::vector<misc::twAutoPointer<Vornal::vnMoveDef>>> moves; // by operation
+    bool loseMoves = false;                                                   // GetMove answers no move
     // The events of the next time change, in order; each moves the time to its own before the
     // handler sees it. When empty, a run raises `steps` progress events with the update flag at even
     // steps up to the asked time.
@@ -112,10 +118,7 @@ public:
     }
     void Reset() override {
         Change("Reset");
-        processes.clear();
-        operations.clear();
-        workpieces.clear();
-        time = 0.0f;
+        Clear();
     }
     void ResetKinematics() override { Call("ResetKinematics"); }
 
@@ -189,11 +192,46 @@ public:
         return 0;
     }
 
-    // What the bars read of a simulation that has no machine and no channels: nothing.
+    misc::twstring GetProcessName(const vnProcessID& process) const override {
+        Call("GetProcessName");
+        const auto name = processNames.find(process.GetID());
+        return name == processNames.end() ? misc::twstring() : name->second;
+    }
+    void RemoveProcess(const vnProcessID& process) override {
+        Call("RemoveProcess");
+        processes.erase(std::remove(processes.begin(), processes.end(), process.GetID()), processes.end());
+    }
+    void GetChannelIDs(std::vector<vnChannelID>& channels) const override {
+        Call("GetChannelIDs");
+        channels.clear();
+        for (std::size_t i = 0; i < channelNames.size(); ++i)
+            channels.emplace_back(static_cast<int>(i));
+    }
+    misc::twstring GetChannelName(const vnChannelID& channel) const override {
+        Call("GetChannelName");
+        return channelNames.at(static_cast<std::size_t>(channel.GetID()));
+    }
+    vnToolID GetOperationTool(const vnOperationID& operation) const override {
+        Call("GetOperationTool");
+        const auto found = operationTools.find(operation.GetID());
+        return vnToolID(found == operationTools.end() ? -1 : found->second);
+    }
+    int GetMoveCount(const vnOperationID& operation) const override {
+        Call("GetMoveCount");
+        const auto found = moves.find(operation.GetID());
+        return found == moves.end() ? 0 : static_cast<int>(found->second.size());
+    }
+    misc::twAutoPointer<vnMoveDef> GetMove(const vnOperationID& operation,
+                                           const vnMoveID& move) const override {
+        Call("GetMove");
+        if (loseMoves)
+            return {};
+        return moves.at(operation.GetID()).at(static_cast<std::size_t>(move.GetID()));
+    }
+
+    // What the bars read of a simulation that has no machine: nothing.
     void GetKinematicNodeIDs(std::vector<vnNodeID>& ids) const override { ids.clear(); }
     bool KinematicNodeExists(const vnNodeID&) const override { return false; }
-    void GetChannelIDs(std::vector<vnChannelID>& ids) const override { ids.clear(); }
-    misc::twstring GetProcessName(const vnProcessID&) const override { return {}; }
     const std::vector<vnSynchronousPosition>* GetSynchronousPositions() const override {
         return &noPositions_;
     }
@@ -237,6 +275,8 @@ public:
     }
 
 protected:
+    // Forgets everything the library holds, without counting as a call.
+    virtual void Clear();
     static misc::twException Failure(const std::string& what);
     // Records the call and throws when the test made it fail.
     void Call(const std::string& name) const;

@@ -10,18 +10,11 @@ std::vector<misc::twAutoPointer<Vornal::vnMoveDef>> ImportFakeVornal::AllMoves()
 }
 
 void ImportFakeVornal::Clear() {
-    processes.clear();
-    operations.clear();
-    workpieces.clear();
-    time = 0.0f;
+    FakeVornal::Clear();
     nextProcess = 0;
-    processNames.clear();
     workpieceGeometry.clear();
     targetShapes.clear();
-    channelNames.clear();
     tools.clear();
-    operationTool.clear();
-    moves.clear();
 }
 
 void ImportFakeVornal::AddLibraryProcess(int id) {

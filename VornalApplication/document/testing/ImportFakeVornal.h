@@ -30,10 +30,9 @@ public:
     };
 
     // ---- Set up by the test ----
-    // AddTool answers with no identifier; AddMove rejects every move; GetMove loses the moves.
+    // AddTool answers with no identifier; AddMove rejects every move.
     bool noToolIDs = false;
     bool rejectMoves = false;
-    bool loseMoves = false;
     // What LoadSimulation and LoadMachineDefinition add to the library.
     std::vector<int> savedProcesses;
     std::vector<int> machineProcesses;
@@ -41,14 +40,10 @@ public:
     int nextProcess = 0;
 
     // ---- Read by the test ----
-    std::map<int, misc::twstring> processNames;
     std::vector<misc::twstring> sourceFiles;
     std::map<int, misc::twAutoPointer<vnGeometrieDef>> workpieceGeometry;
     std::map<int, misc::twAutoPointer<vnGeometrieDef>> targetShapes;
-    std::vector<misc::twstring> channelNames;
     std::vector<Tool> tools;
-    std::map<int, int> operationTool;
-    std::map<int, std::vector<misc::twAutoPointer<vnMoveDef>>> moves;
     std::vector<std::string> positionings;            // "process operation move" of SetProcessToMove
     mutable std::vector<std::string> moveTimeQueries; // "operation move" of GetMoveTime
     std::vector<misc::twstring> loaded, machineDefinitions;
@@ -56,11 +51,6 @@ public:
 
     // Every move of every operation in the order added.
     std::vector<misc::twAutoPointer<vnMoveDef>> AllMoves() const;
-
-    void Reset() override {
-        FakeVornal::Reset();
-        Clear();
-    }
 
     vnProcessID AddProcess() override {
         Call("AddProcess");
@@ -72,18 +62,9 @@ public:
         Call("SetProcessName");
         processNames[process.GetID()] = name;
     }
-    misc::twstring GetProcessName(const vnProcessID& process) const override {
-        Call("GetProcessName");
-        const auto name = processNames.find(process.GetID());
-        return name == processNames.end() ? misc::twstring() : name->second;
-    }
     void SetSourceFileName(const misc::twstring& path) override {
         Call("SetSourceFileName");
         sourceFiles.push_back(path);
-    }
-    void RemoveProcess(const vnProcessID& process) override {
-        Call("RemoveProcess");
-        processes.erase(std::remove(processes.begin(), processes.end(), process.GetID()), processes.end());
     }
     vnChannelID AddChannel() override {
         Call("AddChannel");
@@ -115,14 +96,9 @@ public:
         Call("AddOperation");
         const int id = static_cast<int>(operations.size());
         operations.push_back({id, 0.0f, 0.0f});
-        operationTool[id] = tool.GetID();
+        operationTools[id] = tool.GetID();
         moves[id];
         return vnOperationID(id);
-    }
-    vnToolID GetOperationTool(const vnOperationID& operation) const override {
-        Call("GetOperationTool");
-        const auto tool = operationTool.find(operation.GetID());
-        return tool == operationTool.end() ? vnToolID() : vnToolID(tool->second);
     }
     vnMoveID AddMove(const vnOperationID& operation, const misc::twAutoPointer<vnMoveDef>& move) override {
         Call("AddMove");
@@ -134,18 +110,6 @@ public:
             if (o.id == operation.GetID())
                 o.duration += 1.0f;
         return vnMoveID(static_cast<int>(list.size()) - 1);
-    }
-    misc::twAutoPointer<vnMoveDef> GetMove(const vnOperationID& operation,
-                                           const vnMoveID& move) const override {
-        Call("GetMove");
-        if (loseMoves)
-            return {};
-        return moves.at(operation.GetID()).at(static_cast<std::size_t>(move.GetID()));
-    }
-    int GetMoveCount(const vnOperationID& operation) const override {
-        Call("GetMoveCount");
-        const auto list = moves.find(operation.GetID());
-        return list == moves.end() ? 0 : static_cast<int>(list->second.size());
     }
     void GetMoveTime(const vnOperationID& operation, const vnMoveID& move, float& start,
                      float& time) const override {
@@ -208,9 +172,10 @@ public:
             AddLibraryProcess(id);
     }
 
+protected:
+    void Clear() override;
+
 private:
-    // Forgets everything the library holds, without counting as a call.
-    void Clear();
     void AddLibraryProcess(int id);
 
     mutable vnOrigin origin_;
