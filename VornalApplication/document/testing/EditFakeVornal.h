@@ -44,8 +44,9 @@ public:
     std::map<int, Chain> chains;
     std::map<std::string, std::vector<float>> safetyDistances;
     int nextProcess = 10;
-    std::map<int, int> toolChannels;           // tool -> channel
-    std::map<int, vnContourListPointer> edges; // stock edge lines by process
+    std::map<int, misc::twAutoPointer<cadcam::twTool>> tools; // by identifier
+    std::map<int, int> toolChannels;                          // tool -> channel
+    std::map<int, vnContourListPointer> edges;                // stock edge lines by process
 
     // ---- Read by the test ----
     std::map<int, Vornal::vnOrigin> channelTransforms;
@@ -98,6 +99,14 @@ public:
         operations.erase(std::remove_if(operations.begin(), operations.end(),
                                         [&](const Operation& o) { return o.id == operation.GetID(); }),
                          operations.end());
+    }
+    bool ToolExists(const vnToolID& tool) const override {
+        Call("ToolExists");
+        return tools.count(tool.GetID()) > 0;
+    }
+    misc::twAutoPointer<cadcam::twTool> GetTool(const vnToolID& tool) const override {
+        Call("GetTool");
+        return tools.at(tool.GetID());
     }
     vnChannelID GetToolChannel(const vnToolID& tool) const override {
         Call("GetToolChannel");

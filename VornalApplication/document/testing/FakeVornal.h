@@ -39,7 +39,8 @@ public:
     std::vector<misc::twstring> channelNames; // channel i is named channelNames[i]
     std::map<int, int> operationTools;        // operation -> tool
     std::map<int, std::vector<misc::twAutoPointer<Vornal::vnMoveDef>>> moves; // by operation
-    bool loseMoves = false;                                                   // GetMove answers no move
+    int memory = 0;         // what GetMemoryUsage answers, in bytes
+    bool loseMoves = false; // GetMove answers no move
     // The events of the next time change, in order; each moves the time to its own before the
     // handler sees it. When empty, a run raises `steps` progress events with the update flag at even
     // steps up to the asked time.
@@ -253,7 +254,7 @@ public:
     void GetMeshChainIDs(std::vector<vnMeshChainID>& ids) const override { ids.clear(); }
     void DrawWorkpiece(const vnProcessID&, const vnDrawSettings&) override {}
     void DrawTool(const vnToolID&, const vnDrawSettings&) override {}
-    int GetMemoryUsage() const override { return 0; }
+    int GetMemoryUsage() const override { return memory; }
     const vnFixtureList* GetFixtures(const vnProcessID&) const override { return nullptr; }
 
     void SaveSimulation(const misc::twstring& path) override {

@@ -547,31 +547,15 @@ TEST_F(PropertyBarsTest, WithoutADocumentNothingHappens) {
 
 namespace {
 
-class GridFakeVornal : public EditFakeVornal {
-public:
-    int memory = 0;
-    std::map<int, misc::twAutoPointer<cadcam::twTool>> tools;
-    int GetMemoryUsage() const override { return memory; }
-    bool ToolExists(const vnToolID& tool) const override { return tools.count(tool.GetID()) > 0; }
-    misc::twAutoPointer<cadcam::twTool> GetTool(const vnToolID& tool) const override {
-        return tools.at(tool.GetID());
-    }
-};
-
-class FakePropertyBarsTest : public BarsFixture {
-protected:
-    GridFakeVornal fake;
-    std::unique_ptr<CVornalApplicationDoc> fakeDocument =
-        std::make_unique<CVornalApplicationDoc>(&host, fake);
-};
+class FakePropertyBarsTest : public BarsFixture {};
 
 } // namespace
 
 TEST_F(FakePropertyBarsTest, MemoryUsageInWholeMegabytes) {
     twSimulationProperties bar;
-    bar.SetDocument(fakeDocument.get());
+    bar.SetDocument(document.get());
     for (const auto& [bytes, megabytes] : {std::pair{2500000, 2u}, std::pair{999999, 0u}}) {
-        fake.memory = bytes;
+        library.memory = bytes;
         bar.SetupProperties(SimulationIndex());
         const twGridItem* info = bar.Grid().GetProperty(4);
         EXPECT_EQ(Child(*info, L"Memory usage")->GetValue().ToUInt(), megabytes);
@@ -579,17 +563,17 @@ TEST_F(FakePropertyBarsTest, MemoryUsageInWholeMegabytes) {
 }
 
 TEST_F(FakePropertyBarsTest, AWireOperationIsTitledEdm) {
-    fake.operations.push_back({7, 0.0f, 1.0f});
-    fake.operationTools[7] = 3;
-    fake.toolChannels[3] = 1;
-    fake.tools[3] =
+    library.operations.push_back({7, 0.0f, 1.0f});
+    library.operationTools[7] = 3;
+    library.toolChannels[3] = 1;
+    library.tools[3] =
         misc::twAutoPointer<cadcam::twTool>(new cadcam::twWireTool(0.25f, 40.0f, measures::Metric, true));
-    fake.moves[7].push_back(misc::twAutoPointer<vnMoveDef>(new vnMoveDefWire()));
+    library.moves[7].push_back(misc::twAutoPointer<vnMoveDef>(new vnMoveDefWire()));
     vnSynchronousPosition position(0.0f);
     position.SetOperationIDs({vnOperationID(7)});
-    fake.synchronousPositions.push_back(position);
+    library.synchronousPositions.push_back(position);
     twSimulationProperties bar;
-    bar.SetDocument(fakeDocument.get());
+    bar.SetDocument(document.get());
     SimulationIndex index;
     index.time = 0.0f;
     bar.SetupProperties(index);
