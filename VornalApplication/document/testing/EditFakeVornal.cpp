@@ -34,10 +34,7 @@ void EditFakeVornal::AddTestNode(int id, misc::twAutoPointer<vnKinematicNode> no
 }
 
 EditFakeVornal::Chain& EditFakeVornal::FindChain(const vnMeshChainID& chain) {
-    const auto entry = chains.find(chain.GetID());
-    if (entry == chains.end())
-        throw Failure("unknown chain " + std::to_string(chain.GetID()));
-    return entry->second;
+    return const_cast<Chain&>(Find(chains, chain.GetID(), "unknown chain"));
 }
 
 const EditFakeVornal::Chain& EditFakeVornal::FindChain(const vnMeshChainID& chain) const {

@@ -12,11 +12,11 @@
 #include <vector>
 
 // The fake library with what property and node edits reach and what the bars, the trees, the
-// timeline and the output window read: process and channel names, channel transforms, synchronous
+// timeline and the output window read besides the document's fake: channel transforms, synchronous
 // positions, chunks, origins, fixtures, kinematic nodes in the library's order, mesh chains,
-// collision checks and safety distances, the tools and channels of operations, their moves and the
-// stock edge lines. Objects are named in the sets below as "tool 3", "process 1", "chain 0" or
-// "element 0/2" (chain/element).
+// collision checks and safety distances, tools and their channels, the times of moves, the
+// operations active at a time and the stock edge lines. Objects are named in the sets below as "tool 3",
+// "process 1", "chain 0" or "element 0/2" (chain/element).
 class EditFakeVornal : public FakeVornal {
 public:
     struct Element {
@@ -85,10 +85,7 @@ public:
     }
     misc::twstring GetProcessName(const vnProcessID& process) const override {
         Call("GetProcessName");
-        const auto entry = processNames.find(process.GetID());
-        if (entry == processNames.end())
-            throw Failure("unknown process " + std::to_string(process.GetID()));
-        return entry->second;
+        return Find(processNames, process.GetID(), "unknown process");
     }
     void SetChannelTransform(const vnChannelID& channel, const vnOrigin& transform) override {
         Call("SetChannelTransform");
@@ -215,10 +212,7 @@ public:
     }
     misc::twAutoPointer<vnKinematicNode> GetKinematicNode(const vnNodeID& node) const override {
         Call("GetKinematicNode");
-        const auto entry = nodes.find(node.GetID());
-        if (entry == nodes.end())
-            throw Failure("unknown node " + std::to_string(node.GetID()));
-        return entry->second;
+        return Find(nodes, node.GetID(), "unknown node");
     }
     bool KinematicNodeExists(const vnNodeID& node) const override {
         Call("KinematicNodeExists");

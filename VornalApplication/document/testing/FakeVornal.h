@@ -239,10 +239,7 @@ public:
     void GetMovesAtTime(float, std::vector<vnOperationID>& active) const override { active.clear(); }
     vnDrawSettings GetDrawSettings(const vnProcessID& process) const override {
         Call("GetDrawSettings");
-        const auto entry = drawSettings.find(process.GetID());
-        if (entry == drawSettings.end())
-            throw Failure("no draw settings for process " + std::to_string(process.GetID()));
-        return entry->second;
+        return Find(drawSettings, process.GetID(), "no draw settings for process");
     }
     void SetDrawModeColors(const int& drawMode, const vnColorList& colors) override {
         Call("SetDrawModeColors");
@@ -279,6 +276,14 @@ protected:
     // Forgets everything the library holds, without counting as a call.
     virtual void Clear();
     static misc::twException Failure(const std::string& what);
+    // The entry for the identifier; throws "<missing> <identifier>" when there is none.
+    template <class Map>
+    static const typename Map::mapped_type& Find(const Map& map, int id, const std::string& missing) {
+        const auto entry = map.find(id);
+        if (entry == map.end())
+            throw Failure(missing + " " + std::to_string(id));
+        return entry->second;
+    }
     // Records the call and throws when the test made it fail.
     void Call(const std::string& name) const;
 
