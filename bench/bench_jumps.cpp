@@ -7,6 +7,7 @@
 #include "twBenchPrograms.h"
 
 #include "platform/twOffscreenGL.h"
+#include "platform/twProcessHeap.h"
 
 #include <GL/gl.h>
 
@@ -183,6 +184,8 @@ void Run(const vnbench::twBenchProgram& program, const Goals& goals, platform::O
 } // namespace
 
 int main() {
+    // As the application starts: freed memory stays in the process for the next frame.
+    platform::KeepFreedMemoryForReuse();
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     try {
         platform::OffscreenGLContext context(1024, 768);

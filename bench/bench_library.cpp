@@ -15,6 +15,7 @@
 #include "twBenchPrograms.h"
 
 #include "platform/twOffscreenGL.h"
+#include "platform/twProcessHeap.h"
 #include "stock/twStock.h"
 
 #include <GL/gl.h>
@@ -320,6 +321,8 @@ void Draw(const vnbench::twBenchProgram& program) {
 } // namespace
 
 int main() {
+    // As the application starts: freed memory stays in the process for the next frame.
+    platform::KeepFreedMemoryForReuse();
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     std::printf("load average %.1f on %u processors at the start\n", LoadAverage(),
                 std::thread::hardware_concurrency());

@@ -11,6 +11,7 @@
 
 #include "OffscreenHost.h"
 #include "OglOffscreenWindow.h"
+#include "platform/twProcessHeap.h"
 
 #include "document/VornalApplicationDoc.h"
 #include "view/VornalApplicationView.h"
@@ -113,6 +114,8 @@ int Fail(const std::string& text) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // As the application starts: freed memory stays in the process for the next frame.
+    platform::KeepFreedMemoryForReuse();
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     const std::size_t moves = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 5'000'000;
     const vnbench::twBenchProgram program = vnbench::ShortMovesProgram(moves);

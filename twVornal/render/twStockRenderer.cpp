@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <tuple>
 #include <unordered_map>
 
 namespace Vornal {
@@ -36,7 +37,6 @@ void Store(std::uint8_t* out, std::uint32_t packed) {
 
 constexpr int kSide = 32;
 constexpr int kCorners = kSide + 1;
-constexpr std::size_t kPlainVertices = std::size_t(kCorners) * kCorners + 4;
 
 // Column-major 4 x 4 product.
 std::array<double, 16> Multiply(const std::array<double, 16>& a, const std::array<double, 16>& b) {
@@ -175,46 +175,99 @@ void Cluster(const twSurfaceTile& tile, double x0, double x1, double y0, double 
 
 } // namespace
 
-const std::vector<std::uint32_t>& twStockRenderer::CoarseIndices(int stride) {
-    static const std::array<std::vector<std::uint32_t>, 4> lists = [] {
-        std::array<std::vector<std::uint32_t>, 4> out;
-        auto at = [](int a, int b) { return std::uint32_t(b * kCorners + a); };
-        for (int level = 0; level < 4; ++level) {
-            const int s = 1 << level;
-            std::vector<std::uint32_t>& list = out[std::size_t(level)];
-            for (int b0 = 0; b0 < kSide; b0 += s)
-                for (int a0 = 0; a0 < kSide; a0 += s) {
-                    const int a1 = a0 + s;
-                    const int b1 = b0 + s;
-                    if (s == 1 || (a0 > 0 && b0 > 0 && a1 < kSide && b1 < kSide)) {
-                        list.insert(list.end(),
-                                    {at(a0, b0), at(a1, b0), at(a1, b1), at(a0, b0), at(a1, b1), at(a0, b1)});
-                        continue;
-                    }
-                    // A cell on the tile's border: a fan from its middle over its outline, which
-                    // takes every corner along the border and only the cell's corners elsewhere.
-                    std::vector<std::uint32_t> ring;
-                    for (int a = a0; a < a1; a += b0 == 0 ? 1 : s)
-                        ring.push_back(at(a, b0));
-                    for (int b = b0; b < b1; b += a1 == kSide ? 1 : s)
-                        ring.push_back(at(a1, b));
-                    for (int a = a1; a > a0; a -= b1 == kSide ? 1 : s)
-                        ring.push_back(at(a, b1));
-                    for (int b = b1; b > b0; b -= a0 == 0 ? 1 : s)
-                        ring.push_back(at(a0, b));
-                    const std::uint32_t centre = at(a0 + s / 2, b0 + s / 2);
-                    for (std::size_t k = 0; k < ring.size(); ++k)
-                        list.insert(list.end(), {centre, ring[k], ring[(k + 1) % ring.size()]});
-                }
-            const std::uint32_t base = kCorners * kCorners;
-            list.insert(list.end(), {base, base + 2, base + 1, base, base + 3, base + 2});
+bool twStockRenderer::CoarseKey::operator<(const CoarseKey& other) const {
+    auto tie = [](const CoarseKey& k) {
+        return std::tuple(k.layout.w, k.layout.h, k.layout.flatBottom, k.layout.walls, k.stride, k.steps);
+    };
+    return tie(*this) < tie(other);
+}
+
+std::vector<std::uint32_t> twStockRenderer::CoarseIndices(const CoarseKey& key) {
+    const int w = key.layout.w;
+    const int h = key.layout.h;
+    const int s = std::max<int>(1, key.stride);
+    const int cornersX = w + 1;
+    const auto base = std::uint32_t(cornersX * (h + 1));
+    auto at = [&](int a, int b) { return std::uint32_t(b * cornersX + a); };
+    auto step = [&](twRegularLayout::Side side) { return std::max<int>(1, key.steps[side]); };
+    std::vector<std::uint32_t> list;
+    // The top as seen from above, counter-clockwise; the bottom the other way round, on the
+    // bottom grid's corners.
+    auto cell = [&](int a0, int a1, int b0, int b1, bool bottom) {
+        const std::uint32_t offset = bottom ? base : 0;
+        auto triangle = [&](std::uint32_t p, std::uint32_t q, std::uint32_t r) {
+            if (bottom)
+                list.insert(list.end(), {offset + p, offset + r, offset + q});
+            else
+                list.insert(list.end(), {p, q, r});
+        };
+        const int sb = b0 == 0 ? step(twRegularLayout::Bottom) : a1 - a0;
+        const int sr = a1 == w ? step(twRegularLayout::Right) : b1 - b0;
+        const int st = b1 == h ? step(twRegularLayout::Top) : a1 - a0;
+        const int sl = a0 == 0 ? step(twRegularLayout::Left) : b1 - b0;
+        if (sb >= a1 - a0 && sr >= b1 - b0 && st >= a1 - a0 && sl >= b1 - b0) {
+            triangle(at(a0, b0), at(a1, b0), at(a1, b1));
+            triangle(at(a0, b0), at(a1, b1), at(a0, b1));
+            return;
         }
+        // A side takes more corners than the cell's own: a fan from the middle over the outline.
+        std::vector<std::uint32_t> ring;
+        for (int a = a0; a < a1; a += sb)
+            ring.push_back(at(a, b0));
+        for (int b = b0; b < b1; b += sr)
+            ring.push_back(at(a1, b));
+        for (int a = a1; a > a0; a -= st)
+            ring.push_back(at(a, b1));
+        for (int b = b1; b > b0; b -= sl)
+            ring.push_back(at(a0, b));
+        const std::uint32_t centre = at((a0 + a1) / 2, (b0 + b1) / 2);
+        for (std::size_t k = 0; k < ring.size(); ++k)
+            triangle(centre, ring[k], ring[(k + 1) % ring.size()]);
+    };
+    auto stops = [](int n, int by) {
+        std::vector<int> out;
+        for (int k = 0; k < n; k += by)
+            out.push_back(k);
+        out.push_back(n);
         return out;
-    }();
-    int level = 0;
-    while (level < 3 && (1 << (level + 1)) <= stride)
-        ++level;
-    return lists[std::size_t(level)];
+    };
+    const std::vector<int> across = stops(w, s);
+    const std::vector<int> along = stops(h, s);
+    for (int bottom = 0; bottom < (key.layout.flatBottom ? 1 : 2); ++bottom)
+        for (std::size_t j = 0; j + 1 < along.size(); ++j)
+            for (std::size_t i = 0; i + 1 < across.size(); ++i)
+                cell(across[i], across[i + 1], along[j], along[j + 1], bottom == 1);
+    if (key.layout.flatBottom) {
+        list.insert(list.end(), {base, base + 2, base + 1, base, base + 3, base + 2});
+        return list;
+    }
+    // A wall's quad from corner p to corner q along the stock's side; q lies to the left of p
+    // seen from outside.
+    auto wall = [&](std::uint32_t p, std::uint32_t q) {
+        list.insert(list.end(), {p, base + p, base + q, p, base + q, q});
+    };
+    if (key.layout.HasWall(twRegularLayout::Bottom))
+        for (int a = 0, e = step(twRegularLayout::Bottom); a < w; a += e)
+            wall(at(a, 0), at(std::min(a + e, w), 0));
+    if (key.layout.HasWall(twRegularLayout::Top))
+        for (int a = 0, e = step(twRegularLayout::Top); a < w; a += e)
+            wall(at(std::min(a + e, w), h), at(a, h));
+    if (key.layout.HasWall(twRegularLayout::Left))
+        for (int b = 0, e = step(twRegularLayout::Left); b < h; b += e)
+            wall(at(0, std::min(b + e, h)), at(0, b));
+    if (key.layout.HasWall(twRegularLayout::Right))
+        for (int b = 0, e = step(twRegularLayout::Right); b < h; b += e)
+            wall(at(w, b), at(w, std::min(b + e, h)));
+    return list;
+}
+
+const twStockRenderer::CoarseList& twStockRenderer::CoarseListFor(const CoarseKey& key, bool lines) {
+    auto [it, added] = coarseLists_.try_emplace(key);
+    if (added)
+        it->second.indices = CoarseIndices(key);
+    if (lines && it->second.lines.empty())
+        EdgesOf(it->second.indices.data(), it->second.indices.size(), it->second.lines);
+    return it->second;
 }
 
 const std::vector<std::uint32_t>& twStockRenderer::CoarseLines(int stride) {
@@ -263,6 +316,9 @@ int EffectiveDrawMode(int drawMode) {
 
 std::uint64_t twStockRenderer::MemoryBytes() const {
     std::uint64_t bytes = tiles_.capacity() * sizeof(TileState) + targetMesh_.MemoryBytes();
+    for (const auto& [key, list] : coarseLists_)
+        bytes += sizeof(key) + sizeof(list) +
+                 (list.indices.capacity() + list.lines.capacity()) * sizeof(std::uint32_t);
     for (const TileState& t : tiles_)
         bytes +=
             t.coarse.vertices.capacity() * sizeof(float) +
@@ -274,6 +330,7 @@ std::uint64_t twStockRenderer::MemoryBytes() const {
 
 void twStockRenderer::Clear() {
     tiles_.clear();
+    coarseLists_.clear();
     targetMesh_.Clear();
 }
 
@@ -413,35 +470,84 @@ void twStockRenderer::Draw(twSurfaceCache& surface, const twStock* stock, const 
         const twGridInfo& grid = stock->Grid();
         const bool dexel = stock->Kind() != twStockKind::Revolved;
         const std::int32_t tilesX = stock->Field().state.tilesX;
+        // First which tiles show and at which stride: a regular tile's sides follow its
+        // neighbours' strides. 0: not drawn; a tile drawn otherwise keeps every corner of its
+        // border, as stride 1.
+        std::vector<std::uint8_t> strides(s.TileCount(), 0);
+        std::vector<bool> regular(s.TileCount(), false);
         for (std::size_t t = 0; t < s.TileCount(); ++t) {
             const twSurfaceTile& tile = s.Tile(t);
-            if (tile.VertexCount() == 0)
-                continue;
-            TileState& state = tiles_[t];
-            if (state.boundsKey != surface.TileRevision(t)) {
-                state.bounds = twBox3{};
-                for (std::size_t v = 0; v < tile.vertices.size(); v += 6)
-                    state.bounds.Extend({tile.vertices[v], tile.vertices[v + 1], tile.vertices[v + 2]});
-                state.boundsKey = surface.TileRevision(t);
-            }
-            if (!Appear(state.bounds, clip, viewport, kSide).visible)
+            if (tile.VertexCount() == 0 || !Appear(tile.bounds, clip, viewport, kSide).visible)
                 continue;
             // The columns' size on the screen from the tile's plan at its top: the depth of the
             // stock below says nothing about how fine the surface looks.
-            twBox3 plan = state.bounds;
+            twBox3 plan = tile.bounds;
             plan.min.z = plan.max.z;
             // Lines cost a software renderer more than faces; the wire mode takes larger cells.
-            const int stride =
+            int stride =
                 StrideFor(Appear(plan, clip, viewport, kSide).pixelsPerColumn, mode == 4 ? 8.0 : 4.0);
+            regular[t] = dexel && tile.regular.IsRegular();
+            if (regular[t])
+                while (stride > 1 && (tile.regular.w % stride || tile.regular.h % stride))
+                    stride /= 2;
+            strides[t] = std::uint8_t(stride);
+        }
+        // What a neighbour takes along the side it shares: its stride when it is a regular tile
+        // drawn coarsely, every corner when drawn otherwise, anything when not drawn.
+        const std::size_t tilesY = s.TileCount() / std::size_t(std::max(1, tilesX));
+        auto neighbourStride = [&](std::size_t t, twRegularLayout::Side side, int own) {
+            const std::size_t i = t % std::size_t(tilesX);
+            const std::size_t j = t / std::size_t(tilesX);
+            std::size_t n = t;
+            switch (side) {
+            case twRegularLayout::Bottom:
+                if (j == 0)
+                    return own;
+                n = t - std::size_t(tilesX);
+                break;
+            case twRegularLayout::Right:
+                if (i + 1 == std::size_t(tilesX))
+                    return own;
+                n = t + 1;
+                break;
+            case twRegularLayout::Top:
+                if (j + 1 >= tilesY)
+                    return own;
+                n = t + std::size_t(tilesX);
+                break;
+            case twRegularLayout::Left:
+                if (i == 0)
+                    return own;
+                n = t - 1;
+                break;
+            }
+            if (strides[n] == 0)
+                return own;
+            return regular[n] ? int(strides[n]) : 1;
+        };
+        for (std::size_t t = 0; t < s.TileCount(); ++t) {
+            if (strides[t] == 0)
+                continue;
+            const twSurfaceTile& tile = s.Tile(t);
+            TileState& state = tiles_[t];
+            const int stride = strides[t];
             const std::uint8_t* colors = colored ? state.rgba.data() : nullptr;
-            const bool plain = tile.ownIndices.empty() && tile.VertexCount() == kPlainVertices;
-            if ((plain || stride == 1) && state.coarse.key != 0)
+            if ((regular[t] || stride == 1) && state.coarse.key != 0)
                 // A tile that no longer needs its clustered mesh gives it back.
                 state.coarse = Coarse{};
-            if (stride > 1 && plain) {
-                const std::vector<std::uint32_t>& coarse = CoarseIndices(stride);
-                const std::vector<std::uint32_t>& lines = CoarseLines(stride);
-                picks[t] = {tile.vertices.data(), coarse.data(), coarse.size(), colors,
+            if (stride > 1 && regular[t]) {
+                CoarseKey key{tile.regular, std::uint8_t(stride), {}};
+                for (int side = 0; side < 4; ++side) {
+                    const auto which = twRegularLayout::Side(side);
+                    key.steps[std::size_t(side)] = std::uint8_t(
+                        tile.regular.HasWall(which) ? stride
+                                                    : std::min(stride, neighbourStride(t, which, stride)));
+                }
+                // The plain tile's wire need not meet its neighbours': every stride-th corner.
+                const bool plain = tile.regular.flatBottom && tile.regular.walls == 0;
+                const CoarseList& list = CoarseListFor(key, wire && !plain);
+                const std::vector<std::uint32_t>& lines = plain ? CoarseLines(stride) : list.lines;
+                picks[t] = {tile.vertices.data(), list.indices.data(), list.indices.size(), colors,
                             lines.data(),         lines.size()};
             } else if (stride > 1 && dexel) {
                 Coarse& coarse = state.coarse;
@@ -483,7 +589,7 @@ void twStockRenderer::Draw(twSurfaceCache& surface, const twStock* stock, const 
         twBox3 all;
         for (std::size_t t = 0; t < s.TileCount(); ++t)
             if (picks[t].count)
-                all.Unite(tiles_[t].bounds);
+                all.Unite(s.Tile(t).bounds);
         bool beyondNear = !all.IsEmpty();
         for (int k = 0; k < 8 && beyondNear; ++k) {
             const double p[3] = {k & 1 ? all.max.x : all.min.x, k & 2 ? all.max.y : all.min.y,

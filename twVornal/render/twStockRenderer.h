@@ -6,7 +6,9 @@
 
 #include "twVornalInterface/vnTypes.h"
 
+#include <array>
 #include <cstdint>
+#include <map>
 #include <vector>
 
 namespace Vornal {
@@ -31,11 +33,12 @@ int EffectiveDrawMode(int drawMode);
 //
 // A software renderer spends its time per triangle, and an 800 x 800-column stock has a million
 // and a half of them, most smaller than a pixel when the whole stock is in view. Tiles outside the
-// view are left out, and a plain height-field tile whose columns come out smaller than a pixel is
-// drawn through a coarser index list over the same vertices: every second, fourth or eighth corner
-// inside, every corner along the tile's border so that it meets its neighbours without a crack.
-// Other tiles (walls, holes, the stock's border) are coarsened by joining the vertices inside each
-// block of cells that face the same way, again keeping every vertex on the tile's border.
+// view are left out, and a tile meshed as a regular grid whose columns come out smaller than a
+// pixel is drawn through a coarser index list over the same vertices: every second, fourth or
+// eighth corner. Along a side it shares with a neighbour it takes the corners both take (the finer
+// of the two strides), so that the two meet without a crack. Other tiles (holes, undercuts) are
+// coarsened by joining the vertices inside each block of cells that face the same way, keeping
+// every vertex on the tile's border.
 class twStockRenderer {
 public:
     // Draws into the current context, restoring every state it changes. Without a stock only the
@@ -55,13 +58,31 @@ public:
     std::size_t LinesDrawn() const { return linesDrawn_; }
     void Clear();
 
-    // The index list of a plain height-field tile (33 x 33 corners and four bottom corners) taking
-    // every stride-th corner inside and every corner on the border; stride 1 is the full list.
-    static const std::vector<std::uint32_t>& CoarseIndices(int stride);
-    // The edges of that list once each, as lines.
+    // How a regular tile is drawn coarsely: its layout, the stride inside (dividing w and h), and
+    // the step along each side (dividing the stride; in twRegularLayout::Side order), which the
+    // neighbour across that side takes as well.
+    struct CoarseKey {
+        twRegularLayout layout{32, 32, true, 0};
+        std::uint8_t stride = 1;
+        std::array<std::uint8_t, 4> steps{1, 1, 1, 1};
+        bool operator<(const CoarseKey& other) const;
+    };
+    // The index list of a regular tile taking every stride-th corner inside and every step-th along
+    // each side: cells of stride x stride corners, each two triangles, or a fan from its middle
+    // where a side of it takes more corners; walls and bottom to match. Stride 1 and steps 1 give
+    // the tile's full list.
+    static std::vector<std::uint32_t> CoarseIndices(const CoarseKey& key);
+    // The lines of a plain height-field tile (33 x 33 corners and four bottom corners) at a stride:
+    // every stride-th corner, on the border too; lines need not meet their neighbours'.
     static const std::vector<std::uint32_t>& CoarseLines(int stride);
 
 private:
+    struct CoarseList {
+        std::vector<std::uint32_t> indices;
+        // The edges of indices, made when the wire is drawn.
+        std::vector<std::uint32_t> lines;
+    };
+
     struct Coarse {
         std::uint64_t key = 0;
         int stride = 0;
@@ -75,8 +96,6 @@ private:
         std::vector<std::uint8_t> rgba;
     };
     struct TileState {
-        std::uint64_t boundsKey = 0;
-        twBox3 bounds;
         Coarse coarse;
         std::uint64_t colorVersion = 0;
         std::uint64_t deviationKey = 0;
@@ -93,7 +112,11 @@ private:
     void PrepareColors(const twSurfaceCache& surface, const twStock& stock, int mode, const vnColor& base,
                        const twDrawPalette& palette, twTargetShape* target);
 
+    const CoarseList& CoarseListFor(const CoarseKey& key, bool lines);
+
     std::vector<TileState> tiles_;
+    // Few keys recur (strides, steps and walls vary little over a stock): built once each.
+    std::map<CoarseKey, CoarseList> coarseLists_;
     twCachedDrawMesh targetMesh_;
     std::size_t trianglesDrawn_ = 0;
     std::size_t linesDrawn_ = 0;

@@ -1156,6 +1156,9 @@ bool DexelMesher::TryRegular(twSurfaceTile& out) {
     const bool wallBottom = j0_ == 0;
     const bool wallTop = j0_ + h_ == g_.ny;
     const bool walls = wallLeft || wallRight || wallBottom || wallTop;
+    const std::uint8_t wallBits =
+        std::uint8_t(wallBottom << twRegularLayout::Bottom | wallRight << twRegularLayout::Right |
+                     wallTop << twRegularLayout::Top | wallLeft << twRegularLayout::Left);
     const bool full = w_ == kSide && h_ == kSide;
     const float cliff = float(kCliffCells * g_.spacing);
     const float inv = float(1.0 / (2.0 * g_.spacing));
@@ -1252,12 +1255,14 @@ bool DexelMesher::TryRegular(twSurfaceTile& out) {
         std::vector<std::uint32_t>().swap(out.ownIndices);
         out.indices = Shared().flatBottom.data();
         out.indexCount = Shared().flatBottom.size();
+        out.regular = {std::uint8_t(w_), std::uint8_t(h_), true, 0};
         return true;
     }
     if (full && !walls) {
         std::vector<std::uint32_t>().swap(out.ownIndices);
         out.indices = Shared().gridBottom.data();
         out.indexCount = Shared().gridBottom.size();
+        out.regular = {std::uint8_t(w_), std::uint8_t(h_), false, 0};
         return true;
     }
     // A tile at the border or cut short: its own indices, the border's walls among them.
@@ -1291,6 +1296,7 @@ bool DexelMesher::TryRegular(twSurfaceTile& out) {
             wall(at(w_, b), at(w_, b + 1));
     out.indices = index.data();
     out.indexCount = index.size();
+    out.regular = {std::uint8_t(w_), std::uint8_t(h_), false, wallBits};
     return true;
 }
 
@@ -1519,7 +1525,14 @@ void Build(const twStockField& field, const std::vector<std::size_t>& tiles, std
         tiles.size(),
         [&] {
             auto mesher = std::make_shared<Mesher>(field, options...);
-            return [&, mesher](std::size_t k) { mesher->Build(tiles[k], out[tiles[k]]); };
+            return [&, mesher](std::size_t k) {
+                twSurfaceTile& tile = out[tiles[k]];
+                tile.regular = {};
+                mesher->Build(tiles[k], tile);
+                tile.bounds = {};
+                for (std::size_t v = 0; v < tile.vertices.size(); v += 6)
+                    tile.bounds.Extend({tile.vertices[v], tile.vertices[v + 1], tile.vertices[v + 2]});
+            };
         },
         kTilesPerThread);
 }

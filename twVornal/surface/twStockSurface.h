@@ -15,6 +15,21 @@
 
 namespace Vornal {
 
+// Where a tile was meshed as a regular grid of corners, how: its top's (w + 1) x (h + 1) corners
+// come first, row by row, then its bottom (four corners when flat, else a second such grid), with
+// walls along the stock's sides it lies on. The drawing builds coarser index lists from it.
+struct twRegularLayout {
+    // The sides, as bits of walls and as positions in per-side arrays: -y, +x, +y, -x.
+    enum Side { Bottom = 0, Right = 1, Top = 2, Left = 3 };
+    std::uint8_t w = 0; // 0: not a regular grid
+    std::uint8_t h = 0;
+    bool flatBottom = false;
+    std::uint8_t walls = 0;
+
+    bool IsRegular() const { return w > 0 && h > 0; }
+    bool HasWall(Side side) const { return (walls >> side) & 1u; }
+};
+
 // One tile's triangles in the workpiece frame, laid out for client-side vertex arrays.
 struct twSurfaceTile {
     // Interleaved position (x, y, z) and unit normal (nx, ny, nz): six floats, 24 bytes a vertex.
@@ -32,6 +47,9 @@ struct twSurfaceTile {
     const std::uint32_t* lines = nullptr;
     std::size_t lineIndexCount = 0;
     std::vector<std::uint32_t> ownLines;
+    twRegularLayout regular;
+    // Of the vertices; made with them, on the thread that built the tile.
+    twBox3 bounds;
 
     std::size_t VertexCount() const { return vertices.size() / 6; }
     std::size_t TriangleCount() const { return indexCount / 3; }

@@ -7,6 +7,7 @@
 #include "cadcam/twMesh.h"
 #include "cadcam/twTool.h"
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <set>
@@ -371,47 +372,117 @@ namespace {
 
 using namespace rendertest;
 
-// The coarse lists cover the tile once, turn every triangle up, and keep every border segment of
-// the full grid, so that neighbouring tiles drawn at other strides meet without a crack.
-TEST(CoarseIndices, CoverTheTileAndKeepTheBorder) {
-    constexpr int n = 33;
-    auto plan = [](std::uint32_t v) { return std::array<double, 2>{double(v % n), double(v / n)}; };
-    for (int stride : {1, 2, 4, 8}) {
-        const std::vector<std::uint32_t>& list = twStockRenderer::CoarseIndices(stride);
+// A coarse list covers the tile's top once, every triangle turned up, and takes along each side
+// exactly the corners its step gives (a neighbour with the same step takes the same ones: no
+// crack); the bottom mirrors the top, and along the stock's sides walls close the two.
+TEST(CoarseIndices, CoverTheTileAndTakeEachSidesStep) {
+    using Side = twRegularLayout;
+    struct Case {
+        const char* name;
+        twRegularLayout layout;
+        int stride;
+        std::array<int, 4> steps; // bottom, right, top, left
+    };
+    const std::uint8_t all = 0b1111;
+    const Case cases[] = {
+        {"plain, full", {32, 32, true, 0}, 1, {1, 1, 1, 1}},
+        {"plain, sides every corner", {32, 32, true, 0}, 4, {1, 1, 1, 1}},
+        {"plain, sides at the stride", {32, 32, true, 0}, 8, {8, 8, 8, 8}},
+        {"plain, mixed sides", {32, 32, true, 0}, 8, {1, 8, 2, 4}},
+        {"grid bottom", {32, 32, false, 0}, 4, {4, 2, 4, 1}},
+        {"walls all round", {32, 32, false, all}, 4, {4, 4, 4, 4}},
+        {"short tile at a corner of the stock",
+         {16, 8, false, 1 << Side::Right | 1 << Side::Top},
+         8,
+         {2, 8, 8, 4}},
+        {"one column wide, full", {1, 32, false, 1 << Side::Left}, 1, {1, 1, 1, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int w = c.layout.w;
+        const int h = c.layout.h;
+        const std::uint32_t corners = std::uint32_t((w + 1) * (h + 1));
+        twStockRenderer::CoarseKey key{c.layout, std::uint8_t(c.stride), {}};
+        for (int k = 0; k < 4; ++k)
+            key.steps[std::size_t(k)] = std::uint8_t(c.steps[std::size_t(k)]);
+        const std::vector<std::uint32_t> list = twStockRenderer::CoarseIndices(key);
         ASSERT_EQ(list.size() % 3, 0u);
+        // Corner n of the top or the bottom grid in plan.
+        auto plan = [&](std::uint32_t v) {
+            const std::uint32_t n = v % corners;
+            return std::array<int, 2>{int(n % std::uint32_t(w + 1)), int(n / std::uint32_t(w + 1))};
+        };
         std::map<std::pair<std::uint32_t, std::uint32_t>, int> edges;
-        double area = 0;
-        std::size_t top = 0;
+        double topArea = 0;
         for (std::size_t k = 0; k + 2 < list.size(); k += 3) {
-            if (list[k] >= std::uint32_t(n * n))
-                continue; // the bottom
-            ++top;
-            const auto a = plan(list[k]);
-            const auto b = plan(list[k + 1]);
-            const auto c = plan(list[k + 2]);
-            const double twice = (b[0] - a[0]) * (c[1] - a[1]) - (b[1] - a[1]) * (c[0] - a[0]);
-            EXPECT_GT(twice, 0) << "stride " << stride;
-            area += twice / 2;
             for (int e = 0; e < 3; ++e)
                 ++edges[{list[k + std::size_t(e)], list[k + std::size_t((e + 1) % 3)]}];
+            if (list[k] >= corners || list[k + 1] >= corners || list[k + 2] >= corners)
+                continue;
+            const auto a = plan(list[k]);
+            const auto b = plan(list[k + 1]);
+            const auto d = plan(list[k + 2]);
+            const double twice = (b[0] - a[0]) * (d[1] - a[1]) - (b[1] - a[1]) * (d[0] - a[0]);
+            EXPECT_GT(twice, 0);
+            topArea += twice / 2;
         }
-        EXPECT_DOUBLE_EQ(area, 32.0 * 32.0) << "stride " << stride;
-        // Edges without a twin run round the border, one grid step each.
-        std::size_t border = 0;
+        EXPECT_DOUBLE_EQ(topArea, double(w) * h);
         for (const auto& [edge, count] : edges) {
             EXPECT_EQ(count, 1);
             if (edges.count({edge.second, edge.first}))
                 continue;
-            ++border;
+            // An open edge lies on a side without a wall, one step long; the flat bottom's own four
+            // corners are left aside.
+            if (c.layout.flatBottom && (edge.first >= corners || edge.second >= corners))
+                continue;
             const auto a = plan(edge.first);
             const auto b = plan(edge.second);
-            EXPECT_EQ(std::fabs(a[0] - b[0]) + std::fabs(a[1] - b[1]), 1.0) << "stride " << stride;
+            // The upright end of a wall, which the neighbour's wall goes on from.
+            if (a == b)
+                continue;
+            const int side = a[1] == 0 && b[1] == 0   ? Side::Bottom
+                             : a[0] == w && b[0] == w ? Side::Right
+                             : a[1] == h && b[1] == h ? Side::Top
+                             : a[0] == 0 && b[0] == 0 ? Side::Left
+                                                      : -1;
+            ASSERT_GE(side, 0) << "open edge inside the tile";
+            EXPECT_FALSE(c.layout.HasWall(Side::Side(side))) << "open edge along a wall";
+            EXPECT_EQ(std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]), c.steps[std::size_t(side)]);
         }
-        EXPECT_EQ(border, 4u * 32u) << "stride " << stride;
-        if (stride > 1) {
-            EXPECT_LT(top, twStockRenderer::CoarseIndices(stride / 2).size() / 3);
+        if (c.layout.flatBottom && c.steps == std::array<int, 4>{c.stride, c.stride, c.stride, c.stride}) {
+            EXPECT_EQ(list.size() / 3, std::size_t(2 * (w / c.stride) * (h / c.stride) + 2));
         }
     }
+}
+
+// At stride 1 the coarse list is the mesher's own, triangle for triangle, for a plain tile, a tile
+// with a rough bottom and the tiles along the stock's sides: the layout says what the mesh is.
+TEST(CoarseIndices, StrideOneIsTheTilesOwnList) {
+    auto stock = Block({0, 0, 0}, {10, 5, 4}, 0.1); // 100 x 50 columns: 4 x 2 tiles, walls and short ones
+    stock->Cut(Line(BallMill(2, 20), {1, 1, 3.5}, {9, 4, 3.5}));
+    twStockSurface surface;
+    surface.Update(*stock);
+    auto triangles = [](const std::uint32_t* indices, std::size_t count) {
+        std::multiset<std::array<std::uint32_t, 3>> out;
+        for (std::size_t k = 0; k + 2 < count; k += 3) {
+            std::array<std::uint32_t, 3> t{indices[k], indices[k + 1], indices[k + 2]};
+            std::rotate(t.begin(), std::min_element(t.begin(), t.end()), t.end());
+            out.insert(t);
+        }
+        return out;
+    };
+    std::size_t regular = 0;
+    for (std::size_t t = 0; t < surface.TileCount(); ++t) {
+        const twSurfaceTile& tile = surface.Tile(t);
+        if (!tile.regular.IsRegular())
+            continue;
+        ++regular;
+        const std::vector<std::uint32_t> list =
+            twStockRenderer::CoarseIndices({tile.regular, 1, {1, 1, 1, 1}});
+        EXPECT_EQ(triangles(list.data(), list.size()), triangles(tile.indices, tile.indexCount))
+            << "tile " << t;
+    }
+    EXPECT_EQ(regular, surface.TileCount());
 }
 
 // A coarse wire takes every stride-th corner of the tile's grid, its border's too, joined to its
@@ -461,9 +532,12 @@ TEST_F(DrawTest, WireDrawsEachEdgeOnce) {
     EXPECT_LT(renderer_.LinesDrawn(), edges / 2);
 }
 
-// Seen from far, the stock is drawn with fewer triangles and no holes; out of view, with none.
+// Seen from far, the stock is drawn with fewer triangles and no holes, also where coarse tiles
+// meet over a curved surface; out of view, with none.
 TEST_F(DrawTest, FarTilesCoarseAndHiddenTilesLeftOut) {
     auto stock = Block({0, 0, 0}, {64, 64, 10}, 0.1); // 640 x 640 columns in 200 pixels
+    // A gentle groove across many tiles: their sides are no longer straight lines.
+    stock->Cut(Line(BallMill(20, 30), {5, 8, 8.5}, {60, 50, 8.5}));
     const vnColor red(0.8f, 0.1f, 0.1f, 1.0f);
     view_ = TopView(-10, 74, -10, 74, kSize, kSize);
     const auto image =
@@ -472,9 +546,15 @@ TEST_F(DrawTest, FarTilesCoarseAndHiddenTilesLeftOut) {
     for (std::size_t t = 0; t < surface_.TileCount(); ++t)
         full += surface_.Surface().Tile(t).TriangleCount();
     EXPECT_LT(renderer_.TrianglesDrawn(), full / 4);
-    for (double x = 1; x < 64; x += 2.5)
-        for (double y = 1; y < 64; y += 2.5)
-            EXPECT_EQ(Dominant(PixelAt(image, view_, x, y)), 0) << x << ", " << y;
+    // The background is black; the stock, lit or not, is not.
+    std::size_t gaps = 0;
+    for (double x = 0.5; x < 64; x += 0.25)
+        for (double y = 0.5; y < 64; y += 0.25) {
+            const auto p = PixelAt(image, view_, x, y);
+            gaps += p[0] + p[1] + p[2] == 0;
+        }
+    EXPECT_EQ(gaps, 0u);
+    EXPECT_EQ(Dominant(PixelAt(image, view_, 20, 50)), 0);
     view_ = TopView(200, 280, 200, 280, kSize, kSize);
     Frame([&] { renderer_.Draw(surface_, stock.get(), {}, Settings(0, red), palette_, nullptr, {}); });
     EXPECT_EQ(renderer_.TrianglesDrawn(), 0u);
