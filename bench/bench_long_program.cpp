@@ -1,6 +1,7 @@
 // A long program through the document and the view, as the application runs it: a generated NC
 // program of five million short cutting moves over a 200 x 200 mm block at the default settings is
-// opened, played to its end and its first frame drawn off-screen. Printed beside their goals: the
+// opened, played to its end and drawn off-screen (the first frame until the whole tool path is
+// shown, then a frame after it). Printed beside their goals: the
 // time of each step and of the whole, the process's peak memory, the longest the user interface
 // went without handling its messages (so without answering Stop), and a Stop pressed during the
 // play. The program is written to a temporary file first (not timed) and removed afterwards.
@@ -189,21 +190,46 @@ int main(int argc, char** argv) {
     if (host.HasEnded() || document.GetManager()->GetSimulationTime() != end)
         return Fail("the play did not reach the end");
 
-    // The first frame.
+    // The first frame, to the whole tool path: the view reads a long path a slice a paint and asks
+    // for the next paint once the messages are handled.
     host.Begin();
     start = Clock::now();
     processor = ProcessorSeconds();
-    view.OnDraw();
+    std::size_t paints = 0;
+    do {
+        view.OnDraw();
+        host.Pumped();
+        ++paints;
+        if (view.IsReportingFailure())
+            return Fail("drawing the frame failed");
+    } while (window.TakeIdlePaint());
     const double frame = Seconds(Clock::now() - start);
     const double frameProcessor = ProcessorSeconds() - processor;
+    const Clock::duration framePause = host.longest;
+
+    // A frame after that, with everything cached.
+    host.Begin();
+    start = Clock::now();
+    view.OnDraw();
     host.Pumped();
+    const double later = Seconds(Clock::now() - start);
     if (view.IsReportingFailure())
         return Fail("drawing the frame failed");
-    const double total = Seconds(Clock::now() - whole);
+
+    // A frame from five times nearer: the thinned path is made anew for the smaller pixel.
+    for (int step = 0; step < 3; ++step)
+        view.GetViewer().Zoom(OglViewer::SmallestZoomStep);
+    start = Clock::now();
+    view.OnDraw();
+    host.Pumped();
+    const double nearer = Seconds(Clock::now() - start);
+    if (view.IsReportingFailure())
+        return Fail("drawing the frame failed");
+    const double total = Seconds(Clock::now() - whole) - later - nearer;
     const double totalProcessor = ProcessorSeconds() - wholeProcessor;
     const double library = double(std::uint32_t(document.GetManager()->GetMemoryUsage())) / 1e6;
     const double peak = PeakMB();
-    const double longest = std::max({Seconds(openPause), Seconds(playPause), frame});
+    const double longest = std::max({Seconds(openPause), Seconds(playPause), Seconds(framePause), later, nearer});
 
     std::printf("  load average %.1f before, %.1f after, on %ld processors\n", loadBefore, LoadAverage(),
                 sysconf(_SC_NPROCESSORS_ONLN));
@@ -215,7 +241,11 @@ int main(int argc, char** argv) {
                 "without messages "
                 "%.2f s)\n",
                 play, playProcessor, host.progress, Seconds(playPause));
-    std::printf("  first frame             %7.1f s, %.1f s processor\n", frame, frameProcessor);
+    std::printf("  first frame, whole path %7.1f s, %.1f s processor   (%zu paints; longest without messages "
+                "%.2f s: goal <= 1 s: %s)\n",
+                frame, frameProcessor, paints, Seconds(framePause), Verdict(Seconds(framePause) <= 1.0));
+    std::printf("  a later frame           %7.2f s   (goal <= 1 s: %s)\n", later, Verdict(later <= 1.0));
+    std::printf("  a frame 5 times nearer  %7.2f s   (goal <= 1 s: %s)\n", nearer, Verdict(nearer <= 1.0));
     std::printf("  open, play, first frame %7.1f s, %.1f s processor   (goal <= 60 s: %s)\n", total,
                 totalProcessor, Verdict(total <= 60));
     std::printf(

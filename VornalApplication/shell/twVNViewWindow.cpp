@@ -5,12 +5,14 @@
 
 #include "view/OglViewWindow.h"
 
+#include <wx/app.h>
 #include <wx/dcclient.h>
 
 #include <cmath>
 #include <exception>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -87,6 +89,7 @@ public:
     // The toolkit drops work queued for a window that is destroyed first.
     void CallAfter(std::function<void()> work) override { m_window.CallAfter(std::move(work)); }
     void Invalidate() override { m_window.Invalidate(); }
+    void InvalidateWhenIdle() override { m_window.InvalidateWhenIdle(); }
     // A cursor set on a window stays until it is set again.
     void SetCursor(OglCursor cursor) override {
         m_window.SetCursor(cursor == OglCursor::SizeAll ? wxCursor(wxCURSOR_SIZING) : *wxSTANDARD_CURSOR);
@@ -107,6 +110,7 @@ twVNViewWindow::twVNViewWindow(wxWindow* parent, CVornalApplicationDoc& document
     SetBackgroundStyle(wxBG_STYLE_PAINT);
     Bind(wxEVT_PAINT, &twVNViewWindow::OnPaint, this);
     Bind(wxEVT_SIZE, &twVNViewWindow::OnSize, this);
+    Bind(wxEVT_IDLE, &twVNViewWindow::OnIdle, this);
     Bind(wxEVT_MOTION, &twVNViewWindow::OnMouseMove, this);
     Bind(wxEVT_MOUSEWHEEL, &twVNViewWindow::OnMouseWheel, this);
     Bind(wxEVT_LEFT_DCLICK, &twVNViewWindow::OnLeftDoubleClick, this);
@@ -152,6 +156,18 @@ void twVNViewWindow::Invalidate() {
         DrawNow();
     else
         Refresh(false);
+}
+
+void twVNViewWindow::InvalidateWhenIdle() {
+    m_idlePaint = true;
+    wxWakeUpIdle();
+}
+
+void twVNViewWindow::OnIdle(wxIdleEvent& event) {
+    event.Skip();
+    // Inside a running call the toolkit yields once per pump, so the paint comes a pump later.
+    if (std::exchange(m_idlePaint, false))
+        Invalidate();
 }
 
 void twVNViewWindow::DrawNow() {

@@ -25,6 +25,8 @@ public:
     // Every view of the document redraws: at the next paint, or at once while a running call keeps
     // the toolkit from painting.
     void Invalidate();
+    // Invalidates once the toolkit has handled the messages waiting now.
+    void InvalidateWhenIdle();
     // Makes the context current, draws a frame and swaps, outside any paint event.
     void DrawNow();
 
@@ -47,6 +49,7 @@ private:
     void CreateContext();
     void OnPaint(wxPaintEvent& event);
     void OnSize(wxSizeEvent& event);
+    void OnIdle(wxIdleEvent& event);
     // Input goes to the view as the key-state word and framebuffer pixels; nothing escapes.
     void OnMouseMove(wxMouseEvent& event);
     void OnMouseWheel(wxMouseEvent& event);
@@ -63,5 +66,6 @@ private:
     std::unique_ptr<Surface> m_surface;
     std::unique_ptr<CVornalApplicationView> m_view;
     bool m_creationPending = false;
+    bool m_idlePaint = false;
     int m_frames = 0;
 };

@@ -14,6 +14,9 @@ public:
     virtual void CallAfter(std::function<void()> work) = 0;
     // Asks for a paint.
     virtual void Invalidate() = 0;
+    // Asks for a paint once the messages waiting now are handled: the view goes on with work it does
+    // a slice a paint.
+    virtual void InvalidateWhenIdle() = 0;
     // The cursor over the window until the next change; a window that shows no cursor ignores it.
     virtual void SetCursor(OglCursor) {}
 };

@@ -25,6 +25,7 @@ void CVornalApplicationView::OnInitialUpdate() {
     helper_.CreateOpenGLContext(window_);
     // List names count per context: whatever the slots held named nothing in the new one.
     ForEachSlot(&OglListSlot::Forget);
+    pathCache_.Clear();
 }
 
 void CVornalApplicationView::OnSize(unsigned type, int width, int height) {
@@ -50,6 +51,7 @@ void CVornalApplicationView::ForEachSlot(void (OglListSlot::*action)()) {
 
 void CVornalApplicationView::DeleteDisplayLists() {
     ForEachSlot(helper_.MakeCurrent() ? &OglListSlot::Drop : &OglListSlot::Forget);
+    pathCache_.Clear();
 }
 
 void CVornalApplicationView::DeleteMeasureBoxList() {

@@ -3,6 +3,7 @@
 #include "view/InfoBox.h"
 #include "view/OglInput.h"
 #include "view/OglListSlot.h"
+#include "view/OglPathCache.h"
 #include "view/OglState.h"
 #include "view/OglViewHelper.h"
 #include "view/OglViewWindow.h"
@@ -91,6 +92,7 @@ public:
     // ---- Tool path overlay ----
 
     // The paths of the operations the settings choose, cached until the document marks them dirty.
+    // Long paths are read a slice a paint: each paint shows what is ready and asks for the next.
     void DrawOperationPaths();
     // The vertices of one operation's moves into the open primitive. Start and end get the first and
     // the last move's end points when those moves are straight.
@@ -177,6 +179,9 @@ private:
     float GetStockAlpha(const Vornal::vnProcessID& process) const;
     float GetToolAlpha() const;
     std::vector<Vornal::vnOperationID> ChoosePathOperations(float time) const;
+    // What the path cache holds, each operation's strip, points and markers in turn: exactly, or in
+    // the chunks the frame shows, thinned to about a pixel.
+    void DrawCachedPaths(bool chunked);
     // The view's own primitives; a failure between the two ends the primitive before anything else.
     void BeginPrimitive(unsigned mode);
     void EndPrimitive();
@@ -216,6 +221,7 @@ private:
     CVornalApplicationDoc* document_ = nullptr;
     OglViewHelper helper_;
     OglListSlot operationPaths_;
+    OglPathCache pathCache_;
     OglListSlot measureBox_;
     OglListSlot edgeLines_;
     bool primitiveOpen_ = false;

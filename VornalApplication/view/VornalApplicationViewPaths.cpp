@@ -1,80 +1,114 @@
 #include "view/VornalApplicationView.h"
 
-#include "document/AppTrace.h"
 #include "document/VornalApplicationDoc.h"
 #include "view/twGLText.h"
 
-#include "twvCutInterpolator.h"
-
-#include "cadcam/twQuaternion.h"
-#include "cadcam/twcadcamException.h"
-#include "misc/twAutoPointer.h"
-
 #include <GL/gl.h>
 
-#include <cmath>
+#include <algorithm>
+#include <array>
 #include <cstdio>
-#include <exception>
-#include <string_view>
+#include <optional>
 
 namespace {
 
 using Point = CVornalApplicationView::Point;
 
-const Vornal::vnColor Blue(0.0f, 0.0f, 1.0f);
-const Vornal::vnColor Yellow(1.0f, 1.0f, 0.0f);
 const Vornal::vnColor Red(1.0f, 0.0f, 0.0f);
 const Vornal::vnColor Green(0.0f, 1.0f, 0.0f);
-const Vornal::vnColor Grey(0.3f, 0.3f, 0.3f);
-
-// The largest angle between two points of a drawn arc and of a drawn helix, in degrees; the largest
-// length between two points of a helix.
-constexpr float ArcAngleStep = 3.0f;
-constexpr float HelixAngleStep = 2.0f;
-constexpr float HelixLengthStep = 1.0f;
-
-// A cut is blue when straight and yellow when curved; rapid moves are red, and a jump is grey
-// whatever else it is.
-void SetMoveColour(const Vornal::vnMoveDef& move, const Vornal::vnColor& cutColour) {
-    const Vornal::vnColor& colour = move.jump ? Grey : move.rapid ? Red : cutColour;
-    glColor3f(colour.red, colour.green, colour.blue);
-}
 
 void Vertex(const Point& p) {
     glVertex3f(p.x, p.y, p.z);
 }
 
-// The point placed in the origin: turned by its rotation, then moved by its position.
-Point Apply(const Vornal::vnOrigin& origin, const Point& p) {
-    return RotateByQuaternion(origin.rotation, p) + origin.position;
-}
-
-bool IsZero(const Point& p) {
-    return p.x == 0.0f && p.y == 0.0f && p.z == 0.0f;
-}
-
-// The unit vector turned by the origin's rotation; throws for a zero vector.
-Point TurnedUnit(const Vornal::vnOrigin& origin, const Point& v) {
-    if (IsZero(v)) {
-        throw twcadcamException(2189, nullptr);
+// The vertices of a path straight into GL's open primitive.
+class PrimitiveSink final : public OglPathCache::Sink {
+public:
+    void SetColour(const OglPathCache::Colour& colour) override {
+        glColor3f(colour[0], colour[1], colour[2]);
     }
-    return RotateByQuaternion(origin.rotation, v * (1.0f / cadcam::Length(v)));
-}
+    void AddVertex(const Point& point) override { Vertex(point); }
+};
 
-// The sampling of a curved move fails alone: the trace says why and the rest of the path is drawn.
-template <class Body>
-void TracingSampleFailures(const wchar_t* where, Body&& body) {
-    try {
-        body();
-    } catch (const std::exception& e) {
-        AppTrace(L"EXCEPTION: " + misc::twstring(where) + L" " + misc::FromUtf8(e.what()));
-    } catch (const misc::twException& e) {
-        AppTrace(L"EXCEPTION: " + misc::twstring(where) + L" " + e.GetFullMessage());
-    } catch (...) {
-        AppTrace(L"Some serious exception has occurred inside " + misc::twstring(where) +
-                 L" catch all. Please check code.");
+// The client's vertex and colour arrays enabled for the life of the object.
+class ClientArrays {
+public:
+    ClientArrays() {
+        glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
+        glEnableClientState(GL_VERTEX_ARRAY);
+        glEnableClientState(GL_COLOR_ARRAY);
     }
-}
+    ~ClientArrays() { glPopClientAttrib(); }
+    ClientArrays(const ClientArrays&) = delete;
+    ClientArrays& operator=(const ClientArrays&) = delete;
+
+    // The strip through the vertices, and a point of 3 pixels on each.
+    void Draw(const OglPathCache::Arrays& arrays) const {
+        glVertexPointer(3, GL_FLOAT, sizeof(Point), arrays.positions);
+        glColorPointer(3, GL_FLOAT, sizeof(OglPathCache::Colour), arrays.colours);
+        const auto count = static_cast<GLsizei>(arrays.count);
+        glDrawArrays(GL_LINE_STRIP, 0, count);
+        glPointSize(3.0f);
+        glDrawArrays(GL_POINTS, 0, count);
+        glPointSize(1.0f);
+    }
+};
+
+// The frame's camera as the path cache thins for it, and which boxes of the scene it shows.
+class FrameCamera {
+public:
+    using Box = cadcam::tw3dBoundingBox<float>;
+
+    FrameCamera() {
+        std::array<double, 16> modelview{};
+        std::array<double, 16> projection{};
+        std::array<GLint, 4> viewport{};
+        glGetDoublev(GL_MODELVIEW_MATRIX, modelview.data());
+        glGetDoublev(GL_PROJECTION_MATRIX, projection.data());
+        glGetIntegerv(GL_VIEWPORT, viewport.data());
+        for (std::size_t row = 0; row < 4; ++row) {
+            for (std::size_t column = 0; column < 4; ++column) {
+                double sum = 0.0;
+                for (std::size_t k = 0; k < 4; ++k) {
+                    sum += projection[k * 4 + row] * modelview[column * 4 + k];
+                }
+                mapping_.clip[column * 4 + row] = sum;
+            }
+        }
+        mapping_.size = {static_cast<double>(std::max(1, viewport[2])),
+                         static_cast<double>(std::max(1, viewport[3]))};
+    }
+
+    const OglPathCache::WindowMapping& GetMapping() const { return mapping_; }
+
+    // False when the box lies wholly outside the view, more than a point's width beyond its sides.
+    bool Sees(const Box& box) const {
+        const std::array<double, 16>& m = mapping_.clip;
+        const double marginX = 1.0 + 2.0 * MarginPixels / mapping_.size[0];
+        const double marginY = 1.0 + 2.0 * MarginPixels / mapping_.size[1];
+        // The sides of the view that every corner lies beyond; one is enough to hide the box.
+        unsigned beyondAll = 0x3F;
+        for (const double x : {box.minX, box.maxX}) {
+            for (const double y : {box.minY, box.maxY}) {
+                for (const double z : {box.minZ, box.maxZ}) {
+                    const double cx = m[0] * x + m[4] * y + m[8] * z + m[12];
+                    const double cy = m[1] * x + m[5] * y + m[9] * z + m[13];
+                    const double cz = m[2] * x + m[6] * y + m[10] * z + m[14];
+                    const double w = m[3] * x + m[7] * y + m[11] * z + m[15];
+                    beyondAll &= (cx < -marginX * w ? 1u : 0u) | (cx > marginX * w ? 2u : 0u) |
+                                 (cy < -marginY * w ? 4u : 0u) | (cy > marginY * w ? 8u : 0u) |
+                                 (cz < -w ? 16u : 0u) | (cz > w ? 32u : 0u);
+                }
+            }
+        }
+        return beyondAll == 0;
+    }
+
+private:
+    static constexpr double MarginPixels = 8.0;
+
+    OglPathCache::WindowMapping mapping_;
+};
 
 } // namespace
 
@@ -92,43 +126,83 @@ void CVornalApplicationView::DrawOperationPaths() {
         operationPaths_.Call();
         return;
     }
-    const bool recording = operationPaths_.BeginRecording();
-    glPushAttrib(GL_ALL_ATTRIB_BITS);
-    for (const Vornal::vnOperationID& operation : ChoosePathOperations(time)) {
-        Point start{};
-        Point end{};
-        BeginPrimitive(GL_LINE_STRIP);
-        DrawPath(operation, start, end);
-        EndPrimitive();
-
-        glPointSize(3.0f);
-        BeginPrimitive(GL_POINTS);
-        DrawPath(operation, start, end);
-        EndPrimitive();
-        glPointSize(1.0f);
-
-        glPointSize(10.0f);
-        glColor3f(Red.red, Red.green, Red.blue);
-        BeginPrimitive(GL_POINTS);
-        Vertex(start);
-        EndPrimitive();
-        glPointSize(1.0f);
-
-        DrawLabelInt("-Operation : ", operation.GetID(), start, Red);
-
-        glPointSize(10.0f);
-        glColor3f(Green.red, Green.green, Green.blue);
-        BeginPrimitive(GL_POINTS);
-        Vertex(end);
-        EndPrimitive();
-        glPointSize(1.0f);
-    }
-    glPopAttrib();
-    // Without a list the paths were only drawn; the next frame tries to cache them again.
-    if (recording) {
-        operationPaths_.EndRecording();
+    if (document_->m_toolpathDirty || !pathCache_.IsStarted()) {
+        operationPaths_.Drop();
+        pathCache_.Start(ChoosePathOperations(time));
         document_->m_toolpathDirty = false;
     }
+    if (!pathCache_.IsComplete()) {
+        try {
+            pathCache_.Step(manager);
+        } catch (...) {
+            // The cache is empty again; the next frame starts over.
+            document_->m_toolpathDirty = true;
+            throw;
+        }
+    }
+    // Paths read in one step are few enough to be kept in the list, exactly as read.
+    if (pathCache_.IsComplete() && pathCache_.GetSteps() <= 1) {
+        const bool recording = operationPaths_.BeginRecording();
+        DrawCachedPaths(false);
+        // Without a list the paths were only drawn; the next frame tries to cache them again.
+        if (recording) {
+            operationPaths_.EndRecording();
+            pathCache_.Clear();
+        }
+        return;
+    }
+    // Longer ones are drawn from their arrays in every frame, in chunks thinned to about a pixel;
+    // while they are still read, the next slice comes with the next paint, after the waiting messages.
+    DrawCachedPaths(true);
+    if (!pathCache_.IsComplete()) {
+        window_.InvalidateWhenIdle();
+    }
+}
+
+void CVornalApplicationView::DrawCachedPaths(bool chunked) {
+    const std::vector<OglPathCache::Operation>& operations = pathCache_.GetOperations();
+    const std::vector<OglPathCache::Chunk>& chunks = pathCache_.GetChunks();
+    std::optional<FrameCamera> camera;
+    if (chunked) {
+        camera.emplace();
+    }
+    glPushAttrib(GL_ALL_ATTRIB_BITS);
+    {
+        const ClientArrays client;
+        std::size_t chunk = 0;
+        for (std::size_t i = 0; i < operations.size(); ++i) {
+            if (camera) {
+                for (; chunk < chunks.size() && chunks[chunk].operation == i; ++chunk) {
+                    if (camera->Sees(chunks[chunk].box)) {
+                        client.Draw(pathCache_.GetChunkArrays(chunk, camera->GetMapping()));
+                    }
+                }
+            } else {
+                client.Draw(pathCache_.GetOperationArrays(i));
+            }
+            // The markers wait for the operation's last move.
+            const OglPathCache::Operation& operation = operations[i];
+            if (!operation.complete) {
+                break;
+            }
+            glPointSize(10.0f);
+            glColor3f(Red.red, Red.green, Red.blue);
+            BeginPrimitive(GL_POINTS);
+            Vertex(operation.start);
+            EndPrimitive();
+            glPointSize(1.0f);
+
+            DrawLabelInt("-Operation : ", operation.id.GetID(), operation.start, Red);
+
+            glPointSize(10.0f);
+            glColor3f(Green.red, Green.green, Green.blue);
+            BeginPrimitive(GL_POINTS);
+            Vertex(operation.end);
+            EndPrimitive();
+            glPointSize(1.0f);
+        }
+    }
+    glPopAttrib();
 }
 
 void CVornalApplicationView::BeginPrimitive(unsigned mode) {
@@ -165,102 +239,29 @@ std::vector<Vornal::vnOperationID> CVornalApplicationView::ChoosePathOperations(
 }
 
 void CVornalApplicationView::DrawPath(const Vornal::vnOperationID& operation, Point& start, Point& end) {
-    const Vornal::twVornalInterface& manager = *document_->GetManager();
-    const Vornal::vnToolID tool = manager.GetOperationTool(operation);
-    Vornal::vnOrigin origin;
-    const int count = manager.GetMoveCount(operation);
-    for (int i = 0; i < count; ++i) {
-        const Vornal::vnMoveID moveID(i);
-        const misc::twAutoPointer<Vornal::vnMoveDef> holder = manager.GetMove(operation, moveID);
-        const Vornal::vnMoveDef& move = *holder;
-        SetMoveColour(move, Blue);
-        if (tool.IsGreaterOrEqual(0)) {
-            origin = manager.GetToolContourAtMove(tool, moveID, 0.0f);
-        }
-        const misc::twAutoPointer<Vornal::vnFrameDef> frame = move.GetFrame();
-        if (!frame) {
-            AppTrace(L"CVornalApplicationView::DrawPath() vnMoveDefMill has no frame.");
-            continue;
-        }
-        const misc::twstring type = frame->GetTypeName();
-        if (type == L"vnFrameDefLinear") {
-            const Point s = Apply(origin, frame->startPosition);
-            const Point e = Apply(origin, frame->endPosition);
-            if (i == 0) {
-                start = s;
-            }
-            if (i == count - 1) {
-                end = e;
-            }
-            Vertex(s);
-            Vertex(e);
-        } else if (type == L"vnFrameDefCircular") {
-            if (const auto* arc = dynamic_cast<const Vornal::vnFrameDefCircular*>(&*frame)) {
-                SetMoveColour(move, Yellow);
-                DrawToolPath(*arc, origin);
-            }
-        } else if (type == L"vnFrameDefHelix") {
-            if (const auto* helix = dynamic_cast<const Vornal::vnFrameDefHelix*>(&*frame)) {
-                SetMoveColour(move, Yellow);
-                DrawPathHelix(*helix, origin);
-            }
-        }
+    OglPathCache::MoveReader reader(*document_->GetManager(), operation);
+    PrimitiveSink sink;
+    while (!reader.AtEnd()) {
+        reader.ReadNext(sink);
+    }
+    if (reader.GetStart()) {
+        start = *reader.GetStart();
+    }
+    if (reader.GetEnd()) {
+        end = *reader.GetEnd();
     }
 }
 
 void CVornalApplicationView::DrawToolPath(const Vornal::vnFrameDefCircular& frame,
                                           const Vornal::vnOrigin& origin) {
-    const Point start = Apply(origin, frame.startPosition);
-    const Point end = Apply(origin, frame.endPosition);
-    Point normal = TurnedUnit(origin, frame.normal);
-    const Point centre = Apply(origin, frame.centre);
-    TracingSampleFailures(L"CVornalApplicationView::DrawToolPath()", [&] {
-        cadcam::tw3dPolyLine<float> polyline;
-        try {
-            VerifierUtil::twvArcCutPolygonalization::Polygonize(start, end, centre, normal, ArcAngleStep,
-                                                                polyline);
-        } catch (const misc::twException& e) {
-            AppTrace(e.GetErrorMessage());
-        }
-        for (auto segment = polyline.LinesBegin(); segment != polyline.LinesEnd(); ++segment) {
-            Vertex(segment->GetStartPoint());
-            Vertex(segment->GetEndPoint());
-        }
-    });
+    PrimitiveSink sink;
+    OglPathCache::AddArc(frame, origin, sink);
 }
 
 void CVornalApplicationView::DrawPathHelix(const Vornal::vnFrameDefHelix& frame,
                                            const Vornal::vnOrigin& origin) {
-    VerifierUtil::twvPose start;
-    const Point startPosition = Apply(origin, frame.startPosition);
-    start.x = startPosition.x;
-    start.y = startPosition.y;
-    start.z = startPosition.z;
-    start.orientation = QuaternionProduct(origin.rotation, frame.startOrientation);
-    const Point centre = Apply(origin, frame.centre);
-    const Point axis = TurnedUnit(origin, frame.normal);
-    if (IsZero(axis)) {
-        throw twcadcamException(2189, nullptr);
-    }
-    TracingSampleFailures(L"CVornalApplicationView::DrawPathHelix()", [&] {
-        VerifierUtil::twvArcSweepCutStepInterpolator steps(HelixLengthStep, start, frame.sweepAngle, centre,
-                                                           axis, frame.heightChange, frame.radiusChange, 0.1f,
-                                                           HelixAngleStep, true);
-        const float step = steps.GetStep();
-        const double count = step != 0.0f ? std::fabs(std::trunc(1.0 / step)) : 0.0;
-        Point previous = startPosition;
-        VerifierUtil::twvPose pose;
-        float sweepStep = 0.0f;
-        float heightStep = 0.0f;
-        float radiusStep = 0.0f;
-        for (double k = 0.0; k < count + 2.0 && steps.Next(pose, sweepStep, heightStep, radiusStep);
-             k += 1.0) {
-            const Point position{pose.x, pose.y, pose.z};
-            Vertex(previous);
-            Vertex(position);
-            previous = position;
-        }
-    });
+    PrimitiveSink sink;
+    OglPathCache::AddHelix(frame, origin, sink);
 }
 
 void CVornalApplicationView::DrawLabelInt(const char* prefix, int number, const Point& position,

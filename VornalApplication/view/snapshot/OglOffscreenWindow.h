@@ -44,6 +44,7 @@ public:
     OglSize GetFramebufferSize() const override { return size_; }
     void CallAfter(std::function<void()> work) override { queued_.push_back(std::move(work)); }
     void Invalidate() override {}
+    void InvalidateWhenIdle() override { idlePaint_ = true; }
 
     void RunQueued() {
         while (!queued_.empty()) {
@@ -52,6 +53,8 @@ public:
             work();
         }
     }
+    // Whether a paint was asked for when idle since the last call: the view has more to draw.
+    bool TakeIdlePaint() { return std::exchange(idlePaint_, false); }
     // Why the context could not be made, when it could not.
     const std::optional<std::string>& GetContextError() const { return contextError_; }
     bool HasContext() const { return context_ != nullptr; }
@@ -61,5 +64,6 @@ private:
     OglSize size_;
     std::optional<std::string> contextError_;
     std::deque<std::function<void()>> queued_;
+    bool idlePaint_ = false;
     std::unique_ptr<platform::OffscreenGLContext> context_;
 };

@@ -113,11 +113,14 @@ int main(int argc, char** argv) {
         return Fail(input + ": the simulation failed");
     }
 
-    view.OnDraw();
-    if (view.IsReportingFailure()) {
-        window.RunQueued();
-        return Fail(input + ": drawing the frame failed");
-    }
+    // A long tool path is read a slice a paint: paint until the view asks for no more.
+    do {
+        view.OnDraw();
+        if (view.IsReportingFailure()) {
+            window.RunQueued();
+            return Fail(input + ": drawing the frame failed");
+        }
+    } while (window.TakeIdlePaint());
     const platform::OffscreenImage image = window.ReadPixels();
     view.OnDestroy();
     if (const std::string reason = WritePng(output, image); !reason.empty()) {

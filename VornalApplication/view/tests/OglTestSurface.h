@@ -40,6 +40,7 @@ public:
     OglSize GetFramebufferSize() const override { return size_; }
     void CallAfter(std::function<void()> work) override { queued_.push_back(std::move(work)); }
     void Invalidate() override { ++invalidations_; }
+    void InvalidateWhenIdle() override { idlePaint_ = true; }
     void SetCursor(OglCursor cursor) override { cursor_ = cursor; }
 
     // Runs what was queued, and what that queues, in order; returns how many ran.
@@ -55,6 +56,8 @@ public:
     }
     std::size_t Queued() const { return queued_.size(); }
     int Invalidations() const { return invalidations_; }
+    // Whether a paint was asked for when idle since the last call.
+    bool TakeIdlePaint() { return std::exchange(idlePaint_, false); }
     OglCursor Cursor() const { return cursor_; }
 
     // What the window reports from now on; the pbuffer keeps its size.
@@ -70,6 +73,7 @@ private:
     Step failingStep_;
     int swaps_ = 0;
     int invalidations_ = 0;
+    bool idlePaint_ = false;
     OglCursor cursor_ = OglCursor::Arrow;
     std::deque<std::function<void()>> queued_;
     std::unique_ptr<platform::OffscreenGLContext> context_;

@@ -1,0 +1,338 @@
+#include "view/OglPathCache.h"
+
+#include "document/AppTrace.h"
+
+#include "twvCutInterpolator.h"
+
+#include "cadcam/twQuaternion.h"
+#include "cadcam/twcadcamException.h"
+#include "misc/twAutoPointer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+
+namespace {
+
+using Point = OglPathCache::Point;
+using Colour = OglPathCache::Colour;
+
+constexpr Colour Blue{0.0f, 0.0f, 1.0f};
+constexpr Colour Yellow{1.0f, 1.0f, 0.0f};
+constexpr Colour Red{1.0f, 0.0f, 0.0f};
+constexpr Colour Grey{0.3f, 0.3f, 0.3f};
+
+// The largest angle between two points of a drawn arc and of a drawn helix, in degrees; the largest
+// length between two points of a helix.
+constexpr float ArcAngleStep = 3.0f;
+constexpr float HelixAngleStep = 2.0f;
+constexpr float HelixLengthStep = 1.0f;
+
+// A cut is blue when straight and yellow when curved; rapid moves are red, and a jump is grey
+// whatever else it is.
+const Colour& MoveColour(const Vornal::vnMoveDef& move, const Colour& cutColour) {
+    return move.jump ? Grey : move.rapid ? Red : cutColour;
+}
+
+// The point placed in the origin: turned by its rotation, then moved by its position.
+Point Apply(const Vornal::vnOrigin& origin, const Point& p) {
+    return RotateByQuaternion(origin.rotation, p) + origin.position;
+}
+
+bool IsZero(const Point& p) {
+    return p.x == 0.0f && p.y == 0.0f && p.z == 0.0f;
+}
+
+// The unit vector turned by the origin's rotation; throws for a zero vector.
+Point TurnedUnit(const Vornal::vnOrigin& origin, const Point& v) {
+    if (IsZero(v)) {
+        throw twcadcamException(2189, nullptr);
+    }
+    return RotateByQuaternion(origin.rotation, v * (1.0f / cadcam::Length(v)));
+}
+
+// The sampling of a curved move fails alone: the trace says why and the rest of the path is drawn.
+template <class Body>
+void TracingSampleFailures(const wchar_t* where, Body&& body) {
+    try {
+        body();
+    } catch (const std::exception& e) {
+        AppTrace(L"EXCEPTION: " + misc::twstring(where) + L" " + misc::FromUtf8(e.what()));
+    } catch (const misc::twException& e) {
+        AppTrace(L"EXCEPTION: " + misc::twstring(where) + L" " + e.GetFullMessage());
+    } catch (...) {
+        AppTrace(L"Some serious exception has occurred inside " + misc::twstring(where) +
+                 L" catch all. Please check code.");
+    }
+}
+
+} // namespace
+
+// ---- Reading the moves ----
+
+OglPathCache::MoveReader::MoveReader(const Vornal::twVornalInterface& library,
+                                     const Vornal::vnOperationID& operation)
+    : library_(library), operation_(operation), tool_(library.GetOperationTool(operation)),
+      count_(library.GetMoveCount(operation)) {}
+
+std::size_t OglPathCache::MoveReader::ReadNext(Sink& sink) {
+    const int i = next_++;
+    const Vornal::vnMoveID moveID(i);
+    const misc::twAutoPointer<Vornal::vnMoveDef> holder = library_.GetMove(operation_, moveID);
+    const Vornal::vnMoveDef& move = *holder;
+    sink.SetColour(MoveColour(move, Blue));
+    if (tool_.IsGreaterOrEqual(0)) {
+        origin_ = library_.GetToolContourAtMove(tool_, moveID, 0.0f);
+    }
+    const misc::twAutoPointer<Vornal::vnFrameDef> frame = move.GetFrame();
+    if (!frame) {
+        AppTrace(L"CVornalApplicationView::DrawPath() vnMoveDefMill has no frame.");
+        return 0;
+    }
+    // Counts what went into the sink, whatever kind of sink it is.
+    class Counting final : public Sink {
+    public:
+        explicit Counting(Sink& sink) : sink_(sink) {}
+        void SetColour(const Colour& colour) override { sink_.SetColour(colour); }
+        void AddVertex(const Point& point) override {
+            sink_.AddVertex(point);
+            ++count;
+        }
+        std::size_t count = 0;
+
+    private:
+        Sink& sink_;
+    } counting(sink);
+    const misc::twstring type = frame->GetTypeName();
+    if (type == L"vnFrameDefLinear") {
+        const Point s = Apply(origin_, frame->startPosition);
+        const Point e = Apply(origin_, frame->endPosition);
+        if (i == 0) {
+            start_ = s;
+        }
+        if (i == count_ - 1) {
+            end_ = e;
+        }
+        counting.AddVertex(s);
+        counting.AddVertex(e);
+    } else if (type == L"vnFrameDefCircular") {
+        if (const auto* arc = dynamic_cast<const Vornal::vnFrameDefCircular*>(&*frame)) {
+            counting.SetColour(MoveColour(move, Yellow));
+            AddArc(*arc, origin_, counting);
+        }
+    } else if (type == L"vnFrameDefHelix") {
+        if (const auto* helix = dynamic_cast<const Vornal::vnFrameDefHelix*>(&*frame)) {
+            counting.SetColour(MoveColour(move, Yellow));
+            AddHelix(*helix, origin_, counting);
+        }
+    }
+    return counting.count;
+}
+
+void OglPathCache::AddArc(const Vornal::vnFrameDefCircular& frame, const Vornal::vnOrigin& origin,
+                          Sink& sink) {
+    const Point start = Apply(origin, frame.startPosition);
+    const Point end = Apply(origin, frame.endPosition);
+    Point normal = TurnedUnit(origin, frame.normal);
+    const Point centre = Apply(origin, frame.centre);
+    TracingSampleFailures(L"CVornalApplicationView::DrawToolPath()", [&] {
+        cadcam::tw3dPolyLine<float> polyline;
+        try {
+            VerifierUtil::twvArcCutPolygonalization::Polygonize(start, end, centre, normal, ArcAngleStep,
+                                                                polyline);
+        } catch (const misc::twException& e) {
+            AppTrace(e.GetErrorMessage());
+        }
+        for (auto segment = polyline.LinesBegin(); segment != polyline.LinesEnd(); ++segment) {
+            sink.AddVertex(segment->GetStartPoint());
+            sink.AddVertex(segment->GetEndPoint());
+        }
+    });
+}
+
+void OglPathCache::AddHelix(const Vornal::vnFrameDefHelix& frame, const Vornal::vnOrigin& origin,
+                            Sink& sink) {
+    VerifierUtil::twvPose start;
+    const Point startPosition = Apply(origin, frame.startPosition);
+    start.x = startPosition.x;
+    start.y = startPosition.y;
+    start.z = startPosition.z;
+    start.orientation = QuaternionProduct(origin.rotation, frame.startOrientation);
+    const Point centre = Apply(origin, frame.centre);
+    const Point axis = TurnedUnit(origin, frame.normal);
+    if (IsZero(axis)) {
+        throw twcadcamException(2189, nullptr);
+    }
+    TracingSampleFailures(L"CVornalApplicationView::DrawPathHelix()", [&] {
+        VerifierUtil::twvArcSweepCutStepInterpolator steps(HelixLengthStep, start, frame.sweepAngle, centre,
+                                                           axis, frame.heightChange, frame.radiusChange, 0.1f,
+                                                           HelixAngleStep, true);
+        const float step = steps.GetStep();
+        const double count = step != 0.0f ? std::fabs(std::trunc(1.0 / step)) : 0.0;
+        Point previous = startPosition;
+        VerifierUtil::twvPose pose;
+        float sweepStep = 0.0f;
+        float heightStep = 0.0f;
+        float radiusStep = 0.0f;
+        for (double k = 0.0; k < count + 2.0 && steps.Next(pose, sweepStep, heightStep, radiusStep);
+             k += 1.0) {
+            const Point position{pose.x, pose.y, pose.z};
+            sink.AddVertex(previous);
+            sink.AddVertex(position);
+            previous = position;
+        }
+    });
+}
+
+// ---- The arrays ----
+
+class OglPathCache::ArraySink final : public Sink {
+public:
+    explicit ArraySink(OglPathCache& cache) : cache_(cache) {}
+    void SetColour(const Colour& colour) override { colour_ = colour; }
+    void AddVertex(const Point& point) override { cache_.AddVertex(point, colour_); }
+
+private:
+    OglPathCache& cache_;
+    Colour colour_{};
+};
+
+void OglPathCache::Start(const std::vector<Vornal::vnOperationID>& operations) {
+    Clear();
+    started_ = true;
+    operations_.reserve(operations.size());
+    for (const Vornal::vnOperationID& id : operations) {
+        Operation& operation = operations_.emplace_back();
+        operation.id = id;
+    }
+}
+
+void OglPathCache::Clear() {
+    started_ = false;
+    operations_ = {};
+    positions_ = {};
+    colours_ = {};
+    chunks_ = {};
+    thinned_ = {};
+    reading_ = 0;
+    reader_.reset();
+    steps_ = 0;
+}
+
+void OglPathCache::Step(const Vornal::twVornalInterface& library, Budget budget) {
+    ++steps_;
+    ArraySink sink(*this);
+    std::size_t moves = 0;
+    std::size_t vertices = 0;
+    try {
+        while (reading_ < operations_.size() && moves < budget.moves && vertices < budget.vertices) {
+            Operation& operation = operations_[reading_];
+            if (!reader_) {
+                reader_.emplace(library, operation.id);
+                operation.range.first = positions_.size();
+                Reserve(reader_->GetCount());
+            }
+            if (!reader_->AtEnd()) {
+                vertices += reader_->ReadNext(sink);
+                ++moves;
+                operation.range.count = positions_.size() - operation.range.first;
+            }
+            if (reader_->AtEnd()) {
+                operation.start = reader_->GetStart().value_or(Point{});
+                operation.end = reader_->GetEnd().value_or(Point{});
+                operation.complete = true;
+                reader_.reset();
+                ++reading_;
+            }
+        }
+    } catch (...) {
+        Clear();
+        throw;
+    }
+}
+
+void OglPathCache::Reserve(std::size_t moves) {
+    // A straight move gives two vertices. Growing the arrays a slice at a time would copy all that was
+    // read into new memory now and then, in one paint.
+    const std::size_t needed = positions_.size() + 2 * moves;
+    if (needed > positions_.capacity()) {
+        const std::size_t capacity = std::max(needed, positions_.capacity() * 2);
+        positions_.reserve(capacity);
+        colours_.reserve(capacity);
+    }
+}
+
+void OglPathCache::AddVertex(const Point& point, const Colour& colour) {
+    const std::size_t index = positions_.size();
+    positions_.push_back(point);
+    colours_.push_back(colour);
+    if (chunks_.empty() || chunks_.back().operation != reading_) {
+        chunks_.push_back({reading_, {index, 0}, {}});
+        thinned_.emplace_back();
+    } else if (chunks_.back().range.count == ChunkSize) {
+        // The strip goes on from the last vertex of the chunk before.
+        Chunk next{reading_, {index - 1, 1}, {}};
+        next.box.Extend(positions_[index - 1]);
+        chunks_.push_back(next);
+        thinned_.emplace_back();
+    }
+    Chunk& chunk = chunks_.back();
+    ++chunk.range.count;
+    chunk.box.Extend(point);
+}
+
+// ---- Drawing ----
+
+OglPathCache::Arrays OglPathCache::GetOperationArrays(std::size_t operation) const {
+    const Range& range = operations_.at(operation).range;
+    return {positions_.data() + range.first, colours_.data() + range.first, range.count};
+}
+
+OglPathCache::Arrays OglPathCache::GetChunkArrays(std::size_t index, const WindowMapping& mapping) {
+    const Chunk& chunk = chunks_.at(index);
+    Thinned& thinned = thinned_[index];
+    if (thinned.mapping != mapping || thinned.count != chunk.range.count) {
+        thinned.mapping = mapping;
+        thinned.count = chunk.range.count;
+        Thin(chunk, thinned);
+    }
+    if (thinned.positions.empty()) {
+        return {positions_.data() + chunk.range.first, colours_.data() + chunk.range.first,
+                chunk.range.count};
+    }
+    return {thinned.positions.data(), thinned.colours.data(), thinned.positions.size()};
+}
+
+void OglPathCache::Thin(const Chunk& chunk, Thinned& thinned) const {
+    thinned.positions.clear();
+    thinned.colours.clear();
+    const std::array<double, 16>& m = thinned.mapping->clip;
+    const double halfWidth = thinned.mapping->size[0] / 2.0;
+    const double halfHeight = thinned.mapping->size[1] / 2.0;
+    const std::size_t first = chunk.range.first;
+    const std::size_t last = first + chunk.range.count - 1;
+    // Window pixels of the last vertex kept, when it lies ahead of the eye.
+    std::optional<std::array<double, 2>> kept;
+    for (std::size_t i = first; i <= last; ++i) {
+        const Point& p = positions_[i];
+        const double w = m[3] * p.x + m[7] * p.y + m[11] * p.z + m[15];
+        std::optional<std::array<double, 2>> pixel;
+        if (w > 0.0) {
+            pixel = {(m[0] * p.x + m[4] * p.y + m[8] * p.z + m[12]) / w * halfWidth,
+                     (m[1] * p.x + m[5] * p.y + m[9] * p.z + m[13]) / w * halfHeight};
+        }
+        const bool keep = i == first || i == last || colours_[i] != colours_[i - 1] ||
+                          colours_[i] != colours_[i + 1] || !pixel || !kept ||
+                          std::hypot((*pixel)[0] - (*kept)[0], (*pixel)[1] - (*kept)[1]) >= 1.0;
+        if (keep) {
+            thinned.positions.push_back(p);
+            thinned.colours.push_back(colours_[i]);
+            kept = pixel;
+        }
+    }
+    // A copy that leaves out few vertices saves little drawing for its memory.
+    if (thinned.positions.size() > chunk.range.count / 2) {
+        thinned.positions = {};
+        thinned.colours = {};
+    }
+}
