@@ -311,23 +311,29 @@ void OglPathCache::Thin(const Chunk& chunk, Thinned& thinned) const {
     const double halfHeight = thinned.mapping->size[1] / 2.0;
     const std::size_t first = chunk.range.first;
     const std::size_t last = first + chunk.range.count - 1;
-    // Window pixels of the last vertex kept, when it lies ahead of the eye.
-    std::optional<std::array<double, 2>> kept;
+    // Window pixels of the last vertex kept, and whether it lies ahead of the eye.
+    double keptX = 0.0;
+    double keptY = 0.0;
+    bool keptAhead = false;
     for (std::size_t i = first; i <= last; ++i) {
         const Point& p = positions_[i];
         const double w = m[3] * p.x + m[7] * p.y + m[11] * p.z + m[15];
-        std::optional<std::array<double, 2>> pixel;
-        if (w > 0.0) {
-            pixel = {(m[0] * p.x + m[4] * p.y + m[8] * p.z + m[12]) / w * halfWidth,
-                     (m[1] * p.x + m[5] * p.y + m[9] * p.z + m[13]) / w * halfHeight};
+        const bool ahead = w > 0.0;
+        double x = 0.0;
+        double y = 0.0;
+        if (ahead) {
+            x = (m[0] * p.x + m[4] * p.y + m[8] * p.z + m[12]) * halfWidth / w;
+            y = (m[1] * p.x + m[5] * p.y + m[9] * p.z + m[13]) * halfHeight / w;
         }
         const bool keep = i == first || i == last || colours_[i] != colours_[i - 1] ||
-                          colours_[i] != colours_[i + 1] || !pixel || !kept ||
-                          std::hypot((*pixel)[0] - (*kept)[0], (*pixel)[1] - (*kept)[1]) >= 1.0;
+                          colours_[i] != colours_[i + 1] || !ahead || !keptAhead ||
+                          (x - keptX) * (x - keptX) + (y - keptY) * (y - keptY) >= 1.0;
         if (keep) {
             thinned.positions.push_back(p);
             thinned.colours.push_back(colours_[i]);
-            kept = pixel;
+            keptX = x;
+            keptY = y;
+            keptAhead = ahead;
         }
     }
     // A copy that leaves out few vertices saves little drawing for its memory.
