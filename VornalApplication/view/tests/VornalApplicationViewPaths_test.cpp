@@ -2,10 +2,13 @@
 #include "PathMoves.h"
 #include "ViewFixture.h"
 
+#include "view/OglPathCache.h"
+
 #include "misc/twTrace.h"
 
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <numbers>
@@ -395,6 +398,142 @@ TEST_F(Paths, NoSelectedPositionBuildsAnEmptyValidListUntilThePathsAreDirtyAgain
     EXPECT_TRUE(Overlay().empty());
     doc.m_toolpathDirty = true;
     EXPECT_EQ(Split(Overlay()).size(), 1u);
+}
+
+TEST_F(Paths, TheCacheHoldsTheVerticesAndColoursTheDirectDrawingEmits) {
+    const P centre{500, 500, 0};
+    // Turned a quarter about z and moved, for the tool's moves.
+    scene.toolContours[{3, 1}] = Vornal::vnOrigin({100, 0, 0}, 90.0f, {0, 0, 1});
+    scene.toolContours[{3, 4}] = Vornal::vnOrigin({0, 50, 0}, 0.0f, {0, 0, 1});
+    AddOperation(1,
+                 {PathMoves::Line({10, 20, 0}, {30, 20, 0}), PathMoves::Line({30, 20, 0}, {30, 50, 5}, true),
+                  PathMoves::Line({30, 50, 5}, {600, 500, 5}, false, true),
+                  PathMoves::Arc({600, 500, 0}, {500, 600, 0}, centre, {0, 0, 1}),
+                  PathMoves::Arc({500, 600, 0}, {400, 500, 0}, centre, {0, 0, 1}, true), PathMoves::Bare(),
+                  PathMoves::Helix({510, 500, 0}, 200, centre, {0, 0, 1}, 5)},
+                 3);
+    const std::vector<GLFeedback::Vertex> direct = PathVertices(1);
+
+    OglPathCache cache;
+    cache.Start({Vornal::vnOperationID(1)});
+    // A move a step: every slice boundary there is.
+    while (!cache.IsComplete()) {
+        cache.Step(scene, {1, 1});
+    }
+
+    const std::vector<OglPathCache::Point>& positions = cache.GetPositions();
+    ASSERT_EQ(positions.size(), direct.size());
+    ASSERT_GT(direct.size(), 100u);
+    for (std::size_t i = 0; i < direct.size(); ++i) {
+        ExpectAt(direct[i], positions[i]);
+        EXPECT_NEAR(direct[i].z, (1.0 - positions[i].z / 1000.0) / 2.0, 1e-6) << i;
+        const OglPathCache::Colour& colour = cache.GetColours()[i];
+        EXPECT_EQ(ColourOf(direct[i]), Rounded({colour[0], colour[1], colour[2]})) << i;
+    }
+}
+
+// Straight moves of 0.08 window pixels, in rows of 1000 moves 5 pixels apart.
+std::vector<PathMoves::Move> LongPath(int count) {
+    const auto at = [](int i) {
+        return P{100.0f + float(i % 1000) * 0.08f, 100.0f + float(i / 1000) * 5.0f, 0};
+    };
+    std::vector<PathMoves::Move> moves;
+    moves.reserve(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        moves.push_back(PathMoves::Line(at(i), at(i + 1)));
+    }
+    return moves;
+}
+
+// The points of the colour in the overlay.
+std::vector<GLFeedback::Vertex> PointsOf(const std::vector<Primitive>& primitives, Colour colour) {
+    std::vector<GLFeedback::Vertex> points;
+    for (const Primitive& p : primitives) {
+        if (p.kind == Primitive::Point && ColourOf(p.vertices[0]) == Rounded(colour)) {
+            points.push_back(p.vertices[0]);
+        }
+    }
+    return points;
+}
+
+std::size_t Count(const std::vector<Primitive>& primitives, Primitive::Kind kind) {
+    return static_cast<std::size_t>(std::count_if(primitives.begin(), primitives.end(),
+                                                  [&](const Primitive& p) { return p.kind == kind; }));
+}
+
+const int LongPathMoves = static_cast<int>(OglPathCache::StepBudget.moves) + 500;
+
+TEST_F(Paths, ALongPathIsReadASlicePerPaintAndItsMarkersComeWithItsLastMove) {
+    AddOperation(7, LongPath(LongPathMoves));
+
+    const std::vector<Primitive> first = Overlay();
+    EXPECT_TRUE(window.TakeIdlePaint());
+    EXPECT_FALSE(doc.m_toolpathDirty);
+    EXPECT_FALSE(view.GetOperationPathsSlot().IsValid());
+    EXPECT_GT(Count(first, Primitive::Line), 1000u);
+    EXPECT_EQ(Count(first, Primitive::Bitmap), 0u);
+    EXPECT_TRUE(PointsOf(first, Red).empty());
+
+    const std::vector<Primitive> whole = Overlay();
+    EXPECT_FALSE(window.TakeIdlePaint());
+    EXPECT_GT(Count(whole, Primitive::Line), Count(first, Primitive::Line));
+    EXPECT_EQ(Count(whole, Primitive::Bitmap), std::string("-Operation :  7").size());
+    const std::vector<GLFeedback::Vertex> starts = PointsOf(whole, Red);
+    const std::vector<GLFeedback::Vertex> ends = PointsOf(whole, Green);
+    ASSERT_EQ(starts.size(), 1u);
+    ASSERT_EQ(ends.size(), 1u);
+    ExpectAt(starts[0], {100, 100, 0});
+    ExpectAt(ends[0],
+             {100.0f + float(LongPathMoves % 1000) * 0.08f, 100.0f + float(LongPathMoves / 1000) * 5.0f, 0});
+    // Thinned to about a pixel: some 80 points a row of 1000 moves.
+    const std::size_t rows = std::size_t(LongPathMoves) / 1000 + 1;
+    const std::size_t points = PointsOf(whole, Blue).size();
+    EXPECT_GT(points, rows * 70);
+    EXPECT_LT(points, rows * 90);
+
+    // Later frames draw the same, and ask for nothing more.
+    EXPECT_EQ(Overlay().size(), whole.size());
+    EXPECT_FALSE(window.TakeIdlePaint());
+}
+
+TEST_F(Paths, MarkingThePathsDirtyWhileALongPathIsReadStartsItOver) {
+    AddOperation(7, LongPath(LongPathMoves));
+    Overlay();
+    ASSERT_TRUE(window.TakeIdlePaint());
+
+    scene.operations[0].moves = {PathMoves::Line(A, B)};
+    doc.m_toolpathDirty = true;
+    const std::vector<DrawnOperation> drawn = Split(Overlay());
+
+    EXPECT_FALSE(window.TakeIdlePaint());
+    ASSERT_EQ(drawn.size(), 1u);
+    ASSERT_EQ(drawn[0].strip.size(), 1u);
+    ExpectAt(drawn[0].end.vertices[0], B);
+    EXPECT_TRUE(view.GetOperationPathsSlot().IsValid());
+}
+
+TEST_F(Paths, AFailureInALaterSliceIsReportedAndThePathIsReadAgainFromItsStart) {
+    AddOperation(7, LongPath(LongPathMoves));
+    const PathMoves::Move last = scene.operations[0].moves.back();
+    scene.operations[0].moves.back() = misc::twAutoPointer<Vornal::vnMoveDef>();
+
+    view.OnDraw();
+    ASSERT_TRUE(window.TakeIdlePaint());
+    view.OnDraw();
+    EXPECT_TRUE(view.IsReportingFailure());
+    EXPECT_FALSE(window.TakeIdlePaint());
+    EXPECT_TRUE(doc.m_toolpathDirty);
+    EXPECT_FALSE(view.GetOperationPathsSlot().IsValid());
+    window.RunQueued();
+    ASSERT_EQ(Shown().size(), 1u);
+
+    scene.operations[0].moves.back() = last;
+    view.OnDraw();
+    EXPECT_TRUE(window.TakeIdlePaint()); // the first slice again
+    EXPECT_FALSE(doc.m_toolpathDirty);
+    view.OnDraw();
+    EXPECT_FALSE(window.TakeIdlePaint());
+    EXPECT_FALSE(view.IsReportingFailure());
 }
 
 } // namespace
