@@ -165,9 +165,10 @@ void twVNViewWindow::InvalidateWhenIdle() {
 
 void twVNViewWindow::OnIdle(wxIdleEvent& event) {
     event.Skip();
-    // Inside a running call the toolkit yields once per pump, so the paint comes a pump later.
-    if (std::exchange(m_idlePaint, false))
-        Invalidate();
+    // A running call decides itself when frames are drawn (none while it jumps); the paint waits for
+    // the first idle time after it.
+    if (!m_document.HasRunningCall() && std::exchange(m_idlePaint, false))
+        Refresh(false);
 }
 
 void twVNViewWindow::DrawNow() {

@@ -25,7 +25,7 @@ public:
     // Every view of the document redraws: at the next paint, or at once while a running call keeps
     // the toolkit from painting.
     void Invalidate();
-    // Invalidates once the toolkit has handled the messages waiting now.
+    // Repaints once the toolkit has handled the messages waiting now, outside running calls.
     void InvalidateWhenIdle();
     // Makes the context current, draws a frame and swaps, outside any paint event.
     void DrawNow();
