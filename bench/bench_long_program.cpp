@@ -1,7 +1,7 @@
 // A long program through the document and the view, as the application runs it: a generated NC
 // program of five million short cutting moves over a 200 x 200 mm block at the default settings is
-// opened, played to its end and drawn off-screen (the first frame until the whole tool path is
-// shown, then a frame after it). Printed beside their goals: the
+// opened, played to its end and drawn off-screen: the first frame until the whole tool path is
+// shown (a slice of it a paint), a frame after it and one zoomed in. Printed beside their goals: the
 // time of each step and of the whole, the process's peak memory, the longest the user interface
 // went without handling its messages (so without answering Stop), and a Stop pressed during the
 // play. The program is written to a temporary file first (not timed) and removed afterwards.
@@ -216,7 +216,7 @@ int main(int argc, char** argv) {
     if (view.IsReportingFailure())
         return Fail("drawing the frame failed");
 
-    // A frame from five times nearer: the thinned path is made anew for the smaller pixel.
+    // A frame with the eye at 0.6^3 of its distance: the path is thinned anew for the smaller pixel.
     for (int step = 0; step < 3; ++step)
         view.GetViewer().Zoom(OglViewer::SmallestZoomStep);
     start = Clock::now();
@@ -229,7 +229,8 @@ int main(int argc, char** argv) {
     const double totalProcessor = ProcessorSeconds() - wholeProcessor;
     const double library = double(std::uint32_t(document.GetManager()->GetMemoryUsage())) / 1e6;
     const double peak = PeakMB();
-    const double longest = std::max({Seconds(openPause), Seconds(playPause), Seconds(framePause), later, nearer});
+    const double longest =
+        std::max({Seconds(openPause), Seconds(playPause), Seconds(framePause), later, nearer});
 
     std::printf("  load average %.1f before, %.1f after, on %ld processors\n", loadBefore, LoadAverage(),
                 sysconf(_SC_NPROCESSORS_ONLN));
@@ -245,7 +246,7 @@ int main(int argc, char** argv) {
                 "%.2f s: goal <= 1 s: %s)\n",
                 frame, frameProcessor, paints, Seconds(framePause), Verdict(Seconds(framePause) <= 1.0));
     std::printf("  a later frame           %7.2f s   (goal <= 1 s: %s)\n", later, Verdict(later <= 1.0));
-    std::printf("  a frame 5 times nearer  %7.2f s   (goal <= 1 s: %s)\n", nearer, Verdict(nearer <= 1.0));
+    std::printf("  a frame zoomed in 4.6x  %7.2f s   (goal <= 1 s: %s)\n", nearer, Verdict(nearer <= 1.0));
     std::printf("  open, play, first frame %7.1f s, %.1f s processor   (goal <= 60 s: %s)\n", total,
                 totalProcessor, Verdict(total <= 60));
     std::printf(
