@@ -207,22 +207,20 @@ int main(int argc, char** argv) {
     const double frameProcessor = ProcessorSeconds() - processor;
     const Clock::duration framePause = host.longest;
 
-    // A frame after that, with everything cached.
-    host.Begin();
-    start = Clock::now();
-    view.OnDraw();
-    host.Pumped();
-    const double later = Seconds(Clock::now() - start);
-    if (view.IsReportingFailure())
-        return Fail("drawing the frame failed");
-
-    // A frame with the eye at 0.6^3 of its distance: the path is thinned anew for the smaller pixel.
+    // One more frame, timed.
+    const auto timedFrame = [&] {
+        host.Begin();
+        const Clock::time_point begin = Clock::now();
+        view.OnDraw();
+        host.Pumped();
+        return Seconds(Clock::now() - begin);
+    };
+    // A frame after that, with everything cached; then one with the eye at 0.6^3 of its distance, for
+    // which the path is thinned anew.
+    const double later = timedFrame();
     for (int step = 0; step < 3; ++step)
         view.GetViewer().Zoom(OglViewer::SmallestZoomStep);
-    start = Clock::now();
-    view.OnDraw();
-    host.Pumped();
-    const double nearer = Seconds(Clock::now() - start);
+    const double nearer = timedFrame();
     if (view.IsReportingFailure())
         return Fail("drawing the frame failed");
     const double total = Seconds(Clock::now() - whole) - later - nearer;
