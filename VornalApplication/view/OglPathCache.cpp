@@ -257,8 +257,12 @@ void OglPathCache::Reserve(std::size_t moves) {
     const std::size_t needed = positions_.size() + 2 * moves;
     if (needed > positions_.capacity()) {
         const std::size_t capacity = std::max(needed, positions_.capacity() * 2);
-        positions_.reserve(capacity);
-        colours_.reserve(capacity);
+        try {
+            positions_.reserve(capacity);
+            colours_.reserve(capacity);
+        } catch (const std::exception&) {
+            // More moves than memory for them all at once: the arrays grow as they are read.
+        }
     }
 }
 
