@@ -105,27 +105,36 @@ int StrideFor(double pixelsPerColumn, double cellPixels) {
 }
 
 // Joins the vertices of a tile within blocks of stride x stride x stride cells that face the same
-// way; vertices on the tile's border stay, so the tile still meets its neighbours.
+// way; vertices on the tile's border stay, so the tile still meets its neighbours. All vertices of
+// a block move to one place whichever way they face, so that a face and the wall it meets at a
+// sharp edge keep meeting there; each facing keeps its own normal.
 template <class Coarse>
 void Cluster(const twSurfaceTile& tile, double x0, double x1, double y0, double y1, double cell, int stride,
              Coarse& out) {
     struct Sum {
-        double x = 0, y = 0, z = 0, nx = 0, ny = 0, nz = 0;
+        double x = 0, y = 0, z = 0;
         int count = 0;
+    };
+    struct Joined {
+        std::uint32_t place = 0;
+        double nx = 0, ny = 0, nz = 0;
         std::uint32_t first = 0;
     };
     const double size = cell * stride;
     const double eps = 1e-4 * cell;
+    std::unordered_map<std::uint64_t, std::uint32_t> places;
     std::unordered_map<std::uint64_t, std::uint32_t> clusters;
     std::vector<Sum> sums;
+    std::vector<Joined> joined;
     std::vector<std::uint32_t> map(tile.VertexCount());
     for (std::size_t v = 0; v < tile.VertexCount(); ++v) {
         const float* d = &tile.vertices[v * 6];
         const bool border = std::fabs(d[0] - x0) < eps || std::fabs(d[0] - x1) < eps ||
                             std::fabs(d[1] - y0) < eps || std::fabs(d[1] - y1) < eps;
+        std::uint64_t block;
         std::uint64_t key;
         if (border) {
-            key = (std::uint64_t(1) << 63) | v;
+            block = key = (std::uint64_t(1) << 63) | v;
         } else {
             const double ax = std::fabs(d[3]), ay = std::fabs(d[4]), az = std::fabs(d[5]);
             const int axis = az >= ax && az >= ay ? 2 : ax >= ay ? 0 : 1;
@@ -133,31 +142,35 @@ void Cluster(const twSurfaceTile& tile, double x0, double x1, double y0, double 
             const auto cx = std::uint64_t(std::int64_t(std::floor((d[0] - x0) / size)) & 0xFFFF);
             const auto cy = std::uint64_t(std::int64_t(std::floor((d[1] - y0) / size)) & 0xFFFF);
             const auto cz = std::uint64_t(std::int64_t(std::floor(d[2] / size)) & 0xFFFFFF);
-            key = (cx << 44) | (cy << 28) | (cz << 4) | std::uint64_t(facing);
+            block = (cx << 44) | (cy << 28) | (cz << 4);
+            key = block | std::uint64_t(facing);
         }
-        const auto [it, added] = clusters.try_emplace(key, std::uint32_t(sums.size()));
-        if (added) {
+        const auto [place, newPlace] = places.try_emplace(block, std::uint32_t(sums.size()));
+        if (newPlace)
             sums.push_back({});
-            sums.back().first = std::uint32_t(v);
-        }
-        Sum& sum = sums[it->second];
+        Sum& sum = sums[place->second];
         sum.x += d[0];
         sum.y += d[1];
         sum.z += d[2];
-        sum.nx += d[3];
-        sum.ny += d[4];
-        sum.nz += d[5];
         ++sum.count;
+        const auto [it, added] = clusters.try_emplace(key, std::uint32_t(joined.size()));
+        if (added)
+            joined.push_back({place->second, 0, 0, 0, std::uint32_t(v)});
+        Joined& j = joined[it->second];
+        j.nx += d[3];
+        j.ny += d[4];
+        j.nz += d[5];
         map[v] = it->second;
     }
     out.vertices.clear();
     out.representative.clear();
-    for (const Sum& sum : sums) {
-        const twVec3 n = Normalized(twVec3{sum.nx, sum.ny, sum.nz});
+    for (const Joined& j : joined) {
+        const Sum& sum = sums[j.place];
+        const twVec3 n = Normalized(twVec3{j.nx, j.ny, j.nz});
         out.vertices.insert(out.vertices.end(),
                             {float(sum.x / sum.count), float(sum.y / sum.count), float(sum.z / sum.count),
                              float(n.x), float(n.y), float(n.z)});
-        out.representative.push_back(sum.first);
+        out.representative.push_back(j.first);
     }
     out.indices.clear();
     for (std::size_t k = 0; k + 2 < tile.indexCount; k += 3) {

@@ -533,11 +533,13 @@ TEST_F(DrawTest, WireDrawsEachEdgeOnce) {
 }
 
 // Seen from far, the stock is drawn with fewer triangles and no holes, also where coarse tiles
-// meet over a curved surface; out of view, with none.
+// meet over a curved surface and round a pocket's rim; out of view, with none.
 TEST_F(DrawTest, FarTilesCoarseAndHiddenTilesLeftOut) {
     auto stock = Block({0, 0, 0}, {64, 64, 10}, 0.1); // 640 x 640 columns in 200 pixels
-    // A gentle groove across many tiles: their sides are no longer straight lines.
+    // A gentle groove across many tiles (their sides are no longer straight lines), and a pocket
+    // on its edge, whose tiles are coarsened by joining vertices.
     stock->Cut(Line(BallMill(20, 30), {5, 8, 8.5}, {60, 50, 8.5}));
+    stock->Cut(Line(EndMill(6, 20), {40, 31, 20}, {40, 31, 5}));
     const vnColor red(0.8f, 0.1f, 0.1f, 1.0f);
     view_ = TopView(-10, 74, -10, 74, kSize, kSize);
     const auto image =
