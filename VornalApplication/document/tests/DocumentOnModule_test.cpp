@@ -7,6 +7,7 @@
 
 #include "cadcam/twMesh.h"
 #include "misc/twFileName.h"
+#include "misc/twTrace.h"
 
 #include <gmock/gmock.h>
 
@@ -17,6 +18,7 @@
 
 using platform::Answer;
 using ::testing::HasSubstr;
+using ::testing::Not;
 using ::testing::StartsWith;
 using Vornal::vnChannelID;
 using Vornal::vnOperationID;
@@ -457,6 +459,25 @@ TEST_F(ModuleDocumentTest, TheExampleMachineAddsItsProcessWithAValidBag) {
     EXPECT_TRUE(module->IsProcessValid(vnProcessID(ProcessIDs().back())));
     EXPECT_EQ(StatusTexts().back(), "Machine definition " + misc::ToUtf8(machine) + " successfully loaded.");
     EXPECT_EQ(host.calls.back(), "UpdateAllViews");
+}
+
+// The shipped machine keeps its own safety distances: played to its end with an example open, it
+// reports no collision (the table once rested on the bed, inside its 1 mm safety distance).
+TEST_F(ModuleDocumentTest, TheExampleMachinePlaysAnExampleWithoutACollision) {
+    ASSERT_TRUE(module->OnOpenDocument(Example("milling_cube.nc")));
+    Choose({misc::ToUtf8(Example("machine/three-axis-mill.xml"))});
+    module->OnReadMachineDefinition();
+    ASSERT_TRUE(Shown().empty());
+
+    const misc::twTraceCapture trace;
+    module->OnSimulationSetToEnd();
+
+    EXPECT_EQ(Library().GetSimulationTime(), module->GetSimulationEndTime());
+    EXPECT_TRUE(Shown().empty());
+    for (const std::string& line : trace.Lines())
+        EXPECT_THAT(line, Not(HasSubstr("collided"))) << line;
+    for (const std::string& line : StatusTexts())
+        EXPECT_THAT(line, Not(HasSubstr("collided"))) << line;
 }
 
 TEST_F(ModuleDocumentTest, ABrokenMachineDefinitionIsShownWithFileAndLineAndChangesNothing) {
