@@ -555,10 +555,14 @@ void twNCFileInterpreter::RequireTriangles(const cadcam::twTMesh<float>& mesh, c
 
 void twNCFileInterpreter::ProcessFileStockDef(const twFileStockDefInstruction& instruction) {
     const misc::twstring name = ResolveFileName(instruction.GetFilename(), GetNCFileDirectory(false));
-    const std::optional<misc::twException> irregular = misc::IrregularFileCause(name);
-    if (irregular || !misc::IsFileReadable(name))
-        throw SemanticErrorException(L"Stock file '" + name + L"' does not exist or is inaccessible",
-                                     irregular ? &*irregular : nullptr);
+    // A path that names no regular file (a device, a pipe, a folder) does exist: say what it names.
+    if (const std::optional<misc::twException> irregular = misc::IrregularFileCause(name))
+        throw SemanticErrorException(L"Stock file '" + name + L"' is " +
+                                         misc::DescribeFileKind(misc::GetFileKind(name)) +
+                                         L", not a regular file (" + DescribeStatement() + L")",
+                                     &*irregular);
+    if (!misc::IsFileReadable(name))
+        throw SemanticErrorException(L"Stock file '" + name + L"' does not exist or is inaccessible");
     stockFilePath_ = misc::twFileName(name, false).ToString();
     stockKind = StockMesh;
     LoadSTLMesh(name, stockMesh);

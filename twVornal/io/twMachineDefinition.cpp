@@ -12,8 +12,11 @@
 #include <charconv>
 #include <cmath>
 #include <filesystem>
+#include <limits>
+#include <locale.h>
 #include <optional>
 #include <set>
+#include <stdlib.h>
 #include <string>
 #include <string_view>
 
@@ -25,6 +28,8 @@ constexpr std::uint64_t kMaximumDefinitionSize = 64u << 20;
 // Far deeper than any machine's chain of axes; the reader follows the nesting on the stack, so a
 // deeper file is refused instead of overflowing it.
 constexpr int kMaximumNodeDepth = 256;
+// Figures are stored as floats; this leaves room for the sums and products made of them.
+constexpr double kLargestFigure = 1e30;
 
 struct OriginPlan {
     vnSynchronousPosition position;
@@ -68,6 +73,14 @@ misc::twstring Figure(double value) {
     char buffer[32];
     const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
     return misc::FromUtf8(std::string(buffer, result.ptr));
+}
+
+// A figure from_chars found beyond double's range: infinite when too large; when too small the
+// smallest double of its sign, so that a figure written above 0 stays above 0.
+double BeyondDouble(std::string_view written) {
+    static const locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+    const double value = strtod_l(std::string(written).c_str(), nullptr, c);
+    return std::isinf(value) ? value : std::copysign(std::numeric_limits<double>::denorm_min(), value);
 }
 
 // Reads the document into a plan, naming file, line and element in every error. Values are checked
@@ -263,9 +276,13 @@ private:
         vnWorkpieceSettings settings;
         settings.accuracy =
             Choice(xml, "accuracy", {"custom", "low", "medium", "high"}, vnWorkpieceSettings::Low);
-        settings.precision = static_cast<float>(Number(xml, "precision", 1.0));
-        if (!(settings.precision > 0))
+        const double precision = Number(xml, "precision", 1.0);
+        settings.precision = static_cast<float>(precision);
+        if (!(precision > 0))
             Fail(xml, L"the precision must be above 0 mm");
+        if (!(settings.precision > 0))
+            Fail(xml, L"the precision '" + misc::FromUtf8(xml.attribute("precision").value()) +
+                          L"' mm is too small to hold: it underflows to 0 mm");
         settings.dataModel =
             Choice(xml, "data-model", {"auto", "3-axis", "5-axis"}, vnWorkpieceSettings::Auto);
         settings.transform = Vector(xml, "offset", cadcam::twTPoint3d<float>{});
@@ -304,6 +321,12 @@ private:
         OriginPlan origin{
             vnSynchronousPosition(static_cast<float>(time)),
             vnOrigin(Vector(xml, "position", cadcam::twTPoint3d<float>{}), static_cast<float>(angle), axis)};
+        // The axis is normalised away, so only the angle can make the rotation overflow.
+        const Quaternion& turn = origin.origin.rotation;
+        if (!std::isfinite(turn.w) || !std::isfinite(turn.x) || !std::isfinite(turn.y) ||
+            !std::isfinite(turn.z))
+            Fail(xml, L"the angle '" + misc::FromUtf8(xml.attribute("angle").value()) +
+                          L"' is too large: the rotation computed from it is not a finite number");
         Rule(xml, [&] { CheckOrigin(origin.origin, nullptr, L"the origin"); });
         return origin;
     }
@@ -389,8 +412,14 @@ private:
 
     int WholeNumber(pugi::xml_node xml, const char* name, int fallback) {
         const double value = Number(xml, name, fallback);
-        if (value != std::floor(value) || std::abs(value) > 2147483647.0)
+        if (value != std::floor(value))
             Fail(xml, L"the attribute '" + misc::FromUtf8(name) + L"' must be a whole number");
+        constexpr double lowest = std::numeric_limits<int>::min();
+        constexpr double highest = std::numeric_limits<int>::max();
+        if (value < lowest || value > highest)
+            Fail(xml, L"the attribute '" + misc::FromUtf8(name) + L"' holds " + Figure(value) +
+                          L", out of the range of whole numbers it may hold (" + Figure(lowest) + L" to " +
+                          Figure(highest) + L")");
         return static_cast<int>(value);
     }
 
@@ -420,12 +449,21 @@ private:
             std::size_t end = at;
             while (end < text.size() && !IsBlank(text[end]))
                 ++end;
+            const std::string_view written = text.substr(at, end - at);
+            const misc::twstring held =
+                L"the attribute '" + misc::FromUtf8(name) + L"' holds '" + misc::FromUtf8(written) + L"', ";
             double value = 0;
-            const auto [stop, error] = std::from_chars(text.data() + at, text.data() + end, value);
-            if (error != std::errc() || stop != text.data() + end || !std::isfinite(value) ||
-                std::abs(value) > 1e30)
-                Fail(xml, L"the attribute '" + misc::FromUtf8(name) + L"' holds '" +
-                              misc::FromUtf8(text.substr(at, end - at)) + L"', which is not a number");
+            const auto [stop, error] =
+                std::from_chars(written.data(), written.data() + written.size(), value);
+            if ((error != std::errc() && error != std::errc::result_out_of_range) ||
+                stop != written.data() + written.size())
+                Fail(xml, held + L"which is not a number");
+            if (error == std::errc::result_out_of_range)
+                value = BeyondDouble(written);
+            else if (!std::isfinite(value))
+                Fail(xml, held + L"which is not a finite number");
+            if (!(std::abs(value) <= kLargestFigure))
+                Fail(xml, held + L"beyond the limit of a figure here, |x| <= " + Figure(kLargestFigure));
             values.push_back(value);
             at = end;
         }

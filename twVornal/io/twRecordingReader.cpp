@@ -69,7 +69,11 @@ twRecording twRecording::Parse(std::vector<std::uint8_t> bytes, const misc::twst
         twObjectTable scratch;
         while (!r.AtEnd()) {
             const std::uint64_t recordAt = r.Offset();
-            const std::size_t length = r.Count(1);
+            const std::uint32_t length = r.U32();
+            if (length > r.Remaining())
+                r.FailAt(recordAt, L"a record's length reads " + misc::ToString(length) +
+                                       L" bytes, more than the " + misc::ToString(r.Remaining()) +
+                                       L" left in the file");
             const std::size_t begin = static_cast<std::size_t>(r.Offset());
             twValueReader body(r.Bytes(length), begin, scratch);
             const auto kind = static_cast<twRecordKind>(body.U8());

@@ -30,11 +30,14 @@ auto* Find(Map& map, std::int32_t id) {
 }
 
 // The next identifier of a kind. None is handed out twice, and none so large that the counter would
-// leave the identifiers' range.
+// leave the identifiers' range. Identifiers only rise (a loaded file may leave gaps below the
+// counter), so the refusal says where the counter stands, not how many objects exist.
 std::int32_t Take(std::int32_t& counter, const wchar_t* kind) {
     if (counter < 0 || counter >= kIdentifierLimit)
-        ThrowBadArgument(nullptr, misc::twstring(L"no ") + kind + L" identifier is left: all below " +
-                                      misc::ToString(kIdentifierLimit) + L" have been handed out.");
+        ThrowBadArgument(nullptr, misc::twstring(L"no ") + kind +
+                                      L" identifier is left: identifiers only rise, none is reused, and the "
+                                      L"highest, " +
+                                      misc::ToString(kIdentifierLimit - 1) + L", has been handed out.");
     return counter++;
 }
 

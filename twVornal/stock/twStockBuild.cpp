@@ -437,14 +437,35 @@ twBox3 GeometryExtent(const twStockGeometry& geometry, const twRigidTransform& t
         }
         return extent;
     }
-    const Soup soup = GeometrySoup(geometry, transform);
-    for (const auto& t : soup.triangles)
-        for (std::uint32_t k : t) {
-            CheckPoint(soup.points[k]);
-            extent.Extend(soup.points[k]);
+    const auto soupExtent = [&](const twRigidTransform& placement) {
+        const Soup soup = GeometrySoup(geometry, placement);
+        twBox3 box;
+        for (const auto& t : soup.triangles)
+            for (std::uint32_t k : t) {
+                CheckPoint(soup.points[k]);
+                box.Extend(soup.points[k]);
+            }
+        return box;
+    };
+    const auto flat = [](const twBox3& box) {
+        return box.IsEmpty() || !(box.max.x > box.min.x) || !(box.max.y > box.min.y);
+    };
+    extent = soupExtent(transform);
+    if (flat(extent)) {
+        // A shape that has an extent turned but not moved lost it to the size of the offset: beside
+        // coordinates that large its sides round to one value.
+        twRigidTransform turned = transform;
+        turned.translation = {};
+        if (!flat(soupExtent(turned))) {
+            std::ostringstream text;
+            text.precision(6);
+            text << "its offset (" << transform.translation.x << ", " << transform.translation.y << ", "
+                 << transform.translation.z
+                 << ") is so large that the coordinates of the placed stock cannot tell its sides apart";
+            RefuseGeometry(text.str());
         }
-    if (extent.IsEmpty() || !(extent.max.x > extent.min.x) || !(extent.max.y > extent.min.y))
         RefuseGeometry("the mesh has no extent in X and Y");
+    }
     return extent;
 }
 

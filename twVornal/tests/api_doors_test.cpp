@@ -174,7 +174,9 @@ TEST_F(DoorsTest, EveryStateTakenSavesIntoAFileThatLoadsOrTheSaveNamesTheObject)
          [&] {
              vornal->LoadMachineDefinition(machine("<node type=\"free\"><origin angle=\"1e20\"/></node>"));
          },
-         "line 2, <origin>: the origin has a value that is not a finite number", nullptr},
+         "line 2, <origin>: the angle '1e20' is too large: the rotation computed from it is not a finite "
+         "number",
+         nullptr},
         // Nodes handed over.
         {"node under a parent that does not exist",
          [&] {

@@ -133,7 +133,8 @@ TEST(MachineDefinition, AFaultyFileIsRefusedNamingTheLineAndElementAndChangesNot
         {"NegativeTool", head + "  <node type=\"tool\" tool=\"-5\"/>\n</machine>", {"line 3", "no tool -5"}},
         {"OriginTurnedBeyondFloats",
          head + "  <node type=\"free\">\n    <origin angle=\"1e20\"/>\n  </node>\n</machine>",
-         {"line 4", "<origin>", "the origin has a value that is not a finite number"}},
+         {"line 4", "<origin>",
+          "the angle '1e20' is too large: the rotation computed from it is not a finite number"}},
     };
     ScratchFolder folder;
     folder.Write("bed.stl", Slurp(kExamples / "bed.stl"));

@@ -56,7 +56,8 @@ TEST(NCFileInterpreterRefusals, PathsThatNameNoRegularFile) {
                       [&] { Interpreter(entry.path).Interpret(program, -0.1f, 0.1f, false); });
         const std::string notFound = "File not found ! [" + named + ": it is " + entry.kind + "]";
         const std::pair<const char*, std::string> statements[] = {
-            {"STOCKFILE", "Stock file '" + named + "' does not exist or is inaccessible"},
+            {"STOCKFILE", "Stock file '" + named + "' is " + entry.kind +
+                              ", not a regular file (statement at line 0 of NC"},
             {"TARGETFILE", "Error! Target file \"" + named + "\" not found"},
             {"COLLISIONFILE", notFound},
             {"ADDCOLLISIONMESH", notFound},
