@@ -8,6 +8,7 @@
 #include "twBenchPrograms.h"
 
 #include "platform/twOffscreenGL.h"
+#include "render/twToolMeshCache.h"
 
 #include "cadcam/twTool.h"
 #include "cadcam/twToolPartDefinition.h"
@@ -23,8 +24,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr int kTools = 20000;
-// The budget the library keeps the drawn tools' meshes within.
-constexpr double kBudgetMB = 32.0 * 1048576 / 1e6;
+constexpr double kBudgetMB = double(Vornal::twToolMeshCache::kDefaultBudget) / 1e6;
 
 double Seconds(Clock::time_point since) {
     return std::chrono::duration<double>(Clock::now() - since).count();

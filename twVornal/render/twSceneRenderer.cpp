@@ -50,11 +50,7 @@ const twToolMeshes* twSceneRenderer::ToolMeshes(const cadcam::twTool* tool, cons
     // Read from the tool at every use: the application may change a tool it shares with the library,
     // and a later tool may take the place of one that went.
     try {
-        const twCutter cutter = twCutter::FromTool(*tool);
-        std::unique_ptr<const twToolMeshes>& shape = toolShapes_[TessellationKey(cutter)];
-        if (!shape)
-            shape = std::make_unique<const twToolMeshes>(TessellateTool(cutter));
-        return shape.get();
+        return &toolShapes_.Get(twCutter::FromTool(*tool));
     } catch (const misc::twException& e) {
         reports_.Report("tool shape " + name,
                         "Nothing drawn (" + name + "): " + misc::ToUtf8(e.GetErrorMessage()));
@@ -105,10 +101,7 @@ twTargetShape* twSceneRenderer::Target(std::int32_t key,
 }
 
 std::uint64_t twSceneRenderer::MemoryBytes() const {
-    std::uint64_t bytes = 0;
-    for (const auto& [key, meshes] : toolShapes_)
-        for (const twDrawMesh& part : meshes->parts)
-            bytes += part.MemoryBytes();
+    std::uint64_t bytes = toolShapes_.MemoryBytes();
     for (const auto& [key, workpiece] : workpieces_)
         bytes += workpiece.surface.MemoryBytes() + workpiece.renderer.MemoryBytes();
     for (const auto& [key, mesh] : chainMeshes_)
@@ -122,7 +115,7 @@ std::uint64_t twSceneRenderer::MemoryBytes() const {
 void twSceneRenderer::Clear() {
     targets_.clear();
     workpieces_.clear();
-    toolShapes_.clear();
+    toolShapes_.Clear();
     chainMeshes_.clear();
     reports_.ForgetAll();
 }

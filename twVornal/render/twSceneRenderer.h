@@ -4,6 +4,7 @@
 #include "render/twGLState.h"
 #include "render/twObjectRenderer.h"
 #include "render/twStockRenderer.h"
+#include "render/twToolMeshCache.h"
 
 #include <map>
 #include <memory>
@@ -16,9 +17,9 @@ class twTool;
 namespace Vornal {
 
 // What the library draws with, kept between frames: the colour lists, the view toggles, each
-// workpiece's surface and colours, the tools' tessellations (one for all tools of one shape) and the
-// chain meshes. It holds no GL
-// object, so the view may make a new context at any time.
+// workpiece's surface and colours, the tools' tessellations (one for all tools of one shape, the
+// shapes drawn longest ago dropped beyond a budget) and the chain meshes. It holds no GL object, so
+// the view may make a new context at any time.
 //
 // The draw entry points never throw. Without a current context, or for an object they cannot draw,
 // they draw nothing and report it once (per object and reason); the GL state is always restored.
@@ -56,7 +57,8 @@ public:
     // For draw calls with an identifier the library does not know.
     void ReportUnknown(const std::string& what);
 
-    // The tool's parts as its shape is now; nothing for a tool without a shape.
+    // The tool's parts as its shape is now; nothing for a tool without a shape. Valid until the
+    // next call.
     const twToolMeshes* ToolMeshes(const cadcam::twTool* tool, const std::string& name);
 
     void Clear();
@@ -79,8 +81,7 @@ private:
     twDrawPalette palette_;
     twRenderOptions options_;
     std::map<std::int32_t, Workpiece> workpieces_;
-    // One tessellation per tool shape (TessellationKey).
-    std::map<std::string, std::unique_ptr<const twToolMeshes>> toolShapes_;
+    twToolMeshCache toolShapes_;
     std::map<std::pair<std::int32_t, std::int32_t>, twCachedDrawMesh> chainMeshes_;
     struct TargetEntry {
         const cadcam::twTMesh<float>* mesh = nullptr;

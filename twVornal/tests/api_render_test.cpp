@@ -1,6 +1,8 @@
 #include "render_test_support.h"
 #include "twVornalTestSupport.h"
 
+#include "render/twToolMeshCache.h"
+
 #include <GL/gl.h>
 
 namespace {
@@ -191,6 +193,24 @@ TEST_F(ApiRenderTest, MemoryUsageCountsTheDrawnSurface) {
     Frame([&] { vornal->DrawWorkpiece(process, vornal->GetDrawSettings(process)); });
     const auto after = static_cast<std::uint32_t>(vornal->GetMemoryUsage());
     EXPECT_GT(after, before + 400u * 400u * 24u);
+}
+
+// A program may define thousands of distinct tools, each shown once: the memory the library reports
+// counts the meshes of the tools drawn, and stays within their budget however many were drawn.
+TEST_F(ApiRenderTest, MemoryUsageOfManyDistinctToolsDrawnStaysWithinTheirBudget) {
+    std::vector<misc::twAutoPointer<cadcam::twTool>> tools;
+    for (int k = 0; k < 360; ++k)
+        tools.push_back(vntest::EndMill(2 + 0.01 * k));
+    const auto ids = vornal->AddTool(tools, vornal->AddChannel());
+    const auto before = static_cast<std::uint32_t>(vornal->GetMemoryUsage());
+    Frame([&] { vornal->DrawTool(ids[0], ToolColours()); });
+    EXPECT_GT(static_cast<std::uint32_t>(vornal->GetMemoryUsage()), before + 10000u);
+    Frame([&] {
+        for (const vnToolID& id : ids)
+            vornal->DrawTool(id, ToolColours());
+    });
+    const auto after = static_cast<std::uint32_t>(vornal->GetMemoryUsage());
+    EXPECT_LE(after - before, twToolMeshCache::kDefaultBudget);
 }
 
 } // namespace

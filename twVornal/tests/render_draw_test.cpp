@@ -3,6 +3,7 @@
 #include "analysis/twDeviation.h"
 #include "render/twSceneRenderer.h"
 #include "render/twStockRenderer.h"
+#include "render/twToolMeshCache.h"
 
 #include "cadcam/twMesh.h"
 #include "cadcam/twTool.h"
@@ -331,6 +332,46 @@ TEST(ToolMeshes, ToolsOfOneShapeShareOneTessellation) {
     EXPECT_NE(scene.ToolMeshes(&flat, "tool 3"), shared);
     EXPECT_NE(scene.ToolMeshes(&wider, "tool 2"), scene.ToolMeshes(&flat, "tool 3"));
     EXPECT_EQ(TessellationKey(twCutter::FromTool(first)), TessellationKey(twCutter::FromTool(same)));
+}
+
+// A program may define thousands of distinct tools and show each once: the tessellations kept stay
+// within their budget, the shapes drawn longest ago going first, and one drawn again is not made
+// again.
+TEST(ToolMeshes, BeyondTheBudgetTheShapesDrawnLongestAgoGoFirst) {
+    const auto mill = [](double diameter) {
+        return twCutter::FromTool(cadcam::twEndMill(diameter, Holder(), 20, 20, Arbor(), 1));
+    };
+    // End mills of other diameters make meshes of one size.
+    twToolMeshCache probe;
+    probe.Get(mill(5));
+    const std::uint64_t one = probe.MemoryBytes();
+    ASSERT_GT(one, 1000u);
+
+    twToolMeshCache cache(3 * one + one / 2);
+    const twCutter a = mill(5), b = mill(6), c = mill(7), d = mill(8);
+    const twToolMeshes* first = &cache.Get(a);
+    cache.Get(b);
+    cache.Get(c);
+    EXPECT_EQ(&cache.Get(a), first);
+    cache.Get(d);
+    EXPECT_TRUE(cache.Holds(a));
+    EXPECT_FALSE(cache.Holds(b));
+    EXPECT_TRUE(cache.Holds(c));
+    EXPECT_TRUE(cache.Holds(d));
+    for (int k = 0; k < 40; ++k) {
+        cache.Get(mill(10 + 0.01 * k));
+        EXPECT_LE(cache.MemoryBytes(), cache.Budget()) << k;
+    }
+    EXPECT_EQ(cache.Count(), 3u);
+
+    // A shape larger than the whole budget is still made, and kept alone until the next.
+    twToolMeshCache tiny(1);
+    EXPECT_FALSE(tiny.Get(a).parts[0].IsEmpty());
+    tiny.Get(b);
+    EXPECT_EQ(tiny.Count(), 1u);
+    EXPECT_TRUE(tiny.Holds(b));
+    tiny.Clear();
+    EXPECT_EQ(tiny.MemoryBytes(), 0u);
 }
 
 // Without a current context, or for a tool without a shape, nothing is drawn and each problem is
