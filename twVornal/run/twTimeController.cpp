@@ -81,11 +81,17 @@ struct twTimeController::ActiveOperation {
 // same progress and position events, the material's events from the record instead of cutting,
 // the material shown at the newest checkpoint passed whenever an event is raised; at the
 // checkpoint its state is restored and the run cuts from there.
+//
+// A run over a stretch whose events the handler has seen already (the rest of a replay it stopped)
+// cuts without raising them again and without recording them: the record holds them.
 class twTimeController::Run {
 public:
-    Run(twTimeController& controller, double from, float to, const twCheckpoint* skip)
+    enum class Events { Raise, AlreadyRaised };
+
+    Run(twTimeController& controller, double from, double to, const twCheckpoint* skip,
+        Events events = Events::Raise)
         : controller_(controller), model_(controller.model_), from_(from), to_(to),
-          fromInitial_(controller.initial_) {
+          fromInitial_(controller.initial_), quiet_(events == Events::AlreadyRaised) {
         for (const auto& [id, op] : model_.State().operations)
             schedule_.push_back({id, &op});
         std::stable_sort(schedule_.begin(), schedule_.end(), [](const Scheduled& a, const Scheduled& b) {
@@ -222,7 +228,7 @@ private:
             }
             t = next;
             controller_.time_ = t;
-            controller_.timeReached_ = t >= to_ ? to_ : static_cast<float>(t);
+            controller_.timeReached_ = static_cast<float>(std::min(t, to_));
             for (; pending_ < schedule_.size() && schedule_[pending_].operation->startTime <= t; ++pending_)
                 active_.push_back({schedule_[pending_].id, schedule_[pending_].operation, 0, 0.0});
             Advance(t);
@@ -265,6 +271,9 @@ private:
                     return false;
             }
         }
+        // The rest of a stopped replay ends where the handler stopped it, as a stopped run does.
+        if (quiet_)
+            return true;
         if (controller_.material_) {
             controller_.material_->RunEnded(result_);
             if (!Flush(to_, false))
@@ -336,7 +345,7 @@ private:
         if (replaying_ &&
             (event.kind != vnSimulationEvent::Progress || Clock::now() - shownAt_ >= kEventInterval))
             ShowCheckpointAt(t);
-        return controller_.Emit(event);
+        return quiet_ || controller_.Emit(event);
     }
 
     // Raises the material's events of the slice ending at t (atPosition: those of its synchronous
@@ -352,6 +361,16 @@ private:
                 if (!Raise(r.event, t))
                     return false;
             }
+            return true;
+        }
+        if (quiet_) {
+            // The handler saw the moves' events in the replay; a stock built anew raises its own
+            // once, and after a stop the answer changes nothing.
+            std::vector<vnSimulationEvent> events;
+            events.swap(result_.events);
+            const std::size_t restart = std::min(std::exchange(result_.restartEvents, 0), events.size());
+            for (std::size_t k = 0; k < restart; ++k)
+                controller_.Emit(events[k]);
             return true;
         }
         if (result_.events.empty())
@@ -401,31 +420,39 @@ private:
         cutFromInitial_ = false;
     }
 
-    // A replay stopped by the handler ends at the state shown, the newest checkpoint passed, or
-    // the state it started from.
+    // A replay stopped by the handler ends at the time of the event it stopped at, with the state a
+    // run that cut its way there has: from the newest state at or before that time (a checkpoint,
+    // or the state the run started from) the rest is cut again; no checkpoint lies inside it, so it
+    // costs no more than the stretch between two.
     void SettleReplay() {
-        if (shown_.material) {
-            controller_.time_ = shown_.time;
-            controller_.timeReached_ = static_cast<float>(shown_.time);
-            controller_.initial_ = false;
-            controller_.work_ = shown_.work;
+        const double stoppedAt = controller_.time_;
+        const twCheckpoint& newest = controller_.NewestCheckpointAtOrBefore(stoppedAt);
+        if (newest.time > from_) {
+            if (shown_.time != newest.time || !shown_.material)
+                controller_.RestoreMaterial(newest);
+            controller_.time_ = newest.time;
+            controller_.initial_ = !newest.throughInstant;
+            controller_.work_ = newest.work;
         } else {
+            // No checkpoint was passed, so none was shown: the material is as the run found it.
             controller_.time_ = from_;
-            controller_.timeReached_ = static_cast<float>(from_);
             controller_.initial_ = fromInitial_;
         }
+        controller_.timeReached_ = static_cast<float>(controller_.time_);
         controller_.ForgetLastMove();
+        if (controller_.time_ < stoppedAt)
+            Run(controller_, controller_.time_, stoppedAt, nullptr, Events::AlreadyRaised).Execute();
     }
 
     void KeepRecord(double to) {
-        if (!replaying_)
+        if (!replaying_ && !quiet_)
             controller_.KeepRecord(cutFrom_, cutFromInitial_, to, std::move(recorded_));
     }
 
     vnSimulationEvent Progress(double t, bool update) const {
         vnSimulationEvent event;
         event.kind = vnSimulationEvent::Progress;
-        event.time = t >= to_ ? to_ : static_cast<float>(t);
+        event.time = static_cast<float>(std::min(t, to_));
         event.update = update;
         const ActiveOperation* first = nullptr;
         for (const ActiveOperation& a : active_)
@@ -445,8 +472,9 @@ private:
     twTimeController& controller_;
     const twModel& model_;
     double from_;
-    float to_;
+    double to_;
     bool fromInitial_;
+    bool quiet_;
     std::vector<Scheduled> schedule_;
     std::size_t pending_ = 0;
     std::vector<ActiveOperation> active_;

@@ -78,10 +78,10 @@ public:
     void SetEventHandler(const misc::twAutoPointer<twVNEventHandler>& handler) { handler_ = handler; }
     const misc::twAutoPointer<twVNEventHandler>& GetEventHandler() const { return handler_; }
 
-    // Simulates to the time (a negative time counts as 0), raising events meanwhile; returns at the
-    // time reached when the handler answers false. Throws for a time that is not finite and for a
-    // call made while a time change runs; an exception of the handler ends the run at the time of
-    // its event and leaves the controller.
+    // Simulates to the time (a negative time counts as 0), raising events meanwhile; returns when
+    // the handler answers false, at the time of that event with the state of that time. Throws for
+    // a time that is not finite and for a call made while a time change runs; an exception of the
+    // handler ends the run at the time of its event and leaves the controller.
     void RunTo(float time, const char* operation);
     // The time reached: during a run the progress so far, after it exactly the time asked for.
     float GetSimulationTime() const { return timeReached_; }

@@ -287,22 +287,27 @@ TEST_F(MaterialTest, TheEndAgainCutsNothing) {
     EXPECT_EQ(handler->events.back().time, end);
 }
 
-// A jump stopped while it goes over a stretch cut before ends at the state the handler saw: the newest
-// checkpoint shown on the way (shown as often as progress events come in wall time), or the state it
-// started from; it goes on from there when asked again.
-TEST_F(MaterialTest, AJumpStoppedOverAStretchCutBeforeEndsAtTheStateShown) {
+// A jump stopped while it goes over a stretch cut before ends at the time of the event the handler
+// stopped it at, with the state a straight run has there, whatever checkpoint the replay showed on
+// its way (none for a quick handler, some for a slow one): only the stretch from the newest
+// checkpoint at or before that time is cut again, its events not raised twice. It goes on from
+// there when asked again.
+TEST_F(MaterialTest, AJumpStoppedOverAStretchCutBeforeEndsAtTheTimeOfItsLastEvent) {
     struct Case {
         const char* name;
         std::chrono::milliseconds pause; // what the handler takes at each update event
-        bool movesOn;
+        int updates;                     // the update event it stops at
     };
-    const Case cases[] = {{"a quick handler sees the start", std::chrono::milliseconds(0), false},
-                          {"a slow handler sees checkpoints", std::chrono::milliseconds(60), true}};
+    const Case cases[] = {{"a quick handler early", std::chrono::milliseconds(0), 3},
+                          {"a quick handler later", std::chrono::milliseconds(0), 7},
+                          {"a slow handler early", std::chrono::milliseconds(60), 3},
+                          {"a slow handler later", std::chrono::milliseconds(60), 7}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         controller.Reset();
         SetUp();
-        material->workPerCut = twTimeController::kCheckpointWork;
+        // A checkpoint every third slice: most stops fall between two.
+        material->workPerCut = twTimeController::kCheckpointWork / 3;
         model.Settings().updateRate = 7;
         controller.RunTo(100, "test");
         controller.RunTo(0, "test");
@@ -311,16 +316,26 @@ TEST_F(MaterialTest, AJumpStoppedOverAStretchCutBeforeEndsAtTheStateShown) {
             if (!e.update)
                 return true;
             std::this_thread::sleep_for(c.pause);
-            return ++updates < 3;
+            return ++updates < c.updates;
         };
+        handler->events.clear();
+        material->segments.clear();
         controller.RunTo(100, "test");
-        const float reached = controller.GetSimulationTime();
-        EXPECT_EQ(reached > 0.0f, c.movesOn);
-        EXPECT_LT(reached, 30.0f);
-        EXPECT_TRUE(
-            std::any_of(controller.Checkpoints().begin(), controller.Checkpoints().end(),
-                        [&](const twCheckpoint& k) { return static_cast<float>(k.time) == reached; }));
+
+        ASSERT_FALSE(handler->events.empty());
+        const float stoppedAt = handler->events.back().time;
+        EXPECT_FALSE(handler->answers.back());
+        EXPECT_GT(stoppedAt, 0.0f);
+        EXPECT_LT(stoppedAt, 100.0f);
+        EXPECT_EQ(controller.GetSimulationTime(), stoppedAt);
         EXPECT_EQ(material->ledger, Expected(controller.GetTime()));
+        const auto& checkpoints = controller.Checkpoints();
+        const auto newest = std::find_if(checkpoints.rbegin(), checkpoints.rend(),
+                                         [&](const twCheckpoint& k) { return k.time <= stoppedAt; });
+        ASSERT_NE(newest, checkpoints.rend());
+        EXPECT_TRUE(std::all_of(material->segments.begin(), material->segments.end(),
+                                [&](const twMoveSegment& segment) { return segment.time > newest->time; }));
+
         handler->react = nullptr;
         controller.RunTo(100, "test");
         EXPECT_EQ(material->ledger, Expected(100));

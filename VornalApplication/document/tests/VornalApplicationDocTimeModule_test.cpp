@@ -3,7 +3,12 @@
 
 #include "ModuleFixture.h"
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 
 using ::testing::ElementsAre;
@@ -32,6 +37,17 @@ protected:
     }
     static std::string Position(const std::string& call, float time) {
         return call + " " + std::to_string(static_cast<int>(time + 0.5f));
+    }
+    // The stock of the process as its STL file has it.
+    std::string StockAsExported() {
+        const std::filesystem::path path =
+            std::filesystem::temp_directory_path() / ("vornal-stock-" + std::to_string(::getpid()) + ".stl");
+        Library().ExportWorkpieceMesh(vnProcessID(0), 0.0f, misc::FromUtf8(path.string()), 2);
+        std::ifstream file(path, std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        std::filesystem::remove(path);
+        EXPECT_FALSE(bytes.empty());
+        return bytes;
     }
     float OperationEnd(const Vornal::vnOperationID& operation) {
         return Library().GetOperationStartTime(operation) + Library().GetOperationDuration(operation);
@@ -181,4 +197,39 @@ TEST_F(TimeOnTheModuleTest, CommandsFromInsideARunAreRefusedAndACloseWaitsForIts
     EXPECT_EQ(Library().GetProcessName(vnProcessID(0)), L"milling_cube");
     EXPECT_EQ(host.calls.back(), "CloseMainWindow");
     EXPECT_THAT(laterAnswers, ElementsAre(true));
+}
+
+// Stopped while the run goes over a stretch played before (the library shows that stretch from what
+// it kept rather than cutting it again), with an update rate below the smallest one: slider,
+// timeline, status bar and stock all show the time of the event the stop ended the run at.
+TEST_F(TimeOnTheModuleTest, AStopOverAStretchPlayedBeforeLeavesEveryViewAtTheTimeStoppedAt) {
+    doc.OnSimulationSetToEnd();
+    doc.OnSimulationSetToBegin();
+    const std::string uncut = StockAsExported();
+    doc.m_settings.Set(L"Update Rate", -5.0f);
+    float stoppedAt = -1.0f;
+    host.onPump = [&] {
+        if (stoppedAt < 0.0f && Now() >= 0.85f * end) {
+            stoppedAt = Now();
+            doc.OnSimulationStop();
+        }
+    };
+    host.calls.clear();
+    doc.OnSimulationPlay();
+    host.onPump = nullptr;
+
+    ASSERT_GT(stoppedAt, 0.0f);
+    EXPECT_EQ(Now(), stoppedAt);
+    EXPECT_EQ(Last("SetSliderPosition"), Position("SetSliderPosition", stoppedAt));
+    EXPECT_EQ(Last("SetProgressPosition"), Position("SetProgressPosition", stoppedAt));
+    EXPECT_EQ(
+        Last("SetStatusText").rfind("SetStatusText Simulation at  Time: " + std::to_string(stoppedAt), 0), 0u)
+        << Last("SetStatusText");
+    // The stock is the one a run to that time cuts.
+    const std::string stopped = StockAsExported();
+    EXPECT_NE(stopped, uncut);
+    doc.OnSimulationSetToBegin();
+    doc.SetSimulationTime(stoppedAt);
+    ASSERT_EQ(Now(), stoppedAt);
+    EXPECT_TRUE(StockAsExported() == stopped);
 }
