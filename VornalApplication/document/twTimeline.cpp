@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 namespace {
 
@@ -274,8 +275,18 @@ misc::twstring SliderStatusText(CVornalApplicationDoc& document, int t) {
     return misc::FromUtf8(text);
 }
 
+void twTimeSliderScroll::OnButtonPressed() {
+    m_held = true;
+    m_dragged = false;
+}
+
 bool twTimeSliderScroll::OnScroll(CVornalApplicationDoc* document, int t, bool released,
                                   const std::function<void(bool)>& enable) {
+    // A release settles what the drag owed, also when it is turned away.
+    if (released)
+        m_dragged = false;
+    else if (m_held)
+        m_dragged = true;
     if (m_running)
         return false;
     m_running = true;
@@ -295,4 +306,12 @@ bool twTimeSliderScroll::OnScroll(CVornalApplicationDoc* document, int t, bool r
     if (enable)
         enable(true);
     return true;
+}
+
+bool twTimeSliderScroll::OnButtonReleased(CVornalApplicationDoc* document, int t,
+                                          const std::function<void(bool)>& enable) {
+    m_held = false;
+    if (!std::exchange(m_dragged, false))
+        return false;
+    return OnScroll(document, t, true, enable);
 }

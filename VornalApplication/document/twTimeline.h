@@ -116,16 +116,27 @@ float ZoomAfterWheel(float zoom, int delta, int barWidth);
 // What the time slider does when the user moves it. Moving shows the time and the operation there
 // in the status bar; only the release of the thumb simulates. A move that arrives while the
 // slider's own time change runs (from its nested message loop) is turned away.
+//
+// Whatever a mouse button held on the slider moved is a drag of the thumb, however the toolkit
+// reports the move: a first step that lands on an end in one motion comes as a page, and no
+// release of the thumb follows it. The button's release then simulates.
 class twTimeSliderScroll {
 public:
+    void OnButtonPressed();
     // `enable` disables the slider during the time change and enables it again afterwards.
     // Returns false when turned away.
     bool OnScroll(CVornalApplicationDoc* document, int t, bool released,
                   const std::function<void(bool)>& enable);
+    // After the toolkit has reported what the button's release did: simulates to t when the slider
+    // moved while the button held it and no release of the thumb simulated that. Returns false
+    // when nothing was owed or it was turned away.
+    bool OnButtonReleased(CVornalApplicationDoc* document, int t, const std::function<void(bool)>& enable);
     bool IsRunning() const { return m_running; }
 
 private:
     bool m_running = false;
+    bool m_held = false;
+    bool m_dragged = false;
 };
 
 // "At time : %d go to Operation Number : %d Move : %d": the first operation active at t and its

@@ -26,6 +26,18 @@ twVNSliderProgressBar::twVNSliderProgressBar(wxWindow* parent, int controlNumber
          {wxEVT_SCROLL_TOP, wxEVT_SCROLL_BOTTOM, wxEVT_SCROLL_LINEUP, wxEVT_SCROLL_LINEDOWN,
           wxEVT_SCROLL_PAGEUP, wxEVT_SCROLL_PAGEDOWN, wxEVT_SCROLL_THUMBTRACK})
         m_wndSlider->Bind(type, [this](wxScrollEvent& event) { OnScroll(event, false); });
+    // The buttons that drag the thumb. The toolkit reports the release of the thumb after the
+    // button's own event, so what the release owes is settled once that has been handled.
+    for (const wxEventTypeTag<wxMouseEvent>& type : {wxEVT_LEFT_DOWN, wxEVT_MIDDLE_DOWN})
+        m_wndSlider->Bind(type, [this](wxMouseEvent& event) {
+            event.Skip();
+            m_scroll.OnButtonPressed();
+        });
+    for (const wxEventTypeTag<wxMouseEvent>& type : {wxEVT_LEFT_UP, wxEVT_MIDDLE_UP})
+        m_wndSlider->Bind(type, [this](wxMouseEvent& event) {
+            event.Skip();
+            CallAfter(&twVNSliderProgressBar::OnButtonReleased);
+        });
 
     // The toolkit's slider turns its value with the wheel and passes nothing on: the wheel zooms
     // instead, wherever it turns over the bar.
@@ -131,6 +143,13 @@ void twVNSliderProgressBar::OnWheel(wxMouseEvent& event) {
 
 void twVNSliderProgressBar::OnScroll(wxScrollEvent&, bool released) {
     m_sliderPosition = m_wndSlider->GetValue();
-    m_scroll.OnScroll(GetMainActiveDocument(), m_sliderPosition, released,
-                      [this](bool enable) { m_wndSlider->Enable(enable); });
+    m_scroll.OnScroll(GetMainActiveDocument(), m_sliderPosition, released, SliderEnabler());
+}
+
+void twVNSliderProgressBar::OnButtonReleased() {
+    m_scroll.OnButtonReleased(GetMainActiveDocument(), m_wndSlider->GetValue(), SliderEnabler());
+}
+
+std::function<void(bool)> twVNSliderProgressBar::SliderEnabler() {
+    return [this](bool enable) { m_wndSlider->Enable(enable); };
 }

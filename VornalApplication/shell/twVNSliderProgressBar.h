@@ -7,6 +7,8 @@
 #include <wx/slider.h>
 #include <wx/timer.h>
 
+#include <functional>
+
 class twVNProgressCtrl;
 
 // The docking bar "Control": the time slider and, above it, the timeline of the operations. Moving
@@ -44,6 +46,9 @@ private:
     void LayoutControls();
     void OnRepaintSlider();
     void OnScroll(wxScrollEvent& event, bool released);
+    void OnButtonReleased();
+    // Disables the slider while its time change runs.
+    std::function<void(bool)> SliderEnabler();
     void OnWheel(wxMouseEvent& event);
 
     wxSlider* m_wndSlider;

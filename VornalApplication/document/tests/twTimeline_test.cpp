@@ -325,6 +325,57 @@ TEST_F(TimeSliderTest, AReleaseDuringPlayAsksForNoSecondTimeChange) {
     EXPECT_FALSE(slider.IsRunning());
 }
 
+// What a mouse button held on the slider moved simulates once, when the thumb is released or, where
+// the toolkit reports no release of it, when the button lets go; a button that moved nothing, and
+// moves made without one, simulate nothing.
+TEST_F(TimeSliderTest, WhatAHeldButtonMovedSimulatesOnceWhenItLetsGo) {
+    enum Step { Press, Move, ThumbRelease, ButtonUp };
+    const struct {
+        const char* name;
+        std::vector<std::pair<Step, int>> steps;
+        std::vector<float> simulated;
+    } cases[] = {
+        {"a flick to the left end", {{Press, 0}, {Move, 0}, {ButtonUp, 0}}, {0.0f}},
+        {"a flick to the right end", {{Press, 0}, {Move, 20}, {ButtonUp, 20}}, {20.0f}},
+        {"a slow drag", {{Press, 0}, {Move, 4}, {Move, 9}, {ThumbRelease, 9}, {ButtonUp, 9}}, {9.0f}},
+        {"a click that moves nothing", {{Press, 0}, {ButtonUp, 0}}, {}},
+        {"keys, then a click", {{Move, 3}, {Move, 4}, {Press, 0}, {ButtonUp, 4}}, {}},
+        {"two flicks",
+         {{Press, 0}, {Move, 20}, {ButtonUp, 20}, {Press, 0}, {Move, 0}, {ButtonUp, 0}},
+         {20.0f, 0.0f}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        library.timeChanges.clear();
+        twTimeSliderScroll fresh;
+        for (const auto& [step, t] : c.steps) {
+            if (step == Press)
+                fresh.OnButtonPressed();
+            else if (step == ButtonUp)
+                fresh.OnButtonReleased(&doc, t, {});
+            else
+                fresh.OnScroll(&doc, t, step == ThumbRelease, {});
+        }
+        EXPECT_EQ(library.timeChanges, c.simulated);
+    }
+}
+
+// The button's release reaches the slider while the thumb's release simulates (from the run's
+// message loop): it owes nothing then, and nothing is turned away.
+TEST_F(TimeSliderTest, AButtonLettingGoDuringTheThumbsReleaseAsksForNothing) {
+    bool owed = true;
+    host.onPump = [&] {
+        host.onPump = nullptr;
+        owed = slider.OnButtonReleased(&doc, 9, {});
+    };
+    slider.OnButtonPressed();
+    Scroll(9, false);
+    EXPECT_TRUE(Scroll(9, true));
+    EXPECT_FALSE(owed);
+    EXPECT_EQ(library.timeChanges, std::vector<float>{9.0f});
+    EXPECT_FALSE(slider.OnButtonReleased(&doc, 9, {}));
+}
+
 TEST_F(TimeSliderTest, WithoutADocumentNothingHappens) {
     EXPECT_TRUE(slider.OnScroll(nullptr, 15, true, {}));
     EXPECT_TRUE(host.calls.empty());

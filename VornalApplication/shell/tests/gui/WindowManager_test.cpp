@@ -1,11 +1,16 @@
-// What only a window manager shows: these cases run in a session of their own with one
-// (with-window-manager.sh), and are left out of the run on the bare virtual screen.
+// What only a window manager shows, and the mouse's gestures made as a user makes them under one:
+// these cases run in a session of their own with one (with-window-manager.sh), and are left out of
+// the run on the bare virtual screen.
 
 #include "ShellFixture.h"
 
+#include "twVNSliderProgressBar.h"
 #include "twVNViewWindow.h"
 
+#include "document/twTimeline.h"
+
 #include <wx/fileconf.h>
+#include <wx/slider.h>
 #include <wx/uiaction.h>
 
 #include <string>
@@ -82,6 +87,50 @@ TEST_F(WindowManagerTest, F6AndShiftF6MoveTheKeyboardFromPaneToPane) {
         EXPECT_TRUE(PumpUntil([&] { return focusedPane() == panes[panes.size() - 1 - round].first; },
                               std::chrono::seconds(2)))
             << "Shift+F6 number " << round + 1 << " left the keyboard in " << focusedPane();
+    }
+}
+
+// The thumb pressed mid-way and moved to either end of the slider in one motion, then let go: the
+// simulation goes there, as after a slow drag. (The toolkit takes such a first step, landing on an
+// end, for a page and reports no release of the thumb.)
+TEST_F(WindowManagerTest, AOneMotionDragOfTheSliderToEitherEndSimulatesThere) {
+    ASSERT_TRUE(Start(wxString(), misc::twstring(L"twVornal.dll")));
+    ASSERT_TRUE(OpenExample("milling_cube.nc"));
+    ASSERT_TRUE(PumpUntil([] { return Frame().IsActive(); }));
+    twVNSliderProgressBar& bar = *Frame().GetSliderBar();
+    wxSlider& slider = bar.GetSlider();
+    Vornal::twVornalInterface& library = *Doc().GetManager();
+    const int end = slider.GetMax();
+    ASSERT_GT(end, 100);
+    const struct {
+        const char* name;
+        int target;
+        double x; // where the mouse lets go, as a fraction of the slider's width
+    } cases[] = {{"to the left", 0, 0.0}, {"to the right", end, 1.0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The thumb of the middle time stands in the slider's middle.
+        const int middle = end / 2;
+        Doc().SetSimulationTime(static_cast<float>(middle));
+        Pump(20);
+        ASSERT_EQ(slider.GetValue(), middle);
+        const wxRect rect = slider.GetScreenRect();
+        const int y = rect.y + rect.height / 2;
+        wxUIActionSimulator mouse;
+        mouse.MouseMove(rect.x + rect.width / 2, y);
+        Pump(5);
+        mouse.MouseDown();
+        Pump(5);
+        mouse.MouseMove(rect.x + 1 + static_cast<int>(c.x * (rect.width - 3)), y);
+        Pump(5);
+        mouse.MouseUp();
+        EXPECT_TRUE(PumpUntil([&] { return SliderTimeOf(library.GetSimulationTime()) == c.target; },
+                              std::chrono::seconds(10)))
+            << library.GetSimulationTime();
+        Pump(10);
+        EXPECT_EQ(slider.GetValue(), c.target);
+        EXPECT_EQ(bar.GetProgressPosition(), c.target);
+        EXPECT_TRUE(slider.IsEnabled());
     }
 }
 
