@@ -8,6 +8,7 @@
 #include "twVNPropertyGrid.h"
 #include "twVNSimulationPropertiesBar.h"
 #include "twVNSliderProgressBar.h"
+#include "twVNViewWindow.h"
 
 #include "document/SettingsKeys.h"
 #include "document/twTimeline.h"
@@ -17,6 +18,8 @@
 #include <wx/uiaction.h>
 
 #include <algorithm>
+#include <cstring>
+#include <string>
 
 namespace {
 
@@ -63,6 +66,15 @@ protected:
             static_cast<double>(time - slider.GetMin()) / (slider.GetMax() - slider.GetMin());
         EXPECT_NEAR(DrawnThumb(), expected, 0.05);
         EXPECT_FALSE(StatusText().empty());
+    }
+    // The view as the screen shows it, once it has painted what is pending.
+    static wxImage DrawnView() {
+        twVNViewWindow& view = *Frame().GetActiveView();
+        view.Refresh(false);
+        RunLoop();
+        view.DrawNow();
+        RunLoop();
+        return CaptureScreen(view.GetScreenRect());
     }
     // The simulation properties' toolkit property of the item with that key.
     static wxPGProperty* Property(std::wstring_view key) {
@@ -141,6 +153,45 @@ TEST_F(TimeInStepTest, AfterARunAnEditThatRebuildsTheStockAndAnOperationsNewStar
     grid.SelectProperty(Property(L"Operation Start Time"));
     Edit(L"Operation Start Time", 7.0);
     ExpectInStep("Operation Start Time");
+}
+
+// Stop while Play goes over a stretch played before, with an update rate below the smallest one:
+// slider, timeline and status bar show the time the run stopped at, and the view draws what a run
+// to that time draws.
+TEST_F(TimeInStepTest, AStopWhilePlayGoesOverAStretchPlayedBefore) {
+    Frame().SendCommand(Command::SimulationSetToEnd);
+    Pump();
+    const float end = Library().GetSimulationTime();
+    ASSERT_GT(end, 2.0f);
+    Frame().SendCommand(Command::SimulationSetToBegin);
+    Pump();
+    Edit(SettingsKeys::UpdateRate, -5.0);
+
+    // The user's Stop once the slider has moved off the begin.
+    wxTimer stop;
+    stop.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        if (SliderTimeOf(Library().GetSimulationTime()) > 0) {
+            stop.Stop();
+            Frame().SendCommand(Command::SimulationStop);
+        }
+    });
+    stop.Start(5);
+    Frame().SendCommand(Command::SimulationPlay);
+    Pump();
+    const float stoppedAt = Library().GetSimulationTime();
+    EXPECT_GT(SliderTimeOf(stoppedAt), 0);
+    EXPECT_LT(stoppedAt, end);
+    ExpectInStep("Stop");
+    EXPECT_TRUE(StatusText().Contains(" Time: " + std::to_string(stoppedAt) + " ")) << StatusText();
+
+    const wxImage stopped = DrawnView();
+    Frame().SendCommand(Command::SimulationSetToBegin);
+    Pump();
+    Doc().SetSimulationTime(stoppedAt);
+    const wxImage cut = DrawnView();
+    ASSERT_TRUE(stopped.IsOk());
+    ASSERT_EQ(cut.GetSize(), stopped.GetSize());
+    EXPECT_EQ(std::memcmp(cut.GetData(), stopped.GetData(), 3u * cut.GetWidth() * cut.GetHeight()), 0);
 }
 
 } // namespace
