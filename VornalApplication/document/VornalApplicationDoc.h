@@ -293,8 +293,8 @@ public:
     // Empties the library and the document's process bags, selection, measurement and picks; the
     // document settings stay.
     void ResetSimulation();
-    // Forgets the process's bag, channel and picks and has the library remove it with what its
-    // import made; the only process left takes the whole simulation with it (a new document).
+    // Has the library remove the process with what its import made, then forgets its bag, channel
+    // and picks; the only process left takes the whole simulation with it (a new document).
     void RemoveProcess(const Vornal::vnProcessID& process);
     // Positions the process at the operation and move (-1 and -1: its start) and moves the slider
     // to the time reached. A running call.
@@ -316,10 +316,12 @@ public:
 
     // ---- NC import ----
 
-    // Turns the NC program into a new process of the library: name, settings bag, interpreted
-    // program, library objects, settings applied; the process is valid only when all of it worked.
-    // The interpreter's failures leave as exceptions; a failed build is reported and gives false.
-    // A running call: it pumps messages every 10000 instructions.
+    // Turns the NC program into a new process of the library: interpreted program, name, settings
+    // bag, library objects, settings applied. The program is read before the library hears of it,
+    // and a later failure takes the process away again with all that was made for it: a failed
+    // import leaves the library and the document as they were. The interpreter's failures leave as
+    // exceptions; a failed build is reported and gives false. A running call: it pumps messages
+    // every 10000 instructions.
     bool AddToolpath(const misc::twstring& path);
     // The workpiece, target, channel, tools, operations and moves of the interpreted program.
     void BuildProcess(NCInterpreter& interpreter, const Vornal::vnProcessID& process);
@@ -399,6 +401,23 @@ private:
 
     // Replaces whatever bag the process had by the process defaults.
     void SetNewProcessBag(const Vornal::vnProcessID& process);
+    // The steps of an import after its program was read, for the process it added; false when the
+    // build failed and was reported.
+    bool BuildImportedProcess(NCInterpreter& interpreter, const misc::twstring& path,
+                              const Vornal::vnProcessID& process);
+    // What an import replaced, and whether the library held anything before it.
+    struct ImportUndo {
+        Vornal::vnProcessID process;
+        SimulationIndex selection;
+        // None: the setting was not there.
+        std::optional<twVariant> simulationName;
+        bool emptyLibrary = false;
+    };
+    // Takes a failed import's process out of the library and the document, and gives back what it
+    // replaced.
+    void UndoImport(const ImportUndo& undo);
+    // The document's state of one process: bag, channel and picks.
+    void ForgetProcess(const Vornal::vnProcessID& process);
     // The measurement's definition and result as every reset leaves them.
     void ResetMeasurement();
     // The document's part of a reset: process bags, selection, measurement, picks, the event

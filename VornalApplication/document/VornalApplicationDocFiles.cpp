@@ -270,14 +270,19 @@ void CVornalApplicationDoc::RemoveProcess(const Vornal::vnProcessID& process) {
         OnNewDocument();
         return;
     }
+    // The library takes what the process's import made with it: channel, tools, operations. The
+    // document lets go of the process only once the library has.
+    if (manager->ProcessExists(process))
+        manager->RemoveProcess(process);
+    ForgetProcess(process);
+}
+
+void CVornalApplicationDoc::ForgetProcess(const Vornal::vnProcessID& process) {
     if (m_processSettings.Has(process))
         m_processSettings.Remove(process);
     m_processChannels.erase(process.GetID());
     std::erase_if(m_pickedPoints, [&](const PickedPointInfo& p) { return p.process.IsEqual(process); });
     std::erase_if(m_pickedLines, [&](const PickedLineInfo& l) { return l.process.IsEqual(process); });
-    // The library takes what the process's import made with it: channel, tools, operations.
-    if (manager->ProcessExists(process))
-        manager->RemoveProcess(process);
 }
 
 void CVornalApplicationDoc::SetProcessToMove(const Vornal::vnProcessID& process,

@@ -13,6 +13,7 @@
 
 #include <charconv>
 #include <cstdint>
+#include <optional>
 
 namespace {
 
@@ -31,6 +32,19 @@ misc::twstring NumberedName(const misc::twstring& name, int id) {
     return name + L" " + misc::twstring(number) + L" ";
 }
 
+// No process, channel, tool or operation.
+bool HoldsNothing(const Vornal::twVornalInterface& manager) {
+    std::vector<Vornal::vnProcessID> processes;
+    std::vector<Vornal::vnChannelID> channels;
+    std::vector<Vornal::vnToolID> tools;
+    std::vector<Vornal::vnOperationID> operations;
+    manager.GetProcessIDs(processes);
+    manager.GetChannelIDs(channels);
+    manager.GetToolIDs(tools);
+    manager.GetOperationIDs(operations);
+    return processes.empty() && channels.empty() && tools.empty() && operations.empty();
+}
+
 } // namespace
 
 bool CVornalApplicationDoc::AddToolpath(const misc::twstring& path) {
@@ -40,8 +54,38 @@ bool CVornalApplicationDoc::AddToolpath(const misc::twstring& path) {
         return false;
     Vornal::twVornalInterface* const manager = change.Library();
 
+    // The program is read whole before the library hears of it: one that cannot be read changes
+    // nothing.
+    NCInterpreter interpreter(*this);
+    if (!misc::FileExists(VerifierUtil::GetDefaultParserSpecPath())) {
+        interpreter.inMemoryGrammarTable = VerifierUtil::GetNCGrammarData();
+        interpreter.inMemoryGrammarTableLength = static_cast<std::int32_t>(VerifierUtil::GetNCGrammarSize());
+    }
+    interpreter.Reset();
+    interpreter.Interpret(path, -0.1f, 0.1f, false);
+
+    ImportUndo undo;
+    undo.selection = GetCurrentIndex();
+    if (m_settings.Has(Key::SimulationName))
+        undo.simulationName = m_settings.Get(Key::SimulationName);
+    undo.emptyLibrary = HoldsNothing(*manager);
+    undo.process = manager->AddProcess();
+    bool added = false;
+    try {
+        added = BuildImportedProcess(interpreter, path, undo.process);
+    } catch (...) {
+        UndoImport(undo);
+        throw;
+    }
+    if (!added)
+        UndoImport(undo);
+    return added;
+}
+
+bool CVornalApplicationDoc::BuildImportedProcess(NCInterpreter& interpreter, const misc::twstring& path,
+                                                 const Vornal::vnProcessID& process) {
+    Vornal::twVornalInterface* const manager = GetManager();
     const misc::twFileName file(path, false);
-    const Vornal::vnProcessID process = manager->AddProcess();
     SetNewProcessBag(process);
     const misc::twstring name = NumberedName(file.GetName(), process.GetID());
     manager->SetProcessName(process, name);
@@ -50,14 +94,6 @@ bool CVornalApplicationDoc::AddToolpath(const misc::twstring& path) {
     SimulationIndex selection;
     selection.process = process;
     SetCurrentIndex(selection);
-
-    NCInterpreter interpreter(*this);
-    if (!misc::FileExists(VerifierUtil::GetDefaultParserSpecPath())) {
-        interpreter.inMemoryGrammarTable = VerifierUtil::GetNCGrammarData();
-        interpreter.inMemoryGrammarTableLength = static_cast<std::int32_t>(VerifierUtil::GetNCGrammarSize());
-    }
-    interpreter.Reset();
-    interpreter.Interpret(path, -0.1f, 0.1f, false);
 
     if (!RunGuarded([&] { BuildProcess(interpreter, process); }))
         return false;
@@ -70,6 +106,35 @@ bool CVornalApplicationDoc::AddToolpath(const misc::twstring& path) {
     Host().SetStatusText(L"Process " + path + L" successfully added to simulation.");
     Host().UpdateAllViews();
     return true;
+}
+
+void CVornalApplicationDoc::UndoImport(const ImportUndo& undo) {
+    // The library's removal takes the channel, tools and operations that the import made with the
+    // process. A library that held nothing before is reset to nothing instead, its numbering
+    // included, so that the next program is numbered as if the failed one had never been opened.
+    // Whatever the library says here, the failure to report is the import's.
+    const misc::twstring what =
+        L"the process " + misc::ToString(undo.process.GetID()) + L" of a failed import";
+    try {
+        if (Vornal::twVornalInterface* manager = GetManager()) {
+            if (undo.emptyLibrary)
+                manager->Reset();
+            else if (manager->ProcessExists(undo.process))
+                manager->RemoveProcess(undo.process);
+        }
+    } catch (const misc::twException& e) {
+        AppTrace(L"WARNING: " + what + L" could not be removed: " + e.GetErrorMessage());
+    } catch (...) {
+        AppTrace(L"WARNING: " + what + L" could not be removed.");
+    }
+    ForgetProcess(undo.process);
+    // Paints in the import's message loop may have drawn what the library held meanwhile.
+    m_toolpathDirty = true;
+    SetCurrentIndex(undo.selection);
+    if (undo.simulationName)
+        m_settings.Set(Key::SimulationName, *undo.simulationName);
+    else
+        m_settings.GetMap().erase(misc::twstring(Key::SimulationName));
 }
 
 void CVornalApplicationDoc::BuildProcess(NCInterpreter& interpreter, const Vornal::vnProcessID& process) {

@@ -217,11 +217,104 @@ TEST_F(ModuleDocumentTest, LongProgramsReportProgressAndBadOnesAreReportedWithTh
     ASSERT_EQ(Shown().size(), 2u);
     EXPECT_THAT(Shown()[1], StartsWith("Exception in Vornal:\n\n"));
     EXPECT_THAT(Shown()[1], HasSubstr("Unexpected symbol at: 1:10"));
-    // The broken program's process stays in the library, named and not valid; the first is untouched.
-    EXPECT_EQ(ProcessNames(), (std::vector<std::string>{"long", "syntax_error 01 "}));
-    EXPECT_FALSE(module->IsProcessValid(vnProcessID(1)));
+    // Nothing of the broken program stays; the first is untouched.
+    EXPECT_EQ(ProcessNames(), (std::vector<std::string>{"long"}));
     EXPECT_TRUE(module->IsProcessValid(vnProcessID(0)));
     EXPECT_EQ(module->GetTitle(), L"long");
+}
+
+// A program that cannot be read, or that the library cannot take whole, leaves nothing of its
+// import: into an empty simulation the next program opens without a question, and next to an open
+// program that program is all there is, as it was.
+TEST_F(ModuleDocumentTest, AFailedImportLeavesNothingBehind) {
+    struct State {
+        std::vector<int> processes;
+        std::vector<std::string> channels;
+        std::size_t tools = 0;
+        std::vector<Operation> operations;
+        std::vector<float> positions;
+        std::vector<vnProcessID> bags;
+        int current = -1;
+        misc::twstring title;
+        float time = 0;
+
+        bool operator==(const State& o) const {
+            auto ids = [](const std::vector<vnProcessID>& v) {
+                std::vector<int> n;
+                for (const vnProcessID& id : v)
+                    n.push_back(id.GetID());
+                return n;
+            };
+            return processes == o.processes && channels == o.channels && tools == o.tools &&
+                   operations == o.operations && positions == o.positions && ids(bags) == ids(o.bags) &&
+                   current == o.current && title == o.title && time == o.time;
+        }
+    };
+    const auto state = [&] {
+        State s;
+        s.processes = ProcessIDs();
+        s.channels = ChannelNames();
+        std::vector<Vornal::vnToolID> tools;
+        Library().GetToolIDs(tools);
+        s.tools = tools.size();
+        s.operations = Operations();
+        for (const Vornal::vnSynchronousPosition& p : *Library().GetSynchronousPositions())
+            s.positions.push_back(p.GetPosition());
+        s.bags = module->m_processSettings.GetIDs();
+        s.current = module->GetCurrentIndex().process.GetID();
+        s.title = module->GetTitle();
+        s.time = Library().GetSimulationTime();
+        return s;
+    };
+    // The stock, channel, tool, operation and first moves are in the library when the build fails.
+    const misc::twstring zeroAxis = Write("zero_axis.nc", "STOCKCUBE 0 0 0 40 40 20 ;\n"
+                                                          "TOOL 10 0 30 ;\n"
+                                                          "RAPID X 0 Y 0 Z 30 ;\n"
+                                                          "CUT X 10 ;\n"
+                                                          "CUT X 20 TX 0 TY 0 TZ 0 ;\n");
+    const struct {
+        const char* name;
+        misc::twstring program;
+        const char* message;
+    } cases[] = {
+        {"a syntax error", Fixture("syntax_error.nc"), "Unexpected symbol at: 1:10"},
+        {"a folder named as a program", MakeFolder("dir.nc"), "dir.nc"},
+        {"a build the library refuses", zeroAxis, "Can't normalize null vector."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        module->OnNewDocument();
+        const State empty = state();
+        Answers({Answer::Cancel});
+
+        EXPECT_FALSE(module->OnOpenDocument(c.program));
+
+        ASSERT_EQ(Shown().size(), 1u);
+        EXPECT_THAT(Shown()[0], HasSubstr(c.message));
+        EXPECT_TRUE(state() == empty);
+        Answers({});
+        ASSERT_TRUE(module->OnOpenDocument(Example("generic_tool.nc")));
+        EXPECT_TRUE(Shown().empty()) << Shown().front();
+        EXPECT_EQ(ProcessNames(), std::vector<std::string>{"generic_tool"});
+
+        module->OnSimulationSetToEnd();
+        const State open = state();
+        const double played = StockVolume(vnProcessID(0));
+        host.calls.clear();
+        Answers({Answer::Yes, Answer::Cancel});
+
+        EXPECT_FALSE(module->OnOpenDocument(c.program));
+
+        ASSERT_EQ(Shown().size(), 2u);
+        EXPECT_THAT(Shown()[1], HasSubstr(c.message));
+        EXPECT_TRUE(state() == open);
+        EXPECT_TRUE(module->IsProcessValid(vnProcessID(0)));
+        EXPECT_EQ(module->m_settings.Get(L"SimulationName").ToText(), L"generic_tool");
+        EXPECT_TRUE(host.Lines("UpdateUI").empty());
+        module->OnSimulationSetToBegin();
+        module->OnSimulationSetToEnd();
+        EXPECT_EQ(StockVolume(vnProcessID(0)), played);
+    }
 }
 
 TEST_F(ModuleDocumentTest, ASavedSimulationOpensAsItWasSaved) {

@@ -37,15 +37,14 @@ protected:
     }
     // Writes a file into the test's own folder and gives its full path.
     misc::twstring Write(const std::string& name, const std::string& text) {
-        if (scratch_.empty()) {
-            const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
-            scratch_ =
-                std::filesystem::temp_directory_path() / ("vornal-import-" + std::to_string(::getpid()) +
-                                                          "-" + test->test_suite_name() + "-" + test->name());
-            std::filesystem::create_directories(scratch_);
-        }
-        const std::filesystem::path path = scratch_ / name;
+        const std::filesystem::path path = Scratch() / name;
         std::ofstream(path, std::ios::binary) << text;
+        return misc::FromUtf8(path.string());
+    }
+    // Makes a folder in the test's own folder and gives its full path.
+    misc::twstring MakeFolder(const std::string& name) {
+        const std::filesystem::path path = Scratch() / name;
+        std::filesystem::create_directories(path);
         return misc::FromUtf8(path.string());
     }
 
@@ -54,5 +53,16 @@ protected:
     }
 
 private:
+    const std::filesystem::path& Scratch() {
+        if (scratch_.empty()) {
+            const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+            scratch_ =
+                std::filesystem::temp_directory_path() / ("vornal-import-" + std::to_string(::getpid()) +
+                                                          "-" + test->test_suite_name() + "-" + test->name());
+            std::filesystem::create_directories(scratch_);
+        }
+        return scratch_;
+    }
+
     std::filesystem::path scratch_;
 };

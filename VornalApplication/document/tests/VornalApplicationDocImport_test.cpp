@@ -8,6 +8,7 @@
 #include "misc/twFileName.h"
 #include "misc/twTrace.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -110,8 +111,10 @@ TEST_F(ImportTest, EveryExampleProgramOpensAsAValidProcess) {
 TEST_F(ImportTest, TheImportTalksToTheLibraryInThisOrder) {
     ASSERT_TRUE(doc.AddToolpath(Fixture("tool_move_cut.nc")));
 
-    const std::vector<std::string> head(library.calls.begin() + 2, library.calls.begin() + 5);
-    EXPECT_EQ(head, (std::vector<std::string>{"AddProcess", "SetProcessName", "SetSourceFileName"}));
+    const auto added = std::find(library.calls.begin(), library.calls.end(), "AddProcess");
+    ASSERT_LE(added + 3, library.calls.end());
+    EXPECT_EQ(std::vector<std::string>(added, added + 3),
+              (std::vector<std::string>{"AddProcess", "SetProcessName", "SetSourceFileName"}));
     EXPECT_EQ(library.positionings, std::vector<std::string>{"0 -1 -1"});
     // The time reached is the one before the move asked for.
     EXPECT_EQ(library.moveTimeQueries, std::vector<std::string>{"-1 -2"});
@@ -254,23 +257,59 @@ TEST_F(ImportTest, ProgressIsShownEveryTenThousandInstructions) {
     }
 }
 
-TEST_F(ImportTest, ASyntaxErrorLeavesAProcessThatIsNotValid) {
-    Answers({Answer::Cancel});
+// Whichever step fails, reading the program, building it or setting it up, the import takes its
+// process away again with everything the document kept of it: the open program stays as it was,
+// current and titled, and nothing is refreshed as if something had been opened.
+TEST_F(ImportTest, AFailedImportLeavesTheLibraryAndTheDocumentAsTheyWere) {
+    struct Case {
+        const char* name;
+        misc::twstring program;
+        std::function<void()> breakIt;
+        const char* message;
+        bool reachesLibrary;
+    };
+    const Case cases[] = {
+        {"a syntax error", Fixture("syntax_error.nc"), [] {}, "Unexpected symbol at: 1:10", false},
+        {"a folder named as a program", MakeFolder("dir.nc"), [] {}, "does not exist or is inaccessible",
+         false},
+        {"a build the library refuses", Fixture("tool_move_cut.nc"), [&] { library.noToolIDs = true; },
+         "The simulation library returned no identifier for tool 1", true},
+        {"colours the library refuses", Fixture("tool_move_cut.nc"),
+         [&] { library.failing = {"SetDrawModeColors"}; }, "SetDrawModeColors failed", true},
+        {"workpieces the library cannot count", Fixture("tool_move_cut.nc"),
+         [&] { library.failing = {"GetWorkpieceCount"}; }, "GetWorkpieceCount failed", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        library.noToolIDs = false;
+        library.failing.clear();
+        doc.OnNewDocument();
+        library.nextProcess = 0;
+        ASSERT_TRUE(doc.OnOpenDocument(Fixture("second_tool.nc")));
+        library.nextProcess = 1;
+        c.breakIt();
+        host.calls.clear();
+        library.calls.clear();
+        Answers({Answer::Yes, Answer::Cancel});
 
-    EXPECT_FALSE(doc.OnOpenDocument(Fixture("syntax_error.nc")));
+        EXPECT_FALSE(doc.OnOpenDocument(c.program));
 
-    ASSERT_EQ(library.processes, std::vector<int>{0});
-    EXPECT_EQ(library.processNames.at(0), L"syntax_error");
-    EXPECT_FALSE(doc.IsProcessValid(vnProcessID(0)));
-    EXPECT_TRUE(doc.m_processSettings.Has(vnProcessID(0)));
-    const std::vector<std::string> shown = Shown();
-    ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(shown[0].rfind("Exception in Vornal:\n\n", 0), 0u) << shown[0];
-    EXPECT_NE(shown[0].find("Unexpected symbol at: 1:10"), std::string::npos) << shown[0];
-    EXPECT_FALSE(library.Called("AddChannel"));
-    // Not opened: no title, nothing refreshed.
-    EXPECT_TRUE(host.Lines("SetTitle").empty());
-    EXPECT_TRUE(host.Lines("UpdateUI").empty());
+        const std::vector<std::string> shown = Shown();
+        ASSERT_EQ(shown.size(), 2u);
+        EXPECT_EQ(shown[1].rfind("Exception in Vornal:\n\n", 0), 0u) << shown[1];
+        EXPECT_NE(shown[1].find(c.message), std::string::npos) << shown[1];
+        // The program is read before the library hears of it.
+        EXPECT_EQ(library.Called("AddProcess"), c.reachesLibrary);
+        EXPECT_EQ(library.Called("RemoveProcess"), c.reachesLibrary);
+        EXPECT_EQ(library.processes, std::vector<int>{0});
+        EXPECT_EQ(doc.m_processSettings.GetIDs().size(), 1u);
+        EXPECT_TRUE(doc.IsProcessValid(vnProcessID(0)));
+        EXPECT_EQ(doc.GetCurrentIndex().process.GetID(), 0);
+        EXPECT_EQ(doc.m_settings.Get(L"SimulationName").ToText(), L"second_tool");
+        EXPECT_EQ(doc.GetTitle(), L"second_tool");
+        EXPECT_TRUE(host.Lines("SetTitle").empty());
+        EXPECT_TRUE(host.Lines("UpdateUI").empty());
+    }
 }
 
 TEST_F(ImportTest, AMissingProgramIsReportedByName) {

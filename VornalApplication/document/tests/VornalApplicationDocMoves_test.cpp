@@ -233,7 +233,9 @@ TEST_P(MoveWalkTest, ASpindleAngleNeverGivenIsZero) {
     EXPECT_EQ(moves[1]->GetFrame()->endOrientation, QuaternionFromDirection(Point(0, 0, 1), 90.0f));
 }
 
-TEST_P(MoveWalkTest, AZeroToolAxisStopsTheBuildAndKeepsTheMovesBefore) {
+// The walk stops at the record with the zero axis, which the failure names; the moves handed over
+// before it go again with the failed import.
+TEST_P(MoveWalkTest, AZeroToolAxisStopsTheBuildAtItsRecord) {
     Answers({platform::Answer::Cancel});
     misc::twTraceCapture trace;
 
@@ -242,7 +244,7 @@ TEST_P(MoveWalkTest, AZeroToolAxisStopsTheBuildAndKeepsTheMovesBefore) {
     EXPECT_EQ(Shown(),
               (std::vector<std::string>{"Exception in Vornal:\n\nCan't normalize null vector.\n\nQuit "
                                         "application?"}));
-    EXPECT_EQ(AllMoves().size(), 1u);
+    EXPECT_TRUE(AllMoves().empty());
     EXPECT_FALSE(Doc().IsProcessValid(Vornal::vnProcessID(0)));
     bool named = false;
     for (const std::string& line : trace.Lines())
