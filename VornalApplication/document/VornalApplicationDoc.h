@@ -294,7 +294,9 @@ public:
     // document settings stay.
     void ResetSimulation();
     // Has the library remove the process with what its import made, then forgets its bag, channel
-    // and picks; the only process left takes the whole simulation with it (a new document).
+    // and picks; the only process left takes the whole simulation with it (a new document). The
+    // first process left becomes the current one, and a title that named the removed process's
+    // file names the current process's file.
     void RemoveProcess(const Vornal::vnProcessID& process);
     // Positions the process at the operation and move (-1 and -1: its start) and moves the slider
     // to the time reached. A running call.
@@ -354,6 +356,8 @@ public:
     float m_savedUpdateRate = 100.0f;
     // Process number to the number of the channel its import made.
     std::map<int, int> m_processChannels;
+    // Process number to the name of the file that brought it in, which an open makes the title.
+    std::map<int, misc::twstring> m_processTitles;
 
 private:
     enum class Library { Load, Given };
@@ -416,7 +420,7 @@ private:
     // Takes a failed import's process out of the library and the document, and gives back what it
     // replaced.
     void UndoImport(const ImportUndo& undo);
-    // The document's state of one process: bag, channel and picks.
+    // The document's state of one process: bag, channel, title and picks.
     void ForgetProcess(const Vornal::vnProcessID& process);
     // The measurement's definition and result as every reset leaves them.
     void ResetMeasurement();

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <optional>
 
 namespace {
 
@@ -141,6 +142,7 @@ bool CVornalApplicationDoc::OnOpenDocument(const misc::twstring& path) {
                 ReadWorkpieceSettings(process);
                 ReadDrawSettings(process);
                 m_processSettings.Get(process).Set(Key::IsValid, true);
+                m_processTitles[process.GetID()] = file.GetName();
             }
             if (!processes.empty()) {
                 ApplyDeviationColors();
@@ -223,6 +225,7 @@ void CVornalApplicationDoc::ForgetSimulation() {
     SetCurrentIndex(SimulationIndex());
     m_processSettings = ProcessProperties();
     ForgetProcessChannels();
+    m_processTitles.clear();
     ResetMeasurement();
     m_pickedPoints.clear();
     m_pickedLines.clear();
@@ -274,13 +277,31 @@ void CVornalApplicationDoc::RemoveProcess(const Vornal::vnProcessID& process) {
     // document lets go of the process only once the library has.
     if (manager->ProcessExists(process))
         manager->RemoveProcess(process);
+    const auto removed = m_processTitles.find(process.GetID());
+    const std::optional<misc::twstring> removedTitle =
+        removed == m_processTitles.end() ? std::nullopt : std::optional(removed->second);
     ForgetProcess(process);
+
+    // Every command works on the current process: the first one left, as after a load.
+    const std::vector<Vornal::vnProcessID> left = ProcessIDs(*manager);
+    SimulationIndex selection;
+    if (!left.empty())
+        selection.process = left.front();
+    SetCurrentIndex(selection);
+
+    // A title given by the removed process's file names the current process's file instead (the
+    // untitled name when no file brought it in); one given otherwise, by a save, stays.
+    if (removedTitle && *removedTitle == m_title) {
+        const auto current = m_processTitles.find(selection.process.GetID());
+        SetTitle(current != m_processTitles.end() ? current->second : misc::twstring(DefaultTitle));
+    }
 }
 
 void CVornalApplicationDoc::ForgetProcess(const Vornal::vnProcessID& process) {
     if (m_processSettings.Has(process))
         m_processSettings.Remove(process);
     m_processChannels.erase(process.GetID());
+    m_processTitles.erase(process.GetID());
     std::erase_if(m_pickedPoints, [&](const PickedPointInfo& p) { return p.process.IsEqual(process); });
     std::erase_if(m_pickedLines, [&](const PickedLineInfo& l) { return l.process.IsEqual(process); });
 }

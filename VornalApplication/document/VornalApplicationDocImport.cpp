@@ -103,6 +103,7 @@ bool CVornalApplicationDoc::BuildImportedProcess(NCInterpreter& interpreter, con
     SetProcessToMove(process, Vornal::vnOperationID(-1), Vornal::vnMoveID(-1));
     ReadWorkpieceSettings(process);
     m_processSettings.Get(process).Set(Key::IsValid, true);
+    m_processTitles[process.GetID()] = file.GetName();
     Host().SetStatusText(L"Process " + path + L" successfully added to simulation.");
     Host().UpdateAllViews();
     return true;

@@ -285,12 +285,13 @@ void CVornalApplicationDoc::OnProcessPropertyChanged(const misc::twstring& key, 
                 return;
             // The process's operations left the time axis with it: the stock is simulated again
             // from the start, and the timeline loses the process's rows. The time change pumps
-            // messages: the processes are listed again after it.
+            // messages: the processes are listed again after it. The grids show the process that
+            // the removal made the current one.
             m_toolpathDirty = true;
             SetSimulationTime(0.0f);
             manager->GetProcessIDs(left);
             if (!left.empty())
-                Host().UpdateUI(IndexOfProcess(left.front()));
+                Host().UpdateUI(GetCurrentIndex());
             Host().ResetTimeline();
             return;
         }

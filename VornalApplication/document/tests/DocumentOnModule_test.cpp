@@ -506,6 +506,52 @@ TEST_F(ModuleDocumentTest, RemovingAProcessLeavesTheOtherProgramAsIfOpenedAlone)
     EXPECT_EQ(left.volume, alone.volume);
 }
 
+// After a removal every command works on a process that exists: the first one left becomes the
+// current process, the stock export writes its stock (twice in a row), and a title that named the
+// removed program names the current one's.
+TEST_F(ModuleDocumentTest, AfterARemovalTheFirstProcessLeftIsTheCurrentOne) {
+    const struct {
+        int removed;
+        const wchar_t* titleBefore; // none: as the last open left it
+        int current;
+        const wchar_t* titleAfter;
+    } cases[] = {
+        {1, nullptr, 0, L"milling_cube"},
+        {0, nullptr, 1, L"generic_tool"},
+        {1, L"Saved", 0, L"Saved"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.removed);
+        module->OnNewDocument();
+        ASSERT_TRUE(module->OnOpenDocument(Example("milling_cube.nc")));
+        Answers({Answer::Yes});
+        ASSERT_TRUE(module->OnOpenDocument(Example("generic_tool.nc")));
+        Answers({});
+        module->OnSimulationPlay();
+        if (c.titleBefore)
+            module->SetTitle(c.titleBefore);
+        ASSERT_EQ(module->GetCurrentIndex().process.GetID(), 1);
+        Properties item;
+        item.Set(L"prID", c.removed);
+        const misc::twstring stock = Scratch("stock.stl");
+        Choose({misc::ToUtf8(stock), misc::ToUtf8(stock)});
+        host.calls.clear();
+
+        module->OnPropertyChanged(L"Remove Process", twVariant(true), &item);
+
+        EXPECT_EQ(ProcessIDs(), std::vector<int>{1 - c.removed});
+        EXPECT_EQ(module->GetCurrentIndex().process.GetID(), c.current);
+        EXPECT_EQ(host.Lines("UpdateUI"), std::vector<std::string>{"UpdateUI " + std::to_string(c.current)});
+        EXPECT_EQ(module->GetTitle(), c.titleAfter);
+        for (int time = 0; time < 2; ++time) {
+            module->OnExportStock();
+            EXPECT_GT(FileSize(stock), 0u);
+            std::filesystem::remove(misc::ToUtf8(stock));
+        }
+        EXPECT_TRUE(Shown().empty()) << Shown().front();
+    }
+}
+
 TEST_F(ModuleDocumentTest, TheRecordCommandRecordsTheCallsInBetween) {
     const misc::twstring recording = Scratch("session.ipb");
     Choose({misc::ToUtf8(recording)});

@@ -304,8 +304,12 @@ TEST_F(DocumentFilesTest, RemovingTheOnlyProcessResetsTheDocument) {
     } cases[] = {
         {"no process", {}, 0, {}, {"GetProcessIDs"}},
         {"the only one, whatever is named", {0}, 5, {}, {"GetProcessIDs", "Reset", "ResetKinematics"}},
-        {"one of two", {0, 1}, 1, {0}, {"GetProcessIDs", "ProcessExists", "RemoveProcess"}},
-        {"one the library does not know", {0, 1}, 5, {0, 1}, {"GetProcessIDs", "ProcessExists"}},
+        {"one of two", {0, 1}, 1, {0}, {"GetProcessIDs", "ProcessExists", "RemoveProcess", "GetProcessIDs"}},
+        {"one the library does not know",
+         {0, 1},
+         5,
+         {0, 1},
+         {"GetProcessIDs", "ProcessExists", "GetProcessIDs"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -322,6 +326,8 @@ TEST_F(DocumentFilesTest, RemovingTheOnlyProcessResetsTheDocument) {
         EXPECT_EQ(library.processes, c.left);
         EXPECT_EQ(library.calls, c.calls);
         EXPECT_EQ(doc.m_processSettings.GetIDs().size(), c.left.size());
+        // The commands that follow work on the first process left.
+        EXPECT_EQ(doc.GetCurrentIndex().process.GetID(), c.left.empty() ? -1 : c.left.front());
     }
 }
 
