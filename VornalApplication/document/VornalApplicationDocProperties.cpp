@@ -10,6 +10,7 @@
 #include "cadcam/twcadcamException.h"
 
 #include <cmath>
+#include <optional>
 #include <string_view>
 
 namespace {
@@ -74,8 +75,12 @@ void CVornalApplicationDoc::DispatchPropertyChange(const misc::twstring& key, co
         Host().UpdateAllViews();
         return;
     }
+    const twVariant before = m_settings.Get(key);
     if (RunGuarded([&] { ApplyDocumentSetting(key, value); }))
         Host().UpdateAllViews();
+    else
+        // The library refused the setting: the one in force stays.
+        m_settings.Set(key, before);
 }
 
 bool CVornalApplicationDoc::DispatchToObjects(const misc::twstring& key, const twVariant& value,
@@ -274,7 +279,8 @@ void CVornalApplicationDoc::OnProcessPropertyChanged(const misc::twstring& key, 
         return;
     if (!SimulationChange(*this, L"process edit " + key, SimulationChange::Needs::Nothing))
         return;
-    RunGuarded([&] {
+    std::optional<twVariant> before;
+    const bool done = RunGuarded([&] {
         Vornal::twVornalInterface* manager = GetManager();
         if (IsKey(key, Key::RemoveProcess)) {
             RemoveProcess(process);
@@ -296,8 +302,9 @@ void CVornalApplicationDoc::OnProcessPropertyChanged(const misc::twstring& key, 
             return;
         }
 
+        before = m_processSettings.Get(process).Get(key);
         bool resetWorkpiece = false;
-        if (!(m_processSettings.Get(process).Get(key) == value)) {
+        if (!(before == value)) {
             if (IsKey(key, Key::DataModel) || IsKey(key, Key::Accuracy) || IsKey(key, Key::Precision) ||
                 IsKey(key, Key::ResetWorkpiece)) {
                 resetWorkpiece = true;
@@ -327,6 +334,17 @@ void CVornalApplicationDoc::OnProcessPropertyChanged(const misc::twstring& key, 
         }
         ReadWorkpieceSettings(process);
     });
+    if (done || !before || !m_processSettings.Has(process))
+        return;
+    // The library refused the edit, which has been reported: the bag holds again what is in
+    // force, the library's own workpiece settings included.
+    m_processSettings.Get(process).Set(key, *before);
+    try {
+        ReadWorkpieceSettings(process);
+    } catch (...) {
+        AppTrace(L"WARNING: the workpiece settings of process " + misc::ToString(process.GetID()) +
+                 L" could not be read back after a refused edit of " + key + L".");
+    }
 }
 
 void CVornalApplicationDoc::ApplyChannelTransform(const Vornal::vnProcessID& process,

@@ -13,6 +13,7 @@
 #include "misc/twException.h"
 
 #include <cstdint>
+#include <optional>
 
 using namespace Vornal;
 
@@ -70,6 +71,14 @@ twGridItem* AddFixed(twGridItem& group, const wchar_t* label, twVariant value, c
     item->Enable(false);
     item->AllowEdit(false);
     return item;
+}
+
+// "Precision" counts only for a custom accuracy: it can be edited exactly while the accuracy in
+// force is "Custom", whether the grid was just built or an edit changed the accuracy.
+void FollowAccuracy(twGridItem& precision, const Properties& settings) {
+    const bool custom = settings.Get(Key::Accuracy).ToText() == L"Custom";
+    precision.AllowEdit(custom);
+    precision.Enable(custom);
 }
 
 misc::twstring PointText(const cadcam::twTPoint3d<float>& p) {
@@ -286,9 +295,7 @@ void twSimulationProperties::AddProcessProperties(const SimulationIndex& index) 
                SettingsOptions::DataModelOptions);
     items.List(L"Accuracy", Key::Accuracy, L"Relative accuracy to use for the workpiece precision.",
                SettingsOptions::AccuracyOptions);
-    twGridItem* precision = items.Add(L"Precision", Key::Precision, L"Precision in [mm]");
-    precision->AllowEdit(false);
-    precision->Enable(false);
+    FollowAccuracy(*items.Add(L"Precision", Key::Precision, L"Precision in [mm]"), settings);
     items.Add(L"Export mesh error", Key::ExportMeshError, L"Reduction error of the exported mesh [mm]");
     items.Add(L"Transform X", Key::TransformX, L"Offset of the workpiece in X direction in [mm]");
     items.Add(L"Transform Y", Key::TransformY, L"Offset of the workpiece in Y direction in [mm]");
@@ -563,15 +570,35 @@ bool twSimulationProperties::Prepare(const misc::twstring& key, twGridItem& item
     return true;
 }
 
+std::optional<twVariant> twSimulationProperties::ValueInForce(const misc::twstring& key,
+                                                              const vnProcessID& process,
+                                                              const vnOperationID& operation) const {
+    if (document_->IsProcessValid(process)) {
+        const Properties& settings = document_->m_processSettings.Get(process);
+        if (settings.Has(key))
+            return settings.Get(key);
+    }
+    if (IsKey(key, Key::OperationStartTime) && document_->OperationExists(operation))
+        return twVariant(document_->GetManager()->GetOperationStartTime(operation));
+    if (document_->m_settings.Has(key))
+        return document_->m_settings.Get(key);
+    return std::nullopt;
+}
+
 void twSimulationProperties::AfterDispatch(const misc::twstring& key, twGridItem* item,
                                            std::uint64_t generation, const Properties& bag) {
-    // A rebuild during the dispatch took the changed item away; the new grid shows the new state.
-    if ((IsKey(key, Key::SetOrigin) || IsKey(key, Key::DumpOperation) ||
-         IsKey(key, Key::StockAreaDumpContour) || IsKey(key, Key::StockEdgesDumpContour)) &&
-        grid_.GetGeneration() == generation && grid_.Contains(item))
-        SetFalse(*item);
     const vnProcessID process(bag.Has(Key::ItemProcess) ? bag.Get(Key::ItemProcess).ToInt() : -1);
     const vnOperationID operation(bag.Has(Key::ItemOperation) ? bag.Get(Key::ItemOperation).ToInt() : -1);
+    // A rebuild during the dispatch took the changed item away; the new grid shows the new state.
+    if (grid_.GetGeneration() == generation && grid_.Contains(item)) {
+        // An edit the library refused, or took in its own way, leaves the item showing what is in
+        // force.
+        if (const std::optional<twVariant> inForce = ValueInForce(key, process, operation))
+            item->SetValue(*inForce);
+        if (IsKey(key, Key::SetOrigin) || IsKey(key, Key::DumpOperation) ||
+            IsKey(key, Key::StockAreaDumpContour) || IsKey(key, Key::StockEdgesDumpContour))
+            SetFalse(*item);
+    }
     if (document_->IsProcessValid(process))
         SetProcessProperty(process);
     if (IsKey(key, Key::OperationStartTime) && document_->OperationExists(operation)) {
@@ -628,9 +655,7 @@ void twSimulationProperties::SetProcessProperty(const vnProcessID& process) {
     if (twGridItem* found = grid_.FindProperty(Key::ExportMeshError))
         found->SetValue(settings.Get(Key::ExportMeshError));
     if (twGridItem* found = grid_.FindProperty(Key::Precision)) {
-        const bool custom = settings.Get(Key::Accuracy).ToText() == L"Custom";
-        found->AllowEdit(custom);
-        found->Enable(custom);
+        FollowAccuracy(*found, settings);
         found->SetValue(settings.Get(Key::Precision));
     } else {
         AppTrace(L"Precision is invalid while setting process properties.");

@@ -4,6 +4,8 @@
 
 #include "twVornalInterface/vnTypes.h"
 
+#include <optional>
+
 class CVornalApplicationDoc;
 
 // What the simulation properties bar shows for the current selection (the document's and the
@@ -47,6 +49,11 @@ private:
     bool Prepare(const misc::twstring& key, twGridItem& item, Properties& bag);
     void AfterDispatch(const misc::twstring& key, twGridItem* item, std::uint64_t generation,
                        const Properties& bag);
+    // The value an item of that key shows once an edit has been handled: the process's or the
+    // document's setting, an operation's start as the library has it; none for commands and for
+    // values that wait for another item ("Set Origin").
+    std::optional<twVariant> ValueInForce(const misc::twstring& key, const Vornal::vnProcessID& process,
+                                          const Vornal::vnOperationID& operation) const;
 
     CVornalApplicationDoc* document_ = nullptr;
     twPropertyDispatch dispatch_;

@@ -262,9 +262,10 @@ TEST_F(DispatcherTest, UnknownKeyOnlyRedrawsAndAFailedSettingDoesNot) {
 
     host.calls.clear();
     library.failing.insert("SetUpdateRate");
+    const twVariant inForce = doc.m_settings.Get(L"Update Rate");
     doc.OnPropertyChanged(L"Update Rate", 7.0f, nullptr);
-    // Stored before the library refused it.
-    ExpectIdentical(doc.m_settings.Get(L"Update Rate"), 7.0f);
+    // The library refused it: the setting in force stays.
+    ExpectIdentical(doc.m_settings.Get(L"Update Rate"), inForce);
     EXPECT_THAT(Shown(), ElementsAre(HasSubstr("SetUpdateRate failed")));
     EXPECT_EQ(Redraws(), 0u);
 }
@@ -470,11 +471,13 @@ TEST_F(ProcessEditTest, RemovingTheLastProcessResetsAsNewDoes) {
     EXPECT_EQ(host.Count("ResetUI"), 1u);
 }
 
+// The bag keeps the setting in force; a fake library without workpieces has none to read back.
 TEST_F(ProcessEditTest, AFailedProcessEditIsReportedAndTheDispatchGoesOn) {
     library.failing.insert("SetWorkpieceSettings");
+    const twVariant inForce = ProcessBag().Get(L"Precision");
     Edit(L"Precision", 0.125f, Bag({{L"prID", 1}}));
     EXPECT_THAT(Shown(), ElementsAre(HasSubstr("SetWorkpieceSettings failed")));
-    ExpectIdentical(ProcessBag().Get(L"Precision"), 0.125f);
+    ExpectIdentical(ProcessBag().Get(L"Precision"), inForce);
     EXPECT_THAT(host.calls, Contains("UpdateAllViews"));
 }
 

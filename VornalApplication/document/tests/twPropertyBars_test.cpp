@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <numbers>
 
 using ::testing::ElementsAre;
@@ -432,6 +433,73 @@ TEST_F(PropertyBarsTest, AProcessEditRefreshesPrecisionAndDeviation) {
         EXPECT_EQ(Sim(L"Precision")->IsEnabled(), c.precisionEditable);
         EXPECT_EQ(Sim(L"Deviation Settings")->GetExpanded(), std::optional<bool>(c.deviationExpanded));
     }
+}
+
+// Edits handed to the document on the real library, one after the other: one the library refuses
+// leaves the grid showing what is in force (the process's workpiece settings as the library has
+// them, with Precision editable exactly while the accuracy in force is "Custom", also in a grid
+// built anew; a document setting as it was, so that later settings are taken again), and one the
+// library takes in its own way shows what it took.
+TEST_F(PropertyBarsTest, AfterAnEditTheGridShowsTheValuesInForce) {
+    simulationBar.SetDispatch([this](const misc::twstring& key, twVariant value, Properties* bag) {
+        doc->OnPropertyChanged(key, std::move(value), bag);
+    });
+    const std::string example =
+        (std::filesystem::absolute("../../../examples") / "milling_cube.nc").lexically_normal().string();
+    ASSERT_TRUE(doc->OnOpenDocument(misc::FromUtf8(example)));
+    SimulationIndex index = doc->GetCurrentIndex();
+    index.time = 0.0f;
+    simulationBar.SetupProperties(index);
+    EXPECT_FALSE(Sim(L"Precision")->IsEnabled());
+    std::vector<vnOperationID> operations;
+    Library().GetOperationIDs(operations);
+    Properties process;
+    process.Set(L"prID", index.process.GetID());
+    Properties operation;
+    operation.Set(L"opID", operations.at(0).GetID());
+    struct Case {
+        const wchar_t* key;
+        const Properties* filter;
+        twVariant typed;
+        twVariant shown;
+        bool refused;
+    };
+    const Case cases[] = {
+        {L"Accuracy", &process, twVariant(L"Custom"), twVariant(L"Custom"), false},
+        {L"Precision", &process, twVariant(-3.0f), twVariant(1.0f), true},
+        {L"Precision", &process, twVariant(0.5f), twVariant(0.5f), false},
+        {L"Max Deviation", nullptr, twVariant(3e38f), twVariant(0.2f), true},
+        {L"Number of gradients", nullptr, twVariant(3), twVariant(3), false},
+        {L"Operation Start Time", &operation, twVariant(-5.0f), twVariant(0.0f), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(misc::ToUtf8(c.key) + " " + misc::ToUtf8(c.typed.ToText()));
+        const std::size_t shownBefore = Messages().size();
+        twGridItem* item = Sim(c.key, c.filter);
+        ASSERT_NE(item, nullptr);
+
+        simulationBar.ChangePropertyValue(item, c.typed);
+
+        ASSERT_EQ(Messages().size() - shownBefore, c.refused ? 1u : 0u);
+        if (c.refused) {
+            EXPECT_EQ(Messages().back().rfind("Exception in Vornal:", 0), 0u) << Messages().back();
+        }
+        EXPECT_TRUE(Sim(c.key, c.filter)->GetValue() == c.shown)
+            << misc::ToUtf8(Sim(c.key, c.filter)->GetValue().ToText());
+        EXPECT_EQ(misc::ToUtf8(Sim(L"Accuracy")->GetValue().ToText()), "Custom");
+        EXPECT_TRUE(Sim(L"Precision")->IsEditable());
+        EXPECT_TRUE(Sim(L"Precision")->IsEnabled());
+    }
+    const vnWorkpieceSettings inForce =
+        Library().GetWorkpieceSettings(index.process, Library().GetWorkpieceID(index.process));
+    EXPECT_EQ(inForce.precision, 0.5f);
+    EXPECT_EQ(doc->m_settings.Get(L"Max Deviation").ToFloat(), 0.2f);
+
+    // A grid built anew (after Play, say) shows the same.
+    simulationBar.SetupProperties(index);
+    EXPECT_EQ(Sim(L"Precision")->GetValue().ToFloat(), 0.5f);
+    EXPECT_TRUE(Sim(L"Precision")->IsEditable());
+    EXPECT_TRUE(Sim(L"Precision")->IsEnabled());
 }
 
 // The dispatcher rebuilds the grid for a start time; the end time is looked up in the new grid.
