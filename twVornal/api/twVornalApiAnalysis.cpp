@@ -77,9 +77,7 @@ void twVornalApi::SetChunkDetection(const vnSynchronousPosition& position, bool 
 vnProcessID twVornalApi::AddChunkProcess() {
     return Guarded(__func__, [&](const char* caller) {
         controller_.RequireIdle(caller);
-        const std::int32_t id = model_.AddProcess(L"Chunk " + misc::ToString(model_.State().next.process));
-        model_.FindProcess(id)->chunkReceiver = true;
-        return vnProcessID(id);
+        return vnProcessID(model_.AddChunkProcess());
     });
 }
 

@@ -68,7 +68,15 @@ void twVornalApi::StopRecording() {}
 void twVornalApi::LoadMachineDefinition(const misc::twstring& path) {
     Guarded(__func__, [&](const char* caller) {
         controller_.RequireIdle(caller);
-        io::LoadMachineDefinition(*this, path);
+        // The definition's processes are no import's: a channel added later is not theirs.
+        const std::int32_t importing = model_.State().importing;
+        try {
+            io::LoadMachineDefinition(*this, path);
+        } catch (...) {
+            model_.ResumeImport(importing);
+            throw;
+        }
+        model_.ResumeImport(importing);
     });
 }
 

@@ -158,7 +158,6 @@ twModelState BuildState(twSimulationDocument& d, const misc::twstring& name) {
         p.fixtures = std::move(saved.fixtures);
         p.operation = saved.operation.GetID();
         p.chunkReceiver = saved.chunkProcess;
-        state.lastProcess = saved.id.GetID();
     }
     for (twSavedWorkpiece& w : d.workpieces) {
         auto process = state.processes.find(w.process.GetID());

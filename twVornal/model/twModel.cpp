@@ -140,9 +140,21 @@ std::int32_t twModel::AddProcess(const misc::twstring& name) {
     twProcess& process = state_.processes[id];
     process.name = name;
     process.drawSettings = DefaultDrawSettings();
-    state_.lastProcess = id;
+    state_.importing = id;
     ++revision_;
     return id;
+}
+
+std::int32_t twModel::AddChunkProcess() {
+    const std::int32_t importing = state_.importing;
+    const std::int32_t id = AddProcess(L"Chunk " + misc::ToString(state_.next.process));
+    state_.processes.at(id).chunkReceiver = true;
+    ResumeImport(importing);
+    return id;
+}
+
+void twModel::ResumeImport(std::int32_t process) {
+    state_.importing = FindProcess(process) != nullptr ? process : -1;
 }
 
 void twModel::RemoveProcess(std::int32_t process) {
@@ -156,8 +168,8 @@ void twModel::RemoveProcess(std::int32_t process) {
     UnlinkNodes(NT_PROCESS, process);
     for (auto& [id, tool] : state_.tools)
         std::erase(tool.processes, process);
-    if (state_.lastProcess == process)
-        state_.lastProcess = -1;
+    if (state_.importing == process)
+        state_.importing = -1;
     const std::vector<float> operationTimes = RemoveImportOf(process);
     times.insert(times.end(), operationTimes.begin(), operationTimes.end());
     RemovePositionsAt(times);
@@ -248,7 +260,7 @@ void twModel::RemovePositionsAt(const std::vector<float>& times) {
 }
 
 void twModel::SetSourceFileName(const misc::twstring& path, const char* operation) {
-    twProcess* process = FindProcess(state_.lastProcess);
+    twProcess* process = FindProcess(state_.importing);
     if (process == nullptr)
         ThrowBadArgument(operation, L"no process has been added to take the source file name.");
     CheckName(path, operation, L"the source file name");
@@ -258,7 +270,7 @@ void twModel::SetSourceFileName(const misc::twstring& path, const char* operatio
 std::int32_t twModel::AddChannel() {
     const std::int32_t id = Take(state_.next.channel, L"channel");
     // An import adds its process first, then the channel of its tools.
-    state_.channels[id].process = state_.lastProcess;
+    state_.channels[id].process = state_.importing;
     ++revision_;
     return id;
 }
@@ -568,7 +580,7 @@ void twModel::Reset() {
     state_.next.channel = 0;
     state_.next.tool = 0;
     state_.next.operation = 0;
-    state_.lastProcess = -1;
+    state_.importing = -1;
     Changed(0.0);
 }
 

@@ -66,8 +66,8 @@ struct twChannel {
     misc::twstring name;
     // Placed before every pose of the channel's tools.
     vnOrigin transform;
-    // The process whose import made the channel: the one added last when the channel was; -1 for
-    // none. The channel goes with it (twModel::RemoveProcess).
+    // The process whose import made the channel, recorded when that import made it; -1 for none.
+    // The channel goes with it (twModel::RemoveProcess).
     std::int32_t process = -1;
 };
 
@@ -166,8 +166,11 @@ struct twModelState {
     std::map<float, twPositionSetting> positionSettings;
     twModelSettings settings;
     twNextIds next;
-    // The process SetSourceFileName names.
-    std::int32_t lastProcess = -1;
+    // The process of the import under way: the one the import's AddProcess made. Its source file
+    // name and the channel it adds belong to it. None after a load, a machine definition, a reset
+    // or its removal: a process read from a file, made for a chunk or by a machine definition is
+    // filled by no import, so nothing added later is credited to it.
+    std::int32_t importing = -1;
 
     twModelState();
 };
@@ -206,7 +209,13 @@ public:
     const twChainElement* FindElement(std::int32_t chain, std::int32_t element) const;
 
     // ---- Structure. The operation name is for the messages of the twVornalException they throw.
+    // A process of an import: the import's later calls belong to it (twModelState::importing).
     std::int32_t AddProcess(const misc::twstring& name = {});
+    // An empty process to receive a chunk ("Chunk <identifier>"); no import fills it.
+    std::int32_t AddChunkProcess();
+    // After processes that no import fills were added (a machine definition's): the import that was
+    // under way goes on, if its process is still there.
+    void ResumeImport(std::int32_t process);
     // Removes the process and what its import made: its channels with their tools and operations,
     // and the synchronous positions set at the removed operations' ends or the process's origins;
     // whatever a process that stays uses (a tool that cuts it by name, an operation it is linked to)

@@ -333,6 +333,63 @@ TEST_F(FilesTest, TheExampleMachineLoadsIntoTheModule) {
     EXPECT_EQ(nodes.size(), 9u);
 }
 
+// A channel belongs to the process whose import made it, never to the process that merely came
+// last: not to a loaded file's last process, nor to a chunk's receiver or a machine definition's
+// process added in the middle of an import. Removing that process leaves the channel with its tool
+// and operation.
+TEST_F(FilesTest, AChannelBelongsToTheImportThatMadeItNotToTheLastProcess) {
+    ScratchFolder folder;
+    BuildProgram(*vornal);
+    vornal->SaveSimulation(folder.Wide("part.vnap"));
+    auto lastProcess = [&] {
+        std::vector<vnProcessID> processes;
+        vornal->GetProcessIDs(processes);
+        return processes.back();
+    };
+    const struct {
+        const char* name;
+        std::function<vnProcessID()> addProcess; // the process that came last
+    } cases[] = {
+        {"after a load",
+         [&] {
+             vornal->LoadSimulation(folder.Wide("part.vnap"));
+             return lastProcess();
+         }},
+        {"after a chunk process", [&] { return vornal->AddChunkProcess(); }},
+        {"after a machine definition",
+         [&] {
+             vornal->LoadMachineDefinition(misc::FromUtf8(kExampleMachine.string()));
+             return lastProcess();
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        vornal->Reset();
+        vornal->ResetKinematics();
+        BuildProgram(*vornal);
+        const vnProcessID last = c.addProcess();
+        const vnChannelID channel = vornal->AddChannel();
+        const vnToolID tool = vornal->AddTool({EndMill(6)}, channel).front();
+        const vnOperationID operation = vornal->AddOperation(tool, 0);
+        vornal->AddMove(operation, Mill(Linear({0, 0, 5}, {10, 0, 5})));
+
+        vornal->RemoveProcess(last);
+
+        std::vector<vnChannelID> channels;
+        vornal->GetChannelIDs(channels);
+        std::vector<int> ids;
+        for (const vnChannelID& c : channels)
+            ids.push_back(c.GetID());
+        EXPECT_THAT(ids, ::testing::Contains(channel.GetID()));
+        EXPECT_TRUE(vornal->ToolExists(tool));
+        if (!vornal->OperationExists(operation)) {
+            ADD_FAILURE() << "the operation went with the process";
+            continue;
+        }
+        EXPECT_EQ(vornal->GetMoveCount(operation), 1);
+    }
+}
+
 TEST_F(FilesTest, ARecordingOfTheModuleReplaysAgainstAFreshModule) {
     ScratchFolder folder;
     vornal->StartRecording(folder.Wide("session.ipb"));
