@@ -142,8 +142,13 @@ std::size_t twByteReader::Count(std::size_t bytesPerItem) {
     return count;
 }
 
-misc::twstring twByteReader::String() {
+misc::twstring twByteReader::String(std::size_t maximumLength) {
+    const std::uint64_t at = Offset();
     const std::size_t count = Count(4);
+    if (count > maximumLength)
+        FailAt(at, L"a text of " + misc::ToString(static_cast<std::uint64_t>(count)) +
+                       L" characters is longer than the " +
+                       misc::ToString(static_cast<std::uint64_t>(maximumLength)) + L" it may have");
     misc::twstring text;
     text.reserve(count);
     for (std::size_t k = 0; k < count; ++k) {

@@ -4,6 +4,8 @@
 // the bytes it holds and every count against the bytes that could hold it, so a damaged file is
 // refused with the offset of the first byte that does not fit, before anything is allocated for it.
 
+#include "twVornal/model/twModelChecks.h"
+
 #include "misc/twException.h"
 #include "misc/twString.h"
 
@@ -14,6 +16,9 @@
 #include <vector>
 
 namespace Vornal::io {
+
+// A message (of an exception, of an event) names a few of the texts the model stores.
+inline constexpr std::size_t kMaximumMessageLength = 16 * kMaximumTextLength;
 
 // What a reader found wrong, and where: the offset counts from the start of the file (or of the
 // record or section the reader was made for, see twByteReader's base offset).
@@ -89,7 +94,9 @@ public:
     // A count whose items take at least bytesPerItem bytes each: a count the remaining bytes cannot
     // hold is refused here, before the caller reserves room for it.
     std::size_t Count(std::size_t bytesPerItem);
-    misc::twstring String();
+    // A text of at most maximumLength characters: a longer one is refused before room is made for
+    // it, whatever the bytes left could hold.
+    misc::twstring String(std::size_t maximumLength = kMaximumTextLength);
     std::span<const std::uint8_t> Bytes(std::size_t count);
 
     std::uint64_t Offset() const { return base_ + before_ + position_; }

@@ -229,7 +229,8 @@ std::string DescribeOutcome(std::span<const std::uint8_t> outcome) {
             return "returned " + std::to_string(outcome.size() - 1) + " bytes of results";
         case twCallOutcome::LibraryException: {
             const int code = r.I32();
-            return "threw " + std::to_string(code) + " \"" + misc::ToUtf8(r.String()) + "\"";
+            return "threw " + std::to_string(code) + " \"" + misc::ToUtf8(r.String(kMaximumMessageLength)) +
+                   "\"";
         }
         default:
             return "threw an exception of another kind";

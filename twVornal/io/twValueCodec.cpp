@@ -298,7 +298,7 @@ void Get(twValueReader& r, vnSimulationEvent& value) {
     value.spanStart = r.F32();
     value.spanEnd = r.F32();
     Get(r, value.contactPoint);
-    value.message = r.String();
+    value.message = r.String(kMaximumMessageLength);
 }
 
 // ---- Meshes ----

@@ -18,6 +18,7 @@
 #include <any>
 #include <concepts>
 #include <cstdint>
+#include <limits>
 #include <map>
 #include <optional>
 #include <type_traits>
@@ -181,8 +182,10 @@ inline void Get(twValueReader& r, float& value) {
 inline void Get(twValueReader& r, double& value) {
     value = r.F64();
 }
+// A text argument of a recorded call (a path, a name the library may refuse) reads as it was
+// handed over: the recording holds every character of it, uncompressed.
 inline void Get(twValueReader& r, misc::twstring& value) {
-    value = r.String();
+    value = r.String(std::numeric_limits<std::size_t>::max());
 }
 
 template <std::derived_from<vnID> Id>

@@ -165,6 +165,11 @@ void CheckColor(const vnColor& color, const char* operation) {
 }
 
 void CheckName(const misc::twstring& name, const char* operation, const misc::twstring& what) {
+    if (name.size() > kMaximumTextLength)
+        ThrowBadArgument(operation, what + L" is " + misc::ToString(static_cast<std::uint64_t>(name.size())) +
+                                        L" characters long, more than the " +
+                                        misc::ToString(static_cast<std::uint64_t>(kMaximumTextLength)) +
+                                        L" a text may have.");
     for (wchar_t c : name) {
         const auto code = static_cast<std::uint32_t>(c);
         if (code > 0x10FFFF)

@@ -32,7 +32,11 @@ void CheckStockGeometry(const misc::twAutoPointer<vnGeometrieDef>& geometry, con
 void CheckMesh(const cadcam::twTMesh<float>& mesh, const char* operation, const misc::twstring& what);
 void CheckDistances(const std::vector<float>& distances, const char* operation);
 void CheckColor(const vnColor& color, const char* operation);
-// Text of Unicode code points.
+// The longest text the model stores (a name, a file name), in characters: far more than anyone
+// types or any path holds, and little enough that a file cannot make a name take gigabytes.
+constexpr std::size_t kMaximumTextLength = 65536;
+
+// Text of Unicode code points, at most kMaximumTextLength of them.
 void CheckName(const misc::twstring& name, const char* operation, const misc::twstring& what);
 
 // A node of one of the five types, of the class of its type, with a valid name and finite values

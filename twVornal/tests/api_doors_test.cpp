@@ -134,6 +134,11 @@ misc::twstring BeyondUnicode() {
     return misc::twstring(L"Part ") + static_cast<wchar_t>(0x110000);
 }
 
+// A text of that many characters: 65536 is the longest the library keeps.
+misc::twstring Text(std::size_t length) {
+    return misc::twstring(length, L'x');
+}
+
 // Each state the module is asked to take: refused at its door, or taken and then saved into a file
 // that loads back, or (where the application changed a shared object after handing it over) refused
 // by the save naming the object. Every file saved is loaded.
@@ -305,6 +310,12 @@ TEST_F(DoorsTest, EveryStateTakenSavesIntoAFileThatLoadsOrTheSaveNamesTheObject)
              vornal->GetKinematicNode(node)->SetName(BeyondUnicode());
          },
          nullptr, "kinematic node 0: the node's name"},
+        {"node renamed with 65537 characters",
+         [&] {
+             const vnNodeID node = vornal->AddKinematicNode(NewNode<vnKinematicFreeNode>());
+             vornal->GetKinematicNode(node)->SetName(Text(65537));
+         },
+         nullptr, "kinematic node 0: the node's name is 65537 characters long, more than the 65536"},
         // Names.
         {"process name beyond Unicode", [&] { vornal->SetProcessName(process, BeyondUnicode()); },
          "SetProcessName: the name holds the character 1114112", nullptr},
@@ -312,6 +323,26 @@ TEST_F(DoorsTest, EveryStateTakenSavesIntoAFileThatLoadsOrTheSaveNamesTheObject)
          "SetChannelName", nullptr},
         {"source file name beyond Unicode", [&] { vornal->SetSourceFileName(BeyondUnicode()); },
          "SetSourceFileName", nullptr},
+        // Texts no one types: refused at every door before they are kept.
+        {"process name of 65536 characters", [&] { vornal->SetProcessName(process, Text(65536)); }, nullptr,
+         nullptr},
+        {"process name of 65537 characters", [&] { vornal->SetProcessName(process, Text(65537)); },
+         "SetProcessName: the name is 65537 characters long, more than the 65536", nullptr},
+        {"channel name of a million characters", [&] { vornal->SetChannelName(channel, Text(1 << 20)); },
+         "SetChannelName: the name is 1048576 characters long", nullptr},
+        {"source file name of 65537 characters", [&] { vornal->SetSourceFileName(Text(65537)); },
+         "SetSourceFileName: the source file name is 65537 characters long", nullptr},
+        {"node named with 65537 characters",
+         [&] {
+             vornal->AddKinematicNode(NewNode<vnKinematicFreeNode>([](auto& n) { n.SetName(Text(65537)); }));
+         },
+         "the node's name is 65537 characters long", nullptr},
+        {"machine node named with 65537 characters",
+         [&] {
+             vornal->LoadMachineDefinition(
+                 machine("<node type=\"free\" name=\"" + misc::ToUtf8(Text(65537)) + "\"/>"));
+         },
+         "line 2, <node>: the name is 65537 characters long", nullptr},
         // Meshes.
         {"target mesh naming corner 10^9",
          [&] {

@@ -267,6 +267,78 @@ TEST(SimulationFile, BombsAndCountsTheDataDoesNotBackAreRefusedBeforeTheyTakeMem
     }
 }
 
+// Texts the model would refuse (a name longer than anyone types) are refused where they are read,
+// before room is made for them, however little the file takes: a name of a gigabyte of zeros packs
+// into a few hundred kilobytes.
+TEST(SimulationFile, TextsLongerThanTheModelKeepsAreRefusedBeforeRoomIsMadeForThem) {
+    twSimulationDocument longest = SampleDocument();
+    longest.processes[0].name = misc::twstring(65536, L'x');
+    longest.channels[1].name = misc::twstring(65536, L'y');
+    const twSimulationDocument loaded =
+        ReadSimulationBytes(PackSections(EncodeDocument(longest)), L"long.vnap");
+    EXPECT_EQ(loaded.processes[0].name.size(), 65536u);
+    EXPECT_EQ(loaded.channels[1].name.size(), 65536u);
+
+    // A process whose name claims nearly a gigabyte of characters, all zeros.
+    constexpr std::uint32_t kCharacters = (std::uint32_t(1) << 28) - 64;
+    twByteWriter giant;
+    for (int k = 0; k < 6; ++k)
+        giant.I32(4);
+    giant.Count(1);
+    giant.I32(0);
+    giant.Count(kCharacters);
+    struct Case {
+        const char* name;
+        std::function<std::vector<std::uint8_t>()> bytes;
+        std::vector<std::string> fragments;
+    } cases[] = {
+        {"ProcessName",
+         [] {
+             twSimulationDocument d = SampleDocument();
+             d.processes[1].name = misc::twstring(65537, L'x');
+             return PackSections(EncodeDocument(d));
+         },
+         {"section \"processes\"", "a text of 65537 characters is longer than the 65536 it may have"}},
+        {"SourceFile",
+         [] {
+             twSimulationDocument d = SampleDocument();
+             d.processes[0].sourceFile = misc::twstring(100000, L'/');
+             return PackSections(EncodeDocument(d));
+         },
+         {"section \"processes\"", "a text of 100000 characters"}},
+        {"ChannelName",
+         [] {
+             twSimulationDocument d = SampleDocument();
+             d.channels[0].name = misc::twstring(65537, L'c');
+             return PackSections(EncodeDocument(d));
+         },
+         {"section \"channels\"", "a text of 65537 characters"}},
+        {"NodeName",
+         [] {
+             twSimulationDocument d = SampleDocument();
+             d.nodes[0].node->SetName(misc::twstring(70000, L'n'));
+             return PackSections(EncodeDocument(d));
+         },
+         {"section \"kinematics\"", "a text of 70000 characters"}},
+        {"AGigabyteOfZeros",
+         [&] {
+             return PackBombs(SampleDocument(), {{twSectionId::Processes, giant.Data(), 4ull * kCharacters}});
+         },
+         {"section \"processes\"", "a text of 268435392 characters is longer than the 65536"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<std::uint8_t> bytes = c.bytes();
+        EXPECT_LT(bytes.size(), 400000u);
+        const std::uint64_t before = PeakMemory();
+        const std::string message = ThrownMessage([&] { ReadSimulationBytes(bytes, L"name.vnap"); });
+        EXPECT_LT(PeakMemory() - before, 64u << 20);
+        EXPECT_NE(message.find("'name.vnap'"), std::string::npos) << message;
+        for (const std::string& fragment : c.fragments)
+            EXPECT_NE(message.find(fragment), std::string::npos) << message;
+    }
+}
+
 // A count is checked against the fewest bytes its items take, and what its items would take in
 // memory against the budget, before any room is made.
 TEST(SimulationFile, ACountIsCheckedAgainstTheSmallestItemAndTheMemoryBudget) {
