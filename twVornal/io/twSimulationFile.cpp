@@ -133,9 +133,20 @@ private:
     bool ended_ = false;
 };
 
+// What an entry of one of the model's maps takes beside its value: the tree's links and colour.
+template <class Value, class Key = std::int32_t>
+constexpr std::size_t MapEntryBytes() {
+    return 32 + sizeof(std::pair<const Key, Value>);
+}
+
+// The fewest bytes a move takes in the moves section: a reference to a move written before.
+constexpr std::size_t kLeastMoveBytes = 5;
+
 // What the objects of one loaded simulation, and the contents of its sections together, may take.
-twMemoryBudget LoadBudget() {
-    return {build::MemoryLimit(0), 0, L"a quarter of this machine's memory"};
+// memoryLimit 0: a quarter of the machine's memory.
+twMemoryBudget LoadBudget(std::uint64_t memoryLimit) {
+    return {build::MemoryLimit(memoryLimit), 0,
+            memoryLimit == 0 ? L"a quarter of this machine's memory" : L"the limit set for this load"};
 }
 
 std::uint64_t Megabytes(std::uint64_t bytes) {
@@ -153,8 +164,8 @@ struct StoredSection {
 
 // The container's header and every section's header and checksum; nothing is unpacked. The
 // lengths the sections claim together may not pass the budget.
-std::vector<StoredSection> ReadSectionHeaders(std::span<const std::uint8_t> bytes,
-                                              const misc::twstring& name) {
+std::vector<StoredSection> ReadSectionHeaders(std::span<const std::uint8_t> bytes, const misc::twstring& name,
+                                              std::uint64_t memoryLimit = 0) {
     twByteReader r(bytes);
     auto atByte = [](std::uint64_t offset) { return L"at byte " + misc::ToString(offset); };
     if (bytes.size() < kSimulationHeaderSize ||
@@ -179,7 +190,7 @@ std::vector<StoredSection> ReadSectionHeaders(std::span<const std::uint8_t> byte
                L"the file has " + misc::ToString(count) + L" sections instead of " +
                    misc::ToString(kSectionCount));
 
-    const twMemoryBudget budget = LoadBudget();
+    const twMemoryBudget budget = LoadBudget(memoryLimit);
     std::uint64_t total = 0;
     std::vector<StoredSection> sections;
     for (twSectionId expected : kOrder) {
@@ -449,15 +460,16 @@ public:
         std::uint64_t storedOffset = 0;
     };
 
-    DocumentReader(std::vector<Input> sections, const misc::twstring& name, std::uint32_t version)
-        : sections_(std::move(sections)), name_(name), version_(version) {}
+    DocumentReader(std::vector<Input> sections, const misc::twstring& name, std::uint32_t version,
+                   std::uint64_t memoryLimit = 0)
+        : sections_(std::move(sections)), name_(name), version_(version), budget_(LoadBudget(memoryLimit)) {}
 
     twSimulationDocument Read() {
         twSimulationDocument d;
         Section(twSectionId::Processes, [&](twValueReader& r) {
             for (std::int32_t& next : d.nextIdentifiers)
                 next = r.I32();
-            Each(r, d.processes, 4 + 4 + 4 + 1 + 4 + 4 + 4 + 1, [&](auto& p) {
+            Each(r, d.processes, 4 + 4 + 4 + 1 + 4 + 4 + 4 + 1, MapEntryBytes<twProcess>(), [&](auto& p) {
                 Identifier(r, p.id, processes_, 0, "process");
                 p.name = r.String();
                 p.sourceFile = r.String();
@@ -469,7 +481,7 @@ public:
             });
         });
         Section(twSectionId::Workpieces, [&](twValueReader& r) {
-            Each(r, d.workpieces, 4 + 44 + 1 + 1, [&](auto& wp) {
+            Each(r, d.workpieces, 4 + 44 + 1 + 1, sizeof(twWorkpiece), [&](auto& wp) {
                 Link(r, wp.process, processes_, "process");
                 Get(r, wp.settings);
                 Get(r, wp.geometry);
@@ -478,7 +490,7 @@ public:
         });
         Section(twSectionId::Channels, [&](twValueReader& r) {
             const bool owned = version_ >= 2;
-            Each(r, d.channels, 4 + 4 + 28 + (owned ? 4 : 0), [&](auto& c) {
+            Each(r, d.channels, 4 + 4 + 28 + (owned ? 4 : 0), MapEntryBytes<twChannel>(), [&](auto& c) {
                 Identifier(r, c.id, channels_, 1, "channel");
                 c.name = r.String();
                 Get(r, c.transform);
@@ -492,7 +504,7 @@ public:
             });
         });
         Section(twSectionId::Tools, [&](twValueReader& r) {
-            Each(r, d.tools, 4 + 1 + 4 + 28 + 1 + 4 + 4, [&](auto& t) {
+            Each(r, d.tools, 4 + 1 + 4 + 28 + 1 + 4 + 4, MapEntryBytes<twToolEntry>(), [&](auto& t) {
                 Identifier(r, t.id, tools_, 2, "tool");
                 const std::uint64_t at = r.Offset();
                 Get(r, t.tool);
@@ -501,12 +513,13 @@ public:
                 Link(r, t.channel, channels_, "channel");
                 Get(r, t.origin);
                 t.processesSet = r.Bool();
-                Each(r, t.processes, 4, [&](auto& process) { Link(r, process, processes_, "process"); });
+                Each(r, t.processes, 4, sizeof(std::int32_t),
+                     [&](auto& process) { Link(r, process, processes_, "process"); });
                 Later(r, t.operation);
             });
         });
         Section(twSectionId::Operations, [&](twValueReader& r) {
-            Each(r, d.operations, 16, [&](auto& o) {
+            Each(r, d.operations, 16, MapEntryBytes<twOperation>(), [&](auto& o) {
                 Identifier(r, o.id, operations_, 3, "operation");
                 Link(r, o.tool, tools_, "tool");
                 o.kind = r.I32();
@@ -532,26 +545,25 @@ public:
                     r.FailAt(at, L"the moves of operation " + misc::ToString(id.GetID()) +
                                      L" stand where those of operation " + misc::ToString(o.id.GetID()) +
                                      L" belong");
-                Get(r, o.moves);
-                for (const auto& move : o.moves)
-                    if (move.IsNull() || move->GetFrame().IsNull())
-                        r.FailAt(at, L"a move of operation " + misc::ToString(id.GetID()) + L" has no path");
+                ReadMoves(r, o);
             }
         });
         Section(twSectionId::SynchronousPositions, [&](twValueReader& r) {
-            Each(r, d.positions, MinimumBytes<vnSynchronousPosition>(), [&](auto& position) {
-                const std::uint64_t at = r.Offset();
-                Get(r, position);
-                // Saved in the order of their times, each time once.
-                if (d.positions.size() > 1 &&
-                    !(d.positions[d.positions.size() - 2].GetPosition() < position.GetPosition()))
-                    r.FailAt(at, L"the synchronous positions are not in the order of their times, or "
-                                 L"one time is set twice");
-                for (const auto& operation : position.GetOperationIDs())
-                    if (!operations_.count(operation.GetID()))
-                        r.FailAt(at, L"a synchronous position names operation " +
-                                         misc::ToString(operation.GetID()) + L", which is not in the file");
-            });
+            Each(r, d.positions, MinimumBytes<vnSynchronousPosition>(),
+                 MapEntryBytes<twPositionSetting, float>(), [&](auto& position) {
+                     const std::uint64_t at = r.Offset();
+                     Get(r, position);
+                     // Saved in the order of their times, each time once.
+                     if (d.positions.size() > 1 &&
+                         !(d.positions[d.positions.size() - 2].GetPosition() < position.GetPosition()))
+                         r.FailAt(at, L"the synchronous positions are not in the order of their times, or "
+                                      L"one time is set twice");
+                     for (const auto& operation : position.GetOperationIDs())
+                         if (!operations_.count(operation.GetID()))
+                             r.FailAt(at, L"a synchronous position names operation " +
+                                              misc::ToString(operation.GetID()) +
+                                              L", which is not in the file");
+                 });
         });
         Section(twSectionId::Kinematics, [&](twValueReader& r) { ReadKinematics(r, d); });
         Section(twSectionId::CollisionSettings, [&](twValueReader& r) {
@@ -564,7 +576,7 @@ public:
             d.removeUnfixedChunks = r.Bool();
             d.removeFixedChunks = r.Bool();
             d.chunkMinimumVolume = r.F32();
-            Each(r, d.collisionObjects, 18, [&](auto& c) {
+            Each(r, d.collisionObjects, 18, 0, [&](auto& c) {
                 const std::uint64_t at = r.Offset();
                 c.kind = r.I32();
                 c.id = r.I32();
@@ -572,6 +584,8 @@ public:
                 c.checked = r.Bool();
                 c.inScene = r.Bool();
                 Get(r, c.safetyDistances);
+                // The model keeps a copy of the distances.
+                r.Charge(at, c.safetyDistances.size() * sizeof(float));
                 const bool known =
                     (c.kind == vnCollisionObject::KindTool && tools_.count(c.id)) ||
                     (c.kind == vnCollisionObject::KindStock && processes_.count(c.id)) ||
@@ -606,13 +620,13 @@ public:
 
 private:
     void ReadKinematics(twValueReader& r, twSimulationDocument& d) {
-        Each(r, d.chains, 4 + 1 + 4 + 4 + 4 + 4, [&](auto& c) {
+        Each(r, d.chains, 4 + 1 + 4 + 4 + 4 + 4, MapEntryBytes<twMeshChain>(), [&](auto& c) {
             Identifier(r, c.id, chains_, 5, "mesh chain");
             c.visible = r.Bool();
             Get(r, c.origins);
             Later(r, c.operation);
             c.nextElement = r.I32();
-            Each(r, c.elements, 4 + 1 + 16 + 1 + 4, [&](auto& e) {
+            Each(r, c.elements, 4 + 1 + 16 + 1 + 4, MapEntryBytes<twChainElement>(), [&](auto& e) {
                 const std::uint64_t at = r.Offset();
                 Get(r, e.id);
                 if (e.id.GetID() < 0 || e.id.GetID() >= c.nextElement ||
@@ -628,7 +642,7 @@ private:
         });
         std::map<std::int32_t, std::int32_t> parents;
         std::map<int, std::uint64_t> nodeOffsets;
-        Each(r, d.nodes, 4 + 1, [&](auto& n) {
+        Each(r, d.nodes, 4 + 1, MapEntryBytes<misc::twAutoPointer<vnKinematicNode>>(), [&](auto& n) {
             const std::uint64_t at = r.Offset();
             Identifier(r, n.id, nodes_, 4, "node");
             Get(r, n.node);
@@ -657,13 +671,42 @@ private:
     }
 
     // A list read item by item: room grows with what the file really holds, never with a count
-    // alone, and the count is charged against the budget first.
+    // alone, and the count is charged against the budget first, each item at what it takes in the
+    // document and, once built, in the model (builtBytes).
     template <class T, class ReadItem>
-    static void Each(twValueReader& r, std::vector<T>& items, std::size_t bytesPerItem, ReadItem readItem) {
-        const std::size_t count = r.Items(bytesPerItem, sizeof(T));
+    static void Each(twValueReader& r, std::vector<T>& items, std::size_t bytesPerItem,
+                     std::size_t builtBytes, ReadItem readItem) {
+        const std::size_t count = r.Items(bytesPerItem, sizeof(T) + builtBytes);
         items.clear();
         for (std::size_t k = 0; k < count; ++k)
             readItem(items.emplace_back());
+    }
+
+    // An operation's moves. Each becomes a record of its own in the model, whether the file writes
+    // it out or refers to a move written before (five bytes): every one is charged at what it
+    // takes once built before the next is read, the least of that for the whole count first.
+    static void ReadMoves(twValueReader& r, twSavedOperation& o) {
+        using Move = misc::twAutoPointer<vnMoveDef>;
+        const std::size_t least = twMoveList::LeastBytesPerMove();
+        const std::size_t count = r.Items(kLeastMoveBytes, sizeof(Move) + least);
+        o.moves.clear();
+        o.moves.reserve(std::min<std::size_t>(count, 4096));
+        // A move referred to again and again is measured once.
+        const vnMoveDef* measured = nullptr;
+        std::size_t bytes = 0;
+        for (std::size_t k = 0; k < count; ++k) {
+            const std::uint64_t at = r.Offset();
+            Move move;
+            Get(r, move);
+            if (move.IsNull() || move.Get() != measured) {
+                if (move.IsNull() || move->GetFrame().IsNull())
+                    r.FailAt(at, L"a move of operation " + misc::ToString(o.id.GetID()) + L" has no path");
+                measured = move.Get();
+                bytes = twMoveList::MostBytesFor(*move) - least;
+            }
+            r.Charge(at, bytes);
+            o.moves.push_back(std::move(move));
+        }
     }
 
     // One section at a time: its contents are unpacked as they are decoded and gone after.
@@ -734,7 +777,7 @@ private:
     std::uint32_t version_;
     twObjectTable objects_;
     const Input* current_ = nullptr;
-    twMemoryBudget budget_ = LoadBudget();
+    twMemoryBudget budget_;
     std::set<int> processes_, channels_, tools_, operations_, nodes_, chains_;
     std::set<std::pair<int, int>> elements_;
     std::vector<std::pair<std::uint64_t, int>> pending_;
@@ -756,15 +799,16 @@ void SaveSimulationDocument(const twSimulationDocument& document, const misc::tw
     WriteFileAtomically(path, bytes, L"save the simulation to");
 }
 
-twSimulationDocument ReadSimulationBytes(std::span<const std::uint8_t> bytes, const misc::twstring& name) {
+twSimulationDocument ReadSimulationBytes(std::span<const std::uint8_t> bytes, const misc::twstring& name,
+                                         std::uint64_t memoryLimit) {
     std::vector<DocumentReader::Input> inputs;
-    for (const StoredSection& section : ReadSectionHeaders(bytes, name))
+    for (const StoredSection& section : ReadSectionHeaders(bytes, name, memoryLimit))
         inputs.push_back(
             {section.id, section.fileOffset, section.stored, true, section.length, section.storedOffset});
     // The header is checked by now: the format version follows the magic.
     twByteReader header(bytes);
     header.Bytes(sizeof kSimulationMagic);
-    return DocumentReader(std::move(inputs), name, header.U32()).Read();
+    return DocumentReader(std::move(inputs), name, header.U32(), memoryLimit).Read();
 }
 
 twSimulationDocument LoadSimulationDocument(const misc::twstring& path) {

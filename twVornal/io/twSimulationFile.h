@@ -11,7 +11,9 @@
 // numbers little-endian.
 //
 // Loading checks every length against the bytes that hold it and every count against the bytes
-// left before anything is allocated for it, and builds a complete document before the caller
+// left before anything is allocated for it, charges every item read at what it takes once built
+// (an item that refers to an object read before included) against a quarter of the machine's
+// memory, bounds every text as the model does, and builds a complete document before the caller
 // changes anything, so a refused file leaves the library as it was. Errors name the file, the
 // section and the byte offset.
 
@@ -74,6 +76,8 @@ twSimulationDocument DecodeDocument(const std::vector<twUnpackedSection>& sectio
 // leaves the previous file untouched; loading changes nothing but its result.
 void SaveSimulationDocument(const twSimulationDocument& document, const misc::twstring& path);
 twSimulationDocument LoadSimulationDocument(const misc::twstring& path);
-twSimulationDocument ReadSimulationBytes(std::span<const std::uint8_t> bytes, const misc::twstring& name);
+// What the objects read may take in memory: memoryLimit bytes, 0 for a quarter of the machine's.
+twSimulationDocument ReadSimulationBytes(std::span<const std::uint8_t> bytes, const misc::twstring& name,
+                                         std::uint64_t memoryLimit = 0);
 
 } // namespace Vornal::io

@@ -434,6 +434,27 @@ misc::twAutoPointer<vnMoveDef> twMoveList::Definition(std::size_t move) const {
     return shared;
 }
 
+std::size_t twMoveList::LeastBytesPerMove() {
+    return sizeof(Record);
+}
+
+std::size_t twMoveList::MostBytesFor(const vnMoveDef& move) {
+    auto arcWords = [](const vnFrameDef* frame) -> std::size_t {
+        if (dynamic_cast<const vnFrameDefCircular*>(frame) != nullptr)
+            return 6;
+        return dynamic_cast<const vnFrameDefHelix*>(frame) != nullptr ? 9 : 0;
+    };
+    // A start point, a speed factor, a kind and a mill mode.
+    std::size_t words = 3 + 1 + 1 + 1 + arcWords(move.GetFrame().Get());
+    if (dynamic_cast<const vnMoveDefTurn*>(&move) != nullptr)
+        words += 3;
+    if (const auto* wire = dynamic_cast<const vnMoveDefWire*>(&move);
+        wire != nullptr && !wire->secondFrame.IsNull())
+        words += 1 + 3 + 4 + 3 + 4 + arcWords(wire->secondFrame.Get());
+    // The tables grow by doubling: what they reserve may be as much again as what they hold.
+    return sizeof(Record) + 2 * (2 * sizeof(Quaternion) + words * sizeof(std::uint32_t));
+}
+
 std::uint64_t twMoveList::MemoryBytes() const {
     return records_.size() * sizeof(Record) + orientations_.capacity() * sizeof(Quaternion) +
            words_.capacity() * sizeof(std::uint32_t);

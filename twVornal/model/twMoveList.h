@@ -54,6 +54,11 @@ public:
 
     // Bytes held, the reserve of the tables included.
     std::uint64_t MemoryBytes() const;
+    // What one move takes once appended, for charging a file's moves before any is built: at least
+    // its record; at most also two orientations and every side value its classes can have, with
+    // the room the tables reserve as they grow.
+    static std::size_t LeastBytesPerMove();
+    static std::size_t MostBytesFor(const vnMoveDef& move);
 
 private:
     struct Values;

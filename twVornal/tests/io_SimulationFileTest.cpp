@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "twVornal/model/twModel.h"
 #include "twVornal/stock/twStockBuild.h"
 
 #include <zlib.h>
@@ -234,9 +235,11 @@ TEST(SimulationFile, BombsAndCountsTheDataDoesNotBackAreRefusedBeforeTheyTakeMem
     // Ten sections of a gigabyte pass the quarter of the memory only on machines of 40 GB and more;
     // there the first section is refused for claiming more than its frame holds.
     const bool bigMachine = Vornal::build::MemoryLimit(0) >= 10 * kGigabyte;
-    // Where the memory would hold the positions the count claims, the second one is refused.
-    const bool roomForThePositions =
-        Vornal::build::MemoryLimit(0) >= (kGigabyte - 4) / 11 * sizeof(vnSynchronousPosition);
+    // Where the memory would hold the positions the count claims, read and built (an entry of the
+    // model's map of positions each), the second one is refused.
+    const std::uint64_t positionBytes =
+        sizeof(vnSynchronousPosition) + 32 + sizeof(std::pair<const float, Vornal::twPositionSetting>);
+    const bool roomForThePositions = Vornal::build::MemoryLimit(0) >= (kGigabyte - 4) / 11 * positionBytes;
     struct Case {
         const char* name;
         std::vector<Bomb> bombs;

@@ -39,15 +39,17 @@ misc::twAutoPointer<vnMoveDef> Wire(misc::twAutoPointer<vnFrameDef> first,
     return misc::twAutoPointer<vnMoveDef>(new vnMoveDefWire(std::move(first), std::move(second)));
 }
 
-TEST(MoveList, EveryMoveComesBackAsItWasGivenAndReadsAsTheOriginal) {
+struct MoveCase {
+    const char* name;
+    std::function<misc::twAutoPointer<vnMoveDef>()> make;
+};
+
+// Moves of every class and frame, in order: most start where the one before ended, some do not;
+// orientations change now and then.
+std::vector<MoveCase> MovesOfEveryKind() {
     const Quaternion tilted = Along({0.0f, 0.6f, 0.8f});
     const float negativeZero = -0.0f;
-    struct Case {
-        const char* name;
-        std::function<misc::twAutoPointer<vnMoveDef>()> make;
-    };
-    // In order: most start where the one before ended, some do not; orientations change now and then.
-    const Case cases[] = {
+    return {
         {"rapid line from above",
          [] {
              return Mill(Linear({0, 0, 50}, {0, 0, 2}), Flag::Rapid);
@@ -69,15 +71,15 @@ TEST(MoveList, EveryMoveComesBackAsItWasGivenAndReadsAsTheOriginal) {
              return Mill(Helix({8, 8, 6}, 540.0f, {8, 6, 6}, {0, 0, 1}, -3.0f, 0.5f));
          }},
         {"tilting line",
-         [&] {
+         [=] {
              return Mill(Linear({0, 0, 0}, {1, 2, 3}, Identity(), tilted));
          }},
         {"tilted line",
-         [&] {
+         [=] {
              return Mill(Linear({1, 2, 3}, {4, 2, 3}, tilted, tilted));
          }},
         {"negative zero",
-         [&] {
+         [=] {
              return Mill(Linear({4, 2, 3}, {negativeZero, 0, negativeZero}, tilted, tilted));
          }},
         {"speed factor, mode and kind",
@@ -114,10 +116,14 @@ TEST(MoveList, EveryMoveComesBackAsItWasGivenAndReadsAsTheOriginal) {
              return Wire(Linear({0, 5, 0}, {0, 0, 0}), Helix({0, 5, 20}, 90.0f, {0, 0, 20}, {0, 0, 1}, 0, 0));
          }},
     };
+}
+
+TEST(MoveList, EveryMoveComesBackAsItWasGivenAndReadsAsTheOriginal) {
+    const std::vector<MoveCase> cases = MovesOfEveryKind();
     twMoveList list;
     std::vector<misc::twAutoPointer<vnMoveDef>> given;
     double end = 0;
-    for (const Case& c : cases) {
+    for (const MoveCase& c : cases) {
         SCOPED_TRACE(c.name);
         given.push_back(c.make());
         misc::twstring why;
@@ -128,7 +134,7 @@ TEST(MoveList, EveryMoveComesBackAsItWasGivenAndReadsAsTheOriginal) {
         end += duration;
         EXPECT_EQ(list.End(list.size() - 1), end);
     }
-    ASSERT_EQ(list.size(), std::size(cases));
+    ASSERT_EQ(list.size(), cases.size());
     for (std::size_t k = 0; k < list.size(); ++k) {
         SCOPED_TRACE(cases[k].name);
         const misc::twAutoPointer<vnMoveDef> back = list.Definition(k);
@@ -158,6 +164,26 @@ TEST(MoveList, EveryMoveComesBackAsItWasGivenAndReadsAsTheOriginal) {
     EXPECT_EQ(list.FirstEndingFrom(list.End(3)), 3u);
     EXPECT_EQ(list.FirstEndingFrom(std::nextafter(list.End(3), 1e9)), 4u);
     EXPECT_EQ(list.FirstEndingFrom(end + 1), list.size());
+}
+
+// What a loader charges for a move before building it covers what the move takes once appended,
+// whatever came before it (the tables grown by doubling included), and no move takes less than the
+// least charged for every move of a count.
+TEST(MoveList, WhatAMoveIsChargedBeforeItIsBuiltCoversWhatItTakes) {
+    twMoveList list;
+    std::uint64_t charged = 0;
+    for (int round = 0; round < 300; ++round) {
+        for (const MoveCase& c : MovesOfEveryKind()) {
+            const misc::twAutoPointer<vnMoveDef> move = c.make();
+            misc::twstring why;
+            const auto shape = ReadMove(*move, why);
+            ASSERT_TRUE(shape) << c.name << ": " << misc::ToUtf8(why);
+            list.Append(*move, MoveDuration(shape->path, *move));
+            charged += twMoveList::MostBytesFor(*move);
+            ASSERT_LE(list.MemoryBytes(), charged) << c.name << " in round " << round;
+        }
+    }
+    EXPECT_GE(list.MemoryBytes(), list.size() * twMoveList::LeastBytesPerMove());
 }
 
 } // namespace
