@@ -48,6 +48,14 @@ void twByteWriter::String(const misc::twstring& text) {
         U32(static_cast<std::uint32_t>(c));
 }
 
+void twByteWriter::Flush() {
+    if (!sink_ || bytes_.empty())
+        return;
+    sink_(bytes_);
+    handed_ += bytes_.size();
+    bytes_.clear();
+}
+
 void twByteWriter::PatchU32(std::size_t position, std::uint32_t value) {
     for (int k = 0; k < 4; ++k)
         bytes_.at(position + k) = static_cast<std::uint8_t>(value >> (8 * k));

@@ -11,6 +11,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <limits>
 #include <span>
 #include <string>
 #include <vector>
@@ -35,7 +37,20 @@ private:
 
 class twByteWriter {
 public:
-    void U8(std::uint8_t value) { bytes_.push_back(value); }
+    // Where a streaming writer hands its bytes.
+    using Sink = std::function<void(std::span<const std::uint8_t>)>;
+
+    twByteWriter() = default;
+    // Hands the bytes to the sink a piece at a time as they are written, instead of collecting
+    // them, so that it holds about one piece; Flush hands over the rest.
+    explicit twByteWriter(Sink sink)
+        : sink_(std::move(sink)), piece_(sink_ ? kPieceBytes : std::numeric_limits<std::size_t>::max()) {}
+
+    void U8(std::uint8_t value) {
+        bytes_.push_back(value);
+        if (bytes_.size() >= piece_)
+            Flush();
+    }
     void U16(std::uint16_t value);
     void U32(std::uint32_t value);
     void U64(std::uint64_t value);
@@ -49,18 +64,29 @@ public:
     void String(const misc::twstring& text);
     void Bytes(std::span<const std::uint8_t> bytes) {
         bytes_.insert(bytes_.end(), bytes.begin(), bytes.end());
+        if (bytes_.size() >= piece_)
+            Flush();
     }
+    // A streaming writer hands what it holds to its sink.
+    void Flush();
 
     // Overwrites four bytes written earlier (a length known only after what follows it).
     void PatchU32(std::size_t position, std::uint32_t value);
 
-    std::size_t Size() const { return bytes_.size(); }
+    // The bytes written, those handed to the sink included.
+    std::size_t Size() const { return handed_ + bytes_.size(); }
+    // The bytes held: all of them without a sink.
     const std::vector<std::uint8_t>& Data() const { return bytes_; }
     std::vector<std::uint8_t> Take() { return std::move(bytes_); }
     void Clear() { bytes_.clear(); }
 
 private:
+    static constexpr std::size_t kPieceBytes = std::size_t(1) << 20;
+
     std::vector<std::uint8_t> bytes_;
+    Sink sink_;
+    std::size_t piece_ = std::numeric_limits<std::size_t>::max();
+    std::size_t handed_ = 0;
 };
 
 // Bytes made on demand (unpacked from a compressed frame): a reader over a source holds only a

@@ -94,9 +94,9 @@ twSimulationDocument ToDocument(const twModelState& state) {
         saved.tool = vnToolID(op.tool);
         saved.kind = op.kind;
         saved.startTime = op.startTime;
-        saved.moves.reserve(op.moves.size());
-        for (std::size_t move = 0; move < op.moves.size(); ++move)
-            saved.moves.push_back(op.moves.Definition(move));
+        // The state outlives the document, which is written at once.
+        saved.makeMove = [&moves = op.moves](std::size_t move) { return moves.Definition(move); };
+        saved.moveCount = op.moves.size();
         d.operations.push_back(std::move(saved));
     }
     // Only the positions set by hand: those at operations' starts and ends follow from the moves.

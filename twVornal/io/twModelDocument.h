@@ -8,6 +8,8 @@
 
 namespace Vornal::io {
 
+// The moves are made as they are written (twSavedOperation::makeMove): the document refers to the
+// state and is to be written while the state lasts.
 twSimulationDocument ToDocument(const twModelState& state);
 
 // Builds a complete state, so the caller replaces its model only when nothing was refused. Throws

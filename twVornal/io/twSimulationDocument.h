@@ -14,6 +14,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace Vornal::io {
@@ -62,6 +63,10 @@ struct twSavedOperation {
     std::int32_t kind = 0;
     float startTime = 0.0f;
     std::vector<misc::twAutoPointer<vnMoveDef>> moves;
+    // Saving a model only: when set, moveCount moves are made one at a time as they are written,
+    // in place of `moves`, so that a long program is never held as objects besides the model.
+    std::function<misc::twAutoPointer<vnMoveDef>(std::size_t)> makeMove;
+    std::size_t moveCount = 0;
 };
 
 struct twSavedChainElement {

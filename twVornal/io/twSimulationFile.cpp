@@ -260,32 +260,147 @@ const char* SectionName(twSectionId id) {
     return "unknown";
 }
 
-std::vector<std::uint8_t> PackSections(const std::vector<twSection>& sections) {
-    twByteWriter file;
-    for (char c : kSimulationMagic)
-        file.U8(static_cast<std::uint8_t>(c));
-    file.U32(kSimulationFormatVersion);
-    file.U32(static_cast<std::uint32_t>(sections.size()));
-    file.U32(Crc32(file.Data()));
-    for (const twSection& section : sections) {
-        std::vector<std::uint8_t> stored(ZSTD_compressBound(section.contents.size()));
-        const std::size_t size = ZSTD_compress(stored.data(), stored.size(), section.contents.data(),
-                                               section.contents.size(), kCompressionLevel);
-        if (ZSTD_isError(size))
-            throw misc::twException(0, L"Cannot compress the " + Quoted(section.id) + L": " +
-                                           misc::FromUtf8(ZSTD_getErrorName(size)));
-        stored.resize(size);
+namespace {
+
+// Packs sections into file bytes as their contents come: the contents are compressed piece by
+// piece and the stored bytes handed on at once, so that neither is ever held whole. A section's
+// header, whose lengths and checksum are known only at its end, is written into the room kept for
+// it. The contents reach the compressor in whole pieces, so the stored bytes depend on the contents
+// alone, not on how they came.
+class SectionPacker {
+public:
+    using Patch = std::function<void(std::uint64_t, std::span<const std::uint8_t>)>;
+
+    // write appends file bytes; patch overwrites bytes written before, at their offset in the file.
+    // The name words the errors.
+    SectionPacker(std::uint32_t sectionCount, twByteWriter::Sink write, Patch patch, misc::twstring name)
+        : write_(std::move(write)), patch_(std::move(patch)), name_(std::move(name)),
+          context_(ZSTD_createCCtx()), out_(ZSTD_CStreamOutSize()) {
+        if (!context_)
+            throw misc::twException(0,
+                                    L"Cannot save the simulation '" + name_ + L"': no memory to compress.");
+        twByteWriter header;
+        for (char c : kSimulationMagic)
+            header.U8(static_cast<std::uint8_t>(c));
+        header.U32(kSimulationFormatVersion);
+        header.U32(sectionCount);
+        header.U32(Crc32(header.Data()));
+        Write(header.Data());
+    }
+
+    void Begin(twSectionId id) {
+        id_ = id;
+        headerAt_ = written_;
+        length_ = 0;
+        storedLength_ = 0;
+        storedCrc_ = 0;
+        piece_.clear();
+        Check(ZSTD_CCtx_reset(context_.get(), ZSTD_reset_session_and_parameters));
+        Check(ZSTD_CCtx_setParameter(context_.get(), ZSTD_c_compressionLevel, kCompressionLevel));
+        const std::uint8_t room[kSectionHeaderSize] = {};
+        Write(room);
+    }
+
+    void Add(std::span<const std::uint8_t> contents) {
+        length_ += contents.size();
+        if (length_ > kMaximumContents)
+            throw misc::twException(0, L"Cannot save the simulation '" + name_ + L"': its " + Quoted(id_) +
+                                           L" takes more than " + misc::ToString(kMaximumContents) +
+                                           L" bytes, the most a section may hold.");
+        while (!contents.empty()) {
+            const std::size_t taken = std::min(contents.size(), kPieceBytes - piece_.size());
+            piece_.insert(piece_.end(), contents.begin(),
+                          contents.begin() + static_cast<std::ptrdiff_t>(taken));
+            contents = contents.subspan(taken);
+            if (piece_.size() == kPieceBytes) {
+                Compress(ZSTD_e_continue);
+                piece_.clear();
+            }
+        }
+    }
+
+    void End() {
+        Compress(ZSTD_e_end);
         twByteWriter head;
-        head.U32(static_cast<std::uint32_t>(section.id));
-        head.U64(section.contents.size());
-        head.U64(stored.size());
+        head.U32(static_cast<std::uint32_t>(id_));
+        head.U64(length_);
+        head.U64(storedLength_);
         // The checksum covers the header fields and the stored bytes: damage anywhere in the
         // section is found before anything is decompressed.
-        file.Bytes(head.Data());
-        file.U32(Crc32(stored, Crc32(head.Data())));
-        file.Bytes(stored);
+        static_assert(sizeof(z_off_t) >= sizeof(std::uint64_t),
+                      "a section's stored length fits zlib's offsets");
+        head.U32(static_cast<std::uint32_t>(
+            crc32_combine(Crc32(head.Data()), storedCrc_, static_cast<z_off_t>(storedLength_))));
+        patch_(headerAt_, head.Data());
     }
-    return file.Take();
+
+private:
+    // At most a piece of contents at a time; the first call with ZSTD_e_end of a small section
+    // compresses it in one pass, with its length in the frame.
+    void Compress(ZSTD_EndDirective mode) {
+        ZSTD_inBuffer in{piece_.data(), piece_.size(), 0};
+        for (bool done = false; !done;) {
+            ZSTD_outBuffer out{out_.data(), out_.size(), 0};
+            const std::size_t left = Check(ZSTD_compressStream2(context_.get(), &out, &in, mode));
+            const std::span<const std::uint8_t> stored(out_.data(), out.pos);
+            storedCrc_ = Crc32(stored, storedCrc_);
+            storedLength_ += stored.size();
+            Write(stored);
+            done = mode == ZSTD_e_end ? left == 0 : in.pos == in.size;
+        }
+    }
+
+    void Write(std::span<const std::uint8_t> bytes) {
+        if (bytes.empty())
+            return;
+        write_(bytes);
+        written_ += bytes.size();
+    }
+
+    std::size_t Check(std::size_t result) const {
+        if (ZSTD_isError(result))
+            throw misc::twException(0, L"Cannot save the simulation '" + name_ + L"': cannot compress the " +
+                                           Quoted(id_) + L" (" + misc::FromUtf8(ZSTD_getErrorName(result)) +
+                                           L").");
+        return result;
+    }
+
+    struct CCtxFree {
+        void operator()(ZSTD_CCtx* context) const { ZSTD_freeCCtx(context); }
+    };
+    static constexpr std::size_t kPieceBytes = std::size_t(1) << 20;
+
+    twByteWriter::Sink write_;
+    Patch patch_;
+    misc::twstring name_;
+    std::unique_ptr<ZSTD_CCtx, CCtxFree> context_;
+    std::vector<std::uint8_t> out_;
+    std::vector<std::uint8_t> piece_;
+    twSectionId id_ = twSectionId::Processes;
+    std::uint64_t written_ = 0;
+    std::uint64_t headerAt_ = 0;
+    std::uint64_t length_ = 0;
+    std::uint64_t storedLength_ = 0;
+    std::uint32_t storedCrc_ = 0;
+};
+
+} // namespace
+
+std::vector<std::uint8_t> PackSections(const std::vector<twSection>& sections) {
+    std::vector<std::uint8_t> file;
+    SectionPacker packer(
+        static_cast<std::uint32_t>(sections.size()),
+        [&](std::span<const std::uint8_t> bytes) { file.insert(file.end(), bytes.begin(), bytes.end()); },
+        [&](std::uint64_t at, std::span<const std::uint8_t> bytes) {
+            std::copy(bytes.begin(), bytes.end(), file.begin() + static_cast<std::ptrdiff_t>(at));
+        },
+        L"in memory");
+    for (const twSection& section : sections) {
+        packer.Begin(section.id);
+        packer.Add(section.contents);
+        packer.End();
+    }
+    return file;
 }
 
 std::vector<twUnpackedSection> UnpackSections(std::span<const std::uint8_t> bytes,
@@ -315,19 +430,11 @@ std::vector<twUnpackedSection> UnpackSections(std::span<const std::uint8_t> byte
 
 namespace {
 
-template <class Write>
-twSection Encode(twSectionId id, twObjectTable& objects, Write write) {
-    twValueWriter w(objects, true);
-    write(w);
-    return {id, w.Take()};
-}
-
-} // namespace
-
-std::vector<twSection> EncodeDocument(const twSimulationDocument& d) {
-    twObjectTable objects;
-    std::vector<twSection> sections;
-    sections.push_back(Encode(twSectionId::Processes, objects, [&](twValueWriter& w) {
+// The document's sections in the file's order: section(id, write) gives a writer over one object
+// table for all of them, has write fill it, and takes the bytes.
+template <class Section>
+void WriteSections(const twSimulationDocument& d, Section section) {
+    section(twSectionId::Processes, [&](twValueWriter& w) {
         for (std::int32_t next : d.nextIdentifiers)
             w.I32(next);
         w.Count(d.processes.size());
@@ -341,8 +448,8 @@ std::vector<twSection> EncodeDocument(const twSimulationDocument& d) {
             Put(w, p.operation);
             w.Bool(p.chunkProcess);
         }
-    }));
-    sections.push_back(Encode(twSectionId::Workpieces, objects, [&](twValueWriter& w) {
+    });
+    section(twSectionId::Workpieces, [&](twValueWriter& w) {
         w.Count(d.workpieces.size());
         for (const auto& wp : d.workpieces) {
             Put(w, wp.process);
@@ -350,8 +457,8 @@ std::vector<twSection> EncodeDocument(const twSimulationDocument& d) {
             Put(w, wp.geometry);
             w.Bool(wp.initialized);
         }
-    }));
-    sections.push_back(Encode(twSectionId::Channels, objects, [&](twValueWriter& w) {
+    });
+    section(twSectionId::Channels, [&](twValueWriter& w) {
         w.Count(d.channels.size());
         for (const auto& c : d.channels) {
             Put(w, c.id);
@@ -359,8 +466,8 @@ std::vector<twSection> EncodeDocument(const twSimulationDocument& d) {
             Put(w, c.transform);
             Put(w, c.process);
         }
-    }));
-    sections.push_back(Encode(twSectionId::Tools, objects, [&](twValueWriter& w) {
+    });
+    section(twSectionId::Tools, [&](twValueWriter& w) {
         w.Count(d.tools.size());
         for (const auto& t : d.tools) {
             Put(w, t.id);
@@ -371,8 +478,8 @@ std::vector<twSection> EncodeDocument(const twSimulationDocument& d) {
             Put(w, t.processes);
             Put(w, t.operation);
         }
-    }));
-    sections.push_back(Encode(twSectionId::Operations, objects, [&](twValueWriter& w) {
+    });
+    section(twSectionId::Operations, [&](twValueWriter& w) {
         w.Count(d.operations.size());
         for (const auto& o : d.operations) {
             Put(w, o.id);
@@ -380,17 +487,24 @@ std::vector<twSection> EncodeDocument(const twSimulationDocument& d) {
             w.I32(o.kind);
             w.F32(o.startTime);
         }
-    }));
-    sections.push_back(Encode(twSectionId::Moves, objects, [&](twValueWriter& w) {
+    });
+    section(twSectionId::Moves, [&](twValueWriter& w) {
         w.Count(d.operations.size());
         for (const auto& o : d.operations) {
             Put(w, o.id);
-            Put(w, o.moves);
+            if (!o.makeMove) {
+                Put(w, o.moves);
+                continue;
+            }
+            w.Count(o.moveCount);
+            w.SetWritingOnce(true);
+            for (std::size_t k = 0; k < o.moveCount; ++k)
+                Put(w, o.makeMove(k));
+            w.SetWritingOnce(false);
         }
-    }));
-    sections.push_back(
-        Encode(twSectionId::SynchronousPositions, objects, [&](twValueWriter& w) { Put(w, d.positions); }));
-    sections.push_back(Encode(twSectionId::Kinematics, objects, [&](twValueWriter& w) {
+    });
+    section(twSectionId::SynchronousPositions, [&](twValueWriter& w) { Put(w, d.positions); });
+    section(twSectionId::Kinematics, [&](twValueWriter& w) {
         w.Count(d.chains.size());
         for (const auto& c : d.chains) {
             Put(w, c.id);
@@ -412,8 +526,8 @@ std::vector<twSection> EncodeDocument(const twSimulationDocument& d) {
             Put(w, n.id);
             Put(w, n.node);
         }
-    }));
-    sections.push_back(Encode(twSectionId::CollisionSettings, objects, [&](twValueWriter& w) {
+    });
+    section(twSectionId::CollisionSettings, [&](twValueWriter& w) {
         for (std::int32_t mode : d.collisionModes)
             w.I32(mode);
         w.Bool(d.removeUnfixedChunks);
@@ -428,8 +542,8 @@ std::vector<twSection> EncodeDocument(const twSimulationDocument& d) {
             w.Bool(c.inScene);
             Put(w, c.safetyDistances);
         }
-    }));
-    sections.push_back(Encode(twSectionId::DrawSettings, objects, [&](twValueWriter& w) {
+    });
+    section(twSectionId::DrawSettings, [&](twValueWriter& w) {
         Put(w, d.operationColors);
         Put(w, d.deviationColors);
         w.F32(d.updateRate);
@@ -440,7 +554,19 @@ std::vector<twSection> EncodeDocument(const twSimulationDocument& d) {
             Put(w, p.drawSettings);
             w.Bool(p.useRenderer);
         }
-    }));
+    });
+}
+
+} // namespace
+
+std::vector<twSection> EncodeDocument(const twSimulationDocument& document) {
+    twObjectTable objects;
+    std::vector<twSection> sections;
+    WriteSections(document, [&](twSectionId id, const auto& write) {
+        twValueWriter w(objects, true);
+        write(w);
+        sections.push_back({id, w.Take()});
+    });
     return sections;
 }
 
@@ -795,8 +921,21 @@ twSimulationDocument DecodeDocument(const std::vector<twUnpackedSection>& sectio
 }
 
 void SaveSimulationDocument(const twSimulationDocument& document, const misc::twstring& path) {
-    const std::vector<std::uint8_t> bytes = PackSections(EncodeDocument(document));
-    WriteFileAtomically(path, bytes, L"save the simulation to");
+    // Each section goes to the file as it is encoded: the file is never held, neither packed nor
+    // as contents.
+    twAtomicFile file(path, L"save the simulation to");
+    SectionPacker packer(
+        kSectionCount, [&](std::span<const std::uint8_t> bytes) { file.Write(bytes); },
+        [&](std::uint64_t at, std::span<const std::uint8_t> bytes) { file.WriteAt(at, bytes); }, path);
+    twObjectTable objects;
+    WriteSections(document, [&](twSectionId id, const auto& write) {
+        packer.Begin(id);
+        twValueWriter w(objects, true, [&](std::span<const std::uint8_t> bytes) { packer.Add(bytes); });
+        write(w);
+        w.Flush();
+        packer.End();
+    });
+    file.Commit();
 }
 
 twSimulationDocument ReadSimulationBytes(std::span<const std::uint8_t> bytes, const misc::twstring& name,

@@ -73,7 +73,8 @@ twSimulationDocument DecodeDocument(const std::vector<twUnpackedSection>& sectio
                                     std::uint32_t version = kSimulationFormatVersion);
 
 // Whole files. Saving writes a temporary file beside the target and renames it, so a failed save
-// leaves the previous file untouched; loading changes nothing but its result.
+// leaves the previous file untouched; it encodes, packs and writes each section piece by piece, so
+// that neither the file nor a section is held whole. Loading changes nothing but its result.
 void SaveSimulationDocument(const twSimulationDocument& document, const misc::twstring& path);
 twSimulationDocument LoadSimulationDocument(const misc::twstring& path);
 // What the objects read may take in memory: memoryLimit bytes, 0 for a quarter of the machine's.

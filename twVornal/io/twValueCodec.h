@@ -46,30 +46,63 @@ public:
         Fill(number, object);
         return number;
     }
+    // Writing: numbers an object made only to be written and never written again: it is neither
+    // kept nor found later, so its address may serve another object afterwards.
+    std::uint32_t Pass() {
+        const std::uint32_t number = Next();
+        if (!passed_.empty() && passed_.back().end == number)
+            ++passed_.back().end;
+        else
+            passed_.push_back({number, number + 1, passedCount_});
+        ++passedCount_;
+        return number;
+    }
     // Reading: the number of an object whose content follows.
     std::uint32_t Reserve() {
+        const std::uint32_t number = Next();
         objects_.emplace_back();
-        return static_cast<std::uint32_t>(objects_.size() - 1);
+        return number;
     }
+    // The object of a number reserved; a reader and a writer sharing the table (a replay reads
+    // arguments and writes results) find it when writing.
     template <class T>
     void Fill(std::uint32_t number, const misc::twAutoPointer<T>& object) {
-        objects_.at(number) = object;
+        objects_.at(*Index(number)) = object;
         numbers_[Key(object)] = number;
     }
-    // Null when the number is unknown, still being read, or names an object of another class.
+    // Null when the number is unknown, passed, still being read, or names an object of another
+    // class.
     template <class T>
     const misc::twAutoPointer<T>* Get(std::uint32_t number) const {
-        if (number >= objects_.size())
+        const std::optional<std::size_t> index = Index(number);
+        if (!index || *index >= objects_.size())
             return nullptr;
-        return std::any_cast<misc::twAutoPointer<T>>(&objects_[number]);
-    }
-    std::size_t Size() const { return objects_.size(); }
-    void Clear() {
-        objects_.clear();
-        numbers_.clear();
+        return std::any_cast<misc::twAutoPointer<T>>(&objects_[*index]);
     }
 
 private:
+    // Numbers passed one after the other, [first, end), and how many were passed before them.
+    struct PassedRun {
+        std::uint32_t first;
+        std::uint32_t end;
+        std::uint32_t before;
+    };
+
+    std::uint32_t Next() const { return static_cast<std::uint32_t>(objects_.size()) + passedCount_; }
+    // Where the object of a number is kept; none for a number passed.
+    std::optional<std::size_t> Index(std::uint32_t number) const {
+        if (passed_.empty())
+            return number;
+        auto after = std::upper_bound(passed_.begin(), passed_.end(), number,
+                                      [](std::uint32_t n, const PassedRun& run) { return n < run.first; });
+        if (after == passed_.begin())
+            return number;
+        const PassedRun& run = *(after - 1);
+        if (number < run.end)
+            return std::nullopt;
+        return number - (run.before + (run.end - run.first));
+    }
+
     template <class T>
     static std::pair<const void*, std::type_index> Key(const misc::twAutoPointer<T>& object) {
         return {static_cast<const void*>(object.Get()), std::type_index(typeid(T))};
@@ -77,6 +110,8 @@ private:
 
     std::vector<std::any> objects_;
     std::map<std::pair<const void*, std::type_index>, std::uint32_t> numbers_;
+    std::vector<PassedRun> passed_;
+    std::uint32_t passedCount_ = 0;
 };
 
 class twValueWriter : public twByteWriter {
@@ -84,13 +119,18 @@ public:
     // strict: a value that could not be read back (a tool class of another library, a shape or
     // node of an unknown class) fails the write; otherwise it is written as unreadable and the
     // write goes on, as a recording must.
-    twValueWriter(twObjectTable& objects, bool strict) : objects_(objects), strict_(strict) {}
+    twValueWriter(twObjectTable& objects, bool strict, Sink sink = {})
+        : twByteWriter(std::move(sink)), objects_(objects), strict_(strict) {}
     twObjectTable& Objects() { return objects_; }
     bool Strict() const { return strict_; }
+    // While set, the shared objects written are made only to be written (twObjectTable::Pass).
+    void SetWritingOnce(bool once) { once_ = once; }
+    bool WritingOnce() const { return once_; }
 
 private:
     twObjectTable& objects_;
     bool strict_;
+    bool once_ = false;
 };
 
 // What the objects read from one file may take in memory, shared by its readers: a count is
@@ -264,6 +304,12 @@ template <class T>
 void Put(twValueWriter& w, const misc::twAutoPointer<T>& object) {
     if (object.IsNull()) {
         w.U8(static_cast<std::uint8_t>(SharedTag::Null));
+        return;
+    }
+    if (w.WritingOnce()) {
+        w.U8(static_cast<std::uint8_t>(SharedTag::Object));
+        w.Objects().Pass();
+        PutContent(w, *object);
         return;
     }
     if (const auto number = w.Objects().Find(object)) {

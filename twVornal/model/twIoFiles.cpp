@@ -206,6 +206,19 @@ void twAtomicFile::Write(std::span<const std::uint8_t> bytes) {
         Refuse(SystemError(errno));
 }
 
+void twAtomicFile::WriteAt(std::uint64_t offset, std::span<const std::uint8_t> bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t wrote =
+            ::pwrite(fd_, bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + done));
+        if (wrote < 0 && errno == EINTR)
+            continue;
+        if (wrote <= 0)
+            Refuse(SystemError(wrote == 0 ? ENOSPC : errno));
+        done += static_cast<std::size_t>(wrote);
+    }
+}
+
 void twAtomicFile::Commit() {
     if (committed_)
         return;

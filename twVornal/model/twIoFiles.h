@@ -42,6 +42,9 @@ public:
 
     // Throws when the file takes no more (the target still untouched before Commit).
     void Write(std::span<const std::uint8_t> bytes);
+    // Overwrites bytes written before, at their offset from the file's start (a header whose
+    // lengths are known only once what follows it is written).
+    void WriteAt(std::uint64_t offset, std::span<const std::uint8_t> bytes);
     // Flushes the bytes to disk and renames the file over the target. A log may go on writing
     // after it: the descriptor then writes the target itself.
     void Commit();

@@ -270,6 +270,61 @@ TEST(SimulationFile, BombsAndCountsTheDataDoesNotBackAreRefusedBeforeTheyTakeMem
     }
 }
 
+// A file whose moves each refer to one move written before, five bytes a move: every move read
+// becomes a record of its own in the model, so every one is charged at what it takes once built,
+// and a file whose moves pass the memory budget is refused before they are built, naming the file,
+// the section and the size; below the budget the moves load.
+TEST(SimulationFile, MovesThatReferToAnEarlierMoveAreChargedAtWhatTheyTakeOnceBuilt) {
+    // The last operation's moves: one written out, then references to it.
+    twSimulationDocument document = SampleDocument();
+    const misc::twAutoPointer<vnMoveDef> move = LinearMove({0, 0, 0}, {10, 0, 0});
+    document.operations.back().moves = {move};
+    const std::vector<std::uint8_t> one = EncodeDocument(document).at(5).contents;
+    document.operations.back().moves = {move, move};
+    const std::vector<twSection> sections = EncodeDocument(document);
+    const std::vector<std::uint8_t>& two = sections.at(5).contents;
+    ASSERT_EQ(sections.at(5).id, twSectionId::Moves);
+    ASSERT_EQ(two.size(), one.size() + 5);
+    const std::size_t countAt =
+        static_cast<std::size_t>(std::mismatch(one.begin(), one.end(), two.begin()).first - one.begin());
+    const std::vector<std::uint8_t> reference(two.end() - 5, two.end());
+    auto withMoves = [&](std::uint32_t count) {
+        std::vector<twSection> crafted = sections;
+        std::vector<std::uint8_t>& contents = crafted.at(5).contents;
+        for (int k = 0; k < 4; ++k)
+            contents.at(countAt + k) = static_cast<std::uint8_t>(count >> (8 * k));
+        contents.reserve(contents.size() + 5 * std::size_t(count));
+        for (std::uint32_t k = 2; k < count; ++k)
+            contents.insert(contents.end(), reference.begin(), reference.end());
+        return PackSections(crafted);
+    };
+    constexpr std::uint64_t kLimit = std::uint64_t(64) << 20;
+    struct Case {
+        const char* name;
+        std::uint32_t moves;
+        bool refused;
+    } cases[] = {
+        {"RefusedAtTheirCount", 2'000'000, true},
+        {"RefusedWhileTheyAreRead", 600'000, true},
+        {"LoadedWithinTheBudget", 100'000, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<std::uint8_t> bytes = withMoves(c.moves);
+        EXPECT_LT(bytes.size(), 100000u);
+        if (!c.refused) {
+            const twSimulationDocument loaded = ReadSimulationBytes(bytes, L"refer.vnap", kLimit);
+            EXPECT_EQ(loaded.operations.back().moves.size(), c.moves);
+            continue;
+        }
+        const std::string message = ThrownMessage([&] { ReadSimulationBytes(bytes, L"refer.vnap", kLimit); });
+        EXPECT_NE(message.find("'refer.vnap'"), std::string::npos) << message;
+        EXPECT_NE(message.find("section \"moves\""), std::string::npos) << message;
+        EXPECT_NE(message.find("MB, more than the 64 MB (the limit set for this load)"), std::string::npos)
+            << message;
+    }
+}
+
 // Texts the model would refuse (a name longer than anyone types) are refused where they are read,
 // before room is made for them, however little the file takes: a name of a gigabyte of zeros packs
 // into a few hundred kilobytes.
@@ -393,6 +448,29 @@ TEST(SimulationFile, SectionsLargerThanTheUnpackingWindowReadBack) {
     const twSimulationDocument loaded = ReadSimulationBytes(bytes, L"large.vnap");
     EXPECT_TRUE(PackSections(EncodeDocument(loaded)) == bytes);
     EXPECT_EQ(loaded.chains.at(0).elements.at(0).mesh->GetPointCount(), 40001u);
+    // Saving packs each section as it is encoded, in pieces: the file has the same bytes.
+    ScratchFolder folder;
+    SaveSimulationDocument(d, folder.Wide("large.vnap"));
+    EXPECT_TRUE(Slurp(folder.Path("large.vnap")) == std::string(bytes.begin(), bytes.end()));
+}
+
+// Moves made one at a time as they are written (a model's moves) are numbered as objects written
+// from a list are: an object written after them and referred to again gets the same number.
+TEST(SimulationFile, MovesMadeAsTheyAreWrittenEncodeAsAListOfThemDoes) {
+    auto withSharedMeshAfterTheMoves = [] {
+        twSimulationDocument d = SampleDocument();
+        auto& elements = d.chains.at(0).elements;
+        elements.push_back({vnChainElementID(2), elements.at(1).mesh, vnColor(), false, 0});
+        return d;
+    };
+    const twSimulationDocument listed = withSharedMeshAfterTheMoves();
+    twSimulationDocument made = withSharedMeshAfterTheMoves();
+    for (twSavedOperation& operation : made.operations) {
+        operation.moveCount = operation.moves.size();
+        operation.makeMove = [moves = std::move(operation.moves)](std::size_t k) { return moves[k]; };
+        operation.moves.clear();
+    }
+    EXPECT_TRUE(PackSections(EncodeDocument(made)) == PackSections(EncodeDocument(listed)));
 }
 
 // A file of format 1, written before channels named the process that made them, still loads: its
