@@ -17,7 +17,33 @@ std::shared_ptr<FileChooser>& Current() {
     return current;
 }
 
+// The extension a pattern or a default names: "*.stl", ".stl" and "stl" name "stl"; "*.*", "*" and
+// patterns with wildcards in the extension name none. Of several patterns the first counts.
+std::string FixedExtension(std::string_view pattern) {
+    pattern = pattern.substr(0, pattern.find(';'));
+    if (pattern.starts_with("*."))
+        pattern.remove_prefix(2);
+    else if (pattern.starts_with('.'))
+        pattern.remove_prefix(1);
+    if (pattern.empty() || pattern.find_first_of("*?[]/") != std::string_view::npos)
+        return {};
+    return std::string(pattern);
+}
+
 } // namespace
+
+std::string SaveExtension(const FileRequest& request, std::size_t chosenFilter) {
+    const std::vector<FileFilter> filters = ParseFileFilter(request.filter);
+    if (chosenFilter < filters.size())
+        if (std::string chosen = FixedExtension(filters[chosenFilter].pattern); !chosen.empty())
+            return chosen;
+    if (std::string fallback = FixedExtension(request.defaultExtension); !fallback.empty())
+        return fallback;
+    for (const FileFilter& filter : filters)
+        if (std::string first = FixedExtension(filter.pattern); !first.empty())
+            return first;
+    return {};
+}
 
 std::vector<FileFilter> ParseFileFilter(std::string_view filter) {
     std::vector<std::string_view> parts;

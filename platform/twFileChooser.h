@@ -37,6 +37,13 @@ struct FileFilter {
 // pattern is matched with "*" so that no entry is lost.
 std::vector<FileFilter> ParseFileFilter(std::string_view filter);
 
+// The extension (without its dot) that a save dialog gives a name typed without one, as the save
+// dialogs of the original platform do: that of the file type the user chose (its first pattern,
+// "*.ipb"); when that type names none ("All Files"), the request's default extension; failing that,
+// the first file type's that names one. Empty when nothing names a fixed extension. `chosenFilter`
+// counts the pairs of the request's filter from 0.
+std::string SaveExtension(const FileRequest& request, std::size_t chosenFilter);
+
 // Asks the user for one file; nothing when the user cancels.
 class FileChooser {
 public:

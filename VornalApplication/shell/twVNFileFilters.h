@@ -8,6 +8,6 @@
 // pattern match either case, as names on a case-blind file system do (PART.NC is an NC program).
 std::string ToolkitFileFilter(std::string_view filter);
 
-// The name the user typed with the request's default extension added when it has none, as the
-// save dialogs of the original platform do; a default of "*.*" or "" adds nothing.
+// The name the user typed with the extension added when it has none, as the save dialogs of the
+// original platform do (platform::SaveExtension says which); "*.*" or "" adds nothing.
 std::string WithDefaultExtension(const std::string& path, const std::string& defaultExtension);

@@ -10,6 +10,8 @@
 #include <wx/generic/msgdlgg.h>
 #include <wx/window.h>
 
+#include <cstdint>
+
 namespace {
 
 using platform::Answer;
@@ -118,7 +120,9 @@ std::optional<std::string> twVNWxFileChooser::Choose(const platform::FileRequest
     const std::string chosen = dialog.GetPath().utf8_string();
     if (!save)
         return chosen;
-    const std::string path = WithDefaultExtension(chosen, request.defaultExtension);
+    const int filter = dialog.GetFilterIndex();
+    const std::string path = WithDefaultExtension(
+        chosen, platform::SaveExtension(request, filter < 0 ? SIZE_MAX : static_cast<std::size_t>(filter)));
     // The dialog asked about the name typed, not about the one with the extension added.
     if (path != chosen && wxFileName::FileExists(wxString::FromUTF8(path)) &&
         ShowBox(save ? "Save As" : "Open",

@@ -34,6 +34,43 @@ TEST(FileChooser, FilterSplitsIntoPairs) {
     }
 }
 
+// The requests of the program's three save dialogs, with the extension a name typed without one gets.
+TEST(FileChooser, SaveExtensionFollowsTheChosenFileType) {
+    const platform::FileRequest simulation{platform::FileDialogKind::Save,
+                                           "Simulations (*.vnap/*.ipwm/*.nc)|*.vnap;*.ipwm;*.nc||", "vnap",
+                                           "", false};
+    const platform::FileRequest stock{platform::FileDialogKind::Save,
+                                      "Stereo Lithography Files (*.stl)|*.stl|All Files (*.*)|*", "", "*.stl",
+                                      false};
+    const platform::FileRequest recording{platform::FileDialogKind::Save,
+                                          "In Process Binaries (*.ipb)|*.ipb|All Files (*.*)|*.*|", "*.*",
+                                          "*.ipb", false};
+    const platform::FileRequest meshes{platform::FileDialogKind::Save, "Meshes|*.stl|Text|*.txt||", ".obj",
+                                       "", false};
+    const platform::FileRequest anything{platform::FileDialogKind::Save, "All Files (*.*)|*.*||", "*.*", "",
+                                         false};
+    const struct {
+        const char* name;
+        const platform::FileRequest& request;
+        std::size_t chosen;
+        std::string extension;
+    } cases[] = {
+        {"simulation", simulation, 0, "vnap"},
+        {"stock", stock, 0, "stl"},
+        {"stock, all files chosen", stock, 1, "stl"},
+        {"recording", recording, 0, "ipb"},
+        {"recording, all files chosen", recording, 1, "ipb"},
+        {"recording, no filter chosen", recording, 7, "ipb"},
+        {"second type chosen", meshes, 1, "txt"},
+        {"default before the first type", meshes, 5, "obj"},
+        {"nothing names one", anything, 0, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(platform::SaveExtension(c.request, c.chosen), c.extension);
+    }
+}
+
 TEST(FileChooser, ScriptAnswersInOrderThenCancels) {
     platform::ScriptedFileChooser chooser({"/tmp/a.ipb", std::nullopt});
     const platform::FileRequest save{platform::FileDialogKind::Save, "In Process Binaries (*.ipb)|*.ipb|",

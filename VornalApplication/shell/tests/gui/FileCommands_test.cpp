@@ -1,9 +1,13 @@
 #include "ShellFixture.h"
 
 #include "twVNCommands.h"
+#include "twVNWxUserMessages.h"
 
+#include <wx/filedlg.h>
 #include <wx/menu.h>
+#include <wx/modalhook.h>
 
+#include <filesystem>
 #include <fstream>
 
 namespace {
@@ -109,6 +113,85 @@ TEST_F(FileCommandsTest, TheRecordItemStartsAndStopsARecordingAndSaysWhichItWill
     Frame().SendCommand(Command::UtilitiesRecord);
     EXPECT_FALSE(library.recording);
     EXPECT_EQ(chooser->Requests().size(), 1u);
+}
+
+// What the user does in the toolkit's save dialog: picks one of its file types, types a name in a
+// folder and presses Save once the dialog shows.
+class TypedInSaveDialog : public wxModalDialogHook {
+public:
+    TypedInSaveDialog(std::filesystem::path folder, std::string name, int fileType)
+        : m_folder(std::move(folder)), m_name(std::move(name)), m_fileType(fileType) {
+        Register();
+        m_save.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
+            wxCommandEvent save(wxEVT_BUTTON, wxID_OK);
+            save.SetEventObject(m_dialog);
+            m_dialog->GetEventHandler()->ProcessEvent(save);
+        });
+    }
+    ~TypedInSaveDialog() override { Unregister(); }
+
+    int shown = 0;
+
+protected:
+    int Enter(wxDialog* dialog) override {
+        auto* files = dynamic_cast<wxFileDialog*>(dialog);
+        if (files == nullptr)
+            return wxID_CANCEL;
+        // The toolkit's file dialog enters twice, once as a file dialog and once as a dialog.
+        if (files == m_dialog)
+            return wxID_NONE;
+        ++shown;
+        m_dialog = files;
+        files->SetFilterIndex(m_fileType);
+        files->SetDirectory(m_folder.string());
+        files->SetFilename(wxString::FromUTF8(m_name));
+        m_save.StartOnce(300);
+        return wxID_NONE;
+    }
+    void Exit(wxDialog*) override {}
+
+private:
+    std::filesystem::path m_folder;
+    std::string m_name;
+    int m_fileType;
+    wxFileDialog* m_dialog = nullptr;
+    wxTimer m_save;
+};
+
+TEST_F(FileCommandsTest, ASaveDialogAddsItsExtensionToANameTypedWithout) {
+    ASSERT_TRUE(Start(wxString(), misc::twstring(L"twVornal.dll")));
+    ASSERT_TRUE(OpenExample("milling_cube.nc"));
+    platform::SetFileChooser(std::make_shared<twVNWxFileChooser>());
+    const struct {
+        const char* name;
+        int command;
+        std::string typed;
+        int fileType;
+        std::string saved;
+    } cases[] = {
+        {"simulation", Command::FileSaveAs, "part", 0, "part.vnap"},
+        {"stock", Command::UtilitiesExportStock, "stock", 0, "stock.stl"},
+        {"stock as any file", Command::UtilitiesExportStock, "other", 1, "other.stl"},
+        {"recording", Command::UtilitiesRecord, "calls", 0, "calls.ipb"},
+        {"recording as any file", Command::UtilitiesRecord, "more", 1, "more.ipb"},
+        {"a name with an extension", Command::UtilitiesRecord, "calls.log", 0, "calls.log"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::filesystem::path out = folder.Path() / c.name;
+        std::filesystem::create_directories(out);
+        TypedInSaveDialog dialog(out, c.typed, c.fileType);
+        Frame().SendCommand(c.command);
+        Pump();
+        // The second Record ends the recording.
+        if (c.command == Command::UtilitiesRecord)
+            Frame().SendCommand(c.command);
+        EXPECT_EQ(dialog.shown, 1);
+        std::vector<std::string> written;
+        for (const auto& entry : std::filesystem::directory_iterator(out))
+            written.push_back(entry.path().filename().string());
+        EXPECT_EQ(written, std::vector<std::string>{c.saved});
+    }
 }
 
 TEST_F(FileCommandsTest, ClosingTheWindowClosesTheDocument) {
