@@ -13,6 +13,7 @@
 #include "twVNSimulationPropertiesBar.h"
 #include "twVNSimulationTreeBar.h"
 #include "twVNSliderProgressBar.h"
+#include "twVNTabArt.h"
 #include "twVNViewWindow.h"
 #include "twVNWindowPlacement.h"
 
@@ -335,25 +336,25 @@ bool CMainFrame::CreateBars() {
         return false;
 
     // Each tree bar and its properties bar share one pane as tabs; the properties tab is added
-    // without being made the active one.
+    // without being made the active one. A tab takes the width its title needs (twVNTabArt), not a
+    // fixed share of the pane, which cut the titles.
     m_simulationGroup = new wxAuiNotebook(this, wxID_ANY, wxDefaultPosition, wxSize(200, 200),
-                                          wxAUI_NB_BOTTOM | wxAUI_NB_TAB_MOVE | wxAUI_NB_TAB_FIXED_WIDTH);
+                                          wxAUI_NB_BOTTOM | wxAUI_NB_TAB_MOVE);
     m_simulationTreeBar =
         new twVNSimulationTreeBar(m_simulationGroup, Command::SimulationTreeBar, "Simulation tree", treeIcon);
     m_simulationPropertiesBar = new twVNSimulationPropertiesBar(
         m_simulationGroup, Command::SimulationPropertiesBar, "Simulation properties ", propertiesIcon);
-    m_simulationGroup->AddPage(m_simulationTreeBar, m_simulationTreeBar->GetTitle(), true, treeIcon);
-    m_simulationGroup->AddPage(m_simulationPropertiesBar, m_simulationPropertiesBar->GetTitle(), false,
-                               propertiesIcon);
+    InsertTab(m_simulationGroup, 0, m_simulationTreeBar, true);
+    InsertTab(m_simulationGroup, 1, m_simulationPropertiesBar, false);
 
     m_kinematicGroup = new wxAuiNotebook(this, wxID_ANY, wxDefaultPosition, wxSize(200, 200),
-                                         wxAUI_NB_BOTTOM | wxAUI_NB_TAB_MOVE | wxAUI_NB_TAB_FIXED_WIDTH);
+                                         wxAUI_NB_BOTTOM | wxAUI_NB_TAB_MOVE);
     m_kinematicTreeBar =
         new twVNKinematicTreeBar(m_kinematicGroup, Command::KinematicTreeBar, "Kinematic tree", treeIcon);
     m_nodePropertiesBar = new twVNNodePropertiesBar(m_kinematicGroup, Command::NodePropertiesBar,
                                                     "Node properties ", propertiesIcon);
-    m_kinematicGroup->AddPage(m_kinematicTreeBar, m_kinematicTreeBar->GetTitle(), true, treeIcon);
-    m_kinematicGroup->AddPage(m_nodePropertiesBar, m_nodePropertiesBar->GetTitle(), false, propertiesIcon);
+    InsertTab(m_kinematicGroup, 0, m_kinematicTreeBar, true);
+    InsertTab(m_kinematicGroup, 1, m_nodePropertiesBar, false);
 
     for (wxAuiNotebook* group : {m_simulationGroup, m_kinematicGroup})
         group->Bind(wxEVT_AUINOTEBOOK_PAGE_CHANGED, [this, group](wxAuiNotebookEvent& event) {
@@ -419,6 +420,11 @@ bool CMainFrame::CreateBars() {
     return true;
 }
 
+void CMainFrame::InsertTab(wxAuiNotebook* group, std::size_t index, twVNDockingBar* bar, bool select) {
+    group->InsertPage(index, bar, bar->GetTitle(), select, bar->GetIcon());
+    group->SetPageToolTip(index, bar->GetTitle());
+}
+
 void CMainFrame::UpdateGroupCaption(wxAuiNotebook* group) {
     const int selection = group->GetSelection();
     if (selection == wxNOT_FOUND)
@@ -481,7 +487,7 @@ void CMainFrame::ShowBar(int controlNumber, bool show) {
         if (show && index == wxNOT_FOUND) {
             // The tree tab stays in front of its properties tab.
             const bool tree = bar == m_simulationTreeBar || bar == m_kinematicTreeBar;
-            group->InsertPage(tree ? 0 : group->GetPageCount(), bar, bar->GetTitle(), false, bar->GetIcon());
+            InsertTab(group, tree ? 0 : group->GetPageCount(), bar, false);
             bar->Show();
         } else if (!show && index != wxNOT_FOUND) {
             group->RemovePage(static_cast<size_t>(index));
@@ -847,7 +853,7 @@ void CMainFrame::ApplyLook(const twVNLook& look) {
         for (wxAuiToolBar* toolbar : {m_mainToolBar, m_simulationToolBar})
             toolbar->SetArtProvider(new wxAuiDefaultToolBarArt);
         for (wxAuiNotebook* group : {m_simulationGroup, m_kinematicGroup})
-            group->SetArtProvider(new wxAuiDefaultTabArt);
+            group->SetArtProvider(new twVNTabArt);
         SetBackgroundColour(wxNullColour);
         if (GetStatusBar() != nullptr) {
             GetStatusBar()->SetBackgroundColour(wxNullColour);
@@ -872,7 +878,7 @@ void CMainFrame::ApplyLook(const twVNLook& look) {
         for (wxAuiToolBar* toolbar : {m_mainToolBar, m_simulationToolBar})
             toolbar->SetArtProvider(new twVNToolBarArt(LookColour(look.toolbar)));
         for (wxAuiNotebook* group : {m_simulationGroup, m_kinematicGroup}) {
-            auto* tabArt = new wxAuiGenericTabArt;
+            auto* tabArt = new twVNTabArt;
             tabArt->SetColour(LookColour(look.inactiveTab));
             tabArt->SetActiveColour(LookColour(look.activeTab));
             group->SetArtProvider(tabArt);

@@ -126,6 +126,8 @@ private:
     void SaveLayout();
     twVNDockingBar* FindBar(int controlNumber) const;
     wxAuiNotebook* GroupOf(const twVNDockingBar* bar) const;
+    // A bar as a tab of its group, its title also the tab's tooltip.
+    static void InsertTab(wxAuiNotebook* group, std::size_t index, twVNDockingBar* bar, bool select);
     void UpdateGroupCaption(wxAuiNotebook* group);
     void ShutDown();
 

@@ -1,13 +1,16 @@
-// The layout a user works in at the default window size and in a small window: the grids' names in
-// full, the view never squeezed out by the side bars.
+// The layout a user works in at the default window size and in a small window: the grids' names and
+// the side panes' tab titles in full, the view never squeezed out by the side bars.
 
 #include "ShellFixture.h"
 
+#include "twVNKinematicTreeBar.h"
 #include "twVNNodePropertiesBar.h"
 #include "twVNPropertyGrid.h"
 #include "twVNSimulationPropertiesBar.h"
+#include "twVNSimulationTreeBar.h"
 #include "twVNViewWindow.h"
 
+#include <wx/aui/auibook.h>
 #include <wx/dcclient.h>
 #include <wx/propgrid/propgrid.h>
 
@@ -46,6 +49,62 @@ protected:
         EXPECT_GE(grid.GetClientSize().x - line, 60);
     }
 };
+
+// Each tab of a side pane's group shows its title whole, with its icon, or its icon alone: as wide as
+// the toolkit's own tabs are for the one or the other, never cut between. The tab in front keeps its
+// title whenever the strip has room for it beside the others' icons; with room for every title, all
+// show theirs.
+void ExpectWholeTitlesOrIcons(wxAuiNotebook& group, const wxString& front) {
+    SCOPED_TRACE(front.utf8_string());
+    wxAuiTabCtrl* strip = nullptr;
+    for (wxWindow* child : group.GetChildren())
+        if (auto* tabs = dynamic_cast<wxAuiTabCtrl*>(child); tabs != nullptr && tabs->IsShown())
+            strip = tabs;
+    ASSERT_NE(strip, nullptr);
+    wxClientDC dc(strip);
+    wxAuiGenericTabArt toolkit;
+    const auto width = [&](const wxString& caption, const wxBitmapBundle& icon) {
+        int extent = 0;
+        return toolkit.GetTabSize(dc, strip, caption, icon, true, wxAUI_BUTTON_STATE_HIDDEN, &extent).x;
+    };
+    const int room = strip->GetClientSize().x - toolkit.GetIndentSize();
+    const wxAuiNotebookPageArray& pages = strip->GetPages();
+    int titles = 0;
+    int icons = 0;
+    for (std::size_t i = 0; i < pages.GetCount(); ++i) {
+        titles += width(pages.Item(i).caption, pages.Item(i).bitmap);
+        icons += width(wxString(), pages.Item(i).bitmap);
+    }
+    for (std::size_t i = 0; i < pages.GetCount(); ++i) {
+        const wxAuiNotebookPage& page = pages.Item(i);
+        SCOPED_TRACE(page.caption.utf8_string());
+        const int title = width(page.caption, page.bitmap);
+        const int icon = width(wxString(), page.bitmap);
+        EXPECT_TRUE(page.rect.width == title || page.rect.width == icon) << page.rect.width;
+        EXPECT_LE(page.rect.GetRight(), strip->GetClientSize().x);
+        if (titles <= room || (page.active && title + icons - icon <= room)) {
+            EXPECT_EQ(page.rect.width, title);
+        }
+    }
+}
+
+TEST_F(LayoutTest, TheSidePanesTabsShowWholeTitlesOrIconsAtEveryWidth) {
+    wxAuiNotebook* simulation = dynamic_cast<wxAuiNotebook*>(Frame().GetSimulationTreeBar()->GetParent());
+    wxAuiNotebook* kinematic = dynamic_cast<wxAuiNotebook*>(Frame().GetKinematicTreeBar()->GetParent());
+    ASSERT_NE(simulation, nullptr);
+    ASSERT_NE(kinematic, nullptr);
+    // A small window, the default one, a wide one.
+    for (const wxSize size : {wxSize(640, 560), Frame().GetClientSize(), wxSize(1260, 900)}) {
+        SCOPED_TRACE(wxString::Format("%dx%d", size.x, size.y).utf8_string());
+        Frame().SetClientSize(size);
+        for (wxAuiNotebook* group : {simulation, kinematic})
+            for (std::size_t front = 0; front < group->GetPageCount(); ++front) {
+                group->SetSelection(front);
+                RunLoop();
+                ExpectWholeTitlesOrIcons(*group, group->GetPageText(front));
+            }
+    }
+}
 
 TEST_F(LayoutTest, AtTheDefaultSizeTheGridsShowTheirNamesInFull) {
     ExpectNamesInFull(Frame().GetSimulationPropertiesBar()->GetGrid(), "Simulation properties");
