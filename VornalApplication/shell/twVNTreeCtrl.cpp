@@ -2,6 +2,7 @@
 
 #include "MainFrm.h"
 #include "twVNDockingBar.h"
+#include "twVNImages.h"
 #include "twVNLooks.h"
 
 #include "document/VornalApplicationDoc.h"
@@ -338,24 +339,29 @@ wxImageList* MakeTreeImages(int count) {
 }
 
 wxBitmap MakeTreeBackground() {
-    wxImage image(128, 96);
-    image.InitAlpha();
-    std::fill_n(image.GetAlpha(), 128 * 96, 0);
-    wxBitmap bitmap(image);
-    {
-        wxMemoryDC dc(bitmap);
-        std::unique_ptr<wxGraphicsContext> gc(wxGraphicsContext::Create(dc));
-        if (gc) {
-            // A faint machine axis cross and a milled pocket, pale enough that text stays readable.
-            const wxColour line(120, 140, 170, 40);
-            gc->SetPen(wxPen(line, 2));
-            gc->SetBrush(wxBrush(wxColour(120, 140, 170, 22)));
-            gc->DrawRoundedRectangle(30, 34, 80, 50, 10);
-            gc->DrawEllipse(54, 46, 26, 26);
-            gc->StrokeLine(20, 88, 20, 20);
-            gc->StrokeLine(20, 88, 120, 88);
-            gc->StrokeLine(20, 88, 4, 94);
+    // The program's emblem, doubled and so pale that the entries above it stay readable: a picture
+    // that reads as the program's mark, not as a box left over from some drawing.
+    constexpr int Width = 128;
+    constexpr int Height = 96;
+    constexpr double Strength = 0.16;
+    wxImage picture(Width, Height);
+    picture.InitAlpha();
+    std::fill_n(picture.GetAlpha(), Width * Height, 0);
+    const wxBitmap emblem = ShellBitmap("application.png");
+    if (!emblem.IsOk())
+        return wxBitmap(picture);
+    wxImage large = emblem.ConvertToImage();
+    large.Rescale(large.GetWidth() * 2, large.GetHeight() * 2, wxIMAGE_QUALITY_NEAREST);
+    if (!large.HasAlpha())
+        large.InitAlpha();
+    const wxPoint at(Width - large.GetWidth(), Height - large.GetHeight());
+    for (int y = 0; y < large.GetHeight(); ++y)
+        for (int x = 0; x < large.GetWidth(); ++x) {
+            if (at.x + x < 0 || at.y + y < 0)
+                continue;
+            picture.SetRGB(at.x + x, at.y + y, large.GetRed(x, y), large.GetGreen(x, y), large.GetBlue(x, y));
+            picture.SetAlpha(at.x + x, at.y + y,
+                             static_cast<unsigned char>(std::lround(large.GetAlpha(x, y) * Strength)));
         }
-    }
-    return bitmap;
+    return wxBitmap(picture);
 }
