@@ -8,6 +8,7 @@
 #include <wx/msgdlg.h>
 // After the toolkit's own box, on which it builds.
 #include <wx/generic/msgdlgg.h>
+#include <wx/settings.h>
 #include <wx/window.h>
 
 #include <cstdint>
@@ -39,18 +40,56 @@ wxWindow* Owner() {
     return top != nullptr && top->IsShown() && !top->IsBeingDeleted() ? top : nullptr;
 }
 
+// The message box of the program: the toolkit's own box, which lays itself out with the toolkit
+// (the desktop's native box sizes itself to its text alone, and the window manager then cuts its
+// title to "VornalA...lication"). It is made wide enough for its title beside the window manager's
+// icon and buttons, and it is left with Escape or the window's close button as the native box is:
+// with wxID_CANCEL, whatever its buttons.
+class twVNMessageBox : public wxGenericMessageDialog {
+public:
+    twVNMessageBox(wxWindow* owner, const std::string& title, const std::string& text, long style)
+        : wxGenericMessageDialog(owner, wxString::FromUTF8(text), wxString::FromUTF8(title), style) {
+        Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) {
+            if (event.GetKeyCode() == WXK_ESCAPE && IsModal())
+                EndModal(wxID_CANCEL);
+            else
+                event.Skip();
+        });
+        Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent& event) {
+            if (IsModal())
+                EndModal(wxID_CANCEL);
+            else
+                event.Skip();
+        });
+    }
+
+    // The width a box needs for its title: the title in bold with room for the window manager's
+    // icon and three buttons, each about as wide as the title bar is high.
+    static int TitleWidth(const wxTopLevelWindow& box) {
+        const wxFont bold = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT).Bold();
+        int width = 0;
+        int height = 0;
+        box.GetTextExtent(box.GetTitle(), &width, &height, nullptr, nullptr, &bold);
+        return width * 5 / 4 + 8 * height;
+    }
+
+    bool Show(bool show = true) override {
+        // The toolkit has laid the box out (and centred it) by now; before it shows, it is widened.
+        if (show && !IsShown() && GetSize().x < TitleWidth(*this)) {
+            SetSize(TitleWidth(*this), GetSize().y);
+            Centre(wxBOTH | wxCENTER_FRAME);
+        }
+        return wxGenericMessageDialog::Show(show);
+    }
+};
+
 // A box runs over the main window when there is one. Without (at start-up, before the window
-// exists) the toolkit's own box would go wherever the window manager, or none, puts a new window:
-// the box drawn by the toolkit itself is centred on the screen instead.
+// exists) it is centred on the screen: a new window would go wherever the window manager, or none,
+// puts it.
 template <class Configure>
 int RunBox(const std::string& title, const std::string& text, long style, Configure&& configure) {
-    if (wxWindow* owner = Owner()) {
-        wxMessageDialog box(owner, wxString::FromUTF8(text), wxString::FromUTF8(title), style);
-        configure(box);
-        return box.ShowModal();
-    }
-    wxGenericMessageDialog box(nullptr, wxString::FromUTF8(text), wxString::FromUTF8(title),
-                               style | wxCENTRE);
+    wxWindow* owner = Owner();
+    twVNMessageBox box(owner, title, text, owner != nullptr ? style : style | wxCENTRE);
     configure(box);
     return box.ShowModal();
 }

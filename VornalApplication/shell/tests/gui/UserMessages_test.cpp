@@ -13,6 +13,8 @@
 
 #include <wx/modalhook.h>
 #include <wx/msgdlg.h>
+#include <wx/settings.h>
+#include <wx/timer.h>
 
 #include <optional>
 #include <string>
@@ -101,6 +103,84 @@ TEST_F(WxUserMessagesTest, DefaultButtonsAndBoxesLeftWithoutAButton) {
                 *hook.style & (wxCANCEL_DEFAULT | wxNO_DEFAULT | wxOK_DEFAULT | wxYES_DEFAULT);
             // wxOK_DEFAULT and wxYES_DEFAULT are 0: the first button.
             EXPECT_EQ(defaults, c.defaultStyle);
+        }
+    }
+}
+
+// Lets every box show, then measures it and leaves it as the user does: with Escape or with the
+// window's close button.
+class LeavingHook : public wxModalDialogHook {
+public:
+    enum class Way { Escape, CloseButton };
+
+    explicit LeavingHook(Way way) : way_(way) {
+        Register();
+        timer_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { Leave(); });
+    }
+    ~LeavingHook() override { Unregister(); }
+
+    int width = 0;
+    // What the title needs at the least: its text in bold, and beside it the window manager's icon
+    // and buttons, each at least as wide as the title's text is high.
+    int titleNeeds = 0;
+
+protected:
+    int Enter(wxDialog* dialog) override {
+        if (dialog != box_) {
+            box_ = dialog;
+            timer_.StartOnce(200);
+        }
+        return wxID_NONE;
+    }
+    void Exit(wxDialog*) override {}
+
+private:
+    void Leave() {
+        width = box_->GetSize().x;
+        const wxFont bold = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT).Bold();
+        int text = 0;
+        int height = 0;
+        box_->GetTextExtent(box_->GetTitle(), &text, &height, nullptr, nullptr, &bold);
+        titleNeeds = text + 4 * height;
+        if (way_ == Way::Escape) {
+            wxKeyEvent escape(wxEVT_CHAR_HOOK);
+            escape.m_keyCode = WXK_ESCAPE;
+            escape.SetEventObject(box_);
+            box_->GetEventHandler()->ProcessEvent(escape);
+        } else {
+            box_->Close();
+        }
+    }
+
+    Way way_;
+    wxDialog* box_ = nullptr;
+    wxTimer timer_;
+};
+
+TEST_F(WxUserMessagesTest, ABoxShowsItsWholeTitleAndEscapeOrTheCloseButtonLeaveIt) {
+    twVNWxUserMessages messages;
+    for (const bool mainWindow : {false, true}) {
+        if (mainWindow) {
+            ASSERT_TRUE(Start());
+        }
+        for (const LeavingHook::Way way : {LeavingHook::Way::Escape, LeavingHook::Way::CloseButton}) {
+            SCOPED_TRACE(std::string(way == LeavingHook::Way::Escape ? "Escape" : "close button") +
+                         (mainWindow ? " over the main window" : " before it"));
+            {
+                LeavingHook hook(way);
+                EXPECT_EQ(messages.AskYesNo("VornalApplication",
+                                            "Add toolpath \n\nmilling_cube.nc\n\nto current simulation ?",
+                                            MessageIcon::Question, Answer::Yes, Dismissal::Distinct),
+                          Answer::Dismissed);
+                EXPECT_GE(hook.width, hook.titleNeeds);
+            }
+            {
+                LeavingHook hook(way);
+                EXPECT_EQ(messages.AskOkCancel("VornalApplication", "Quit application?", MessageIcon::Warning,
+                                               Answer::Ok),
+                          Answer::Cancel);
+                EXPECT_GE(hook.width, hook.titleNeeds);
+            }
         }
     }
 }
