@@ -9,10 +9,11 @@
 #include "twVNWxUserMessages.h"
 
 #include "document/AppTrace.h"
-#include "document/SettingsKeys.h"
 #include "document/VornalApplicationDoc.h"
 
 #include "misc/twException.h"
+
+#include "twBuildInfo.h"
 
 #include <wx/button.h>
 #include <wx/clipbrd.h>
@@ -74,17 +75,11 @@ public:
     }
 };
 
-wxString BuildInformation(const CVornalApplicationDoc& document) {
-    wxString text;
-    for (std::wstring_view key : {SettingsKeys::Revision, SettingsKeys::BuildDate, SettingsKeys::Buildpath}) {
-        try {
-            text += wxString(document.m_settings.Get(key).ToText().c_str()) + "\n";
-        } catch (...) {
-            // A setting that cannot be shown leaves its line out.
-        }
-    }
-    text.Trim();
-    return text;
+// Which program this is: its version, the commit it was built from, when and for what it was built.
+wxString BuildInformation() {
+    return wxString::Format("Version %s\nCommit %s\nBuilt %d.%d.%d for %s", BuildInfo::Version,
+                            BuildInfo::Commit, BuildInfo::Day, BuildInfo::Month, BuildInfo::Year,
+                            BuildInfo::Platform);
 }
 
 // A request to end from outside (a session ending, kill, Ctrl+C in the terminal) closes the window
@@ -417,8 +412,6 @@ void CVornalApplicationApp::CloseDocument() {
 }
 
 void CVornalApplicationApp::OnAppAbout() {
-    if (!m_document)
-        return;
-    CAboutDlg dialog(m_frame, BuildInformation(*m_document));
+    CAboutDlg dialog(m_frame, BuildInformation());
     dialog.ShowModal();
 }

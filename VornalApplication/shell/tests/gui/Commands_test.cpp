@@ -3,6 +3,8 @@
 #include "twVNCommands.h"
 #include "twVNOutputBar.h"
 
+#include "twBuildInfo.h"
+
 #include <wx/aui/auibar.h>
 #include <wx/clipbrd.h>
 #include <wx/dataobj.h>
@@ -156,7 +158,13 @@ TEST_F(CommandsTest, AboutShowsTheProgramAndItsBuild) {
     ASSERT_EQ(dialogs.titles.size(), 1u);
     EXPECT_EQ(dialogs.titles[0], "About VornalApplication");
     EXPECT_NE(dialogs.texts[0].Find("VornalApplication"), wxNOT_FOUND);
-    EXPECT_NE(dialogs.texts[0].Find("Revision: "), wxNOT_FOUND) << dialogs.texts[0];
+    // The program's version and the commit it was built from, not where it was built.
+    EXPECT_NE(dialogs.texts[0].Find(wxString("Version ") + BuildInfo::Version), wxNOT_FOUND)
+        << dialogs.texts[0];
+    EXPECT_NE(dialogs.texts[0].Find(wxString("Commit ") + BuildInfo::Commit), wxNOT_FOUND)
+        << dialogs.texts[0];
+    EXPECT_EQ(dialogs.texts[0].Find(BuildInfo::SourceAddress), wxNOT_FOUND) << dialogs.texts[0];
+    EXPECT_EQ(dialogs.texts[0].Find("/libraries/misc"), wxNOT_FOUND) << dialogs.texts[0];
 }
 
 } // namespace
