@@ -11,6 +11,11 @@
 
 #include <gmock/gmock.h>
 
+#include <wx/aui/auibook.h>
+#include <wx/textctrl.h>
+#include <wx/uiaction.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -52,7 +57,31 @@ private:
     int m_saved = -1;
 };
 
-class ToolkitWarningsTest : public ShellFixture {};
+class ToolkitWarningsTest : public ShellFixture {
+protected:
+    // The operation's start typed into the grid as the user does: the properties tab in front, the
+    // item chosen, the value typed over the old one and Return pressed.
+    static void TypeOperationStart(twVNSimulationPropertiesBar& bar, const char* value) {
+        auto* group = dynamic_cast<wxAuiNotebook*>(bar.GetParent());
+        ASSERT_NE(group, nullptr);
+        group->SetSelection(static_cast<size_t>(group->GetPageIndex(&bar)));
+        Pump(10);
+        const twGridItem* start = bar.GetModel().Grid().FindProperty(L"Operation Start Time");
+        ASSERT_NE(start, nullptr) << "no operation at the selected synchronous position";
+        wxPropertyGrid& grid = *bar.GetGrid().GetGrid();
+        ASSERT_TRUE(grid.SelectProperty(bar.GetGrid().PropertyOf(start), true));
+        Pump(5);
+        wxTextCtrl* editor = grid.GetEditorTextCtrl();
+        ASSERT_NE(editor, nullptr);
+        editor->SetFocus();
+        editor->SelectAll();
+        Pump(5);
+        wxUIActionSimulator keyboard;
+        keyboard.Text(value);
+        keyboard.Char(WXK_RETURN);
+        Pump(20);
+    }
+};
 
 TEST_F(ToolkitWarningsTest, StartOpenPlayEditAndCloseWriteNoToolkitWarning) {
     StandardErrorCapture capture(folder.Path() / "stderr.txt");
@@ -69,6 +98,25 @@ TEST_F(ToolkitWarningsTest, StartOpenPlayEditAndCloseWriteNoToolkitWarning) {
     ASSERT_NE(property, nullptr);
     EXPECT_TRUE(bar.GetGrid().GetGrid()->ChangePropertyValue(property, wxVariant(2L)));
     Pump();
+
+    // An operation's start, typed, which rebuilds the grid it was typed in: its group is shown with
+    // the synchronous position it belongs to, as a click on the position in the tree selects it.
+    const std::vector<Vornal::vnSynchronousPosition>* positions =
+        Doc().GetManager()->GetSynchronousPositions();
+    ASSERT_NE(positions, nullptr);
+    const auto withOperation =
+        std::find_if(positions->begin(), positions->end(), [](const Vornal::vnSynchronousPosition& position) {
+            return !position.GetOperationIDs().empty();
+        });
+    ASSERT_NE(withOperation, positions->end());
+    const Vornal::vnOperationID operation = withOperation->GetOperationIDs().front();
+    SimulationIndex index = Doc().GetCurrentIndex();
+    index.time = withOperation->GetPosition();
+    Doc().SetCurrentIndex(index);
+    Frame().UpdateUIProperties(index);
+    Pump();
+    TypeOperationStart(bar, "7");
+    EXPECT_EQ(Doc().GetManager()->GetOperationStartTime(operation), 7.0f);
     Stop();
 
     const std::string written = capture.Stop();
