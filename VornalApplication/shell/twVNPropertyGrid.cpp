@@ -34,6 +34,14 @@ public:
     }
 };
 
+// The toolkit's grid, which keeps a closed in-place editor hidden until its next idle cycle. A
+// rebuild can scroll the grid, and the toolkit moves every child as it scrolls, a hidden one too,
+// which it reports as a critical fault: the rebuild drops the closed editors first.
+class twVNGridCanvas : public wxPropertyGrid {
+public:
+    void DropClosedEditors() { DeletePendingObjects(); }
+};
+
 wxString Text(const misc::twstring& text) {
     return wxString(text.c_str());
 }
@@ -164,10 +172,10 @@ bool DocumentAcceptsEdits() {
 
 twVNPropertyGrid::twVNPropertyGrid(wxWindow* parent, twPropertyGrid& model, ChangeHandler onChange,
                                    EditGate canEdit)
-    : wxPropertyGridManager(parent, wxID_ANY, wxDefaultPosition, wxSize(200, 200),
-                            wxPG_DESCRIPTION | wxTAB_TRAVERSAL),
-      m_model(model), m_onChange(std::move(onChange)), m_canEdit(std::move(canEdit)),
+    : m_model(model), m_onChange(std::move(onChange)), m_canEdit(std::move(canEdit)),
       m_shownGeneration(model.GetGeneration()) {
+    // Made in two steps so that the toolkit makes its grid through CreatePropertyGrid below.
+    Create(parent, wxID_ANY, wxDefaultPosition, wxSize(200, 200), wxPG_DESCRIPTION | wxTAB_TRAVERSAL);
     // The toolkit makes its description area at the grid's first resize, laid out with a width it
     // has not measured yet (negative): made here, with the size the grid has.
     const wxSize size = GetClientSize();
@@ -258,13 +266,18 @@ void twVNPropertyGrid::RequestRebuild() {
     wxWakeUpIdle();
 }
 
+wxPropertyGrid* twVNPropertyGrid::CreatePropertyGrid() const {
+    return new twVNGridCanvas();
+}
+
 void twVNPropertyGrid::Rebuild() {
     m_rebuilding = true;
-    wxPropertyGrid* grid = GetGrid();
+    auto* grid = static_cast<twVNGridCanvas*>(GetGrid());
     // An unfinished in-place edit is dropped, not taken over into a property that is going.
     grid->EditorsValueWasNotModified();
     Freeze();
     ClearPage(0);
+    grid->DropClosedEditors();
     m_shown.clear();
     m_shownGeneration = m_model.GetGeneration();
     for (std::size_t i = 0; i < m_model.GetPropertyCount(); ++i)

@@ -61,6 +61,7 @@ private:
         std::optional<bool> expanded;
     };
 
+    wxPropertyGrid* CreatePropertyGrid() const override;
     bool Busy() const;
     void Rebuild();
     void Append(twGridItem& item, wxPGProperty* parent);

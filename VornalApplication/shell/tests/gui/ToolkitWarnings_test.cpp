@@ -61,14 +61,22 @@ class ToolkitWarningsTest : public ShellFixture {
 protected:
     // The operation's start typed into the grid as the user does: the properties tab in front, the
     // item chosen, the value typed over the old one and Return pressed.
-    static void TypeOperationStart(twVNSimulationPropertiesBar& bar, const char* value) {
+    static void TypeOperationStart(twVNSimulationPropertiesBar& bar, const Vornal::vnOperationID& operation,
+                                   const char* value) {
         auto* group = dynamic_cast<wxAuiNotebook*>(bar.GetParent());
         ASSERT_NE(group, nullptr);
         group->SetSelection(static_cast<size_t>(group->GetPageIndex(&bar)));
         Pump(10);
-        const twGridItem* start = bar.GetModel().Grid().FindProperty(L"Operation Start Time");
+        Properties ofOperation;
+        ofOperation.Set(SettingsKeys::ItemOperation, operation.GetID());
+        const twGridItem* start = bar.GetModel().Grid().FindProperty(
+            misc::twstring(SettingsKeys::OperationStartTime), &ofOperation);
         ASSERT_NE(start, nullptr) << "no operation at the selected synchronous position";
         wxPropertyGrid& grid = *bar.GetGrid().GetGrid();
+        // Scrolled to its end, as a user scrolls down to the operations: the grid built after the
+        // edit is shorter, and the toolkit scrolls it back while the closed editor still exists.
+        grid.Scroll(-1, grid.GetScrollRange(wxVERTICAL));
+        Pump(5);
         ASSERT_TRUE(grid.SelectProperty(bar.GetGrid().PropertyOf(start), true));
         Pump(5);
         wxTextCtrl* editor = grid.GetEditorTextCtrl();
@@ -101,21 +109,25 @@ TEST_F(ToolkitWarningsTest, StartOpenPlayEditAndCloseWriteNoToolkitWarning) {
 
     // An operation's start, typed, which rebuilds the grid it was typed in: its group is shown with
     // the synchronous position it belongs to, as a click on the position in the tree selects it.
+    // The position between the two operations shows both; the grid after the edit shows the
+    // position at the second one's new end, with that operation alone.
     const std::vector<Vornal::vnSynchronousPosition>* positions =
         Doc().GetManager()->GetSynchronousPositions();
     ASSERT_NE(positions, nullptr);
     const auto withOperation =
-        std::find_if(positions->begin(), positions->end(), [](const Vornal::vnSynchronousPosition& position) {
-            return !position.GetOperationIDs().empty();
-        });
+        std::max_element(positions->begin(), positions->end(),
+                         [](const Vornal::vnSynchronousPosition& a, const Vornal::vnSynchronousPosition& b) {
+                             return a.GetOperationIDs().size() < b.GetOperationIDs().size();
+                         });
     ASSERT_NE(withOperation, positions->end());
-    const Vornal::vnOperationID operation = withOperation->GetOperationIDs().front();
+    ASSERT_EQ(withOperation->GetOperationIDs().size(), 2u);
+    const Vornal::vnOperationID operation = withOperation->GetOperationIDs().back();
     SimulationIndex index = Doc().GetCurrentIndex();
     index.time = withOperation->GetPosition();
     Doc().SetCurrentIndex(index);
     Frame().UpdateUIProperties(index);
     Pump();
-    TypeOperationStart(bar, "7");
+    TypeOperationStart(bar, operation, "7");
     EXPECT_EQ(Doc().GetManager()->GetOperationStartTime(operation), 7.0f);
     Stop();
 
