@@ -1,5 +1,9 @@
 #include "twVornalInterface/vnMoveDef.h"
 
+#include "cadcam/twNumericConstants.h"
+
+#include <cmath>
+
 namespace Vornal {
 
 vnFrameDef::vnFrameDef()
@@ -18,6 +22,16 @@ misc::twstring vnFrameDefCircular::GetTypeName() const {
 
 misc::twstring vnFrameDefHelix::GetTypeName() const {
     return L"vnFrameDefHelix";
+}
+
+bool vnMoveLimits::IsHelixWithin(const vnFrameDefHelix& helix) {
+    // In radians as the library reads the sweep.
+    const double sweep = static_cast<double>(helix.sweepAngle) * cadcam::kDegreeToRadian;
+    const auto within = [](double value, double largest) {
+        return std::isfinite(value) && std::fabs(value) <= largest;
+    };
+    return within(sweep, largestSweep) && within(helix.heightChange, largestLength) &&
+           within(helix.radiusChange, largestLength);
 }
 
 vnMoveDef::~vnMoveDef() = default;

@@ -10,6 +10,7 @@
 #include "misc/twString.h"
 
 #include <cstdint>
+#include <numbers>
 
 namespace Vornal {
 
@@ -67,6 +68,18 @@ public:
     cadcam::twTPoint3d<float> normal;
     float heightChange;
     float radiusChange;
+};
+
+// The moves the library simulates: no coordinate, and no change of a helix's height or radius,
+// beyond a kilometre, and no sweep beyond ten thousand turns. The library refuses a move beyond them
+// when the move is played (AddMove takes it); the view draws no helix beyond them.
+struct vnMoveLimits {
+    static constexpr double largestLength = 1e6;                         // millimetres
+    static constexpr double largestSweep = 2.0 * std::numbers::pi * 1e4; // radians
+
+    // Whether the helix's sweep and its changes of height and radius are finite and within the
+    // limits; where its points lie is checked where it is played.
+    static bool IsHelixWithin(const vnFrameDefHelix& helix);
 };
 
 // One move of an operation. Type names: "vnMoveDefMill", "vnMoveDefTurn", "vnMoveDefWire"; readers

@@ -10,7 +10,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <exception>
+#include <memory>
 
 namespace {
 
@@ -52,10 +54,12 @@ Point TurnedUnit(const Vornal::vnOrigin& origin, const Point& v) {
 }
 
 // The sampling of a curved move fails alone: the trace says why and the rest of the path is drawn.
+// Whether the body ran through.
 template <class Body>
-void TracingSampleFailures(const wchar_t* where, Body&& body) {
+bool TracingSampleFailures(const wchar_t* where, Body&& body) {
     try {
         body();
+        return true;
     } catch (const std::exception& e) {
         AppTrace(L"EXCEPTION: " + misc::twstring(where) + L" " + misc::FromUtf8(e.what()));
     } catch (const misc::twException& e) {
@@ -64,9 +68,125 @@ void TracingSampleFailures(const wchar_t* where, Body&& body) {
         AppTrace(L"Some serious exception has occurred inside " + misc::twstring(where) +
                  L" catch all. Please check code.");
     }
+    return false;
+}
+
+// Window pixels that a unit of length at the point spans at most, or none for a point behind the eye:
+// the root of the summed squares of the window position's derivatives along the three axes.
+std::optional<double> PixelsPerUnit(const OglPathCache::WindowMapping& window, const Point& p) {
+    const std::array<double, 16>& m = window.clip;
+    const double w = m[3] * p.x + m[7] * p.y + m[11] * p.z + m[15];
+    if (!(w > 0.0)) {
+        return std::nullopt;
+    }
+    const double x = m[0] * p.x + m[4] * p.y + m[8] * p.z + m[12];
+    const double y = m[1] * p.x + m[5] * p.y + m[9] * p.z + m[13];
+    double sum = 0.0;
+    for (std::size_t axis = 0; axis < 3; ++axis) {
+        const std::size_t column = axis * 4;
+        const double dx = (m[column] * w - x * m[column + 3]) / (w * w) * window.size[0] / 2.0;
+        const double dy = (m[column + 1] * w - y * m[column + 3]) / (w * w) * window.size[1] / 2.0;
+        sum += dx * dx + dy * dy;
+    }
+    const double scale = std::sqrt(sum);
+    return std::isfinite(scale) ? std::optional<double>(scale) : std::nullopt;
 }
 
 } // namespace
+
+// ---- Helices ----
+
+// A helix's samples, emitted a part at a time: the step interpolator's poses, each emitted after the
+// one before it, no more of them than the window shows.
+class OglPathCache::HelixWalk {
+public:
+    // A failure of the sampling is traced, and the walk gives nothing.
+    HelixWalk(const Vornal::vnFrameDefHelix& frame, const Vornal::vnOrigin& origin, const Point& centre,
+              const Point& axis, const WindowMapping* window)
+        : previous_(Apply(origin, frame.startPosition)) {
+        VerifierUtil::twvPose start;
+        start.x = previous_.x;
+        start.y = previous_.y;
+        start.z = previous_.z;
+        start.orientation = QuaternionProduct(origin.rotation, frame.startOrientation);
+        const bool made = TracingSampleFailures(L"CVornalApplicationView::DrawPathHelix()", [&] {
+            // Steps as many times longer as the samples would be too many.
+            const auto make = [&](float longer) {
+                steps_.emplace(HelixLengthStep * longer, start, frame.sweepAngle, centre, axis,
+                               frame.heightChange, frame.radiusChange, 0.1f, HelixAngleStep * longer, true);
+            };
+            make(1.0f);
+            const std::size_t bound = SampleBound(*steps_, window);
+            for (int tries = 0; tries < 3 && static_cast<std::size_t>(steps_->GetStepCount()) > bound;
+                 ++tries) {
+                make(static_cast<float>(steps_->GetStepCount()) / static_cast<float>(bound) * 1.01f);
+            }
+            const float step = steps_->GetStep();
+            count_ = step != 0.0f ? std::fabs(std::trunc(1.0 / step)) : 0.0;
+        });
+        if (!made) {
+            steps_.reset();
+        }
+    }
+
+    bool IsDone() const { return !steps_; }
+
+    // Emits pairs of vertices until they reach the limit or the helix ends; how many it emitted. A
+    // failure of the sampling is traced and ends the walk.
+    std::size_t Walk(Sink& sink, std::size_t limit) {
+        std::size_t emitted = 0;
+        const bool walked = TracingSampleFailures(L"CVornalApplicationView::DrawPathHelix()", [&] {
+            VerifierUtil::twvPose pose;
+            float sweepStep = 0.0f;
+            float heightStep = 0.0f;
+            float radiusStep = 0.0f;
+            while (steps_ && emitted < limit) {
+                if (!(taken_ < count_ + 2.0) || !steps_->Next(pose, sweepStep, heightStep, radiusStep)) {
+                    steps_.reset();
+                    break;
+                }
+                taken_ += 1.0;
+                const Point position{pose.x, pose.y, pose.z};
+                sink.AddVertex(previous_);
+                sink.AddVertex(position);
+                emitted += 2;
+                previous_ = position;
+            }
+        });
+        if (!walked) {
+            steps_.reset();
+        }
+        return emitted;
+    }
+
+private:
+    using Interpolator = VerifierUtil::twvArcSweepCutStepInterpolator;
+
+    // How many samples of the helix the window shows at most; see MaximumCurveSamples.
+    static std::size_t SampleBound(Interpolator& steps, const WindowMapping* window) {
+        if (window == nullptr) {
+            return MaximumCurveSamples;
+        }
+        VerifierUtil::twvPose end;
+        steps.Interpolate(end, 1.0f);
+        const VerifierUtil::twvPose& start = steps.GetStartPose();
+        const std::optional<double> atStart = PixelsPerUnit(*window, {start.x, start.y, start.z});
+        const std::optional<double> atEnd = PixelsPerUnit(*window, {end.x, end.y, end.z});
+        if (!atStart || !atEnd) {
+            return MaximumCurveSamples;
+        }
+        const double pixels = std::fabs(static_cast<double>(steps.GetLength())) * std::max(*atStart, *atEnd);
+        if (!(pixels < static_cast<double>(MaximumCurveSamples))) {
+            return MaximumCurveSamples;
+        }
+        return std::max(MinimumCurveSamples, static_cast<std::size_t>(std::ceil(pixels)));
+    }
+
+    std::optional<Interpolator> steps_;
+    double count_ = 0.0;
+    double taken_ = 0.0;
+    Point previous_;
+};
 
 // ---- Reading the moves ----
 
@@ -75,20 +195,9 @@ OglPathCache::MoveReader::MoveReader(const Vornal::twVornalInterface& library,
     : library_(library), operation_(operation), tool_(library.GetOperationTool(operation)),
       count_(library.GetMoveCount(operation)) {}
 
-std::size_t OglPathCache::MoveReader::ReadNext(Sink& sink) {
-    const int i = next_++;
-    const Vornal::vnMoveID moveID(i);
-    const misc::twAutoPointer<Vornal::vnMoveDef> holder = library_.GetMove(operation_, moveID);
-    const Vornal::vnMoveDef& move = *holder;
-    sink.SetColour(MoveColour(move, Blue));
-    if (tool_.IsGreaterOrEqual(0)) {
-        origin_ = library_.GetToolContourAtMove(tool_, moveID, 0.0f);
-    }
-    const misc::twAutoPointer<Vornal::vnFrameDef> frame = move.GetFrame();
-    if (!frame) {
-        AppTrace(L"CVornalApplicationView::DrawPath() vnMoveDefMill has no frame.");
-        return 0;
-    }
+OglPathCache::MoveReader::~MoveReader() = default;
+
+std::size_t OglPathCache::MoveReader::ReadNext(Sink& sink, std::size_t limit, const WindowMapping* window) {
     // Counts what went into the sink, whatever kind of sink it is.
     class Counting final : public Sink {
     public:
@@ -103,6 +212,35 @@ std::size_t OglPathCache::MoveReader::ReadNext(Sink& sink) {
     private:
         Sink& sink_;
     } counting(sink);
+    if (!helix_) {
+        ReadMove(counting, window);
+    } else {
+        // The sink may be another than the one the helix began in.
+        counting.SetColour(helixColour_);
+    }
+    if (helix_) {
+        helix_->Walk(counting, limit > counting.count ? limit - counting.count : 0);
+        if (helix_->IsDone()) {
+            helix_.reset();
+        }
+    }
+    return counting.count;
+}
+
+void OglPathCache::MoveReader::ReadMove(Sink& sink, const WindowMapping* window) {
+    const int i = next_++;
+    const Vornal::vnMoveID moveID(i);
+    const misc::twAutoPointer<Vornal::vnMoveDef> holder = library_.GetMove(operation_, moveID);
+    const Vornal::vnMoveDef& move = *holder;
+    sink.SetColour(MoveColour(move, Blue));
+    if (tool_.IsGreaterOrEqual(0)) {
+        origin_ = library_.GetToolContourAtMove(tool_, moveID, 0.0f);
+    }
+    const misc::twAutoPointer<Vornal::vnFrameDef> frame = move.GetFrame();
+    if (!frame) {
+        AppTrace(L"CVornalApplicationView::DrawPath() vnMoveDefMill has no frame.");
+        return;
+    }
     const misc::twstring type = frame->GetTypeName();
     if (type == L"vnFrameDefLinear") {
         const Point s = Apply(origin_, frame->startPosition);
@@ -113,20 +251,20 @@ std::size_t OglPathCache::MoveReader::ReadNext(Sink& sink) {
         if (i == count_ - 1) {
             end_ = e;
         }
-        counting.AddVertex(s);
-        counting.AddVertex(e);
+        sink.AddVertex(s);
+        sink.AddVertex(e);
     } else if (type == L"vnFrameDefCircular") {
         if (const auto* arc = dynamic_cast<const Vornal::vnFrameDefCircular*>(&*frame)) {
-            counting.SetColour(MoveColour(move, Yellow));
-            AddArc(*arc, origin_, counting);
+            sink.SetColour(MoveColour(move, Yellow));
+            AddArc(*arc, origin_, sink);
         }
     } else if (type == L"vnFrameDefHelix") {
         if (const auto* helix = dynamic_cast<const Vornal::vnFrameDefHelix*>(&*frame)) {
-            counting.SetColour(MoveColour(move, Yellow));
-            AddHelix(*helix, origin_, counting);
+            helixColour_ = MoveColour(move, Yellow);
+            sink.SetColour(helixColour_);
+            helix_ = BeginHelix(*helix, origin_, window);
         }
     }
-    return counting.count;
 }
 
 void OglPathCache::AddArc(const Vornal::vnFrameDefCircular& frame, const Vornal::vnOrigin& origin,
@@ -152,36 +290,31 @@ void OglPathCache::AddArc(const Vornal::vnFrameDefCircular& frame, const Vornal:
 
 void OglPathCache::AddHelix(const Vornal::vnFrameDefHelix& frame, const Vornal::vnOrigin& origin,
                             Sink& sink) {
-    VerifierUtil::twvPose start;
-    const Point startPosition = Apply(origin, frame.startPosition);
-    start.x = startPosition.x;
-    start.y = startPosition.y;
-    start.z = startPosition.z;
-    start.orientation = QuaternionProduct(origin.rotation, frame.startOrientation);
+    if (const std::unique_ptr<HelixWalk> walk = BeginHelix(frame, origin, nullptr)) {
+        walk->Walk(sink, SIZE_MAX);
+    }
+}
+
+std::unique_ptr<OglPathCache::HelixWalk> OglPathCache::BeginHelix(const Vornal::vnFrameDefHelix& frame,
+                                                                  const Vornal::vnOrigin& origin,
+                                                                  const WindowMapping* window) {
     const Point centre = Apply(origin, frame.centre);
     const Point axis = TurnedUnit(origin, frame.normal);
     if (IsZero(axis)) {
         throw twcadcamException(2189, nullptr);
     }
-    TracingSampleFailures(L"CVornalApplicationView::DrawPathHelix()", [&] {
-        VerifierUtil::twvArcSweepCutStepInterpolator steps(HelixLengthStep, start, frame.sweepAngle, centre,
-                                                           axis, frame.heightChange, frame.radiusChange, 0.1f,
-                                                           HelixAngleStep, true);
-        const float step = steps.GetStep();
-        const double count = step != 0.0f ? std::fabs(std::trunc(1.0 / step)) : 0.0;
-        Point previous = startPosition;
-        VerifierUtil::twvPose pose;
-        float sweepStep = 0.0f;
-        float heightStep = 0.0f;
-        float radiusStep = 0.0f;
-        for (double k = 0.0; k < count + 2.0 && steps.Next(pose, sweepStep, heightStep, radiusStep);
-             k += 1.0) {
-            const Point position{pose.x, pose.y, pose.z};
-            sink.AddVertex(previous);
-            sink.AddVertex(position);
-            previous = position;
-        }
-    });
+    // The library refuses to play it, and sampling it would take without end.
+    if (!Vornal::vnMoveLimits::IsHelixWithin(frame)) {
+        AppTrace(
+            L"CVornalApplicationView::DrawPathHelix() a helix beyond what the simulation plays (a sweep of " +
+            misc::ToString(frame.sweepAngle) + L" degrees) is not drawn.");
+        return nullptr;
+    }
+    auto walk = std::make_unique<HelixWalk>(frame, origin, centre, axis, window);
+    if (walk->IsDone()) {
+        return nullptr;
+    }
+    return walk;
 }
 
 // ---- The arrays ----
@@ -219,7 +352,8 @@ void OglPathCache::Clear() {
     steps_ = 0;
 }
 
-void OglPathCache::Step(const Vornal::twVornalInterface& library, Budget budget) {
+void OglPathCache::Step(const Vornal::twVornalInterface& library, Budget budget,
+                        const WindowMapping* window) {
     ++steps_;
     ArraySink sink(*this);
     std::size_t moves = 0;
@@ -233,8 +367,11 @@ void OglPathCache::Step(const Vornal::twVornalInterface& library, Budget budget)
                 Reserve(reader_->GetCount());
             }
             if (!reader_->AtEnd()) {
-                vertices += reader_->ReadNext(sink);
-                ++moves;
+                // A helix taken up again is the move counted when it began.
+                if (!reader_->InMove()) {
+                    ++moves;
+                }
+                vertices += reader_->ReadNext(sink, budget.vertices - vertices, window);
                 operation.range.count = positions_.size() - operation.range.first;
             }
             if (reader_->AtEnd()) {

@@ -9,6 +9,8 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -18,11 +20,16 @@
 // draws directly, move by move (the same colours, the same sampling of arcs and helices); each
 // operation keeps its range of the arrays and the points of its start and end markers.
 //
+// A curve is sampled no finer than the window shows it, and a step's budget holds inside a move: a
+// long helix is read over several steps.
+//
 // Frames of many vertices draw the path in chunks, each thinned for the window it is drawn into:
 // consecutive vertices of one colour that land within a pixel of the last vertex kept are left out;
 // the first and last vertex of each chunk and of each run of one colour always stay, and so does
 // every vertex behind the eye.
 class OglPathCache {
+    class HelixWalk;
+
 public:
     using Point = cadcam::twTPoint3d<float>;
     using Colour = std::array<float, 3>;
@@ -37,21 +44,48 @@ public:
         ~Sink() = default;
     };
 
+    // Where the scene's points land in the window: the projection matrix times the modelview matrix
+    // (column-major, as GL keeps them) and the viewport's width and height in pixels.
+    struct WindowMapping {
+        std::array<double, 16> clip{};
+        std::array<double, 2> size{};
+        friend bool operator==(const WindowMapping&, const WindowMapping&) = default;
+    };
+
+    // The most samples a helix is drawn with: one a pixel of its length in the window, yet never
+    // fewer than MinimumCurveSamples (a helix that needs no more keeps all of its own) and never more
+    // than MaximumCurveSamples, which also holds where no window is known. A circular arc of at most
+    // a turn has few samples of its own and keeps them.
+    static constexpr std::size_t MinimumCurveSamples = 4'096;
+    static constexpr std::size_t MaximumCurveSamples = 32'768;
+
     // Reads one operation's moves in order, carrying the tool's origin from move to move.
     class MoveReader {
     public:
         MoveReader(const Vornal::twVornalInterface& library, const Vornal::vnOperationID& operation);
+        ~MoveReader();
+        MoveReader(const MoveReader&) = delete;
+        MoveReader& operator=(const MoveReader&) = delete;
 
-        bool AtEnd() const { return next_ >= count_; }
+        // Whether every move has been read whole.
+        bool AtEnd() const { return next_ >= count_ && !helix_; }
+        // Whether the move read last is a helix with samples still to come.
+        bool InMove() const { return helix_ != nullptr; }
         std::size_t GetCount() const { return count_ > 0 ? static_cast<std::size_t>(count_) : 0; }
-        // The next move's vertices into the sink; how many it gave. A move without a frame is traced
-        // and gives none; an empty move pointer and a curve without a normal throw.
-        std::size_t ReadNext(Sink& sink);
+        // The next move's vertices into the sink, or the rest of the helix begun before; how many it
+        // gave. A helix stops once it has given the limit or more, and goes on at the next call; its
+        // samples follow the window when one is given. A move without a frame is traced and gives
+        // none, and so does a helix beyond what the library plays; an empty move pointer and a curve
+        // without a normal throw.
+        std::size_t ReadNext(Sink& sink, std::size_t limit = SIZE_MAX, const WindowMapping* window = nullptr);
         // The first move's start and the last move's end, once read, when those moves are straight.
         const std::optional<Point>& GetStart() const { return start_; }
         const std::optional<Point>& GetEnd() const { return end_; }
 
     private:
+        // The next move from its start: whole, or the beginning of a helix.
+        void ReadMove(Sink& sink, const WindowMapping* window);
+
         const Vornal::twVornalInterface& library_;
         Vornal::vnOperationID operation_;
         Vornal::vnToolID tool_;
@@ -60,10 +94,15 @@ public:
         int next_ = 0;
         std::optional<Point> start_;
         std::optional<Point> end_;
+        // The helix being read, and its colour, which a later call sets again in its sink.
+        std::unique_ptr<HelixWalk> helix_;
+        Colour helixColour_{};
     };
 
-    // The vertices of a circular and of a helix frame placed in the origin. A zero normal throws; a
-    // failure of the sampling is traced and what was sampled stays.
+    // The vertices of a circular and of a helix frame placed in the origin, the helix's samples
+    // bounded as for a window of which nothing is known. A zero normal throws; a failure of the
+    // sampling is traced and what was sampled stays; a helix beyond what the library plays is traced
+    // and gives nothing.
     static void AddArc(const Vornal::vnFrameDefCircular& frame, const Vornal::vnOrigin& origin, Sink& sink);
     static void AddHelix(const Vornal::vnFrameDefHelix& frame, const Vornal::vnOrigin& origin, Sink& sink);
 
@@ -98,14 +137,6 @@ public:
     };
     static constexpr Budget StepBudget{100'000, 400'000};
 
-    // Where the scene's points land in the window: the projection matrix times the modelview matrix
-    // (column-major, as GL keeps them) and the viewport's width and height in pixels.
-    struct WindowMapping {
-        std::array<double, 16> clip{};
-        std::array<double, 2> size{};
-        friend bool operator==(const WindowMapping&, const WindowMapping&) = default;
-    };
-
     // Vertices and colours to draw.
     struct Arrays {
         const Point* positions = nullptr;
@@ -126,9 +157,11 @@ public:
     // Steps taken since the start.
     std::size_t GetSteps() const { return steps_; }
 
-    // Reads moves in order until the budget is spent or every move is read. What the library throws
-    // passes through; the cache is then cleared.
-    void Step(const Vornal::twVornalInterface& library, Budget budget = StepBudget);
+    // Reads moves in order until the budget is spent or every move is read; a helix that reaches the
+    // vertex budget stops there and goes on at the next step. Its samples follow the window when one
+    // is given. What the library throws passes through; the cache is then cleared.
+    void Step(const Vornal::twVornalInterface& library, Budget budget = StepBudget,
+              const WindowMapping* window = nullptr);
 
     const std::vector<Operation>& GetOperations() const { return operations_; }
     const std::vector<Point>& GetPositions() const { return positions_; }
@@ -144,6 +177,10 @@ public:
 
 private:
     class ArraySink;
+    // The walk along a helix placed in the origin, or none when it gives nothing: beyond what the
+    // library plays (traced) or failing to be sampled (traced). A zero normal throws.
+    static std::unique_ptr<HelixWalk> BeginHelix(const Vornal::vnFrameDefHelix& frame,
+                                                 const Vornal::vnOrigin& origin, const WindowMapping* window);
     // A chunk's thinned copy, and what it was made for; empty when thinning would leave out few.
     struct Thinned {
         std::optional<WindowMapping> mapping;

@@ -179,9 +179,9 @@ private:
     float GetStockAlpha(const Vornal::vnProcessID& process) const;
     float GetToolAlpha() const;
     std::vector<Vornal::vnOperationID> ChoosePathOperations(float time) const;
-    // What the path cache holds, each operation's strip, points and markers in turn: exactly, or in
-    // the chunks the frame shows, thinned to about a pixel.
-    void DrawCachedPaths(bool chunked);
+    // What the path cache holds, each operation's strip, points and markers in turn: exactly, or with
+    // a window in the chunks it shows, thinned to about a pixel.
+    void DrawCachedPaths(const OglPathCache::WindowMapping* window);
     // The view's own primitives; a failure between the two ends the primitive before anything else.
     void BeginPrimitive(unsigned mode);
     void EndPrimitive();

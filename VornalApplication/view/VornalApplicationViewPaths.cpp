@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
-#include <optional>
 
 namespace {
 
@@ -54,61 +53,52 @@ public:
     }
 };
 
-// The frame's camera as the path cache thins for it, and which boxes of the scene it shows.
-class FrameCamera {
-public:
-    using Box = cadcam::tw3dBoundingBox<float>;
+// Where the scene lands in the window with the frame's matrices and viewport.
+OglPathCache::WindowMapping CurrentWindowMapping() {
+    std::array<double, 16> modelview{};
+    std::array<double, 16> projection{};
+    std::array<GLint, 4> viewport{};
+    glGetDoublev(GL_MODELVIEW_MATRIX, modelview.data());
+    glGetDoublev(GL_PROJECTION_MATRIX, projection.data());
+    glGetIntegerv(GL_VIEWPORT, viewport.data());
+    OglPathCache::WindowMapping mapping;
+    for (std::size_t row = 0; row < 4; ++row) {
+        for (std::size_t column = 0; column < 4; ++column) {
+            double sum = 0.0;
+            for (std::size_t k = 0; k < 4; ++k) {
+                sum += projection[k * 4 + row] * modelview[column * 4 + k];
+            }
+            mapping.clip[column * 4 + row] = sum;
+        }
+    }
+    mapping.size = {static_cast<double>(std::max(1, viewport[2])),
+                    static_cast<double>(std::max(1, viewport[3]))};
+    return mapping;
+}
 
-    FrameCamera() {
-        std::array<double, 16> modelview{};
-        std::array<double, 16> projection{};
-        std::array<GLint, 4> viewport{};
-        glGetDoublev(GL_MODELVIEW_MATRIX, modelview.data());
-        glGetDoublev(GL_PROJECTION_MATRIX, projection.data());
-        glGetIntegerv(GL_VIEWPORT, viewport.data());
-        for (std::size_t row = 0; row < 4; ++row) {
-            for (std::size_t column = 0; column < 4; ++column) {
-                double sum = 0.0;
-                for (std::size_t k = 0; k < 4; ++k) {
-                    sum += projection[k * 4 + row] * modelview[column * 4 + k];
-                }
-                mapping_.clip[column * 4 + row] = sum;
+// False when the box lies wholly outside the window, more than a point's width beyond its sides.
+bool Sees(const OglPathCache::WindowMapping& mapping, const cadcam::tw3dBoundingBox<float>& box) {
+    constexpr double MarginPixels = 8.0;
+    const std::array<double, 16>& m = mapping.clip;
+    const double marginX = 1.0 + 2.0 * MarginPixels / mapping.size[0];
+    const double marginY = 1.0 + 2.0 * MarginPixels / mapping.size[1];
+    // The sides of the view that every corner lies beyond; one is enough to hide the box.
+    unsigned beyondAll = 0x3F;
+    for (const double x : {box.minX, box.maxX}) {
+        for (const double y : {box.minY, box.maxY}) {
+            for (const double z : {box.minZ, box.maxZ}) {
+                const double cx = m[0] * x + m[4] * y + m[8] * z + m[12];
+                const double cy = m[1] * x + m[5] * y + m[9] * z + m[13];
+                const double cz = m[2] * x + m[6] * y + m[10] * z + m[14];
+                const double w = m[3] * x + m[7] * y + m[11] * z + m[15];
+                beyondAll &= (cx < -marginX * w ? 1u : 0u) | (cx > marginX * w ? 2u : 0u) |
+                             (cy < -marginY * w ? 4u : 0u) | (cy > marginY * w ? 8u : 0u) |
+                             (cz < -w ? 16u : 0u) | (cz > w ? 32u : 0u);
             }
         }
-        mapping_.size = {static_cast<double>(std::max(1, viewport[2])),
-                         static_cast<double>(std::max(1, viewport[3]))};
     }
-
-    const OglPathCache::WindowMapping& GetMapping() const { return mapping_; }
-
-    // False when the box lies wholly outside the view, more than a point's width beyond its sides.
-    bool Sees(const Box& box) const {
-        const std::array<double, 16>& m = mapping_.clip;
-        const double marginX = 1.0 + 2.0 * MarginPixels / mapping_.size[0];
-        const double marginY = 1.0 + 2.0 * MarginPixels / mapping_.size[1];
-        // The sides of the view that every corner lies beyond; one is enough to hide the box.
-        unsigned beyondAll = 0x3F;
-        for (const double x : {box.minX, box.maxX}) {
-            for (const double y : {box.minY, box.maxY}) {
-                for (const double z : {box.minZ, box.maxZ}) {
-                    const double cx = m[0] * x + m[4] * y + m[8] * z + m[12];
-                    const double cy = m[1] * x + m[5] * y + m[9] * z + m[13];
-                    const double cz = m[2] * x + m[6] * y + m[10] * z + m[14];
-                    const double w = m[3] * x + m[7] * y + m[11] * z + m[15];
-                    beyondAll &= (cx < -marginX * w ? 1u : 0u) | (cx > marginX * w ? 2u : 0u) |
-                                 (cy < -marginY * w ? 4u : 0u) | (cy > marginY * w ? 8u : 0u) |
-                                 (cz < -w ? 16u : 0u) | (cz > w ? 32u : 0u);
-                }
-            }
-        }
-        return beyondAll == 0;
-    }
-
-private:
-    static constexpr double MarginPixels = 8.0;
-
-    OglPathCache::WindowMapping mapping_;
-};
+    return beyondAll == 0;
+}
 
 } // namespace
 
@@ -131,9 +121,11 @@ void CVornalApplicationView::DrawOperationPaths() {
         pathCache_.Start(ChoosePathOperations(time));
         document_->m_toolpathDirty = false;
     }
+    // Curves are sampled, and long paths thinned, for the window as this frame shows it.
+    const OglPathCache::WindowMapping window = CurrentWindowMapping();
     if (!pathCache_.IsComplete()) {
         try {
-            pathCache_.Step(manager);
+            pathCache_.Step(manager, OglPathCache::StepBudget, &window);
         } catch (...) {
             // The cache is empty again; the next frame starts over.
             document_->m_toolpathDirty = true;
@@ -143,7 +135,7 @@ void CVornalApplicationView::DrawOperationPaths() {
     // Paths read in one step are few enough to be kept in the list, exactly as read.
     if (pathCache_.IsComplete() && pathCache_.GetSteps() <= 1) {
         const bool recording = operationPaths_.BeginRecording();
-        DrawCachedPaths(false);
+        DrawCachedPaths(nullptr);
         // Without a list the paths were only drawn; the next frame tries to cache them again.
         if (recording) {
             operationPaths_.EndRecording();
@@ -153,28 +145,24 @@ void CVornalApplicationView::DrawOperationPaths() {
     }
     // Longer ones are drawn from their arrays in every frame, in chunks thinned to about a pixel;
     // while they are still read, the next slice comes with the next paint, after the waiting messages.
-    DrawCachedPaths(true);
+    DrawCachedPaths(&window);
     if (!pathCache_.IsComplete()) {
         window_.InvalidateWhenIdle();
     }
 }
 
-void CVornalApplicationView::DrawCachedPaths(bool chunked) {
+void CVornalApplicationView::DrawCachedPaths(const OglPathCache::WindowMapping* window) {
     const std::vector<OglPathCache::Operation>& operations = pathCache_.GetOperations();
     const std::vector<OglPathCache::Chunk>& chunks = pathCache_.GetChunks();
-    std::optional<FrameCamera> camera;
-    if (chunked) {
-        camera.emplace();
-    }
     glPushAttrib(GL_ALL_ATTRIB_BITS);
     {
         const ClientArrays client;
         std::size_t chunk = 0;
         for (std::size_t i = 0; i < operations.size(); ++i) {
-            if (camera) {
+            if (window != nullptr) {
                 for (; chunk < chunks.size() && chunks[chunk].operation == i; ++chunk) {
-                    if (camera->Sees(chunks[chunk].box)) {
-                        client.Draw(pathCache_.GetChunkArrays(chunk, camera->GetMapping()));
+                    if (Sees(*window, chunks[chunk].box)) {
+                        client.Draw(pathCache_.GetChunkArrays(chunk, *window));
                     }
                 }
             } else {

@@ -1,5 +1,7 @@
 #include "stock/twToolPath.h"
 
+#include "twVornalInterface/vnMoveDef.h"
+
 #include <algorithm>
 #include <numbers>
 #include <sstream>
@@ -8,9 +10,9 @@ namespace Vornal {
 namespace {
 
 // Coordinates beyond a kilometre are no machine's; refusing them keeps every loop over a move's
-// chords or poses bounded.
-constexpr double kLargestCoordinate = 1e6;
-constexpr double kLargestSweep = 2 * std::numbers::pi * 1e4;
+// chords or poses bounded. The view reads the same limits, so that it draws no move refused here.
+constexpr double kLargestCoordinate = vnMoveLimits::largestLength;
+constexpr double kLargestSweep = vnMoveLimits::largestSweep;
 
 [[noreturn]] void Refuse(const std::string& what) {
     throw twStockError(twStockError::BadMove, "The move is refused: " + what + ".");

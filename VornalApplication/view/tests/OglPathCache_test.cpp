@@ -5,10 +5,16 @@
 
 #include "twVornalInterface/testing/twForwardingVornal.h"
 
+#include "misc/twTrace.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <numbers>
+#include <optional>
+#include <ostream>
+#include <string>
 #include <vector>
 
 namespace {
@@ -119,6 +125,144 @@ TEST_F(PathCache, AStepEndsWithTheMoveThatReachesTheVertexBudget) {
     }
 }
 
+// A helix about z through the origin from (10, 0, 0), of the turns.
+PathMoves::Move Turns(float turns) {
+    return PathMoves::Helix({10, 0, 0}, 360.0f * turns, {0, 0, 0}, {0, 0, 1}, 0.0f);
+}
+
+TEST_F(PathCache, AStepStopsInsideAHelixAtTheVertexBudgetAndGoesOnWhereItStopped) {
+    // 200 degrees in 100 steps of 2: 101 poses, each emitted after the one before it.
+    scene.operations = {{1,
+                         -1,
+                         {PathMoves::Helix({10, 0, 0}, 200, {0, 0, 0}, {0, 0, 1}, 0, true),
+                          PathMoves::Line({0, 0, 0}, {1, 0, 0})}}};
+    cache.Start(Ids({1}));
+
+    std::vector<std::size_t> sizes;
+    while (!cache.IsComplete()) {
+        cache.Step(library, {1000, 50});
+        sizes.push_back(cache.GetPositions().size());
+        ASSERT_LE(sizes.size(), 10u);
+    }
+    // The line comes with the step that ends the helix.
+    EXPECT_EQ(sizes, (std::vector<std::size_t>{50, 100, 150, 200, 204}));
+    // The helix was asked for once, and keeps its colour in every step.
+    EXPECT_EQ(library.moves, 2);
+    for (std::size_t i = 0; i < 202; ++i) {
+        EXPECT_EQ(cache.GetColours()[i], Red) << i;
+    }
+    EXPECT_EQ(cache.GetColours()[202], Blue);
+    // The same vertices as read in one go.
+    OglPathCache whole;
+    whole.Start(Ids({1}));
+    whole.Step(library);
+    EXPECT_EQ(whole.GetPositions(), cache.GetPositions());
+    EXPECT_EQ(whole.GetSteps(), 1u);
+}
+
+// A window of the scene's x and y as pixels from its centre: the identity matrix and a viewport of 2
+// by 2 pixels, scaled by pixels a unit.
+OglPathCache::WindowMapping PixelsPerUnit(double pixels) {
+    OglPathCache::WindowMapping mapping;
+    for (std::size_t i = 0; i < 16; i += 5) {
+        mapping.clip[i] = 1.0;
+    }
+    mapping.size = {2.0 * pixels, 2.0 * pixels};
+    return mapping;
+}
+
+struct HelixCase {
+    const char* name;
+    float turns;
+    std::optional<double> pixelsPerUnit; // the window, or none
+    std::size_t steps;                   // what the helix is sampled with
+    bool bounded;                        // by the window or the cap: up to 1 percent fewer
+    friend void PrintTo(const HelixCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class HelixSamples : public PathCache, public ::testing::WithParamInterface<HelixCase> {};
+
+// A helix of radius 10 is 62.8 units a turn, sampled every 2 degrees: 180 steps a turn. A unit in the
+// window's x and y takes a pixel along x and along y: the sampling counts the root of 2 pixels.
+TEST_P(HelixSamples, AreNoMoreThanThePixelsItSpansInTheWindowWithinTheBounds) {
+    const HelixCase& c = GetParam();
+    scene.operations = {{1, -1, {Turns(c.turns)}}};
+    cache.Start(Ids({1}));
+    std::optional<OglPathCache::WindowMapping> window;
+    if (c.pixelsPerUnit) {
+        window = PixelsPerUnit(*c.pixelsPerUnit);
+    }
+    cache.Step(library, {1000, 100'000'000}, window ? &*window : nullptr);
+    ASSERT_TRUE(cache.IsComplete());
+
+    const std::size_t steps = cache.GetPositions().size() / 2 - 1;
+    EXPECT_LE(steps, c.steps);
+    EXPECT_GE(steps, c.bounded ? c.steps * 99 / 100 : c.steps);
+    // Whatever the steps, the helix ends where it ends.
+    const P end = cache.GetPositions().back();
+    EXPECT_NEAR(end.x, 10.0f, 1e-2f);
+    EXPECT_NEAR(end.y, 0.0f, 1e-2f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, HelixSamples,
+                         ::testing::Values(HelixCase{"OwnStepsWithoutAWindow", 100, std::nullopt, 18'000,
+                                                     false},
+                                           HelixCase{"TheLongestAtTheCapWithoutAWindow", 10'000, std::nullopt,
+                                                     OglPathCache::MaximumCurveSamples, true},
+                                           HelixCase{"APixelAUnit", 100, 1.0, 8'886, true},
+                                           HelixCase{"FarAwayNoFewerThanTheMinimum", 100, 0.01,
+                                                     OglPathCache::MinimumCurveSamples, true},
+                                           HelixCase{"NearerTheOwnStepsWhenFewer", 100, 10.0, 18'000, false},
+                                           HelixCase{"ASmallHelixKeepsItsOwnSteps", 10, 0.01, 1'800, false},
+                                           HelixCase{"TheLongestNearAtTheCap", 10'000, 10.0,
+                                                     OglPathCache::MaximumCurveSamples, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct RefusedCase {
+    const char* name;
+    float sweep;
+    float height;
+    float radius;
+    friend void PrintTo(const RefusedCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class HelixLimits : public PathCache, public ::testing::WithParamInterface<RefusedCase> {};
+
+// The library plays no helix beyond ten thousand turns or changing by more than a kilometre: the path
+// leaves it out, with a trace line, and goes on.
+TEST_P(HelixLimits, AHelixTheLibraryDoesNotPlayIsNotDrawn) {
+    const RefusedCase& c = GetParam();
+    auto* frame = new Vornal::vnFrameDefHelix(c.sweep, {0, 0, 0}, {0, 0, 1}, c.height, c.radius);
+    frame->startPosition = {10, 0, 0};
+    scene.operations = {{1, -1, {PathMoves::Line({0, 0, 0}, {10, 0, 0}), PathMoves::WithFrame(frame)}}};
+    misc::twTraceCapture capture;
+    cache.Start(Ids({1}));
+    cache.Step(library);
+
+    ASSERT_TRUE(cache.IsComplete());
+    EXPECT_EQ(cache.GetPositions().size(), 2u);
+    ASSERT_EQ(capture.Lines().size(), 1u);
+    EXPECT_NE(capture.Lines()[0].find("is not drawn"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Helices, HelixLimits,
+    ::testing::Values(RefusedCase{"JustBeyondTenThousandTurns", std::nextafter(3.6e6f, 1e9f), 0, 0},
+                      RefusedCase{"AThousandTimesMore", 3.6e9f, 0, 0},
+                      RefusedCase{"BackwardsBeyond", -3.7e6f, 0, 0},
+                      RefusedCase{"InfiniteSweep", std::numeric_limits<float>::infinity(), 0, 0},
+                      RefusedCase{"NotANumber", std::numeric_limits<float>::quiet_NaN(), 0, 0},
+                      RefusedCase{"ClimbingBeyondAKilometre", 360, 1.1e6f, 0},
+                      RefusedCase{"GrowingBeyondAKilometre", 360, 0, -1.1e6f}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PathCache, TheLongestHelixTheLibraryPlaysIsDrawn) {
+    scene.operations = {{1, -1, {Turns(10'000)}}};
+    cache.Start(Ids({1}));
+    cache.Step(library);
+    EXPECT_GT(cache.GetPositions().size(), 2 * OglPathCache::MinimumCurveSamples);
+}
+
 TEST_F(PathCache, StartAndClearForgetWhatWasRead) {
     scene.operations = {{7, -1, Straight(3)}};
     cache.Start(Ids({7}));
@@ -171,17 +315,6 @@ TEST_F(PathCache, ChunksCoverEachOperationWithTheStripGoingOnFromOneToTheNext) {
     EXPECT_EQ(chunks[2].range.first, size + 2);
     EXPECT_EQ(chunks[2].range.count, 2u);
     EXPECT_EQ(chunks[2].box.GetMin(), (P{0, 9, 0}));
-}
-
-// A window of the scene's x and y as pixels from its centre: the identity matrix and a viewport of 2
-// by 2 pixels, scaled by pixels a unit.
-OglPathCache::WindowMapping PixelsPerUnit(double pixels) {
-    OglPathCache::WindowMapping mapping;
-    for (std::size_t i = 0; i < 16; i += 5) {
-        mapping.clip[i] = 1.0;
-    }
-    mapping.size = {2.0 * pixels, 2.0 * pixels};
-    return mapping;
 }
 
 std::vector<float> Xs(const OglPathCache::Arrays& arrays) {

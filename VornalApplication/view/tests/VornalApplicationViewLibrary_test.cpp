@@ -143,6 +143,44 @@ TEST_F(LibraryView, PathsOfTheLibrarysMovesAreDrawnWhereTheToolMoves) {
     EXPECT_FALSE(doc.m_toolpathDirty);
 }
 
+// The view reads the library's limits of the moves it plays through the interface: it draws the
+// longest helix the library plays, and nothing of one a little longer, which the library refuses.
+TEST_F(LibraryView, AHelixIsDrawnJustWhenTheLibraryPlaysIt) {
+    const float longest = 3.6e6f; // ten thousand turns
+    for (const float sweep : {longest, std::nextafter(longest, 1e9f)}) {
+        const bool plays = sweep == longest;
+        SCOPED_TRACE(plays ? "the longest" : "a little longer");
+        Library().Reset();
+        AddBlock({0, 0, 0}, {100, 50, 20});
+        const Vornal::vnOperationID operation =
+            AddMilling({PathMoves::Helix({60, 25, 30}, sweep, {50, 25, 30}, {0, 0, 1}, 0)});
+        ASSERT_EQ(Library().GetMoveCount(operation), 1);
+
+        bool played = true;
+        try {
+            Library().SetSimulationTime(0.5f);
+        } catch (const misc::twException& e) {
+            played = false;
+            EXPECT_NE(e.GetErrorMessage().find(L"ten thousand turns"), misc::twstring::npos)
+                << misc::ToUtf8(e.GetErrorMessage());
+        }
+        EXPECT_EQ(played, plays);
+
+        Point start;
+        Point end;
+        const std::vector<GLFeedback::Primitive> primitives = GLFeedback::Capture([&] {
+            glBegin(GL_POINTS);
+            view.DrawPath(operation, start, end);
+            glEnd();
+        });
+        if (plays) {
+            EXPECT_GT(primitives.size(), 1000u);
+        } else {
+            EXPECT_TRUE(primitives.empty());
+        }
+    }
+}
+
 // The library casts its pick ray from the matrices and the viewport the view sets up for the pick,
 // through the client point as the mouse gave it.
 TEST_F(LibraryView, CtrlDoubleClicksPickTheStockAndRemoveTheBoxTheyHit) {
