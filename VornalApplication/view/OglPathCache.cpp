@@ -452,30 +452,72 @@ void OglPathCache::Thin(const Chunk& chunk, Thinned& thinned) const {
     const double halfHeight = thinned.mapping->size[1] / 2.0;
     const std::size_t first = chunk.range.first;
     const std::size_t last = first + chunk.range.count - 1;
-    // Window pixels of the last vertex kept, and whether it lies ahead of the eye.
-    double keptX = 0.0;
-    double keptY = 0.0;
-    bool keptAhead = false;
-    for (std::size_t i = first; i <= last; ++i) {
-        const Point& p = positions_[i];
-        const double w = m[3] * p.x + m[7] * p.y + m[11] * p.z + m[15];
-        const bool ahead = w > 0.0;
+    // A vertex in window pixels, and whether it lies ahead of the eye.
+    struct Pixel {
         double x = 0.0;
         double y = 0.0;
-        if (ahead) {
-            x = (m[0] * p.x + m[4] * p.y + m[8] * p.z + m[12]) * halfWidth / w;
-            y = (m[1] * p.x + m[5] * p.y + m[9] * p.z + m[13]) * halfHeight / w;
+        bool ahead = false;
+    };
+    const auto project = [&](std::size_t i) {
+        const Point& p = positions_[i];
+        Pixel pixel;
+        const double w = m[3] * p.x + m[7] * p.y + m[11] * p.z + m[15];
+        pixel.ahead = w > 0.0;
+        if (pixel.ahead) {
+            pixel.x = (m[0] * p.x + m[4] * p.y + m[8] * p.z + m[12]) * halfWidth / w;
+            pixel.y = (m[1] * p.x + m[5] * p.y + m[9] * p.z + m[13]) * halfHeight / w;
         }
-        const bool keep = i == first || i == last || colours_[i] != colours_[i - 1] ||
-                          colours_[i] != colours_[i + 1] || !ahead || !keptAhead ||
-                          (x - keptX) * (x - keptX) + (y - keptY) * (y - keptY) >= 1.0;
-        if (keep) {
-            thinned.positions.push_back(p);
-            thinned.colours.push_back(colours_[i]);
-            keptX = x;
-            keptY = y;
-            keptAhead = ahead;
+        return pixel;
+    };
+    const auto near = [](const Pixel& a, const Pixel& b) {
+        return a.ahead && b.ahead && (a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) < 1.0;
+    };
+    // The ends of the chunk and of each run of one colour stay.
+    const auto fixed = [&](std::size_t i) {
+        return i == first || i == last || colours_[i] != colours_[i - 1] || colours_[i] != colours_[i + 1];
+    };
+    // The last two vertices kept, the later second, and how many were kept.
+    std::array<Pixel, 2> kept;
+    std::array<std::size_t, 2> keptIndex{};
+    std::size_t keptCount = 0;
+    const auto keep = [&](std::size_t i, const Pixel& pixel) {
+        thinned.positions.push_back(positions_[i]);
+        thinned.colours.push_back(colours_[i]);
+        kept = {kept[1], pixel};
+        keptIndex = {keptIndex[1], i};
+        ++keptCount;
+    };
+    // While the path is back within a pixel of the vertex kept before the last, the strip stays at the
+    // last: it went that way along the segment between them, drawn already. The last vertex left out
+    // there, which the strip goes on from should the path leave that pixel another way.
+    std::optional<std::size_t> back;
+    Pixel backPixel;
+    for (std::size_t i = first; i <= last; ++i) {
+        const Pixel pixel = project(i);
+        const bool free = !fixed(i);
+        if (back) {
+            if (free && near(pixel, kept[0])) {
+                back = i;
+                backPixel = pixel;
+                continue;
+            }
+            const std::size_t from = *back;
+            back.reset();
+            // Back at the last vertex kept: the way there and back is drawn.
+            if (free && near(pixel, kept[1])) {
+                continue;
+            }
+            keep(from, backPixel);
         }
+        if (free && keptCount > 0 && near(pixel, kept[1])) {
+            continue;
+        }
+        if (free && keptCount > 1 && colours_[keptIndex[0]] == colours_[i] && near(pixel, kept[0])) {
+            back = i;
+            backPixel = pixel;
+            continue;
+        }
+        keep(i, pixel);
     }
     // A copy that leaves out few vertices saves little drawing for its memory.
     if (thinned.positions.size() > chunk.range.count / 2) {

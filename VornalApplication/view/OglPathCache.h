@@ -24,9 +24,10 @@
 // long helix is read over several steps.
 //
 // Frames of many vertices draw the path in chunks, each thinned for the window it is drawn into:
-// consecutive vertices of one colour that land within a pixel of the last vertex kept are left out;
-// the first and last vertex of each chunk and of each run of one colour always stay, and so does
-// every vertex behind the eye.
+// consecutive vertices of one colour that land within a pixel of the last vertex kept are left out,
+// and so are two that go back and forth over the last segment kept, within a pixel at both ends; the
+// first and last vertex of each chunk and of each run of one colour always stay, and so does every
+// vertex behind the eye.
 class OglPathCache {
     class HelixWalk;
 

@@ -356,6 +356,68 @@ TEST_F(PathCache, ThinningLeavesOutVerticesWithinAPixelOfTheLastKeptButNotTheEnd
     EXPECT_EQ(whole.count, 80u);
 }
 
+std::vector<P> Positions(const OglPathCache::Arrays& arrays) {
+    return {arrays.positions, arrays.positions + arrays.count};
+}
+
+// Moves back and forth across 100 pixels, each a hundredth of a pixel up from the one before: a
+// zig-zag of moves, or a raster of passes with steps between them.
+std::vector<PathMoves::Move> AcrossAndBack(int count, bool raster) {
+    std::vector<PathMoves::Move> moves;
+    P here{0, 0, 0};
+    for (int i = 0; i < count; ++i) {
+        P there{here.x == 0.0f ? 100.0f : 0.0f, here.y + 0.01f, 0};
+        if (raster) {
+            const P pass{there.x, here.y, 0};
+            moves.push_back(PathMoves::Line(here, pass));
+            here = pass;
+        }
+        moves.push_back(PathMoves::Line(here, there));
+        here = there;
+    }
+    return moves;
+}
+
+TEST_F(PathCache, ThinningLeavesOutMovesGoingBackAndForthOverThePixelsOfTheSegmentKeptLast) {
+    for (const bool raster : {false, true}) {
+        SCOPED_TRACE(raster ? "raster" : "zig-zag");
+        // Up by 10 pixels in all.
+        scene.operations = {{1, -1, AcrossAndBack(1000, raster)}};
+        cache.Start(Ids({1}));
+        cache.Step(library);
+        ASSERT_EQ(cache.GetChunks().size(), 1u);
+
+        const std::vector<P> kept = Positions(cache.GetChunkArrays(0, PixelsPerUnit(1.0)));
+        // Some passes a pixel higher up, of the 1000 or 2000 moves.
+        EXPECT_GE(kept.size(), 20u);
+        EXPECT_LE(kept.size(), 45u);
+        EXPECT_EQ(kept.front(), cache.GetPositions().front());
+        EXPECT_EQ(kept.back(), cache.GetPositions().back());
+        // Every vertex kept ends a pass, and the strip climbs by about a pixel at most from one to the
+        // next.
+        for (std::size_t i = 1; i < kept.size(); ++i) {
+            EXPECT_TRUE(kept[i].x == 0.0f || kept[i].x == 100.0f) << i;
+            EXPECT_GE(kept[i].y, kept[i - 1].y) << i;
+            EXPECT_LT(kept[i].y - kept[i - 1].y, 1.02f) << i;
+        }
+    }
+}
+
+TEST_F(PathCache, ThinningKeepsAWayBackThatLeavesTheSegmentKeptLast) {
+    // Along x, back to the start and then off upwards: the way back ends where the strip turns up.
+    scene.operations = {
+        {1,
+         -1,
+         {PathMoves::Line({0, 0, 0}, {10, 0, 0}), PathMoves::Line({10, 0, 0}, {0.1f, 0.1f, 0}),
+          PathMoves::Line({0.1f, 0.1f, 0}, {0.2f, 0.2f, 0}), PathMoves::Line({0.2f, 0.2f, 0}, {0, 10, 0}),
+          PathMoves::Line({0, 10, 0}, {0, 10.1f, 0})}}};
+    cache.Start(Ids({1}));
+    cache.Step(library);
+
+    const std::vector<P> kept = Positions(cache.GetChunkArrays(0, PixelsPerUnit(1.0)));
+    EXPECT_EQ(kept, (std::vector<P>{{0, 0, 0}, {10, 0, 0}, {0.2f, 0.2f, 0}, {0, 10, 0}, {0, 10.1f, 0}}));
+}
+
 TEST_F(PathCache, VerticesBehindTheEyeAreAllKept) {
     scene.operations = {{1, -1, {}}};
     for (int i = 0; i < 20; ++i) {
