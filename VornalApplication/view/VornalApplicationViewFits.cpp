@@ -82,12 +82,18 @@ void CVornalApplicationView::ResetViewer() {
     std::vector<Vornal::vnProcessID> processes;
     manager.GetProcessIDs(processes);
     Box fit = Cube(processes.empty() ? 50.0f : 1.0f);
+    // What the fit takes of the workpieces and the machine, without the boxes standing in for them.
+    Box found;
+    const auto take = [&](const Box& box) {
+        fit.Unite(box);
+        found.Unite(box);
+    };
     for (const Vornal::vnProcessID& process : processes) {
         misc::twAutoPointer<Vornal::vnGeometrieDef> holder;
         const Vornal::vnGeometrieDef& geometry = GeometryOf(manager, process, holder);
         if (const std::optional<Box> box = BoxOf(geometry)) {
             if (box->IsInitialized()) {
-                fit.Unite(*box);
+                take(*box);
             }
             continue;
         }
@@ -115,13 +121,27 @@ void CVornalApplicationView::ResetViewer() {
                 continue;
             }
             if (const Box box = mesh->GetBoundingBox(); box.IsInitialized()) {
-                fit.Unite(Placed(box, placement));
+                take(Placed(box, placement));
             }
         }
     }
+    const Point centre = CentreOf(fit);
     const Point max = fit.GetMax();
-    const Point eye{3.0f * max.x, 3.0f * max.y, 3.0f * max.z};
-    if (!GetViewer().Place(eye, CentreOf(fit), {0.0f, 0.0f, 1.0f}, ZoomFactorFor(eye))) {
+    Point eye{3.0f * max.x, 3.0f * max.y, 3.0f * max.z};
+    float zoomFactor = ZoomFactorFor(eye);
+    const Point foundMin = found.GetMin();
+    if (found.IsInitialized() && (foundMin.x < 0.0f || foundMin.y < 0.0f || foundMin.z < 0.0f)) {
+        // Three times the maximum looks from the diagonal only at a box from the origin up: a stock
+        // whose top is at 0, as most programs have it, would be seen edge-on, and one below 0 from
+        // underneath. The eye goes on the diagonal through the centre instead, as far off and zoomed as
+        // for the same box moved to start at the origin.
+        const Point size = fit.GetMax() - fit.GetMin();
+        const Point movedEye = size * 3.0f;
+        const float distance = cadcam::Length(movedEye - size * 0.5f);
+        eye = centre + Point{1.0f, 1.0f, 1.0f} * (distance / std::sqrt(3.0f));
+        zoomFactor = ZoomFactorFor(movedEye);
+    }
+    if (!GetViewer().Place(eye, centre, {0.0f, 0.0f, 1.0f}, zoomFactor)) {
         // A box beyond the range of float (a mesh reaching 1e38) gives an eye at infinity.
         AppTrace(L"WARNING: CVornalApplicationView::ResetViewer() the workpieces give no usable camera, "
                  L"the default one is used");

@@ -4,6 +4,11 @@
 
 #include "misc/twTrace.h"
 
+#include <GL/gl.h>
+#include <GL/glu.h>
+
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -59,6 +64,8 @@ struct FitCase {
     Point centre;
     Point eye;
     bool traced;
+    // The zoom factor; 0 for the eye's distance from the origin over |(100, 100, 100)|.
+    float zoom = 0.0f;
     friend void PrintTo(const FitCase& c, std::ostream* os) { *os << c.name; }
 };
 
@@ -70,19 +77,22 @@ protected:
             scene.geometries[static_cast<int>(i)] = makers[i]();
         }
     }
-    // Every fit leaves a camera that looks up the z axis, and sets the zoom from the eye's distance to
-    // the origin.
-    void ExpectCamera(Point centre, Point eye) {
+    // Every fit leaves a camera that looks up the z axis; unless another zoom is given, it sets the
+    // zoom from the eye's distance to the origin.
+    void ExpectCamera(Point centre, Point eye, float zoom = 0.0f) {
         const OglViewer& camera = view.GetViewer();
         ExpectNear(camera.GetCentre(), centre);
         ExpectNear(camera.GetEye(), eye);
         EXPECT_EQ(camera.GetUp(), (Point{0, 0, 1}));
-        EXPECT_NEAR(camera.GetZoomFactor(), cadcam::Length(eye) / std::sqrt(30000.0f), 1e-5f);
+        EXPECT_NEAR(camera.GetZoomFactor(), zoom != 0.0f ? zoom : cadcam::Length(eye) / std::sqrt(30000.0f),
+                    1e-5f);
     }
+    // Within a millionth of the coordinate, and 1e-4 near 0.
     static void ExpectNear(Point actual, Point expected) {
-        EXPECT_NEAR(actual.x, expected.x, 1e-4f);
-        EXPECT_NEAR(actual.y, expected.y, 1e-4f);
-        EXPECT_NEAR(actual.z, expected.z, 1e-4f);
+        const auto tolerance = [](float value) { return std::max(1e-4f, std::fabs(value) * 1e-6f); };
+        EXPECT_NEAR(actual.x, expected.x, tolerance(expected.x));
+        EXPECT_NEAR(actual.y, expected.y, tolerance(expected.y));
+        EXPECT_NEAR(actual.z, expected.z, tolerance(expected.z));
     }
 };
 
@@ -109,8 +119,9 @@ TEST_F(Fits, ResetViewerTakesTheVisibleChainsWhereTheyStand) {
 
     view.ResetViewer();
 
-    // The fit box (-150, -200, -50)..(150, 200, 20).
-    ExpectCamera({0, 0, -15}, {450, 600, 60});
+    // The fit box (-150, -200, -50)..(150, 200, 20), of size (300, 400, 70): as far from its centre
+    // on the diagonal as (750, 1000, 175) from (150, 200, 35).
+    ExpectCamera({0, 0, -15}, {728.7261f, 728.7261f, 713.7261f}, 8.744713f);
 }
 
 TEST_P(ResetViewer, LooksFromTheDiagonalAtABoxAroundEveryWorkpiece) {
@@ -120,7 +131,7 @@ TEST_P(ResetViewer, LooksFromTheDiagonalAtABoxAroundEveryWorkpiece) {
 
     view.ResetViewer();
 
-    ExpectCamera(c.centre, c.eye);
+    ExpectCamera(c.centre, c.eye, c.zoom);
     EXPECT_EQ(capture.Lines().size(), c.traced ? 1u : 0u);
 }
 
@@ -137,20 +148,25 @@ INSTANTIATE_TEST_SUITE_P(
                               {49.5f, 24.5f, 9.5f},
                               {300, 150, 60},
                               false},
+                      // About the z axis, so reaching below 0 in x and y.
                       FitCase{"Cylinder",
                               {[] {
                                   return Cylinder(30, 10, {0, 0, 0});
                               }},
                               {0, 0, 14.5f},
-                              {30, 30, 90},
-                              false},
+                              {60.57021f, 60.57021f, 75.07021f},
+                              false,
+                              0.7268425f},
+                      // Reaching below 0: on the diagonal through the centre, 2.5 sizes away, of size
+                      // (10, 10, 7).
                       FitCase{"MeshBox",
                               {[] {
                                   return Mesh(Box({-5, -5, -5}, {5, 5, 2}));
                               }},
                               {0, 0, -1.5f},
-                              {15, 15, 6},
-                              false},
+                              {22.77608f, 22.77608f, 21.27608f},
+                              false,
+                              0.2733130f},
                       FitCase{
                           "EmptyMeshLeavesTheStartBox", {[] { return Mesh(); }}, {0, 0, 0}, {3, 3, 3}, false},
                       FitCase{"NoStockShowsAHundredCube",
@@ -171,11 +187,86 @@ INSTANTIATE_TEST_SUITE_P(
                                    return Cube({-20, 5, 5}, {0, 30, 8});
                                }},
                               {-5, 14.5f, 4.5f},
-                              {30, 90, 30},
-                              false},
+                              {59.25859f, 78.75859f, 68.75859f},
+                              false,
+                              0.7711031f},
                       // Three times a far side beyond the range of float: the view falls back to its default.
                       FitCase{"BeyondFloatFallsBackToTheDefault", {Huge}, {0, 0, 0}, {150, 150, 150}, true}),
     [](const auto& info) { return std::string(info.param.name); });
+
+struct BoxCase {
+    const char* name;
+    Point min;
+    Point max;
+    friend void PrintTo(const BoxCase& c, std::ostream* os) { *os << c.name; }
+};
+
+// The fit to all for a stock that reaches below 0, seen through the projection the view sets up for
+// its window.
+class ResetViewerBelowZero : public Fits, public ::testing::WithParamInterface<BoxCase> {
+protected:
+    // Window pixels of the point, and its depth from 0 at the near plane to 1 at the far one.
+    Point InWindow(const Point& p) {
+        const OglViewer& camera = view.GetViewer();
+        view.GetHelper().SetupProjection();
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        gluLookAt(camera.GetEye().x, camera.GetEye().y, camera.GetEye().z, camera.GetCentre().x,
+                  camera.GetCentre().y, camera.GetCentre().z, camera.GetUp().x, camera.GetUp().y,
+                  camera.GetUp().z);
+        std::array<double, 16> modelview{};
+        std::array<double, 16> projection{};
+        std::array<GLint, 4> viewport{};
+        glGetDoublev(GL_MODELVIEW_MATRIX, modelview.data());
+        glGetDoublev(GL_PROJECTION_MATRIX, projection.data());
+        glGetIntegerv(GL_VIEWPORT, viewport.data());
+        std::array<double, 3> window{};
+        gluProject(p.x, p.y, p.z, modelview.data(), projection.data(), viewport.data(), &window[0],
+                   &window[1], &window[2]);
+        return {float(window[0]), float(window[1]), float(window[2])};
+    }
+};
+
+// Most programs put the stock's top at 0: the first view looks down onto it from the diagonal, and
+// shows the whole stock in either projection.
+TEST_P(ResetViewerBelowZero, LooksDownOntoTheTopFromTheDiagonalAndShowsTheWholeBox) {
+    const BoxCase& c = GetParam();
+    Workpieces({[&] { return Cube(c.min, c.max); }});
+
+    view.ResetViewer();
+
+    const OglViewer& camera = view.GetViewer();
+    EXPECT_GT(camera.GetEye().z, c.max.z);
+    const Point toEye = camera.GetEye() - camera.GetCentre();
+    EXPECT_NEAR(toEye.x / toEye.z, 1.0f, 1e-5f);
+    EXPECT_NEAR(toEye.y / toEye.z, 1.0f, 1e-5f);
+    EXPECT_GT(toEye.z, 0.0f);
+    for (const bool ortho : {false, true}) {
+        view.GetViewer().SetOrtho(ortho);
+        for (int corner = 0; corner < 8; ++corner) {
+            const Point p{(corner & 1) ? c.max.x : c.min.x, (corner & 2) ? c.max.y : c.min.y,
+                          (corner & 4) ? c.max.z : c.min.z};
+            const Point window = InWindow(p);
+            SCOPED_TRACE(::testing::Message()
+                         << (ortho ? "orthographic" : "perspective") << ", corner " << corner);
+            EXPECT_GT(window.x, 0.0f);
+            EXPECT_LT(window.x, float(WindowSize));
+            EXPECT_GT(window.y, 0.0f);
+            EXPECT_LT(window.y, float(WindowSize));
+            EXPECT_GT(window.z, 0.0f);
+            EXPECT_LT(window.z, 1.0f);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Stocks, ResetViewerBelowZero,
+                         ::testing::Values(BoxCase{"TopAtZero", {0, 0, -20}, {100, 80, 0}},
+                                           BoxCase{"TopBelowZero", {0, 0, -60}, {100, 80, -10}},
+                                           BoxCase{"TopAboveZero", {-50, -40, -10}, {50, 40, 25}},
+                                           BoxCase{
+                                               "FarBelowTheOrigin", {-900, -700, -300}, {-820, -640, -290}},
+                                           BoxCase{"Thin", {0, 0, -0.5f}, {600, 20, 0}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 class FitToLastWorkpiece : public Fits, public ::testing::WithParamInterface<FitCase> {};
 
@@ -186,7 +277,7 @@ TEST_P(FitToLastWorkpiece, LooksAlongMinusXAtTheLastProcessOrFitsAllWhenThatGive
 
     view.FitToLastWorkpiece();
 
-    ExpectCamera(c.centre, c.eye);
+    ExpectCamera(c.centre, c.eye, c.zoom);
     EXPECT_EQ(capture.Lines().size(), c.traced ? 1u : 0u);
 }
 
@@ -218,8 +309,9 @@ INSTANTIATE_TEST_SUITE_P(
                     return Cube({-90, 0, 0}, {-10, 10, 10});
                 }},
                 {-44.5f, 4.5f, 4.5f},
-                {3, 30, 30},
-                true}),
+                {88.75258f, 137.75258f, 137.75258f},
+                true,
+                1.5990310f}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Fits, WithoutAProcessFitToLastLeavesTheCamera) {
