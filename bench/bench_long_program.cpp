@@ -1,12 +1,16 @@
 // A long program through the document and the view, as the application runs it: a generated NC
-// program of five million short cutting moves over a 200 x 200 mm block at the default settings is
-// opened, played to its end and drawn off-screen: the first frame until the whole tool path is
-// shown (a slice of it a paint), a frame after it and one zoomed in. Printed beside their goals: the
-// time of each step and of the whole, the process's peak memory, the longest the user interface
-// went without handling its messages (so without answering Stop), and a Stop pressed during the
-// play. The program is written to a temporary file first (not timed) and removed afterwards.
+// program of five million cutting moves over a 200 x 200 mm block at the default settings is opened,
+// played to its end and drawn off-screen: the first frame until the whole tool path is shown (a
+// slice of it a paint), a frame after it and one zoomed in. Two shapes: short moves in a raster
+// ("short"), and moves that each cross the whole block ("crossing"), whose long segments the view
+// must thin as well. Printed beside their goals: the time of each step and of the whole, the
+// process's peak memory, the longest the user interface went without handling its messages (so
+// without answering Stop), and a Stop pressed during the play. The program is written to a
+// temporary file first (not timed) and removed afterwards.
 //
-//   bench_long_program [MOVES]
+//   bench_long_program [MOVES [short|crossing]]
+//
+// Without a shape both run, each in a process of its own, so that each peak is its own.
 
 #include "twBenchPrograms.h"
 
@@ -18,6 +22,7 @@
 #include "view/VornalApplicationView.h"
 
 #include <sys/resource.h>
+#include <sys/wait.h>
 
 #include <time.h>
 
@@ -112,14 +117,25 @@ int Fail(const std::string& text) {
     return 1;
 }
 
-} // namespace
+// Runs this benchmark again for each shape, one after the other; whether all succeeded.
+bool RunEachShape(const std::string& moves) {
+    bool succeeded = true;
+    for (const char* shape : {"short", "crossing"}) {
+        const pid_t child = fork();
+        if (child == 0) {
+            execl("/proc/self/exe", "bench_long_program", moves.c_str(), shape, static_cast<char*>(nullptr));
+            std::_Exit(127);
+        }
+        int status = 0;
+        succeeded = child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) &&
+                    WEXITSTATUS(status) == 0 && succeeded;
+    }
+    return succeeded;
+}
 
-int main(int argc, char** argv) {
+int Run(const vnbench::twBenchProgram& program) {
     // As the application starts: freed memory stays in the process for the next frame.
     platform::KeepFreedMemoryForReuse();
-    std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    const std::size_t moves = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 5'000'000;
-    const vnbench::twBenchProgram program = vnbench::ShortMovesProgram(moves);
     const std::filesystem::path file =
         std::filesystem::temp_directory_path() / ("vornal-long-program-" + std::to_string(getpid()) + ".nc");
     struct Remove {
@@ -259,4 +275,20 @@ int main(int argc, char** argv) {
     else
         std::printf("  Stop during the play    the play ended before Stop was pressed\n");
     return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    const std::string moves = argc > 1 ? argv[1] : "5000000";
+    const std::size_t count = std::strtoull(moves.c_str(), nullptr, 10);
+    if (argc <= 2)
+        return RunEachShape(moves) ? 0 : 1;
+    const std::string shape = argv[2];
+    if (shape == "short")
+        return Run(vnbench::ShortMovesProgram(count));
+    if (shape == "crossing")
+        return Run(vnbench::CrossingMovesProgram(count));
+    return Fail("the shape '" + shape + "' is neither short nor crossing");
 }

@@ -85,6 +85,13 @@ twBenchProgram ShortMovesProgram(std::size_t moves) {
     return p;
 }
 
+twBenchProgram CrossingMovesProgram(std::size_t moves) {
+    twBenchProgram p = ShortMovesProgram(moves);
+    p.crossings = std::max<std::size_t>(1, moves);
+    p.name = std::to_string(MoveCount(p)) + " moves crossing 200 x 200 mm, 6 mm ball mill";
+    return p;
+}
+
 // Smooth hills and valleys, with a finer ripple across them.
 double ReliefHeight(const twBenchProgram& p, double x, double y) {
     const double u = x / p.sizeX;
@@ -94,6 +101,8 @@ double ReliefHeight(const twBenchProgram& p, double x, double y) {
 }
 
 std::size_t MoveCount(const twBenchProgram& p) {
+    if (p.crossings > 0)
+        return 2 + p.crossings + 1;
     const std::size_t lines = std::size_t(LineCount(p));
     // The rapid up, the plunge, the lines and the steps between them, the rapid out.
     return 2 + lines * std::size_t(StepsPerLine(p)) + (lines - 1) + 1;
@@ -109,7 +118,12 @@ void ForEachMove(const twBenchProgram& p, const std::function<void(const twBench
     };
     go(At(0, 0, kSafeHeight), true);
     go(At(0, 0, ReliefHeight(p, 0, 0)), false);
-    for (int l = 0; l < lines; ++l) {
+    for (std::size_t k = 1; k <= p.crossings; ++k) {
+        const double x = k % 2 == 1 ? p.sizeX : 0.0;
+        const double y = p.sizeY * double(k) / double(p.crossings);
+        go(At(x, y, ReliefHeight(p, x, y)), false);
+    }
+    for (int l = 0; p.crossings == 0 && l < lines; ++l) {
         const double y = std::min(p.sizeY, l * p.stepover);
         const bool forward = l % 2 == 0;
         if (l > 0) {

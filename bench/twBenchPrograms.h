@@ -40,6 +40,9 @@ struct twBenchProgram {
     double step = 0;
     // Column spacing the stock is simulated with (accuracy Custom); 0 leaves the default accuracy.
     double resolution = 0;
+    // When not 0, in place of the raster: that many moves, each crossing the block along x from one
+    // side to the other, zig-zagging from y = 0 to the far side.
+    std::size_t crossings = 0;
 };
 
 struct twBenchMove {
@@ -55,6 +58,8 @@ twBenchProgram LargeReliefProgram();
 // About that many short moves of a 6 mm ball mill over 200 x 200 x 20 mm at the default accuracy:
 // a thousand raster lines 0.2 mm apart.
 twBenchProgram ShortMovesProgram(std::size_t moves);
+// About that many moves of the same mill over the same block, each crossing it.
+twBenchProgram CrossingMovesProgram(std::size_t moves);
 
 // The height of the finished relief at (x, y), between -0.64 and -0.12 of the block's height.
 double ReliefHeight(const twBenchProgram& program, double x, double y);
