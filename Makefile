@@ -54,8 +54,9 @@ bench: deps
 	@for b in $(BENCH_BUILD)/bin/bench_*; do echo "== $$b"; $$b || exit 1; done
 
 # Opt-in: builds the libFuzzer targets of fuzz/ with clang and runs each for FUZZ_SECONDS on a corpus
-# kept in $(FUZZ_BUILD)/corpus, seeded from the generated seeds and the stored ones of fuzz/seeds/
-# (with examples/ for the translator, which takes plain programs; inputs that once failed stay there).
+# kept in $(FUZZ_BUILD)/corpus, seeded from the generated seeds and the stored ones that
+# fuzz/CMakeLists.txt names for the target (fuzz/seeds/, examples/; inputs that once failed stay there).
+# The normal build replays the same seeds once in its tests.
 # Inputs that crash land in $(FUZZ_BUILD)/artifacts and fail the target. Each target's executions per second are printed at the end.
 fuzz: deps
 	@tools/install-deps.sh fuzz
@@ -70,14 +71,11 @@ fuzz: deps
 	    dict=""; extra=""; [ "$$t" = fuzz_nc_file ] && extra=fuzz/fuzz_nc_translator.dict; \
 	    if [ -f fuzz/$$t.dict ]; then \
 	        cat fuzz/$$t.dict $$extra >$(FUZZ_BUILD)/$$t.dict; dict="-dict=$(FUZZ_BUILD)/$$t.dict"; fi; \
-	    text=""; case $$t in fuzz_nc_translator) text="fuzz/seeds/nc examples" ;; \
-	        fuzz_simulation_file) text="fuzz/seeds/vnap" ;; fuzz_simulation_sections) text="fuzz/seeds/sections" ;; \
-	        fuzz_recording) text="fuzz/seeds/ipb" ;; \
-	        fuzz_machine_definition) text="examples/machine" ;; esac; \
+	    stored=$$(cat $(FUZZ_BUILD)/fuzz/$$t.seeds); \
 	    echo "== $$t ($(FUZZ_SECONDS) s)"; \
 	    $$f -max_total_time=$(FUZZ_SECONDS) -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
 	        -artifact_prefix=$(FUZZ_BUILD)/artifacts/$$t- $$dict \
-	        $(FUZZ_BUILD)/corpus/$$t $(FUZZ_BUILD)/seeds/$$t $$text 2>$(FUZZ_BUILD)/$$t.log \
+	        $(FUZZ_BUILD)/corpus/$$t $(FUZZ_BUILD)/seeds/$$t $$stored 2>$(FUZZ_BUILD)/$$t.log \
 	        || { tail -n 40 $(FUZZ_BUILD)/$$t.log; exit 1; }; \
 	    grep -E '^Done' $(FUZZ_BUILD)/$$t.log || true; \
 	    rate=$$(sed -n 's/^stat::average_exec_per_sec: *//p' $(FUZZ_BUILD)/$$t.log); \

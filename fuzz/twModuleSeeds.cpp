@@ -32,8 +32,8 @@ public:
         failures_.push_back(text);
         return platform::Answer::Cancel;
     }
-    platform::Answer AskYesNo(const std::string&, const std::string&, platform::MessageIcon,
-                              platform::Answer) override {
+    platform::Answer AskYesNo(const std::string&, const std::string&, platform::MessageIcon, platform::Answer,
+                              platform::Dismissal) override {
         return platform::Answer::Yes;
     }
     platform::Answer AskAbortRetryIgnore(const std::string&, const std::string&, platform::MessageIcon,
