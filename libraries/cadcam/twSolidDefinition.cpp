@@ -60,7 +60,8 @@ twRevolvedSolidDefinition<T>::twRevolvedSolidDefinition(const tw2dPolyLine<T>& p
 
 template <class T>
 twRevolvedSolidDefinition<T>::twRevolvedSolidDefinition(const twRevolvedSolidDefinition& other)
-    : twSolidDefinition<T>(other), profile_(static_cast<const tw2dContour<T>&>(other.profile_)) {}
+    : twSolidDefinition<T>(other), given_(other.given_),
+      profile_(static_cast<const tw2dContour<T>&>(other.profile_)) {}
 
 template <class T>
 twRevolvedSolidDefinition<T>&
@@ -68,6 +69,7 @@ twRevolvedSolidDefinition<T>::operator=(const twRevolvedSolidDefinition& other) 
     if (this != &other) {
         tw2dClosedContour<T> copy(static_cast<const tw2dContour<T>&>(other.profile_));
         twSolidDefinition<T>::operator=(other);
+        given_ = other.given_;
         profile_ = copy;
     }
     return *this;
@@ -84,6 +86,7 @@ void twRevolvedSolidDefinition<T>::SetProfile(const tw2dPolyLine<T>& profile) {
 template <class T>
 void twRevolvedSolidDefinition<T>::SetProfile(const tw2dContour<T>& profile) {
     // The caller's contour and its elements stay untouched: the work is done on fresh copies.
+    tw2dContour<T> given = DeepCopyContour(profile);
     tw2dClosedContour<T> result;
     if (!profile.GetElements().empty()) {
         const tw2dContour<T> working = DeepCopyContour(profile);
@@ -115,6 +118,7 @@ void twRevolvedSolidDefinition<T>::SetProfile(const tw2dContour<T>& profile) {
             result.MarkStale();
         }
     }
+    given_ = std::move(given);
     profile_ = result;
 }
 
@@ -133,6 +137,11 @@ tw2dPolyLine<T> twRevolvedSolidDefinition<T>::GetPolygonizedProfile() const {
 template <class T>
 const tw2dClosedContour<T>& twRevolvedSolidDefinition<T>::GetProfile() const {
     return profile_;
+}
+
+template <class T>
+const tw2dContour<T>& twRevolvedSolidDefinition<T>::GetGivenProfile() const {
+    return given_;
 }
 
 template <class T>
@@ -185,6 +194,7 @@ misc::twAutoPointer<tw2dContour<T>> twRevolvedSolidDefinition<T>::GetPlanarConto
 
 template <class T>
 void twRevolvedSolidDefinition<T>::Scale(std::int32_t, const double& factor) {
+    given_ = TransformContour(given_, UniformScaling(factor));
     const tw2dContour<T> scaled = TransformContour(profile_, UniformScaling(factor));
     profile_ = tw2dClosedContour<T>(scaled);
 }

@@ -39,6 +39,9 @@ protected:
 
 // A profile in the plane of radius X and height Y, revolved about the Y axis. The stored profile
 // runs counter-clockwise from the axis along the outside back to the axis and is cut at the axis.
+// The profile given is kept as well: cutting and orienting it again need not give the same elements
+// (a profile without area has no orientation but the one rounding gives it), so a saved solid holds
+// the profile given, and one read back is built from the same profile into the same solid.
 template <class T>
 class twRevolvedSolidDefinition : public twSolidDefinition<T> {
 public:
@@ -63,8 +66,10 @@ public:
     virtual const tw2dClosedContour<T>& GetProfile() const;
     virtual T GetMaxRadius() const;
     virtual T GetMinY() const;
+    const tw2dContour<T>& GetGivenProfile() const;
 
 private:
+    tw2dContour<T> given_;
     tw2dClosedContour<T> profile_;
 };
 

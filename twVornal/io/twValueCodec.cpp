@@ -807,8 +807,10 @@ public:
     }
     void Visit(const cadcam::twRevolvedSolidDefinition<double>& solid) override {
         Begin(SolidTag::Revolved, solid);
+        // The profile given, not the one made of it: the solid read back is made of the same profile
+        // and so comes out the same, and saves to the same bytes.
         Curve2dWriter curves(w_);
-        curves.Visit(static_cast<const cadcam::tw2dContour<double>&>(solid.GetProfile()));
+        curves.Visit(solid.GetGivenProfile());
     }
     void Visit(const cadcam::twSolidDefinition<double>&) override {
         if (w_.Strict())

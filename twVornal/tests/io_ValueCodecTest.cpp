@@ -57,6 +57,58 @@ TEST_P(ToolRoundTrip, ComesBackAsTheSameClassWithTheSameDimensions) {
 INSTANTIATE_TEST_SUITE_P(EveryToolClass, ToolRoundTrip, ::testing::ValuesIn(AllToolClasses()),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A revolved profile is cut at the axis and oriented when it is given, and doing that again to what
+// it made need not give the same elements; a tool read back must still be the same tool and write
+// the same bytes, at the first save of what was loaded as at any later one.
+struct RevolvedProfileCase {
+    const char* name;
+    std::vector<std::pair<Point2, Point2>> lines; // the non-cutting part's profile
+    friend void PrintTo(const RevolvedProfileCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class RevolvedProfileRoundTrip : public ::testing::TestWithParam<RevolvedProfileCase> {};
+
+std::vector<std::pair<Point2, Point2>> StoredProfile(const cadcam::twTool& tool, std::size_t part) {
+    const auto& generic = dynamic_cast<const cadcam::twGenericRevolvedTool&>(tool);
+    const auto& solid = cadcam::AsRevolvedSolid(*generic.GetShaft()->GetParts().at(part)->GetSolid());
+    std::vector<std::pair<Point2, Point2>> lines;
+    for (const auto& element : solid.GetProfile().GetElements())
+        lines.emplace_back(element->GetStartPoint(), element->GetEndPoint());
+    return lines;
+}
+
+TEST_P(RevolvedProfileRoundTrip, ReadsBackAsTheSameToolAndWritesTheSameBytes) {
+    using namespace cadcam;
+    tw2dContour<double> profile;
+    for (const auto& [start, end] : GetParam().lines)
+        profile.AddGeometry(misc::twAutoPointer<tw2dGeometry<double>>(new tw2dLine<double>(start, end)));
+    twToolShaft::PartList parts{
+        misc::twAutoPointer<twToolPartDefinition<double>>(new twCuttingPartDefinition<double>(
+            twRevolvedSolidDefinition<double>(RoundedProfile(5.0, 0.0, 12.0), 1))),
+        misc::twAutoPointer<twToolPartDefinition<double>>(
+            new twNonCuttingPartDefinition<double>(twRevolvedSolidDefinition<double>(profile, 1)))};
+    const ToolPointer tool(new twGenericRevolvedTool(MakeCylindricalHolder(40.0, 50.0, 1),
+                                                     MakeCylindricalArbor(12.0, 10.0, 1), parts, 1));
+    const auto bytes = Encode(tool);
+    const ToolPointer back = Decode<ToolPointer>(bytes);
+    EXPECT_EQ(StoredProfile(*back, 1), StoredProfile(*tool, 1));
+    EXPECT_EQ(Encode(back), bytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Profiles, RevolvedProfileRoundTrip,
+    ::testing::Values(
+        // Its two loops enclose as much as each other: rounding alone orients it, and differently
+        // for the profile given and for the one made of it.
+        RevolvedProfileCase{
+            "CrossingItselfWithoutArea",
+            {{{0, 0.3}, {0.1, 3}}, {{0.1, 3}, {0.3, 2.1}}, {{0.3, 2.1}, {0.3, 3.9}}, {{0.3, 3.9}, {0, 0.6}}}},
+        // The far part makes the cut so coarse that a line starting just left of the axis is kept
+        // whole; cut again without the far part, it is cut.
+        RevolvedProfileCase{"CutCoarselyBesideAPartFarAcrossTheAxis",
+                            {{{0, 0}, {4, 0}}, {{-1e-4, 0}, {4, 24}}, {{-1e178, 1e151}, {0, 1e151}}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(ValueCodec, MovesOfEveryFrameAndNodesOfEveryTypeComeBackAlike) {
     std::vector<misc::twAutoPointer<vnMoveDef>> moves{LinearMove({1, 2, 3}, {4, 5, 6}, true), ArcMove(),
                                                       HelixMove(), WireMove()};
