@@ -2,9 +2,11 @@
 // file's would be after its checksums and compression (each but the last a 4-byte length and its
 // bytes, the last the rest), so that the decoders behind the container are reached. Any contents
 // are either a document that re-encodes to contents reading back the same, or refused with
-// misc::twException.
+// misc::twException. A document is then built into a model and checked as a load does; a model
+// that passes the checks saves, loads back, and saves again to the same contents.
 #include "twFuzzSupport.h"
 
+#include "twVornal/io/twModelDocument.h"
 #include "twVornal/io/twSimulationFile.h"
 
 #include "misc/twException.h"
@@ -39,6 +41,54 @@ std::vector<Vornal::io::twUnpackedSection> Unpacked(const std::vector<Vornal::io
     return unpacked;
 }
 
+// The first place where two encodings differ, as the check's message.
+std::string Difference(const std::vector<Vornal::io::twSection>& first,
+                       const std::vector<Vornal::io::twSection>& second) {
+    using namespace Vornal::io;
+    if (first.size() != second.size())
+        return "the sections are not the same in number";
+    for (std::size_t k = 0; k < first.size(); ++k) {
+        const auto& a = first[k].contents;
+        const auto& b = second[k].contents;
+        if (a == b)
+            continue;
+        const auto at = std::mismatch(a.begin(), a.end(), b.begin(), b.end()).first - a.begin();
+        return std::string("the ") + SectionName(first[k].id) + " section differs from byte " +
+               std::to_string(at) + " of " + std::to_string(a.size()) + " (now " + std::to_string(b.size()) +
+               ")";
+    }
+    return {};
+}
+
+void CheckSame(const std::vector<Vornal::io::twSection>& first,
+               const std::vector<Vornal::io::twSection>& second, const char* what) {
+    const std::string difference = Difference(first, second);
+    if (!difference.empty())
+        fuzz::Fail((std::string(what) + ": " + difference).c_str());
+}
+
+// What a load builds from the document, saved and loaded as the library does with files; the
+// document is refused (misc::twException) or its model must save and read back unchanged.
+void CheckModel(const Vornal::io::twSimulationDocument& document) {
+    using namespace Vornal::io;
+    const Vornal::twModelState state = FromDocument(document, L"fuzz.vnap");
+    std::vector<twSection> saved;
+    try {
+        CheckSavable(state, "SaveSimulation");
+        saved = EncodeDocument(ToDocument(state));
+    } catch (const misc::twException& e) {
+        fuzz::Fail(("a loaded simulation cannot be saved: " + misc::ToUtf8(e.GetFullMessage())).c_str());
+    }
+    std::vector<twSection> again;
+    try {
+        const twSimulationDocument read = DecodeDocument(Unpacked(saved), L"saved.vnap");
+        again = EncodeDocument(ToDocument(FromDocument(read, L"saved.vnap")));
+    } catch (const misc::twException& e) {
+        fuzz::Fail(("a saved simulation does not load: " + misc::ToUtf8(e.GetFullMessage())).c_str());
+    }
+    CheckSame(saved, again, "a loaded simulation does not save as it was saved");
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -47,20 +97,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const twSimulationDocument document = DecodeDocument(Split(data, size), L"fuzz.vnap");
         const std::vector<twSection> encoded = EncodeDocument(document);
         const twSimulationDocument again = DecodeDocument(Unpacked(encoded), L"again.vnap");
-        const std::vector<twSection> reencoded = EncodeDocument(again);
-        fuzz::Check(encoded.size() == reencoded.size(), "a document does not read back as written");
-        for (std::size_t k = 0; k < encoded.size(); ++k) {
-            const auto& a = encoded[k].contents;
-            const auto& b = reencoded[k].contents;
-            if (a == b)
-                continue;
-            const auto at = std::mismatch(a.begin(), a.end(), b.begin(), b.end()).first - a.begin();
-            const std::string what = std::string("a document does not read back as written: the ") +
-                                     SectionName(encoded[k].id) + " section differs from byte " +
-                                     std::to_string(at) + " of " + std::to_string(a.size()) + " (now " +
-                                     std::to_string(b.size()) + ")";
-            fuzz::Fail(what.c_str());
-        }
+        CheckSame(encoded, EncodeDocument(again), "a document does not read back as written");
+        CheckModel(document);
     } catch (const misc::twException&) {
     }
     return 0;
