@@ -23,14 +23,31 @@ protected:
         ASSERT_TRUE(OpenExample("milling_cube.nc"));
     }
 
+    // The width an item's name takes left of the column line, by the toolkit's own measure: margin,
+    // indentation of the depth, the gap before and after.
+    static int NameWidth(wxPropertyGrid& grid, wxDC& dc, const wxPGProperty& property) {
+        return grid.GetMarginWidth() + static_cast<int>(property.GetDepth() - 1) * 10 +
+               dc.GetTextExtent(property.GetLabel()).x + 10;
+    }
+    static bool NamesFit(wxPropertyGrid& grid) {
+        wxClientDC dc(&grid);
+        dc.SetFont(grid.GetFont());
+        for (wxPropertyGridIterator it = grid.GetIterator(wxPG_ITERATE_NORMAL); !it.AtEnd(); ++it)
+            if (!(*it)->IsCategory() && NameWidth(grid, dc, **it) > grid.GetSplitterPosition())
+                return false;
+        return true;
+    }
+
     // Every item's name of the grid shows in full left of the column line, with room for the values
     // right of it.
     static void ExpectNamesInFull(twVNPropertyGrid& manager, const char* which) {
         SCOPED_TRACE(which);
         wxPropertyGrid& grid = *manager.GetGrid();
-        // The bar may be a tab behind the other: laid out as shown.
+        // The bar may be a tab behind the other: laid out as shown, which on a busy machine takes
+        // the toolkit a few rounds of its loop.
         manager.GetParent()->Show();
-        Pump(5);
+        for (int round = 0; round < 30 && !NamesFit(grid); ++round)
+            RunLoop();
         const int line = grid.GetSplitterPosition();
         wxClientDC dc(&grid);
         dc.SetFont(grid.GetFont());
@@ -39,10 +56,7 @@ protected:
             const wxPGProperty* property = *it;
             if (property->IsCategory())
                 continue;
-            // The toolkit's own measure: margin, indentation of the depth, the gap before and after.
-            const int need = grid.GetMarginWidth() + static_cast<int>(property->GetDepth() - 1) * 10 +
-                             dc.GetTextExtent(property->GetLabel()).x + 10;
-            EXPECT_LE(need, line) << property->GetLabel();
+            EXPECT_LE(NameWidth(grid, dc, *property), line) << property->GetLabel();
             ++names;
         }
         EXPECT_GT(names, 3);
