@@ -12,21 +12,11 @@ namespace {
 class MachineDefinitionTest : public ShellFixture {
 protected:
     void SetUp() override { ASSERT_TRUE(Start(wxString(), misc::twstring(L"twVornal.dll"))); }
-
-    // The view as the screen shows it, once it has painted what is pending.
-    static wxImage View() {
-        twVNViewWindow& view = *Frame().GetActiveView();
-        view.Refresh(false);
-        RunLoop();
-        view.DrawNow();
-        RunLoop();
-        return CaptureScreen(view.GetScreenRect());
-    }
 };
 
 TEST_F(MachineDefinitionTest, TheStockShowsAtOnceAndTheWholeMachineIsInView) {
     // The background, from a corner of the empty view.
-    const wxImage empty = View();
+    const wxImage empty = DrawnView();
     ASSERT_TRUE(empty.IsOk());
     const wxColour background(empty.GetRed(1, 1), empty.GetGreen(1, 1), empty.GetBlue(1, 1));
 
@@ -34,7 +24,7 @@ TEST_F(MachineDefinitionTest, TheStockShowsAtOnceAndTheWholeMachineIsInView) {
     Frame().SendCommand(Command::UtilitiesReadMachineDefinition);
     Pump();
     ASSERT_TRUE(StatusText().StartsWith("Machine definition ")) << StatusText();
-    const wxImage loaded = View();
+    const wxImage loaded = DrawnView();
 
     // Nothing of the machine reaches the view's edges.
     int cut = 0;
@@ -54,7 +44,7 @@ TEST_F(MachineDefinitionTest, TheStockShowsAtOnceAndTheWholeMachineIsInView) {
     // Reset draws what the library holds: nothing was missing before it.
     Frame().SendCommand(Command::SimulationReset);
     Pump();
-    const wxImage reset = View();
+    const wxImage reset = DrawnView();
     ASSERT_EQ(reset.GetSize(), loaded.GetSize());
     int differing = 0;
     for (int y = 0; y < reset.GetHeight(); ++y)

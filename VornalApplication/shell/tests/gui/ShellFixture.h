@@ -1,9 +1,11 @@
 #pragma once
 
 #include "ScopedEnvironment.h"
+#include "ScreenCapture.h"
 
 #include "MainFrm.h"
 #include "VornalApplicationApp.h"
+#include "twVNViewWindow.h"
 
 #include "document/VornalApplicationDoc.h"
 #include "document/testing/FakeVornal.h"
@@ -124,6 +126,15 @@ protected:
         timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) { loop.Exit(); });
         timer.StartOnce(static_cast<int>(time.count()));
         loop.Run();
+    }
+    // The view as the screen shows it, once it has painted what is pending.
+    static wxImage DrawnView() {
+        twVNViewWindow& view = *Frame().GetActiveView();
+        view.Refresh(false);
+        RunLoop();
+        view.DrawNow();
+        RunLoop();
+        return CaptureScreen(view.GetScreenRect());
     }
     static bool PumpUntil(const std::function<bool()>& done,
                           std::chrono::milliseconds limit = std::chrono::seconds(10)) {

@@ -67,15 +67,6 @@ protected:
         EXPECT_NEAR(DrawnThumb(), expected, 0.05);
         EXPECT_FALSE(StatusText().empty());
     }
-    // The view as the screen shows it, once it has painted what is pending.
-    static wxImage DrawnView() {
-        twVNViewWindow& view = *Frame().GetActiveView();
-        view.Refresh(false);
-        RunLoop();
-        view.DrawNow();
-        RunLoop();
-        return CaptureScreen(view.GetScreenRect());
-    }
     // The simulation properties' toolkit property of the item with that key.
     static wxPGProperty* Property(std::wstring_view key) {
         twVNSimulationPropertiesBar& bar = *Frame().GetSimulationPropertiesBar();
