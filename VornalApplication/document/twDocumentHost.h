@@ -4,6 +4,9 @@
 
 #include "misc/twString.h"
 
+#include <functional>
+#include <utility>
+
 // How the document reaches the user interface without knowing it: the main frame's update
 // operations, the time slider bar, and what the application framework does for a document.
 // CMainFrame (through the application) implements it; a document without a host is silent.
@@ -48,9 +51,15 @@ public:
     virtual void SetTitle(const misc::twstring& title) = 0;
 };
 
-// What a document without a host talks to: nothing happens and there is no main window.
+// What a document talks to while there is no main window to show anything: nothing happens, and
+// ending the process is handed to the action given, if any (the application's, before its main
+// frame exists and after it has gone).
 class twSilentDocumentHost : public twDocumentHost {
 public:
+    twSilentDocumentHost() = default;
+    explicit twSilentDocumentHost(std::function<void(int exitCode)> endProcess)
+        : endProcess_(std::move(endProcess)) {}
+
     void UpdateUI(const SimulationIndex&) override {}
     void UpdateUIProperties(const SimulationIndex&) override {}
     void UpdateNodeProperties(const Vornal::vnNodeID&) override {}
@@ -68,6 +77,12 @@ public:
     bool HasMainWindow() const override { return false; }
     void UpdateAllViews() override {}
     void CloseMainWindow() override {}
-    void EndProcess(int) override {}
+    void EndProcess(int exitCode) override {
+        if (endProcess_)
+            endProcess_(exitCode);
+    }
     void SetTitle(const misc::twstring&) override {}
+
+private:
+    std::function<void(int exitCode)> endProcess_;
 };

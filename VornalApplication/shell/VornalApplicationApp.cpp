@@ -103,10 +103,6 @@ void TraceToolkitAssertion(const wxString& file, int line, const wxString& funct
              misc::twSourcePlace{source.c_str(), line});
 }
 
-void twVNWindowlessHost::EndProcess(int exitCode) {
-    wxGetApp().EndProcess(exitCode);
-}
-
 CVornalApplicationApp::CVornalApplicationApp()
     : m_recentFiles(Command::RecentFileCount, Command::FileRecent1) {
     SetAppName(ApplicationConfigName);

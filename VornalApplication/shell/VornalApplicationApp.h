@@ -19,31 +19,6 @@ namespace Vornal {
 class twVornalInterface;
 }
 
-// The document's host while there is no main window: before the frame exists and after it has
-// closed. Nothing is shown; ending the process goes to the application.
-class twVNWindowlessHost final : public twDocumentHost {
-public:
-    void UpdateUI(const SimulationIndex&) override {}
-    void UpdateUIProperties(const SimulationIndex&) override {}
-    void UpdateNodeProperties(const Vornal::vnNodeID&) override {}
-    void UpdateOutputWindow(const misc::twstring&, const SimulationIndex&) override {}
-    void UpdateProgress() override {}
-    void SetStatusText(const misc::twstring&) override {}
-    void ResetUI() override {}
-    void ResetViews() override {}
-    void InvalidateEdgeLines() override {}
-    void InvalidateMeasureBox() override {}
-    bool PumpMessages() override { return false; }
-    void SetProgressPosition(int) override {}
-    void SetSliderPosition(int) override {}
-    void ResetTimeline() override {}
-    bool HasMainWindow() const override { return false; }
-    void UpdateAllViews() override {}
-    void CloseMainWindow() override {}
-    void EndProcess(int exitCode) override;
-    void SetTitle(const misc::twstring&) override {}
-};
-
 // The application object: it makes the one document before any window (so the simulation library
 // is loaded, or its failure shown and the program ended with exit code 1, before anything appears),
 // then the main frame, shows it, and opens the file named on the command line once the event loop
@@ -121,7 +96,9 @@ private:
     std::unique_ptr<wxFileConfig> m_config;
     std::unique_ptr<twVNShellSettings> m_settings;
     wxFileHistory m_recentFiles;
-    twVNWindowlessHost m_windowlessHost;
+    // The document's host while there is no main window: before the frame exists and after it has
+    // closed. Ending the process goes to the application.
+    twSilentDocumentHost m_windowlessHost{[this](int exitCode) { EndProcess(exitCode); }};
     std::unique_ptr<CVornalApplicationDoc> m_document;
     CMainFrame* m_frame = nullptr;
     void PlayToEnd();
