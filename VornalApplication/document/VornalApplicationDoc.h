@@ -15,10 +15,12 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 class vnEventHandler;
@@ -228,6 +230,8 @@ public:
     void OnSimulationSetToBegin();
     void OnSimulationPlay();
     void OnSimulationNextOperation();
+    // A stop request; a run ends at its next event, and a request made while nothing runs ends the
+    // next run at its first event.
     void OnSimulationStop();
     void OnSimulationSetToEnd();
     void OnSimulationReset();
@@ -332,6 +336,18 @@ public:
     // changed that.
     void BuildOperations(NCInterpreter& interpreter, const Vornal::vnProcessID& process);
 
+    // ---- The flags' doors ----
+    // The user interface and the event handler change the flags only through these.
+
+    // The drawn tool paths no longer show the simulation: the path overlay rebuilds them.
+    void InvalidateToolpaths() { m_toolpathDirty = true; }
+    // The path overlay has begun its rebuild from the simulation as it is now.
+    void ToolpathsRebuilt() { m_toolpathDirty = false; }
+    // The view's key: as Stop, without refreshing the user interface.
+    void RequestStop() { m_stopRequested = true; }
+    // For the event handler: whether the user asked to stop, which the request's answer clears.
+    bool TakeStopRequest() { return std::exchange(m_stopRequested, false); }
+
     // ---- State shared with the view, the bars and the event handler ----
 
     std::unique_ptr<twVornalLibraryLoader> m_loader;
@@ -385,6 +401,15 @@ private:
     void EndRunningCall();
     // True (and a trace line) when an operation that changes the simulation must not run now.
     bool RefusedWhileRunning(std::wstring_view operation) const;
+
+    // A blocking positioning of the library, guarded: status text and trace line, the event
+    // handler's questions asked again, the busy flag set while `run` makes the blocking call, slider
+    // and timeline moved to the time `reached` answers, the drawings that follow the stock dropped,
+    // and the time it took traced. The caller holds the running call.
+    void PositionSimulation(Vornal::twVornalInterface& library, const misc::twstring& status,
+                            const misc::twstring& trace,
+                            const std::function<void(Vornal::twVornalInterface&)>& run,
+                            const std::function<float(Vornal::twVornalInterface&)>& reached);
 
     // The time commands that jump with "Animate" off; the caller holds the running call.
     enum class Jump { ToEnd, ToNextOperation };

@@ -9,7 +9,6 @@
 
 #include "cadcam/tw3dGeometry.h"
 #include "misc/twFileName.h"
-#include "misc/twStopwatch.h"
 
 #include <algorithm>
 #include <climits>
@@ -221,7 +220,7 @@ void CVornalApplicationDoc::ResetSimulation() {
 }
 
 void CVornalApplicationDoc::ForgetSimulation() {
-    m_toolpathDirty = true;
+    InvalidateToolpaths();
     SetCurrentIndex(SimulationIndex());
     m_processSettings = ProcessProperties();
     ForgetProcessChannels();
@@ -313,44 +312,26 @@ void CVornalApplicationDoc::SetProcessToMove(const Vornal::vnProcessID& process,
                                   SimulationChange::Runs::AsRunningCall);
     if (!change)
         return;
-    Vornal::twVornalInterface* const manager = change.Library();
-    RunGuarded([&] {
-        misc::twStopwatch stopwatch;
-        stopwatch.Start();
-        Host().SetStatusText(L"Set Process " + IdText(process) + L" to operation " + IdText(operation) +
-                             L" on move " + IdText(move) + L".");
-        const misc::twstring what = L"Set Process To prID = " + IdText(process) + L" opID = " +
-                                    IdText(operation) + L" moveID = " + IdText(move);
-        AppTrace(what);
-
-        // The library may report events while it positions the process.
-        m_eventHandler->SetFlag2(true);
-        m_eventHandler->SetFlag3(true);
-        m_eventHandler->SetFlag5(true);
-        m_eventHandler->SetFlag6(true);
-
-        SimulationIndex selection;
-        selection.process = process;
-        SetCurrentIndex(selection);
-
-        // A throw leaves the flag set: the report clears it when the user quits.
-        m_simulationBusy = true;
-        manager->SetProcessToMove(process, operation, move);
-        const int previousMove = move.GetID() == INT_MIN ? INT_MIN : move.GetID() - 1;
-        float ignored = 0.0f;
-        float reached = 0.0f;
-        manager->GetMoveTime(operation, Vornal::vnMoveID(previousMove), ignored, reached);
-        Host().SetProgressPosition(TimelinePosition(reached));
-        Host().SetSliderPosition(TimelinePosition(reached));
-        m_simulationBusy = false;
-
-        if (GetShowActiveToolpath())
-            m_toolpathDirty = true;
-        if (GetShowMeasurementbox())
-            Host().InvalidateMeasureBox();
-        Host().InvalidateEdgeLines();
-        AppTrace(what + L". Done in " + StreamText(stopwatch.Stop()) + L" [s]");
-    });
+    PositionSimulation(
+        *change.Library(),
+        L"Set Process " + IdText(process) + L" to operation " + IdText(operation) + L" on move " +
+            IdText(move) + L".",
+        L"Set Process To prID = " + IdText(process) + L" opID = " + IdText(operation) + L" moveID = " +
+            IdText(move),
+        [&](Vornal::twVornalInterface& library) {
+            SimulationIndex selection;
+            selection.process = process;
+            SetCurrentIndex(selection);
+            library.SetProcessToMove(process, operation, move);
+        },
+        // The time of the position reached: the end of the move before the one asked for.
+        [&](Vornal::twVornalInterface& library) {
+            const int previousMove = move.GetID() == INT_MIN ? INT_MIN : move.GetID() - 1;
+            float ignored = 0.0f;
+            float reached = 0.0f;
+            library.GetMoveTime(operation, Vornal::vnMoveID(previousMove), ignored, reached);
+            return reached;
+        });
 }
 
 void CVornalApplicationDoc::OnReadMachineDefinition() {

@@ -97,7 +97,7 @@ bool CVornalApplicationDoc::BuildImportedProcess(NCInterpreter& interpreter, con
 
     if (!RunGuarded([&] { BuildProcess(interpreter, process); }))
         return false;
-    m_toolpathDirty = true;
+    InvalidateToolpaths();
     ApplyDeviationColors();
     ApplyWorkpieceSettings(process);
     SetProcessToMove(process, Vornal::vnOperationID(-1), Vornal::vnMoveID(-1));
@@ -130,7 +130,7 @@ void CVornalApplicationDoc::UndoImport(const ImportUndo& undo) {
     }
     ForgetProcess(undo.process);
     // Paints in the import's message loop may have drawn what the library held meanwhile.
-    m_toolpathDirty = true;
+    InvalidateToolpaths();
     SetCurrentIndex(undo.selection);
     if (undo.simulationName)
         m_settings.Set(Key::SimulationName, *undo.simulationName);

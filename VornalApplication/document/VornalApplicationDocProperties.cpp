@@ -155,7 +155,7 @@ void CVornalApplicationDoc::ApplyDocumentSetting(const misc::twstring& key, cons
 
     if (IsKey(key, Key::ShowToolpath) || IsKey(key, Key::ShowActiveToolpath) ||
         IsKey(key, Key::ShowSelectedToolpath)) {
-        m_toolpathDirty = true;
+        InvalidateToolpaths();
         // Only one of the two may be on.
         if (IsKey(key, Key::ShowActiveToolpath))
             m_settings.Set(Key::ShowSelectedToolpath, false);
@@ -293,7 +293,7 @@ void CVornalApplicationDoc::OnProcessPropertyChanged(const misc::twstring& key, 
             // from the start, and the timeline loses the process's rows. The time change pumps
             // messages: the processes are listed again after it. The grids show the process that
             // the removal made the current one.
-            m_toolpathDirty = true;
+            InvalidateToolpaths();
             SetSimulationTime(0.0f);
             manager->GetProcessIDs(left);
             if (!left.empty())

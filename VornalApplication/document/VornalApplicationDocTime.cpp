@@ -39,12 +39,23 @@ void CVornalApplicationDoc::SetSimulationTime(float time) {
                                   SimulationChange::Runs::AsRunningCall);
     if (!change)
         return;
-    Vornal::twVornalInterface* const manager = change.Library();
+    PositionSimulation(
+        *change.Library(), L"Set Simulation to time " + misc::ToString(time, 4) + L".",
+        L"Set Simulation To time = " + StreamText(time),
+        [time](Vornal::twVornalInterface& library) { library.SetSimulationTime(time); },
+        // Where the run ended, which a stop makes earlier than the time asked for.
+        [](Vornal::twVornalInterface& library) { return library.GetSimulationTime(); });
+}
+
+void CVornalApplicationDoc::PositionSimulation(
+    Vornal::twVornalInterface& library, const misc::twstring& status, const misc::twstring& trace,
+    const std::function<void(Vornal::twVornalInterface&)>& run,
+    const std::function<float(Vornal::twVornalInterface&)>& reached) {
     RunGuarded([&] {
         misc::twStopwatch stopwatch;
         stopwatch.Start();
-        Host().SetStatusText(L"Set Simulation to time " + misc::ToString(time, 4) + L".");
-        AppTrace(L"Set Simulation To time = " + StreamText(time));
+        Host().SetStatusText(status);
+        AppTrace(trace);
 
         // Collisions, chunks, warnings and errors are asked about again in every run.
         m_eventHandler->SetFlag2(true);
@@ -54,19 +65,18 @@ void CVornalApplicationDoc::SetSimulationTime(float time) {
 
         // A throw leaves the flag set: the report clears it when the user quits.
         m_simulationBusy = true;
-        manager->SetSimulationTime(time);
+        run(library);
         m_simulationBusy = false;
 
-        // Where the run ended, which a stop makes earlier than the time asked for.
-        Host().SetProgressPosition(TimelinePosition(manager->GetSimulationTime()));
-        Host().SetSliderPosition(TimelinePosition(manager->GetSimulationTime()));
+        const int position = TimelinePosition(reached(library));
+        Host().SetProgressPosition(position);
+        Host().SetSliderPosition(position);
         if (GetShowActiveToolpath())
-            m_toolpathDirty = true;
+            InvalidateToolpaths();
         if (GetShowMeasurementbox())
             Host().InvalidateMeasureBox();
         Host().InvalidateEdgeLines();
-        AppTrace(L"Set Simulation To time = " + StreamText(time) + L". Done in " +
-                 StreamText(stopwatch.Stop()) + L" [s]");
+        AppTrace(trace + L". Done in " + StreamText(stopwatch.Stop()) + L" [s]");
     });
 }
 
@@ -143,7 +153,7 @@ void CVornalApplicationDoc::OnSimulationPlay() {
 
 void CVornalApplicationDoc::OnSimulationStop() {
     RunGuarded([&] {
-        m_stopRequested = true;
+        RequestStop();
         Host().UpdateUI(GetCurrentIndex());
         Host().UpdateAllViews();
     });

@@ -201,7 +201,7 @@ bool SelectSimulationEntry(CVornalApplicationDoc& document, const SimulationInde
     if (SameIndex(selected, current))
         return false;
     document.SetCurrentIndex(selected);
-    document.m_toolpathDirty = true;
+    document.InvalidateToolpaths();
     document.Host().UpdateUIProperties(selected);
     if (current.node.IsNotEqual(-1))
         document.Host().UpdateNodeProperties(current.node);

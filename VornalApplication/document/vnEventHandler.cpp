@@ -77,10 +77,8 @@ bool vnEventHandler::Handle(const Vornal::vnSimulationEvent& event) {
         result = false;
     if (event.update && m_document.GetAnimate())
         m_host->UpdateAllViews();
-    if (m_document.m_stopRequested) {
-        m_document.m_stopRequested = false;
+    if (m_document.TakeStopRequest())
         result = false;
-    }
     return result;
 }
 
@@ -97,7 +95,7 @@ bool vnEventHandler::DispatchEvent(const Vornal::vnSimulationEvent& event, misc:
         AppTrace(text);
         if (m_host != nullptr) {
             // The overlays that depend on the stock are stale from here on.
-            m_document.m_toolpathDirty = true;
+            m_document.InvalidateToolpaths();
             m_host->InvalidateMeasureBox();
             m_host->InvalidateEdgeLines();
         }

@@ -118,7 +118,7 @@ bool CVornalApplicationView::OnChar(wchar_t character) {
         document.SetInitialContourToZ();
         break;
     case Command::Stop:
-        document.m_stopRequested = true;
+        document.RequestStop();
         break;
     case Command::ResetViewer:
         carryOn = RunInput([&] { ResetViewer(); });

@@ -119,7 +119,7 @@ void CVornalApplicationView::DrawOperationPaths() {
     if (document_->m_toolpathDirty || !pathCache_.IsStarted()) {
         operationPaths_.Drop();
         pathCache_.Start(ChoosePathOperations(time));
-        document_->m_toolpathDirty = false;
+        document_->ToolpathsRebuilt();
     }
     // Curves are sampled, and long paths thinned, for the window as this frame shows it.
     const OglPathCache::WindowMapping window = CurrentWindowMapping();
@@ -128,7 +128,7 @@ void CVornalApplicationView::DrawOperationPaths() {
             pathCache_.Step(manager, OglPathCache::StepBudget, &window);
         } catch (...) {
             // The cache is empty again; the next frame starts over.
-            document_->m_toolpathDirty = true;
+            document_->InvalidateToolpaths();
             throw;
         }
     }
