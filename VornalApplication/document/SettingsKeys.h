@@ -63,6 +63,8 @@ inline constexpr std::wstring_view WPO = L"WPO";
 inline constexpr std::wstring_view WCharType = L"WChar type";
 inline constexpr std::wstring_view Configuration = L"Configuration";
 inline constexpr std::wstring_view Plattform = L"Plattform";
+// The library's memory in use, shown beside the system information and kept in no bag
+inline constexpr std::wstring_view MemoryUsage = L"Memory usage";
 
 // Document: the opened simulation's path or the imported process's name; never read back
 inline constexpr std::wstring_view SimulationName = L"SimulationName";

@@ -2,6 +2,7 @@
 
 #include "document/PickedInfo.h"
 #include "document/Properties.h"
+#include "document/SettingsKeys.h"
 #include "document/twDocumentHost.h"
 
 #include "twVornalInterface/twVornalInterface.h"
@@ -24,6 +25,7 @@
 #include <vector>
 
 class vnEventHandler;
+enum class SettingEffect : unsigned;
 
 // The caption of every message box of the application.
 inline constexpr char ApplicationTitle[] = "VornalApplication";
@@ -251,17 +253,19 @@ public:
     // Initialises the process's workpieces that are not, and hands the others their settings.
     void ApplyWorkpieceSettings(const Vornal::vnProcessID& process);
 
-    bool GetShowTool() const;
-    bool GetShowToolpath() const;
-    bool GetShowActiveToolpath() const;
-    bool GetShowSelectedToolpath() const;
-    bool GetShowCoordinates() const;
-    bool GetShowMeasurementbox() const;
-    bool GetShowConstrainContour() const;
-    bool GetShowIntersectionContour() const;
+    // The document settings that the view, the bars and the time commands read.
+    bool GetShowTool() const { return Flag(SettingsKeys::ShowTool); }
+    bool GetShowToolpath() const { return Flag(SettingsKeys::ShowToolpath); }
+    bool GetShowActiveToolpath() const { return Flag(SettingsKeys::ShowActiveToolpath); }
+    bool GetShowSelectedToolpath() const { return Flag(SettingsKeys::ShowSelectedToolpath); }
+    bool GetShowCoordinates() const { return Flag(SettingsKeys::ShowCoordinates); }
+    bool GetShowMeasurementbox() const { return Flag(SettingsKeys::ShowMeasurementbox); }
+    bool GetShowConstrainContour() const { return Flag(SettingsKeys::ShowConstrainContour); }
+    bool GetShowIntersectionContour() const { return Flag(SettingsKeys::ShowIntersectionContour); }
+    // False when the bag lacks it.
     bool GetUseOrthoProjection() const;
-    float GetMaxRadius() const;
-    float GetThreshold() const;
+    float GetMaxRadius() const { return m_settings.Get(SettingsKeys::MaxRadius).ToFloat(); }
+    float GetThreshold() const { return m_settings.Get(SettingsKeys::Threshold).ToFloat(); }
     // Red, green and blue in 0..1.
     std::array<float, 3> GetBackgroundColor() const;
     // Packed 0x00BBGGRR; the colours repeat every 24 operations.
@@ -271,9 +275,9 @@ public:
 
     // ---- Default settings ----
 
-    // Defaults of the document settings. Each entry replaces what the bag held.
+    // Defaults of the document settings and the build's information. Each entry replaces what the
+    // bag held.
     void SetDefaultProperties();
-    void SetDefaultViewProperties();
     void SetSystemInformation();
     // A new bag with the defaults of one process; nothing of the document goes into it.
     static Properties SetDefaultProcessProperties();
@@ -384,10 +388,10 @@ private:
     void DispatchPropertyChange(const misc::twstring& key, const twVariant& value, Properties* siblings);
     bool DispatchToObjects(const misc::twstring& key, const twVariant& value, Properties& siblings);
     void ApplyDocumentSetting(const misc::twstring& key, const twVariant& value);
-    void SetOriginFromSiblings(const Properties& siblings);
-    void AddFixtureFromSiblings(const Vornal::vnProcessID& process, const Properties& siblings);
-    void ApplyChannelTransform(const Vornal::vnProcessID& process, const misc::twstring& key,
-                               const twVariant& value);
+    // A Boolean document setting.
+    bool Flag(std::wstring_view key) const { return m_settings.Get(key).ToBool(); }
+    // Drops what the view keeps drawn that the effects of an edit made stale.
+    void DropStaleDrawings(SettingEffect effects);
     // Replaces every constrain contour by its image under the matrix, in order.
     void TransformMeasurementContours(const cadcam::tw3dMatrix<double>& matrix);
 

@@ -4,13 +4,16 @@
 #include "document/PropertyEdits.h"
 #include "document/RelativeOrigin.h"
 #include "document/SettingsKeys.h"
+#include "document/SettingsTable.h"
 #include "document/twConversions.h"
 
 #include "cadcam/twQuaternion.h"
 #include "cadcam/twcadcamException.h"
 
+#include <array>
 #include <cmath>
 #include <optional>
+#include <span>
 #include <string_view>
 
 namespace {
@@ -40,6 +43,359 @@ std::size_t ColorEntryIndex(const Vornal::vnColorList& list, float key) {
             return i;
     throw misc::twException(0, L"Operation colour not found in the colour list.");
 }
+
+// Where in the dispatch of an edit a setting's action runs: "Set Origin" first and alone, then the
+// simulation's commands, a process's own fixture command, the edits of a document setting, of a
+// process setting once its value changed, the process's command that takes the edit over, and the
+// edits of an operation.
+enum class Stage { Origin, Simulation, Fixture, Document, ProcessChange, ProcessCommand, Operation };
+
+// Whether the dispatch goes on after an action.
+enum class Next { GoOn, End };
+
+// One edit of the simulation grid and the table of the named actions of the settings table.
+class SettingEdit {
+public:
+    SettingEdit(CVornalApplicationDoc& document, const misc::twstring& key, const twVariant& value,
+                const Properties* siblings = nullptr)
+        : m_document(document), m_key(key), m_value(value), m_siblings(siblings), m_row(RowOf(key)) {}
+
+    bool RunsAt(Stage stage) const { return m_row != nullptr && m_row->stage == stage; }
+    // A dump only reads the simulation: it passes while the simulation runs.
+    bool IsOutput() const { return m_row != nullptr && m_row->output; }
+    // The key's action when it runs at the stage.
+    Next Run(Stage stage) const { return RunsAt(stage) ? (this->*m_row->run)() : Next::GoOn; }
+
+    // The object the edit concerns, once the dispatch knows it.
+    Vornal::vnProcessID process{-1};
+    Vornal::vnOperationID operation{-1};
+
+private:
+    struct Row {
+        SettingAction action;
+        Stage stage;
+        bool output;
+        Next (SettingEdit::*run)() const;
+    };
+
+    static const Row* RowOf(std::wstring_view key) {
+        static constexpr Row rows[] = {
+            {SettingAction::Persistence, Stage::Document, false, &SettingEdit::Persistence},
+            {SettingAction::RemoveUnfixedChunks, Stage::Document, false, &SettingEdit::RemoveUnfixedChunks},
+            {SettingAction::RemoveFixedChunks, Stage::Document, false, &SettingEdit::RemoveFixedChunks},
+            {SettingAction::UseRenderer, Stage::ProcessChange, false, &SettingEdit::UseRenderer},
+            {SettingAction::ChannelTransform, Stage::ProcessChange, false, &SettingEdit::ChannelTransform},
+            {SettingAction::RemoveProcess, Stage::ProcessCommand, false, &SettingEdit::RemoveProcess},
+            {SettingAction::SetOrigin, Stage::Origin, false, &SettingEdit::SetOrigin},
+            {SettingAction::AddChunkProcess, Stage::Simulation, false, &SettingEdit::AddChunkProcess},
+            {SettingAction::DumpContour, Stage::Simulation, true, &SettingEdit::DumpContour},
+            {SettingAction::SaveSynchronousPosition, Stage::Simulation, false,
+             &SettingEdit::SaveSynchronousPosition},
+            {SettingAction::ChunkDetection, Stage::Simulation, false, &SettingEdit::ChunkDetection},
+            {SettingAction::AddFixture, Stage::Fixture, false, &SettingEdit::AddFixture},
+            {SettingAction::RemoveOperation, Stage::Operation, false, &SettingEdit::RemoveOperation},
+            {SettingAction::OperationColor, Stage::Operation, false, &SettingEdit::OperationColor},
+            {SettingAction::OperationStartTime, Stage::Operation, false, &SettingEdit::OperationStartTime},
+            {SettingAction::DumpOperation, Stage::Operation, true, &SettingEdit::DumpOperation},
+        };
+        const twSettingDef* setting = SettingsTable::Find(key);
+        if (setting == nullptr)
+            return nullptr;
+        for (const Row& row : rows)
+            if (row.action == setting->action)
+                return &row;
+        return nullptr;
+    }
+
+    twDocumentHost& Host() const { return m_document.Host(); }
+    Vornal::twVornalInterface* Library() const { return m_document.GetManager(); }
+    Vornal::vnSynchronousPosition Position() const {
+        return PositionAt(m_siblings->Get(Key::ItemSynchronousPosition).ToFloat());
+    }
+
+    // ---- Document settings: each needs the library ----
+
+    Next Persistence() const {
+        if (Vornal::twVornalInterface* library = Library()) {
+            // The library's list is valid only until its next change, and each call below is one.
+            const std::vector<Vornal::vnSynchronousPosition>* listed = library->GetSynchronousPositions();
+            const std::vector<Vornal::vnSynchronousPosition> positions =
+                listed != nullptr ? *listed : std::vector<Vornal::vnSynchronousPosition>{};
+            for (const Vornal::vnSynchronousPosition& position : positions)
+                library->SetSynchronousPosition(position, m_value.ToBool());
+        }
+        return Next::GoOn;
+    }
+
+    Next RemoveUnfixedChunks() const {
+        if (Vornal::twVornalInterface* library = Library())
+            library->RemoveUnfixedChunks(m_value.ToBool(), 0.0f);
+        return Next::GoOn;
+    }
+
+    Next RemoveFixedChunks() const {
+        if (Vornal::twVornalInterface* library = Library())
+            library->RemoveFixedChunks(m_value.ToBool(), 0.0f);
+        return Next::GoOn;
+    }
+
+    // ---- Process settings ----
+
+    Next UseRenderer() const {
+        if (Vornal::twVornalInterface* library = Library())
+            library->SetUseRenderer(process, m_value.ToBool());
+        return Next::GoOn;
+    }
+
+    // The process's channels move with its workpiece: found by their name, which is the process's
+    // whatever the letter case, or else by the channel its import made.
+    Next ChannelTransform() const {
+        Vornal::twVornalInterface* library = Library();
+        if (library == nullptr)
+            return Next::GoOn;
+        const Properties& bag = m_document.m_processSettings.Get(process);
+        constexpr std::array<std::wstring_view, 3> axes{Key::TransformX, Key::TransformY, Key::TransformZ};
+        float offset[3];
+        for (std::size_t i = 0; i < axes.size(); ++i) {
+            offset[i] = bag.Get(axes[i]).ToFloat();
+            if (axes[i] == m_key)
+                offset[i] = m_value.ToFloat();
+        }
+        Vornal::vnOrigin transform;
+        transform.position = cadcam::twTPoint3d<float>(offset[0], offset[1], offset[2]);
+        transform.rotation = Quaternion{1.0f, 0.0f, 0.0f, 0.0f};
+
+        misc::twstring name = library->GetProcessName(process);
+        misc::ToLower(name);
+        std::vector<Vornal::vnChannelID> channels;
+        library->GetChannelIDs(channels);
+        bool matched = false;
+        for (const Vornal::vnChannelID& channel : channels) {
+            misc::twstring channelName = library->GetChannelName(channel);
+            misc::ToLower(channelName);
+            if (channelName == name) {
+                library->SetChannelTransform(channel, transform);
+                matched = true;
+            }
+        }
+        if (matched)
+            return Next::GoOn;
+        // Numbers of processes and channels part ways after a chunk process or a removal, and with
+        // them the names: the stock would move without its tools.
+        const auto recorded = m_document.m_processChannels.find(process.GetID());
+        if (recorded == m_document.m_processChannels.end())
+            return Next::GoOn;
+        for (const Vornal::vnChannelID& channel : channels)
+            if (channel.IsEqual(recorded->second))
+                library->SetChannelTransform(channel, transform);
+        return Next::GoOn;
+    }
+
+    // The bag keeps its value: the process is gone.
+    Next RemoveProcess() const {
+        m_document.RemoveProcess(process);
+        Vornal::twVornalInterface* library = Library();
+        std::vector<Vornal::vnProcessID> left;
+        if (library != nullptr)
+            library->GetProcessIDs(left);
+        if (left.empty())
+            return Next::End;
+        // The process's operations left the time axis with it: the stock is simulated again from
+        // the start, and the timeline loses the process's rows. The time change pumps messages: the
+        // processes are listed again after it. The grids show the process that the removal made the
+        // current one.
+        m_document.InvalidateToolpaths();
+        m_document.SetSimulationTime(0.0f);
+        library->GetProcessIDs(left);
+        if (!left.empty())
+            Host().UpdateUI(m_document.GetCurrentIndex());
+        Host().ResetTimeline();
+        return Next::End;
+    }
+
+    // ---- Commands ----
+
+    // Whatever the value, "Set Origin" ends the edit; set true, it moves the origin of the process
+    // or the node that the siblings name.
+    Next SetOrigin() const {
+        if (m_value.ToBool())
+            SetOriginFromSiblings();
+        return Next::End;
+    }
+
+    void SetOriginFromSiblings() const {
+        const Properties& siblings = *m_siblings;
+        const cadcam::twTPoint3d<float> position(siblings.Get(Key::OriginX).ToFloat(),
+                                                 siblings.Get(Key::OriginY).ToFloat(),
+                                                 siblings.Get(Key::OriginZ).ToFloat());
+        const float angle = siblings.Get(Key::OriginAngle).ToFloat();
+        cadcam::twTPoint3d<float> axis(siblings.Get(Key::OriginAxisX).ToFloat(),
+                                       siblings.Get(Key::OriginAxisY).ToFloat(),
+                                       siblings.Get(Key::OriginAxisZ).ToFloat());
+        if (!CVornalApplicationDoc::SimulationChange(m_document, Key::SetOrigin,
+                                                     CVornalApplicationDoc::SimulationChange::Needs::Nothing))
+            return;
+        if (axis.x == 0.0f && axis.y == 0.0f && axis.z == 0.0f)
+            throw twcadcamException(2189, nullptr);
+        Vornal::twVornalInterface* library = Library();
+        if (library == nullptr)
+            return;
+
+        const double length =
+            std::sqrt(static_cast<double>(axis.x * axis.x + axis.y * axis.y + axis.z * axis.z));
+        axis = cadcam::twTPoint3d<float>(static_cast<float>(axis.x / length),
+                                         static_cast<float>(axis.y / length),
+                                         static_cast<float>(axis.z / length));
+        const Vornal::vnOrigin origin(position, angle, axis);
+        const Vornal::vnSynchronousPosition synchronous = Position();
+
+        if (siblings.Has(Key::ItemProcess)) {
+            library->SetWorkpieceOrigin(Vornal::vnProcessID(siblings.Get(Key::ItemProcess).ToInt()),
+                                        synchronous, origin);
+            Host().UpdateNodeProperties(m_document.GetCurrentIndex().node);
+            Host().UpdateAllViews();
+            return;
+        }
+        if (!siblings.Has(Key::ItemNode))
+            return;
+
+        const misc::twAutoPointer<Vornal::vnKinematicNode> node =
+            library->GetKinematicNode(Vornal::vnNodeID(siblings.Get(Key::ItemNode).ToInt()));
+        switch (node->GetType()) {
+        case Vornal::NT_FREE:
+            NodeAs<Vornal::vnKinematicFreeNode>(*node).origins.AddOrigin(synchronous, origin);
+            break;
+        case Vornal::NT_TOOL:
+            library->SetToolOrigin(NodeAs<Vornal::vnKinematicToolNode>(*node).tool, origin);
+            break;
+        case Vornal::NT_PROCESS:
+            library->SetWorkpieceOrigin(NodeAs<Vornal::vnKinematicProcessNode>(*node).process, synchronous,
+                                        origin);
+            break;
+        case Vornal::NT_MESHCHAIN:
+            library->SetMeshChainOrigin(NodeAs<Vornal::vnKinematicMeshChainNode>(*node).meshChain,
+                                        synchronous, origin);
+            break;
+        default:
+            throw misc::twException(0, misc::twstring(UnknownNodeType));
+        }
+        Host().UpdateUIProperties(m_document.GetCurrentIndex());
+        Host().UpdateAllViews();
+    }
+
+    // The stage has let the commands below through only with a library.
+    Next AddChunkProcess() const {
+        const Vornal::vnProcessID added = Library()->AddChunkProcess();
+        Properties bag = CVornalApplicationDoc::SetDefaultProcessProperties();
+        bag.Set(Key::IsValid, true);
+        // A bag left behind under a reused number must not survive as the new process's.
+        if (m_document.m_processSettings.Has(added))
+            m_document.m_processSettings.Remove(added);
+        m_document.m_processSettings.Set(added, std::move(bag));
+        Host().UpdateUI(IndexOfProcess(added));
+        return Next::GoOn;
+    }
+
+    Next SaveSynchronousPosition() const {
+        Library()->SetSynchronousPosition(Position(), m_value.ToBool());
+        return Next::GoOn;
+    }
+
+    Next ChunkDetection() const {
+        Library()->SetChunkDetection(Position(), m_value.ToBool());
+        return Next::GoOn;
+    }
+
+    Next DumpContour() const {
+        Host().UpdateOutputWindow(m_key, m_document.GetCurrentIndex());
+        return Next::GoOn;
+    }
+
+    // Without the index of the picked point the edit ends without a redraw.
+    Next AddFixture() const {
+        if (!m_siblings->Has(Key::AddFixtureSelection))
+            return Next::End;
+        const int selection = m_siblings->Get(Key::AddFixtureSelection).ToInt();
+        const std::vector<PickedPointInfo>& picked = m_document.m_pickedPoints;
+        if (selection < 0 || static_cast<std::size_t>(selection) >= picked.size())
+            return Next::GoOn;
+        const CVornalApplicationDoc::SimulationChange change(m_document, Key::AddFixture);
+        if (!change)
+            return Next::GoOn;
+        Vornal::twVornalInterface* const library = change.Library();
+
+        const PickedPointInfo point = picked[static_cast<std::size_t>(selection)];
+        const Vornal::vnOrigin reference = library->AddFixture(point.process, point.time);
+        Vornal::vnOrigin placed;
+        placed.position = point.position;
+        placed.rotation = QuaternionFromDirection(cadcam::twTPoint3d<float>(0.0f, 0.0f, 1.0f), 0.0f);
+        const Vornal::vnOrigin relative = RelativeOrigin(reference, placed);
+
+        const Vornal::vnFixtureList* current = library->GetFixtures(process);
+        if (current == nullptr)
+            misc::ThrowNullPointerException();
+        Vornal::vnFixtureList fixtures = *current;
+        fixtures.push_back(relative.position);
+        library->SetFixtures(process, fixtures);
+        Host().UpdateUI(IndexOfProcess(process));
+        return Next::GoOn;
+    }
+
+    // ---- Operations ----
+
+    Next RemoveOperation() const {
+        Library()->RemoveOperation(operation);
+        SimulationIndex index = m_document.GetCurrentIndex();
+        index.operation = Vornal::vnOperationID(-1);
+        index.time = -1.0f;
+        m_document.SetCurrentIndex(index);
+        Host().UpdateUI(index);
+        Host().ResetTimeline();
+        return Next::GoOn;
+    }
+
+    Next OperationColor() const {
+        Vornal::vnColorList& colors = m_document.m_operationColors;
+        const std::size_t changed = ColorEntryIndex(colors, static_cast<float>(operation.GetID()));
+        // The list has no writer for one entry: rebuilt in its order with that entry changed.
+        Vornal::vnColorList rebuilt;
+        const auto& entries = colors.GetEntries();
+        for (std::size_t i = 0; i < entries.size(); ++i)
+            rebuilt.AddColor(entries[i].key, i == changed
+                                                 ? PackedToColor(m_value.ToUInt(), entries[i].color.alpha)
+                                                 : entries[i].color);
+        colors = rebuilt;
+        m_document.ApplyDeviationColors();
+        Host().ResetTimeline();
+        return Next::GoOn;
+    }
+
+    Next OperationStartTime() const {
+        Vornal::twVornalInterface* library = Library();
+        m_document.ApplyOperationStartTime(operation, m_value);
+        SimulationIndex index = m_document.GetCurrentIndex();
+        index.operation = operation;
+        index.time = library->GetOperationStartTime(operation) + library->GetOperationDuration(operation);
+        m_document.SetCurrentIndex(index);
+        Host().UpdateUI(index);
+        Host().ResetTimeline();
+        return Next::GoOn;
+    }
+
+    Next DumpOperation() const {
+        SimulationIndex index = m_document.GetCurrentIndex();
+        index.operation = operation;
+        m_document.SetCurrentIndex(index);
+        Host().UpdateOutputWindow(m_key, index);
+        return Next::GoOn;
+    }
+
+    CVornalApplicationDoc& m_document;
+    const misc::twstring& m_key;
+    const twVariant& m_value;
+    const Properties* m_siblings;
+    const Row* m_row;
+};
 
 } // namespace
 
@@ -85,49 +441,22 @@ void CVornalApplicationDoc::DispatchPropertyChange(const misc::twstring& key, co
 
 bool CVornalApplicationDoc::DispatchToObjects(const misc::twstring& key, const twVariant& value,
                                               Properties& siblings) {
-    if (IsKey(key, Key::SetOrigin)) {
-        if (value.ToBool())
-            SetOriginFromSiblings(siblings);
+    SettingEdit edit(*this, key, value, &siblings);
+    if (edit.Run(Stage::Origin) == Next::End)
         return false;
-    }
 
-    if (IsKey(key, Key::SynchronousPositionChunkDetection) || IsKey(key, Key::SynchronousPositionSave) ||
-        IsKey(key, Key::AddChunkProcess)) {
-        Vornal::twVornalInterface* manager = GetManager();
-        // Without a library the command is dropped before a refusal could be traced.
-        if (manager != nullptr && SimulationChange(*this, key)) {
-            if (IsKey(key, Key::AddChunkProcess)) {
-                const Vornal::vnProcessID process = manager->AddChunkProcess();
-                Properties bag = SetDefaultProcessProperties();
-                bag.Set(Key::IsValid, true);
-                // A bag left behind under a reused number must not survive as the new process's.
-                if (m_processSettings.Has(process))
-                    m_processSettings.Remove(process);
-                m_processSettings.Set(process, std::move(bag));
-                Host().UpdateUI(IndexOfProcess(process));
-            } else {
-                const Vornal::vnSynchronousPosition position =
-                    PositionAt(siblings.Get(Key::ItemSynchronousPosition).ToFloat());
-                if (IsKey(key, Key::SynchronousPositionSave))
-                    manager->SetSynchronousPosition(position, value.ToBool());
-                else
-                    manager->SetChunkDetection(position, value.ToBool());
-            }
-        }
-    } else if (IsKey(key, Key::StockAreaDumpContour) || IsKey(key, Key::StockEdgesDumpContour)) {
-        Host().UpdateOutputWindow(key, GetCurrentIndex());
-    }
+    // Without a library a command is dropped before a refusal could be traced.
+    if (edit.RunsAt(Stage::Simulation) &&
+        (edit.IsOutput() || (GetManager() != nullptr && SimulationChange(*this, key))))
+        edit.Run(Stage::Simulation);
 
     if (siblings.Has(Key::ItemProcess)) {
-        const Vornal::vnProcessID process(siblings.Get(Key::ItemProcess).ToInt());
-        if (IsProcessValid(process)) {
-            if (m_processSettings.Get(process).Has(key)) {
-                OnProcessPropertyChanged(key, value, process);
-            } else if (IsKey(key, Key::AddFixture)) {
-                if (!siblings.Has(Key::AddFixtureSelection))
-                    return false;
-                AddFixtureFromSiblings(process, siblings);
-            }
+        edit.process = Vornal::vnProcessID(siblings.Get(Key::ItemProcess).ToInt());
+        if (IsProcessValid(edit.process)) {
+            if (m_processSettings.Get(edit.process).Has(key))
+                OnProcessPropertyChanged(key, value, edit.process);
+            else if (edit.Run(Stage::Fixture) == Next::End)
+                return false;
             Host().UpdateAllViews();
         }
     }
@@ -152,123 +481,26 @@ bool CVornalApplicationDoc::DispatchToObjects(const misc::twstring& key, const t
 
 void CVornalApplicationDoc::ApplyDocumentSetting(const misc::twstring& key, const twVariant& value) {
     m_settings.Set(key, value);
-
-    if (IsKey(key, Key::ShowToolpath) || IsKey(key, Key::ShowActiveToolpath) ||
-        IsKey(key, Key::ShowSelectedToolpath)) {
-        InvalidateToolpaths();
+    if (const twSettingDef* setting = SettingsTable::Find(key, SettingScope::Document)) {
+        SettingEdit(*this, key, value).Run(Stage::Document);
+        DropStaleDrawings(setting->effects);
         // Only one of the two may be on.
-        if (IsKey(key, Key::ShowActiveToolpath))
-            m_settings.Set(Key::ShowSelectedToolpath, false);
-        else if (IsKey(key, Key::ShowSelectedToolpath))
-            m_settings.Set(Key::ShowActiveToolpath, false);
-    } else if (IsKey(key, Key::PositionInList) || IsKey(key, Key::PositionInContour) ||
-               IsKey(key, Key::MaxRadius) || IsKey(key, Key::Threshold) ||
-               IsKey(key, Key::ShowConstrainContour) || IsKey(key, Key::ShowIntersectionContour)) {
-        Host().InvalidateMeasureBox();
-    } else if (Vornal::twVornalInterface* manager = GetManager()) {
-        if (IsKey(key, Key::Persistence)) {
-            // The library's list is valid only until its next change, and each call below is one.
-            const std::vector<Vornal::vnSynchronousPosition>* listed = manager->GetSynchronousPositions();
-            const std::vector<Vornal::vnSynchronousPosition> positions =
-                listed != nullptr ? *listed : std::vector<Vornal::vnSynchronousPosition>{};
-            for (const Vornal::vnSynchronousPosition& position : positions)
-                manager->SetSynchronousPosition(position, value.ToBool());
-        } else if (IsKey(key, Key::RemoveUnfixedChunks)) {
-            manager->RemoveUnfixedChunks(value.ToBool(), 0.0f);
-        } else if (IsKey(key, Key::RemoveFixedChunks)) {
-            manager->RemoveFixedChunks(value.ToBool(), 0.0f);
-        }
+        if (!setting->excludes.empty())
+            m_settings.Set(setting->excludes, false);
     }
-
     ApplyCollisionModes();
     ApplyDeviationColors();
     if (Vornal::twVornalInterface* manager = GetManager())
         manager->SetUpdateRate(m_settings.Get(Key::UpdateRate).ToFloat());
 }
 
-// ---- Origins and fixtures ----
-
-void CVornalApplicationDoc::SetOriginFromSiblings(const Properties& siblings) {
-    const cadcam::twTPoint3d<float> position(siblings.Get(Key::OriginX).ToFloat(),
-                                             siblings.Get(Key::OriginY).ToFloat(),
-                                             siblings.Get(Key::OriginZ).ToFloat());
-    const float angle = siblings.Get(Key::OriginAngle).ToFloat();
-    cadcam::twTPoint3d<float> axis(siblings.Get(Key::OriginAxisX).ToFloat(),
-                                   siblings.Get(Key::OriginAxisY).ToFloat(),
-                                   siblings.Get(Key::OriginAxisZ).ToFloat());
-    if (!SimulationChange(*this, Key::SetOrigin, SimulationChange::Needs::Nothing))
-        return;
-    if (axis.x == 0.0f && axis.y == 0.0f && axis.z == 0.0f)
-        throw twcadcamException(2189, nullptr);
-    Vornal::twVornalInterface* manager = GetManager();
-    if (manager == nullptr)
-        return;
-
-    const double length = std::sqrt(static_cast<double>(axis.x * axis.x + axis.y * axis.y + axis.z * axis.z));
-    axis = cadcam::twTPoint3d<float>(static_cast<float>(axis.x / length), static_cast<float>(axis.y / length),
-                                     static_cast<float>(axis.z / length));
-    const Vornal::vnOrigin origin(position, angle, axis);
-    const Vornal::vnSynchronousPosition synchronous =
-        PositionAt(siblings.Get(Key::ItemSynchronousPosition).ToFloat());
-
-    if (siblings.Has(Key::ItemProcess)) {
-        manager->SetWorkpieceOrigin(Vornal::vnProcessID(siblings.Get(Key::ItemProcess).ToInt()), synchronous,
-                                    origin);
-        Host().UpdateNodeProperties(GetCurrentIndex().node);
-        Host().UpdateAllViews();
-        return;
-    }
-    if (!siblings.Has(Key::ItemNode))
-        return;
-
-    const misc::twAutoPointer<Vornal::vnKinematicNode> node =
-        manager->GetKinematicNode(Vornal::vnNodeID(siblings.Get(Key::ItemNode).ToInt()));
-    switch (node->GetType()) {
-    case Vornal::NT_FREE:
-        NodeAs<Vornal::vnKinematicFreeNode>(*node).origins.AddOrigin(synchronous, origin);
-        break;
-    case Vornal::NT_TOOL:
-        manager->SetToolOrigin(NodeAs<Vornal::vnKinematicToolNode>(*node).tool, origin);
-        break;
-    case Vornal::NT_PROCESS:
-        manager->SetWorkpieceOrigin(NodeAs<Vornal::vnKinematicProcessNode>(*node).process, synchronous,
-                                    origin);
-        break;
-    case Vornal::NT_MESHCHAIN:
-        manager->SetMeshChainOrigin(NodeAs<Vornal::vnKinematicMeshChainNode>(*node).meshChain, synchronous,
-                                    origin);
-        break;
-    default:
-        throw misc::twException(0, misc::twstring(UnknownNodeType));
-    }
-    Host().UpdateUIProperties(GetCurrentIndex());
-    Host().UpdateAllViews();
-}
-
-void CVornalApplicationDoc::AddFixtureFromSiblings(const Vornal::vnProcessID& process,
-                                                   const Properties& siblings) {
-    const int selection = siblings.Get(Key::AddFixtureSelection).ToInt();
-    if (selection < 0 || static_cast<std::size_t>(selection) >= m_pickedPoints.size())
-        return;
-    const SimulationChange change(*this, Key::AddFixture);
-    if (!change)
-        return;
-    Vornal::twVornalInterface* const manager = change.Library();
-
-    const PickedPointInfo picked = m_pickedPoints[static_cast<std::size_t>(selection)];
-    const Vornal::vnOrigin reference = manager->AddFixture(picked.process, picked.time);
-    Vornal::vnOrigin point;
-    point.position = picked.position;
-    point.rotation = QuaternionFromDirection(cadcam::twTPoint3d<float>(0.0f, 0.0f, 1.0f), 0.0f);
-    const Vornal::vnOrigin relative = RelativeOrigin(reference, point);
-
-    const Vornal::vnFixtureList* current = manager->GetFixtures(process);
-    if (current == nullptr)
-        misc::ThrowNullPointerException();
-    Vornal::vnFixtureList fixtures = *current;
-    fixtures.push_back(relative.position);
-    manager->SetFixtures(process, fixtures);
-    Host().UpdateUI(IndexOfProcess(process));
+void CVornalApplicationDoc::DropStaleDrawings(SettingEffect effects) {
+    if (HasEffect(effects, SettingEffect::ToolPaths))
+        InvalidateToolpaths();
+    if (HasEffect(effects, SettingEffect::MeasureBox))
+        Host().InvalidateMeasureBox();
+    if (HasEffect(effects, SettingEffect::EdgeLines))
+        Host().InvalidateEdgeLines();
 }
 
 // ---- Process edits ----
@@ -279,52 +511,24 @@ void CVornalApplicationDoc::OnProcessPropertyChanged(const misc::twstring& key, 
         return;
     if (!SimulationChange(*this, L"process edit " + key, SimulationChange::Needs::Nothing))
         return;
+    // The tool keys that the draw settings' read-back adds to the bag are the document's settings:
+    // stored, they change nothing.
+    const twSettingDef* setting = SettingsTable::Find(key, SettingScope::Process);
+    SettingEdit edit(*this, key, value);
+    edit.process = process;
     std::optional<twVariant> before;
     const bool done = RunGuarded([&] {
-        Vornal::twVornalInterface* manager = GetManager();
-        if (IsKey(key, Key::RemoveProcess)) {
-            RemoveProcess(process);
-            std::vector<Vornal::vnProcessID> left;
-            if (manager != nullptr)
-                manager->GetProcessIDs(left);
-            if (left.empty())
-                return;
-            // The process's operations left the time axis with it: the stock is simulated again
-            // from the start, and the timeline loses the process's rows. The time change pumps
-            // messages: the processes are listed again after it. The grids show the process that
-            // the removal made the current one.
-            InvalidateToolpaths();
-            SetSimulationTime(0.0f);
-            manager->GetProcessIDs(left);
-            if (!left.empty())
-                Host().UpdateUI(GetCurrentIndex());
-            Host().ResetTimeline();
+        if (edit.Run(Stage::ProcessCommand) == Next::End)
             return;
-        }
-
         before = m_processSettings.Get(process).Get(key);
-        bool resetWorkpiece = false;
-        if (!(before == value)) {
-            if (IsKey(key, Key::DataModel) || IsKey(key, Key::Accuracy) || IsKey(key, Key::Precision) ||
-                IsKey(key, Key::ResetWorkpiece)) {
-                resetWorkpiece = true;
-            } else if (IsKey(key, Key::UseRenderer)) {
-                if (manager != nullptr)
-                    manager->SetUseRenderer(process, value.ToBool());
-                Host().InvalidateEdgeLines();
-            } else if (IsKey(key, Key::StockEdgesShow) || IsKey(key, Key::StockEdgesPositionInList) ||
-                       IsKey(key, Key::StockEdgesPositionInContour) || IsKey(key, Key::StockEdgesMaxRadius) ||
-                       IsKey(key, Key::StockEdgesThreshold)) {
-                Host().InvalidateEdgeLines();
-            } else if (IsKey(key, Key::TransformX) || IsKey(key, Key::TransformY) ||
-                       IsKey(key, Key::TransformZ)) {
-                ApplyChannelTransform(process, key, value);
-                resetWorkpiece = true;
-            }
+        const bool changed = !(*before == value);
+        if (changed && setting != nullptr) {
+            edit.Run(Stage::ProcessChange);
+            DropStaleDrawings(setting->effects);
         }
         m_processSettings.Get(process).Set(key, value);
 
-        if (resetWorkpiece) {
+        if (changed && setting != nullptr && HasEffect(setting->effects, SettingEffect::ResetWorkpiece)) {
             ApplyWorkpieceSettings(process);
             SetSimulationTime(0.0f);
             // The time change pumps messages; the process may be gone when it returns.
@@ -347,87 +551,16 @@ void CVornalApplicationDoc::OnProcessPropertyChanged(const misc::twstring& key, 
     }
 }
 
-void CVornalApplicationDoc::ApplyChannelTransform(const Vornal::vnProcessID& process,
-                                                  const misc::twstring& key, const twVariant& value) {
-    Vornal::twVornalInterface* manager = GetManager();
-    if (manager == nullptr)
-        return;
-    const Properties& bag = m_processSettings.Get(process);
-    float offset[3] = {bag.Get(Key::TransformX).ToFloat(), bag.Get(Key::TransformY).ToFloat(),
-                       bag.Get(Key::TransformZ).ToFloat()};
-    offset[IsKey(key, Key::TransformX) ? 0 : IsKey(key, Key::TransformY) ? 1 : 2] = value.ToFloat();
-    Vornal::vnOrigin transform;
-    transform.position = cadcam::twTPoint3d<float>(offset[0], offset[1], offset[2]);
-    transform.rotation = Quaternion{1.0f, 0.0f, 0.0f, 0.0f};
-
-    misc::twstring name = manager->GetProcessName(process);
-    misc::ToLower(name);
-    std::vector<Vornal::vnChannelID> channels;
-    manager->GetChannelIDs(channels);
-    bool matched = false;
-    for (const Vornal::vnChannelID& channel : channels) {
-        misc::twstring channelName = manager->GetChannelName(channel);
-        misc::ToLower(channelName);
-        if (channelName == name) {
-            manager->SetChannelTransform(channel, transform);
-            matched = true;
-        }
-    }
-    if (matched)
-        return;
-    // Numbers of processes and channels part ways after a chunk process or a removal, and with them
-    // the names: the stock would move without its tools.
-    const auto recorded = m_processChannels.find(process.GetID());
-    if (recorded == m_processChannels.end())
-        return;
-    for (const Vornal::vnChannelID& channel : channels)
-        if (channel.IsEqual(recorded->second))
-            manager->SetChannelTransform(channel, transform);
-}
-
 // ---- Operation edits ----
 
 void CVornalApplicationDoc::OnOperationPropertyChanged(const misc::twstring& key, twVariant value,
                                                        const Vornal::vnOperationID& operation) {
     if (!OperationExists(operation))
         return;
-    const bool dump = IsKey(key, Key::DumpOperation);
-    if (!dump && !SimulationChange(*this, L"operation edit " + key, SimulationChange::Needs::Nothing))
+    SettingEdit edit(*this, key, value);
+    edit.operation = operation;
+    if (!edit.IsOutput() &&
+        !SimulationChange(*this, L"operation edit " + key, SimulationChange::Needs::Nothing))
         return;
-    RunGuarded([&] {
-        Vornal::twVornalInterface* manager = GetManager();
-        SimulationIndex index = GetCurrentIndex();
-        if (IsKey(key, Key::RemoveOperation)) {
-            manager->RemoveOperation(operation);
-            index.operation = Vornal::vnOperationID(-1);
-            index.time = -1.0f;
-            SetCurrentIndex(index);
-            Host().UpdateUI(index);
-            Host().ResetTimeline();
-        } else if (IsKey(key, Key::OperationColor)) {
-            const float colorKey = static_cast<float>(operation.GetID());
-            const std::size_t changed = ColorEntryIndex(m_operationColors, colorKey);
-            // The list has no writer for one entry: rebuilt in its order with that entry changed.
-            Vornal::vnColorList colors;
-            const auto& entries = m_operationColors.GetEntries();
-            for (std::size_t i = 0; i < entries.size(); ++i)
-                colors.AddColor(entries[i].key, i == changed
-                                                    ? PackedToColor(value.ToUInt(), entries[i].color.alpha)
-                                                    : entries[i].color);
-            m_operationColors = colors;
-            ApplyDeviationColors();
-            Host().ResetTimeline();
-        } else if (IsKey(key, Key::OperationStartTime)) {
-            ApplyOperationStartTime(operation, value);
-            index.operation = operation;
-            index.time = manager->GetOperationStartTime(operation) + manager->GetOperationDuration(operation);
-            SetCurrentIndex(index);
-            Host().UpdateUI(index);
-            Host().ResetTimeline();
-        } else if (dump) {
-            index.operation = operation;
-            SetCurrentIndex(index);
-            Host().UpdateOutputWindow(key, index);
-        }
-    });
+    RunGuarded([&] { edit.Run(Stage::Operation); });
 }

@@ -190,40 +190,9 @@ void CVornalApplicationDoc::ApplyWorkpieceSettings(const Vornal::vnProcessID& pr
     }
 }
 
-bool CVornalApplicationDoc::GetShowTool() const {
-    return m_settings.Get(Key::ShowTool).ToBool();
-}
-bool CVornalApplicationDoc::GetShowToolpath() const {
-    return m_settings.Get(Key::ShowToolpath).ToBool();
-}
-bool CVornalApplicationDoc::GetShowActiveToolpath() const {
-    return m_settings.Get(Key::ShowActiveToolpath).ToBool();
-}
-bool CVornalApplicationDoc::GetShowSelectedToolpath() const {
-    return m_settings.Get(Key::ShowSelectedToolpath).ToBool();
-}
-bool CVornalApplicationDoc::GetShowCoordinates() const {
-    return m_settings.Get(Key::ShowCoordinates).ToBool();
-}
-bool CVornalApplicationDoc::GetShowMeasurementbox() const {
-    return m_settings.Get(Key::ShowMeasurementbox).ToBool();
-}
-bool CVornalApplicationDoc::GetShowConstrainContour() const {
-    return m_settings.Get(Key::ShowConstrainContour).ToBool();
-}
-bool CVornalApplicationDoc::GetShowIntersectionContour() const {
-    return m_settings.Get(Key::ShowIntersectionContour).ToBool();
-}
 bool CVornalApplicationDoc::GetUseOrthoProjection() const {
     return m_settings.Has(Key::UseOrthoProjection) && m_settings.Get(Key::UseOrthoProjection).ToBool();
 }
-float CVornalApplicationDoc::GetMaxRadius() const {
-    return m_settings.Get(Key::MaxRadius).ToFloat();
-}
-float CVornalApplicationDoc::GetThreshold() const {
-    return m_settings.Get(Key::Threshold).ToFloat();
-}
-
 std::array<float, 3> CVornalApplicationDoc::GetBackgroundColor() const {
     const Vornal::vnColor color = PackedToColor(m_settings.Get(Key::BackgroundColor).ToUInt());
     return {color.red, color.green, color.blue};

@@ -3,7 +3,7 @@
 #include "document/AppTrace.h"
 #include "document/PropertyEdits.h"
 #include "document/SettingsKeys.h"
-#include "document/SettingsOptions.h"
+#include "document/SettingsTable.h"
 #include "document/VornalApplicationDoc.h"
 
 #include "twVornalInterface/vnMoveDef.h"
@@ -12,7 +12,9 @@
 #include "cadcam/twToolVisitor.h"
 #include "misc/twException.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 using namespace Vornal;
@@ -28,43 +30,82 @@ std::uint32_t ColourOf(const twVariant& value) {
     return value.ToUInt();
 }
 
-enum class Shown { Value, Colour };
+using Ids = std::function<void(twGridItem&)>;
 
-// Items read from one settings bag, each carrying its key and, when given, the process.
+// The items of the settings table's rows of a group, their values read from a bag (the settings, or
+// what the bar read from the library), each carrying its key and the identifiers that `ids` adds.
 class SettingItems {
 public:
-    SettingItems(twGridItem& group, const Properties& settings, int process = -1)
-        : group_(group), settings_(settings), process_(process) {}
+    explicit SettingItems(const Properties& values, Ids ids = {}) : values_(values), ids_(std::move(ids)) {}
 
-    twGridItem* Add(const wchar_t* label, std::wstring_view key, const wchar_t* description,
-                    Shown shown = Shown::Value) {
-        const twVariant value = settings_.Get(key);
-        return Keep(shown == Shown::Colour ? twGridItem::Colour(label, ColourOf(value), description)
-                                           : twGridItem::Value(label, value, description),
-                    key);
+    // The group under its title in the table.
+    std::unique_ptr<twGridItem> Group(SettingGroup group) const {
+        return Group(group, misc::twstring(SettingsTable::Group(group).title));
     }
-    template <class Options>
-    twGridItem* List(const wchar_t* label, std::wstring_view key, const wchar_t* description,
-                     const Options& options) {
-        return Keep(twGridItem::List(label, settings_.Get(key), description, OptionTexts(options)), key);
-    }
-    twGridItem* Action(const wchar_t* label, std::wstring_view key, const wchar_t* description) {
-        return Keep(twGridItem::Value(label, false, description), key);
+    std::unique_ptr<twGridItem> Group(SettingGroup group, misc::twstring title) const {
+        const twSettingGroupDef& def = SettingsTable::Group(group);
+        auto item = twGridItem::Group(std::move(title));
+        if (!def.key.empty())
+            SetPropertyKey(*item, def.key);
+        // A sub-group stands where its first row stands.
+        std::vector<SettingGroup> placed;
+        for (const twSettingDef& row : SettingsTable::Rows()) {
+            if (row.group == group) {
+                Add(*item, row);
+                continue;
+            }
+            const SettingGroup sub = SubGroup(group, row.group);
+            if (sub != SettingGroup::None && std::ranges::find(placed, sub) == placed.end()) {
+                placed.push_back(sub);
+                item->AddSubItem(Group(sub));
+            }
+        }
+        if (def.expanded)
+            item->Expand(*def.expanded);
+        return item;
     }
 
-private:
-    twGridItem* Keep(std::unique_ptr<twGridItem> item, std::wstring_view key) {
-        twGridItem* added = group_.AddSubItem(std::move(item));
-        SetPropertyKey(*added, key);
-        if (process_ != -1)
-            SetPropertyProcessID(*added, process_);
+    twGridItem* Add(twGridItem& group, const twSettingDef& row) const {
+        const misc::twstring label(row.label);
+        const misc::twstring help(row.help);
+        const twVariant value = row.type == SettingType::Command ? twVariant(false) : values_.Get(row.key);
+        std::unique_ptr<twGridItem> item;
+        if (row.options != nullptr)
+            item = twGridItem::List(label, value, help, OptionTexts(row.options->Options()));
+        else if (row.type == SettingType::Colour)
+            item = twGridItem::Colour(label, ColourOf(value), help);
+        else
+            item = twGridItem::Value(label, value, help);
+        item->Enable(row.item.enabled);
+        item->AllowEdit(row.item.editable);
+        twGridItem* added = group.AddSubItem(std::move(item));
+        if (row.item.bag) {
+            SetPropertyKey(*added, row.key);
+            if (ids_)
+                ids_(*added);
+        }
         return added;
     }
 
-    twGridItem& group_;
-    const Properties& settings_;
-    int process_;
+private:
+    // The group directly inside `outer` that holds `inner`; None when `inner` is not inside it.
+    static SettingGroup SubGroup(SettingGroup outer, SettingGroup inner) {
+        for (SettingGroup group = inner; group != SettingGroup::None;) {
+            const SettingGroup parent = SettingsTable::Group(group).parent;
+            if (parent == outer)
+                return group;
+            group = parent;
+        }
+        return SettingGroup::None;
+    }
+
+    const Properties& values_;
+    Ids ids_;
 };
+
+Ids ProcessIds(int process) {
+    return [process](twGridItem& item) { SetPropertyProcessID(item, process); };
+}
 
 twGridItem* AddFixed(twGridItem& group, const wchar_t* label, twVariant value, const wchar_t* description) {
     twGridItem* item = group.AddSubItem(twGridItem::Value(label, std::move(value), description));
@@ -134,153 +175,33 @@ void twSimulationProperties::SetupProperties(SimulationIndex index) {
 }
 
 void twSimulationProperties::AddSimulationProperties() {
-    if (!document_)
-        return;
-    const Properties settings = document_->m_settings;
-    auto group = twGridItem::Group(L"Simulation Properties");
-    SettingItems items(*group, settings);
-    items.Add(L"Animate", Key::Animate,
-              L"Animate Workpiece removal during simulation, update 3d workpiece display during simulation.");
-    items.Add(L"Update Rate", Key::UpdateRate, L"Update rate in [mm] move length.");
-
-    twGridItem* mode = group->AddSubItem(twGridItem::Group(L"Simulation mode"));
-    SettingItems modes(*mode, settings);
-    const auto& collision = SettingsOptions::CollisionModeOptions;
-    modes.List(
-        L"Rapid moves", Key::RapidMoves,
-        L"Determine if the tool edge should be checked against collision during rapid moves, or the material "
-        L"should just be removed or the rapid moves should be ignored.",
-        collision);
-    modes.List(
-        L"Non cutting edge", Key::NonCuttingEdge,
-        L"Determine if the non cutting edge of the tool should be checked against collision, or the material "
-        L"should just be removed or the rapid moves should be ignored.",
-        collision);
-    modes.List(
-        L"Arbor", Key::Arbor,
-        L"Determine if the arbor should be checked against collision, or the material should just be removed "
-        L"or the rapid moves should be ignored.",
-        collision);
-    modes.List(
-        L"Holder", Key::Holder,
-        L"Determine if the tool edge should be checked against collision, or the material should just be "
-        L"removed or the rapid moves should be ignored.",
-        collision);
-
-    twGridItem* colours = group->AddSubItem(twGridItem::Group(L"Tool Colors"));
-    SettingItems tool(*colours, settings);
-    tool.Add(L"Tool Edge Color", Key::ToolEdgeColor, L"Base color to use for the tool edge.", Shown::Colour);
-    tool.Add(L"Tool NCEdge Color", Key::ToolNCEdgeColor, L"Base color to use for the tool non cutting edge.",
-             Shown::Colour);
-    tool.Add(L"Tool Arbor Color", Key::ToolArborColor, L"Base color to use for the tool arbor.",
-             Shown::Colour);
-    tool.Add(L"Tool Holder Color", Key::ToolHolderColor, L"Base color to use for the tool holder.",
-             Shown::Colour);
-    tool.Add(L"Tool Alpha", Key::ToolAlpha, L"Alpha or transparency value 0-1 for the complete tool.");
-    colours->Expand(false);
-
-    items.Add(L"Persistence", Key::Persistence,
-              L"Switch the synchronous position serialising on (true) or off (false).");
-    items.Action(L"Add Chunk Process", Key::AddChunkProcess, L"Add a empty process to recieve a chunk.");
-    items.Add(L"Remove unfixed", Key::RemoveUnfixedChunks,
-              L"Removes all material, which is NOT FIXED to a clamp. Switch on (true) or off (false).");
-    items.Add(L"Remove fixed", Key::RemoveFixedChunks,
-              L"Removes all material, which is FIXED to a clamp. Switch on (true) or off (false).");
-    grid_.AddProperty(std::move(group));
+    AddSettingGroups({SettingGroup::Simulation});
 }
 
 void twSimulationProperties::AddViewProperties() {
-    if (!document_)
-        return;
-    const Properties settings = document_->m_settings;
-    auto view = twGridItem::Group(L"3D View");
-    SettingItems items(*view, settings);
-    items.Add(L"Show Tool", Key::ShowTool, L"Show (true) or hide (false) the tool");
-    items.Add(L"Show Toolpath", Key::ShowToolpath, L"Show (true) or hide (false) the tool path lines");
-    items.Add(L"Show Active Toolpath", Key::ShowActiveToolpath,
-              L"Show (true) only the active toolpath or (false) all tool path lines");
-    items.Add(L"Show Selected Toolpath", Key::ShowSelectedToolpath,
-              L"Show (true) only the selected toolpath or (false) all tool path lines");
-    items.Add(L"Show Coordinates", Key::ShowCoordinates,
-              L"Show (true) or hide (false) the coordinates cross");
-    items.Add(L"Use Ortho projection", Key::UseOrthoProjection,
-              L"Use Orthogonal projection (true) or perspective projection (false).");
-    items.Add(L"Show Tool BBox", Key::ShowToolBB,
-              L"Show (true) or hide (false) the last tool operation bounding box.");
-    items.Add(L"Show Stock BBox", Key::ShowStockBB,
-              L"Show (true) or hide (false) the last stock operation bounding box.");
-    items.Add(L"Background color", Key::BackgroundColor, L"Color of the view background.", Shown::Colour);
-    grid_.AddProperty(std::move(view));
-
-    auto measurement = twGridItem::Group(L"Measurement");
-    SettingItems measures(*measurement, settings);
-    measures.Add(L"Show Measurementbox", Key::ShowMeasurementbox,
-                 L"Show (true) or hide (false) the measurement box");
-    measures.Add(L"Show constrain contour", Key::ShowConstrainContour,
-                 L"Show (true) or hide (false) the constrain contour");
-    measures.Add(L"Show intersection contour", Key::ShowIntersectionContour,
-                 L"Show (true) or hide (false) the intersection contour");
-    measures.Add(L"Position in list", Key::PositionInList,
-                 L"Position (contour) in contour list to display. -1 for all closed contours.");
-    measures.Add(L"Position in contour", Key::PositionInContour,
-                 L"Position (index of element) in contour to display. -1 for all elements in the contour.");
-    measures.Add(L"Max Radius", Key::MaxRadius, L"Max Radius");
-    measures.Add(
-        L"Threshold", Key::Threshold,
-        L"Threshold is a maximum allowed chordal deviation (accuracy) between input and the result.");
-    measures.Action(L"Dump Contour", Key::StockAreaDumpContour,
-                    L"Dump the actual measurement contour(s) to the output window.");
-    measurement->Expand(false);
-    grid_.AddProperty(std::move(measurement));
+    AddSettingGroups({SettingGroup::View, SettingGroup::Measurement});
 }
 
 void twSimulationProperties::AddDeviationProperties() {
+    AddSettingGroups({SettingGroup::Deviation});
+}
+
+void twSimulationProperties::AddSettingGroups(std::initializer_list<SettingGroup> groups) {
     if (!document_)
         return;
     const Properties settings = document_->m_settings;
-    auto group = twGridItem::Group(L"Deviation Settings");
-    SetPropertyKey(*group, Key::DeviationSettings);
-    SettingItems items(*group, settings);
-    items.Add(L"Number of gradients", Key::NumberOfGradients,
-              L"Number of gradients should be odd and more than 3.");
-    items.Add(L"Max Deviation", Key::MaxDeviation, L"Maximum value for the deviation gradient.");
-    items.Add(L"Max Color end", Key::MaxColorEnd,
-              L"Color to use for the maximum value of the deviation gradient.", Shown::Colour);
-    items.Add(L"Max Color begin", Key::MaxColorBegin,
-              L"Color to use for the maximum value of the deviation gradient.", Shown::Colour);
-    items.Add(L"Center Deviation", Key::CenterDeviation, L"Center value for the deviation gradient.");
-    items.Add(L"Center Color", Key::CenterColor,
-              L"Color to use for the center value of the deviation gradient.", Shown::Colour);
-    items.Add(L"Min Color end", Key::MinColorEnd,
-              L"Color to use for  the minimum value of the deviation gradient.", Shown::Colour);
-    items.Add(L"Min Color begin", Key::MinColorBegin,
-              L"Color to use for the maximum value of the deviation gradient.", Shown::Colour);
-    items.Add(L"Min Deviation", Key::MinDeviation, L"Minimum value for the deviation gradient.");
-    group->Expand(false);
-    grid_.AddProperty(std::move(group));
+    for (const SettingGroup group : groups)
+        grid_.AddProperty(SettingItems(settings).Group(group));
 }
 
 void twSimulationProperties::AddSystemInformationProperties() {
     if (!document_)
         return;
-    const Properties settings = document_->m_settings;
-    auto group = twGridItem::Group(L"System Information");
-    const auto text = [&](const wchar_t* label, std::wstring_view key, const wchar_t* description) {
-        AddFixed(*group, label, settings.Get(key), description);
-    };
-    text(L"Builddate", Key::BuildDate, L"Date of application build.");
-    text(L"Version", Key::Revision, L"Revision of the actaul build.");
-    text(L"Buildpath", Key::Buildpath, L"Path used for this build.");
-    text(L"WPO", Key::WPO, L"Whole program optimization used?");
-    text(L"WChar type", Key::WCharType, L"Which WChar type is used.");
-    text(L"Configuration", Key::Configuration, L"Which is the build configuration");
-    text(L"Plattform", Key::Plattform, L"Which plattform is targeted.");
+    Properties shown = document_->m_settings;
     const twVornalInterface* library = document_->GetManager();
     const unsigned bytes = library ? static_cast<unsigned>(library->GetMemoryUsage()) : 0u;
-    AddFixed(*group, L"Memory usage", bytes / 1000000u, L"Actual used simulation memory in MB.")
-        ->Enable(true);
-    group->Expand(false);
-    grid_.AddProperty(std::move(group));
+    shown.Set(Key::MemoryUsage, bytes / 1000000u);
+    grid_.AddProperty(SettingItems(shown).Group(SettingGroup::SystemInformation));
 }
 
 void twSimulationProperties::AddProcessProperties(const SimulationIndex& index) {
@@ -288,32 +209,9 @@ void twSimulationProperties::AddProcessProperties(const SimulationIndex& index) 
     if (!ShowsProcess(process) || !document_->GetManager())
         return;
     const Properties settings = document_->m_processSettings.Get(process);
-    auto group = twGridItem::Group(document_->GetManager()->GetProcessName(process));
-    SettingItems items(*group, settings, process.GetID());
-    items.List(L"Data model", Key::DataModel,
-               L"Defines what data model should be used during removal simulation",
-               SettingsOptions::DataModelOptions);
-    items.List(L"Accuracy", Key::Accuracy, L"Relative accuracy to use for the workpiece precision.",
-               SettingsOptions::AccuracyOptions);
-    FollowAccuracy(*items.Add(L"Precision", Key::Precision, L"Precision in [mm]"), settings);
-    items.Add(L"Export mesh error", Key::ExportMeshError, L"Reduction error of the exported mesh [mm]");
-    items.Add(L"Transform X", Key::TransformX, L"Offset of the workpiece in X direction in [mm]");
-    items.Add(L"Transform Y", Key::TransformY, L"Offset of the workpiece in Y direction in [mm]");
-    items.Add(L"Transform Z", Key::TransformZ, L"Offset of the workpiece in Z direction in [mm]");
-    items.Add(L"Delete Process", Key::RemoveProcess, L"Remove this process from simulation!");
-    items.Add(L"Show Stock", Key::ShowWorkpiece, L"Show (true) or hide (false) the workpiece");
-    items.Add(L"Show Targetshape", Key::ShowTargetshape, L"Show (true) or hide (false) the targetshape");
-    items.Add(L"Reset Workpiece", Key::ResetWorkpiece,
-              L"Reset the workpiece data to initial state. Removes all temporarily calculated data.");
-    items.List(
-        L"Draw mode", Key::DrawMode,
-        L"Defines how the surface on the workpiece should be colorized. Use the renderer to display the wire "
-        L"mode.",
-        SettingsOptions::DrawModeOptions);
-    items.Add(
-        L"Use Renderer", Key::UseRenderer,
-        L"Draw() use (true) the Vornal inner indexed abstract renderer for the stock instead of the verifier "
-        L"out.");
+    auto group = SettingItems(settings, ProcessIds(process.GetID()))
+                     .Group(SettingGroup::Process, document_->GetManager()->GetProcessName(process));
+    FollowAccuracy(*grid_.FindSubProperty(group.get(), Key::Precision, nullptr), settings);
     AddWorkpieceOriginProperties(index, *group);
     AddWorkpieceColorProperties(*group, process);
     AddStockEdgeProperties(index, *group);
@@ -339,39 +237,16 @@ void twSimulationProperties::AddWorkpieceColorProperties(twGridItem& parent, con
     if (!ShowsProcess(process))
         return;
     const Properties settings = document_->m_processSettings.Get(process);
-    auto group = twGridItem::Group(L"Workpiece Colors");
-    SettingItems items(*group, settings, process.GetID());
-    items.Add(L"Stock Color", Key::StockColor,
-              L"Base color to use for the workpiece parts which are not modified.", Shown::Colour);
-    items.Add(L"Stock Alpha", Key::StockAlpha, L"Alpha or transparency value 0-1");
-    items.Add(L"Target Color", Key::TargetColor, L"Base color to use for the target mesh.", Shown::Colour);
-    items.Add(L"Target Alpha", Key::TargetAlpha, L"Alpha or transparency value 0-1");
-    group->Expand(false);
-    parent.AddSubItem(std::move(group));
+    parent.AddSubItem(
+        SettingItems(settings, ProcessIds(process.GetID())).Group(SettingGroup::WorkpieceColors));
 }
 
 void twSimulationProperties::AddStockEdgeProperties(const SimulationIndex& index, twGridItem& parent) {
     if (!ShowsProcess(index.process))
         return;
     const Properties settings = document_->m_processSettings.Get(index.process);
-    auto group = twGridItem::Group(L"Stock Edge Lines");
-    SettingItems items(*group, settings, index.process.GetID());
-    items.Add(
-        L"Show Stock Edge", Key::StockEdgesShow,
-        L"Show (true) or hide (false) the stock grid box. Only visible if 'Use Renderer' is set to true!");
-    items.Add(L"Position in list", Key::StockEdgesPositionInList,
-              L"Position (contour) in contour list to display. -1 for all contours.");
-    items.Add(L"Position in contour", Key::StockEdgesPositionInContour,
-              L"Position (index of element) in contour to display. -1 for all elements in the contour.");
-    items.Add(L"Max Radius", Key::StockEdgesMaxRadius, L"Max Radius");
-    items.Add(L"Threshold", Key::StockEdgesThreshold,
-              L"Threshold is a maximum allowed chordal deviation (accuracy) between input and the result. A "
-              L"negative "
-              L"value will retrive the contour in raw mode.");
-    items.Action(L"Dump Contour", Key::StockEdgesDumpContour,
-                 L"Dump the actual edge contour to the output window.");
-    group->Expand(false);
-    parent.AddSubItem(std::move(group));
+    parent.AddSubItem(
+        SettingItems(settings, ProcessIds(index.process.GetID())).Group(SettingGroup::StockEdgeLines));
 }
 
 void twSimulationProperties::AddFixtureProperties(const SimulationIndex& index, twGridItem& parent) {
@@ -396,11 +271,11 @@ void twSimulationProperties::AddFixtureProperties(const SimulationIndex& index, 
         // Only one of the options can be chosen, no text typed in.
         selected->AllowEdit(false);
         SetPropertyKey(*selected, Key::SelectFixture);
-        twGridItem* add = group->AddSubItem(
-            twGridItem::Value(L"Add Fixture", false, L"Set the selected point to the fixture list."));
-        SetPropertyKey(*add, Key::AddFixture);
-        SetPropertyProcessID(*add, index.process.GetID());
-        SetPropertySynPos(*add, 0.0f);
+        const int process = index.process.GetID();
+        SettingItems(Properties(), [process](twGridItem& item) {
+            SetPropertyProcessID(item, process);
+            SetPropertySynPos(item, 0.0f);
+        }).Add(*group, *SettingsTable::Find(Key::AddFixture));
     } else {
         AddFixed(*group, L"Selected Point", L"Add with Ctrl-DblClick.",
                  L"Select a fixture point from the selected points list.");
@@ -419,30 +294,15 @@ void twSimulationProperties::AddSynchronousPositionProperties(const vnSynchronou
         for (const vnOperationID& operation : position.GetOperationIDs())
             suffix += FormatText(L"[%d] ", operation.GetID());
     }
-    auto group =
-        twGridItem::Group(FormatText(L"Position %8.2f%ls", static_cast<double>(time), suffix.c_str()));
-    const auto add = [&](const wchar_t* label, std::wstring_view key, bool flag, const wchar_t* description) {
-        twGridItem* item = group->AddSubItem(twGridItem::Value(label, flag, description));
-        SetPropertyKey(*item, key);
-        SetPropertySynPos(*item, time);
-        return item;
-    };
-    twGridItem* timeItem =
-        group->AddSubItem(twGridItem::Value(L"Time", time, L"The time or key of this synchronous position."));
-    SetPropertyKey(*timeItem, Key::SynchronousPositionTime);
-    SetPropertySynPos(*timeItem, time);
-    timeItem->Enable(false);
-    timeItem->AllowEdit(false);
-    add(L"User Position", Key::SynchronousPositionUserDefined, position.GetFlag3(),
-        L"Synchronous positions are automatic generated or user defined and fixed.")
-        ->Enable(false);
-    add(L"Save Position", Key::SynchronousPositionSave, position.GetFlag1(),
-        L"Save (true) or don't save (false) the synchronous position to disk for the rollback facility.");
-    add(L"Chunk Detection", Key::SynchronousPositionChunkDetection, position.flag2,
-        L"Enable (true) or disable (false) the chunk detection from this synchronous position to the next "
-        L"position.");
-    group->Expand(true);
-    grid_.AddProperty(std::move(group));
+    Properties shown;
+    shown.Set(Key::SynchronousPositionTime, time);
+    shown.Set(Key::SynchronousPositionUserDefined, position.GetFlag3());
+    shown.Set(Key::SynchronousPositionSave, position.GetFlag1());
+    shown.Set(Key::SynchronousPositionChunkDetection, position.flag2);
+    const SettingItems items(shown, [time](twGridItem& item) { SetPropertySynPos(item, time); });
+    grid_.AddProperty(
+        items.Group(SettingGroup::SynchronousPosition,
+                    FormatText(L"Position %8.2f%ls", static_cast<double>(time), suffix.c_str())));
 }
 
 void twSimulationProperties::AddOperationProperties(const vnOperationID& operation) {
@@ -478,37 +338,13 @@ void twSimulationProperties::AddOperationProperties(const vnOperationID& operati
         }
     }
     const float start = library->GetOperationStartTime(operation);
-    const float end = start + library->GetOperationDuration(operation);
-
-    auto group = twGridItem::Group(title);
-    const auto keep = [&](std::unique_ptr<twGridItem> item, std::wstring_view key) {
-        twGridItem* added = group->AddSubItem(std::move(item));
-        SetPropertyKey(*added, key);
-        SetPropertyOperationID(*added, n);
-        return added;
-    };
-    twGridItem* channelItem = keep(
-        twGridItem::Value(L"Channel", channel, L"Current channel of the operation"), Key::OperationChannel);
-    channelItem->Enable(false);
-    channelItem->AllowEdit(false);
-    keep(twGridItem::Colour(L"Operation Color", document_->GetOperationColorRef(n),
-                            L"Color assoziated to the operation."),
-         Key::OperationColor);
-    keep(twGridItem::Value(L"Start Time", start, L"Start time of the selected operation."),
-         Key::OperationStartTime);
-    twGridItem* endItem = keep(twGridItem::Value(L"End Time", end, L"End time of the selected operation."),
-                               Key::OperationEndTime);
-    endItem->Enable(false);
-    endItem->AllowEdit(false);
-    keep(twGridItem::Value(L"Dump Operation", false, L"Dump the operation data to the output window."),
-         Key::DumpOperation);
-    keep(twGridItem::Value(
-             L"Remove Operation", false,
-             L"Remove the selected operation. Removes all temporarily calculated data belonging to "
-             L"that operation."),
-         Key::RemoveOperation);
-    group->Expand(true);
-    grid_.AddProperty(std::move(group));
+    Properties shown;
+    shown.Set(Key::OperationChannel, channel);
+    shown.Set(Key::OperationColor, document_->GetOperationColorRef(n));
+    shown.Set(Key::OperationStartTime, start);
+    shown.Set(Key::OperationEndTime, start + library->GetOperationDuration(operation));
+    const SettingItems items(shown, [n](twGridItem& item) { SetPropertyOperationID(item, n); });
+    grid_.AddProperty(items.Group(SettingGroup::Operation, title));
 }
 
 void twSimulationProperties::AddSelectedPointProperties() {
@@ -555,12 +391,10 @@ bool twSimulationProperties::Prepare(const misc::twstring& key, twGridItem& item
         }
         return true;
     }
-    if (IsKey(key, Key::ShowActiveToolpath) || IsKey(key, Key::ShowSelectedToolpath)) {
-        const std::wstring_view other =
-            IsKey(key, Key::ShowActiveToolpath) ? Key::ShowSelectedToolpath : Key::ShowActiveToolpath;
-        if (twGridItem* found = grid_.FindProperty(other))
+    // The grid shows at once the setting that the edit turns off.
+    if (const twSettingDef* setting = SettingsTable::Find(key); setting && !setting->excludes.empty())
+        if (twGridItem* found = grid_.FindProperty(setting->excludes))
             SetFalse(*found);
-    }
     if (IsKey(key, Key::AddFixture)) {
         if (twGridItem* found = grid_.FindProperty(Key::AddFixture, &bag))
             SetFalse(*found);

@@ -4,9 +4,11 @@
 
 #include "twVornalInterface/vnTypes.h"
 
+#include <initializer_list>
 #include <optional>
 
 class CVornalApplicationDoc;
+enum class SettingGroup;
 
 // What the simulation properties bar shows for the current selection (the document's and the
 // view's settings, the selected process, synchronous position and its operations, the picked
@@ -34,6 +36,8 @@ private:
     void AddViewProperties();
     void AddDeviationProperties();
     void AddSystemInformationProperties();
+    // Top-level groups of the document's settings, in order.
+    void AddSettingGroups(std::initializer_list<SettingGroup> groups);
     void AddProcessProperties(const SimulationIndex& index);
     void AddWorkpieceOriginProperties(const SimulationIndex& index, twGridItem& parent);
     void AddWorkpieceColorProperties(twGridItem& parent, const Vornal::vnProcessID& process);

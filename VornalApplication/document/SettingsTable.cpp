@@ -1,0 +1,712 @@
+#include "document/SettingsTable.h"
+
+#include "document/SettingsKeys.h"
+
+#include <algorithm>
+#include <array>
+#include <stdexcept>
+
+namespace {
+
+namespace Key = SettingsKeys;
+namespace Options = SettingsOptions;
+
+using enum SettingType;
+using enum SettingGroup;
+
+constexpr std::uint32_t PackedColor(std::uint32_t red, std::uint32_t green, std::uint32_t blue) {
+    return red | green << 8 | blue << 16;
+}
+
+// The items that are no bag's and show what the build or the library reports.
+constexpr twSettingItem ShownItem{.enabled = false, .editable = false, .bag = false};
+
+constexpr twSettingDef Settings[] = {
+    // ---- Document: "Simulation Properties" ----
+    {.key = Key::Animate,
+     .initial = false,
+     .group = Simulation,
+     .label = L"Animate",
+     .help = L"Animate Workpiece removal during simulation, update 3d workpiece display during simulation."},
+    {.key = Key::UpdateRate,
+     .type = Float,
+     .initial = 100.0f,
+     .group = Simulation,
+     .label = L"Update Rate",
+     .help = L"Update rate in [mm] move length."},
+    {.key = Key::RapidMoves,
+     .type = Text,
+     .initial = L"cut",
+     .options = &Options::CollisionMode,
+     .group = SimulationMode,
+     .label = L"Rapid moves",
+     .help = L"Determine if the tool edge should be checked against collision during rapid moves, or the "
+             L"material should just be removed or the rapid moves should be ignored."},
+    {.key = Key::NonCuttingEdge,
+     .type = Text,
+     .initial = L"disabled",
+     .options = &Options::CollisionMode,
+     .group = SimulationMode,
+     .label = L"Non cutting edge",
+     .help = L"Determine if the non cutting edge of the tool should be checked against collision, or the "
+             L"material should just be removed or the rapid moves should be ignored."},
+    {.key = Key::Arbor,
+     .type = Text,
+     .initial = L"disabled",
+     .options = &Options::CollisionMode,
+     .group = SimulationMode,
+     .label = L"Arbor",
+     .help = L"Determine if the arbor should be checked against collision, or the material should just be "
+             L"removed or the rapid moves should be ignored."},
+    {.key = Key::Holder,
+     .type = Text,
+     .initial = L"disabled",
+     .options = &Options::CollisionMode,
+     .group = SimulationMode,
+     .label = L"Holder",
+     .help = L"Determine if the tool edge should be checked against collision, or the material should just "
+             L"be removed or the rapid moves should be ignored."},
+    {.key = Key::ToolEdgeColor,
+     .type = Colour,
+     .initial = PackedColor(255, 255, 128),
+     .group = ToolColors,
+     .label = L"Tool Edge Color",
+     .help = L"Base color to use for the tool edge."},
+    {.key = Key::ToolNCEdgeColor,
+     .type = Colour,
+     .initial = PackedColor(255, 255, 200),
+     .group = ToolColors,
+     .label = L"Tool NCEdge Color",
+     .help = L"Base color to use for the tool non cutting edge."},
+    {.key = Key::ToolArborColor,
+     .type = Colour,
+     .initial = PackedColor(111, 111, 111),
+     .group = ToolColors,
+     .label = L"Tool Arbor Color",
+     .help = L"Base color to use for the tool arbor."},
+    {.key = Key::ToolHolderColor,
+     .type = Colour,
+     .initial = PackedColor(240, 240, 240),
+     .group = ToolColors,
+     .label = L"Tool Holder Color",
+     .help = L"Base color to use for the tool holder."},
+    {.key = Key::ToolAlpha,
+     .type = Float,
+     .initial = 0.2f,
+     .group = ToolColors,
+     .label = L"Tool Alpha",
+     .help = L"Alpha or transparency value 0-1 for the complete tool."},
+    {.key = Key::Persistence,
+     .initial = true,
+     .group = Simulation,
+     .label = L"Persistence",
+     .help = L"Switch the synchronous position serialising on (true) or off (false).",
+     .action = SettingAction::Persistence},
+    {.key = Key::AddChunkProcess,
+     .type = Command,
+     .group = Simulation,
+     .label = L"Add Chunk Process",
+     .help = L"Add a empty process to recieve a chunk.",
+     .action = SettingAction::AddChunkProcess},
+    {.key = Key::RemoveUnfixedChunks,
+     .initial = false,
+     .group = Simulation,
+     .label = L"Remove unfixed",
+     .help = L"Removes all material, which is NOT FIXED to a clamp. Switch on (true) or off (false).",
+     .action = SettingAction::RemoveUnfixedChunks},
+    {.key = Key::RemoveFixedChunks,
+     .initial = false,
+     .group = Simulation,
+     .label = L"Remove fixed",
+     .help = L"Removes all material, which is FIXED to a clamp. Switch on (true) or off (false).",
+     .action = SettingAction::RemoveFixedChunks},
+
+    // ---- Document: "3D View" ----
+    {.key = Key::ShowTool,
+     .initial = true,
+     .group = View,
+     .label = L"Show Tool",
+     .help = L"Show (true) or hide (false) the tool"},
+    {.key = Key::ShowToolpath,
+     .initial = true,
+     .group = View,
+     .label = L"Show Toolpath",
+     .help = L"Show (true) or hide (false) the tool path lines",
+     .effects = SettingEffect::ToolPaths},
+    {.key = Key::ShowActiveToolpath,
+     .initial = true,
+     .group = View,
+     .label = L"Show Active Toolpath",
+     .help = L"Show (true) only the active toolpath or (false) all tool path lines",
+     .effects = SettingEffect::ToolPaths,
+     .excludes = Key::ShowSelectedToolpath},
+    {.key = Key::ShowSelectedToolpath,
+     .initial = false,
+     .group = View,
+     .label = L"Show Selected Toolpath",
+     .help = L"Show (true) only the selected toolpath or (false) all tool path lines",
+     .effects = SettingEffect::ToolPaths,
+     .excludes = Key::ShowActiveToolpath},
+    {.key = Key::ShowCoordinates,
+     .initial = true,
+     .group = View,
+     .label = L"Show Coordinates",
+     .help = L"Show (true) or hide (false) the coordinates cross"},
+    {.key = Key::UseOrthoProjection,
+     .initial = false,
+     .group = View,
+     .label = L"Use Ortho projection",
+     .help = L"Use Orthogonal projection (true) or perspective projection (false)."},
+    {.key = Key::ShowToolBB,
+     .initial = false,
+     .group = View,
+     .label = L"Show Tool BBox",
+     .help = L"Show (true) or hide (false) the last tool operation bounding box."},
+    {.key = Key::ShowStockBB,
+     .initial = false,
+     .group = View,
+     .label = L"Show Stock BBox",
+     .help = L"Show (true) or hide (false) the last stock operation bounding box."},
+    {.key = Key::BackgroundColor,
+     .type = Colour,
+     .initial = PackedColor(67, 117, 135),
+     .group = View,
+     .label = L"Background color",
+     .help = L"Color of the view background."},
+
+    // ---- Document: "Measurement" ----
+    {.key = Key::ShowMeasurementbox,
+     .initial = true,
+     .group = Measurement,
+     .label = L"Show Measurementbox",
+     .help = L"Show (true) or hide (false) the measurement box"},
+    {.key = Key::ShowConstrainContour,
+     .initial = true,
+     .group = Measurement,
+     .label = L"Show constrain contour",
+     .help = L"Show (true) or hide (false) the constrain contour",
+     .effects = SettingEffect::MeasureBox},
+    {.key = Key::ShowIntersectionContour,
+     .initial = true,
+     .group = Measurement,
+     .label = L"Show intersection contour",
+     .help = L"Show (true) or hide (false) the intersection contour",
+     .effects = SettingEffect::MeasureBox},
+    {.key = Key::PositionInList,
+     .type = Integer,
+     .initial = -1,
+     .group = Measurement,
+     .label = L"Position in list",
+     .help = L"Position (contour) in contour list to display. -1 for all closed contours.",
+     .effects = SettingEffect::MeasureBox},
+    {.key = Key::PositionInContour,
+     .type = Integer,
+     .initial = -1,
+     .group = Measurement,
+     .label = L"Position in contour",
+     .help = L"Position (index of element) in contour to display. -1 for all elements in the contour.",
+     .effects = SettingEffect::MeasureBox},
+    {.key = Key::MaxRadius,
+     .type = Float,
+     .initial = 30.0f,
+     .group = Measurement,
+     .label = L"Max Radius",
+     .help = L"Max Radius",
+     .effects = SettingEffect::MeasureBox},
+    {.key = Key::Threshold,
+     .type = Float,
+     .initial = 0.1f,
+     .group = Measurement,
+     .label = L"Threshold",
+     .help = L"Threshold is a maximum allowed chordal deviation (accuracy) between input and the result.",
+     .effects = SettingEffect::MeasureBox},
+    {.key = Key::StockAreaDumpContour,
+     .type = Command,
+     .group = Measurement,
+     .label = L"Dump Contour",
+     .help = L"Dump the actual measurement contour(s) to the output window.",
+     .action = SettingAction::DumpContour},
+
+    // ---- Document: "Deviation Settings" ----
+    {.key = Key::NumberOfGradients,
+     .type = Integer,
+     .initial = 7,
+     .group = Deviation,
+     .label = L"Number of gradients",
+     .help = L"Number of gradients should be odd and more than 3."},
+    {.key = Key::MaxDeviation,
+     .type = Float,
+     .initial = 0.2f,
+     .group = Deviation,
+     .label = L"Max Deviation",
+     .help = L"Maximum value for the deviation gradient."},
+    {.key = Key::MaxColorEnd,
+     .type = Colour,
+     .initial = PackedColor(10, 10, 240),
+     .group = Deviation,
+     .label = L"Max Color end",
+     .help = L"Color to use for the maximum value of the deviation gradient."},
+    {.key = Key::MaxColorBegin,
+     .type = Colour,
+     .initial = PackedColor(20, 240, 240),
+     .group = Deviation,
+     .label = L"Max Color begin",
+     .help = L"Color to use for the maximum value of the deviation gradient."},
+    {.key = Key::CenterDeviation,
+     .type = Float,
+     .initial = 0.0f,
+     .group = Deviation,
+     .label = L"Center Deviation",
+     .help = L"Center value for the deviation gradient."},
+    {.key = Key::CenterColor,
+     .type = Colour,
+     .initial = PackedColor(10, 240, 10),
+     .group = Deviation,
+     .label = L"Center Color",
+     .help = L"Color to use for the center value of the deviation gradient."},
+    {.key = Key::MinColorEnd,
+     .type = Colour,
+     .initial = PackedColor(240, 240, 10),
+     .group = Deviation,
+     .label = L"Min Color end",
+     .help = L"Color to use for  the minimum value of the deviation gradient."},
+    {.key = Key::MinColorBegin,
+     .type = Colour,
+     .initial = PackedColor(240, 10, 10),
+     .group = Deviation,
+     .label = L"Min Color begin",
+     .help = L"Color to use for the maximum value of the deviation gradient."},
+    {.key = Key::MinDeviation,
+     .type = Float,
+     .initial = -0.2f,
+     .group = Deviation,
+     .label = L"Min Deviation",
+     .help = L"Minimum value for the deviation gradient."},
+
+    // ---- Document: "System Information", from the build and the library ----
+    {.key = Key::BuildDate,
+     .type = Text,
+     .group = SystemInformation,
+     .label = L"Builddate",
+     .help = L"Date of application build.",
+     .item = ShownItem},
+    {.key = Key::Revision,
+     .type = Text,
+     .group = SystemInformation,
+     .label = L"Version",
+     .help = L"Revision of the actaul build.",
+     .item = ShownItem},
+    {.key = Key::Buildpath,
+     .type = Text,
+     .group = SystemInformation,
+     .label = L"Buildpath",
+     .help = L"Path used for this build.",
+     .item = ShownItem},
+    {.key = Key::WPO,
+     .type = Text,
+     .group = SystemInformation,
+     .label = L"WPO",
+     .help = L"Whole program optimization used?",
+     .item = ShownItem},
+    {.key = Key::WCharType,
+     .type = Text,
+     .group = SystemInformation,
+     .label = L"WChar type",
+     .help = L"Which WChar type is used.",
+     .item = ShownItem},
+    {.key = Key::Configuration,
+     .type = Text,
+     .group = SystemInformation,
+     .label = L"Configuration",
+     .help = L"Which is the build configuration",
+     .item = ShownItem},
+    {.key = Key::Plattform,
+     .type = Text,
+     .group = SystemInformation,
+     .label = L"Plattform",
+     .help = L"Which plattform is targeted.",
+     .item = ShownItem},
+    {.key = Key::MemoryUsage,
+     .type = Integer,
+     .group = SystemInformation,
+     .label = L"Memory usage",
+     .help = L"Actual used simulation memory in MB.",
+     .item = {.editable = false, .bag = false}},
+
+    // ---- Process: the process's group ----
+    {.key = Key::DataModel,
+     .scope = SettingScope::Process,
+     .type = Text,
+     .initial = L"5-axis",
+     .options = &Options::DataModel,
+     .group = Process,
+     .label = L"Data model",
+     .help = L"Defines what data model should be used during removal simulation",
+     .effects = SettingEffect::ResetWorkpiece},
+    {.key = Key::Accuracy,
+     .scope = SettingScope::Process,
+     .type = Text,
+     .initial = L"Low",
+     .options = &Options::Accuracy,
+     .group = Process,
+     .label = L"Accuracy",
+     .help = L"Relative accuracy to use for the workpiece precision.",
+     .effects = SettingEffect::ResetWorkpiece},
+    {.key = Key::Precision,
+     .scope = SettingScope::Process,
+     .type = Float,
+     .initial = 1.0f,
+     .group = Process,
+     .label = L"Precision",
+     .help = L"Precision in [mm]",
+     .effects = SettingEffect::ResetWorkpiece},
+    {.key = Key::ExportMeshError,
+     .scope = SettingScope::Process,
+     .type = Float,
+     .initial = 0.01f,
+     .group = Process,
+     .label = L"Export mesh error",
+     .help = L"Reduction error of the exported mesh [mm]"},
+    {.key = Key::TransformX,
+     .scope = SettingScope::Process,
+     .type = Float,
+     .initial = 0.0f,
+     .group = Process,
+     .label = L"Transform X",
+     .help = L"Offset of the workpiece in X direction in [mm]",
+     .effects = SettingEffect::ResetWorkpiece,
+     .action = SettingAction::ChannelTransform},
+    {.key = Key::TransformY,
+     .scope = SettingScope::Process,
+     .type = Float,
+     .initial = 0.0f,
+     .group = Process,
+     .label = L"Transform Y",
+     .help = L"Offset of the workpiece in Y direction in [mm]",
+     .effects = SettingEffect::ResetWorkpiece,
+     .action = SettingAction::ChannelTransform},
+    {.key = Key::TransformZ,
+     .scope = SettingScope::Process,
+     .type = Float,
+     .initial = 0.0f,
+     .group = Process,
+     .label = L"Transform Z",
+     .help = L"Offset of the workpiece in Z direction in [mm]",
+     .effects = SettingEffect::ResetWorkpiece,
+     .action = SettingAction::ChannelTransform},
+    {.key = Key::RemoveProcess,
+     .scope = SettingScope::Process,
+     .initial = false,
+     .group = Process,
+     .label = L"Delete Process",
+     .help = L"Remove this process from simulation!",
+     .action = SettingAction::RemoveProcess},
+    {.key = Key::ShowWorkpiece,
+     .scope = SettingScope::Process,
+     .initial = true,
+     .group = Process,
+     .label = L"Show Stock",
+     .help = L"Show (true) or hide (false) the workpiece"},
+    {.key = Key::ShowTargetshape,
+     .scope = SettingScope::Process,
+     .initial = false,
+     .group = Process,
+     .label = L"Show Targetshape",
+     .help = L"Show (true) or hide (false) the targetshape"},
+    {.key = Key::ResetWorkpiece,
+     .scope = SettingScope::Process,
+     .initial = false,
+     .group = Process,
+     .label = L"Reset Workpiece",
+     .help = L"Reset the workpiece data to initial state. Removes all temporarily calculated data.",
+     .effects = SettingEffect::ResetWorkpiece},
+    {.key = Key::DrawMode,
+     .scope = SettingScope::Process,
+     .type = Text,
+     .initial = L"Operation",
+     .options = &Options::DrawMode,
+     .group = Process,
+     .label = L"Draw mode",
+     .help = L"Defines how the surface on the workpiece should be colorized. Use the renderer to display the "
+             L"wire mode."},
+    {.key = Key::UseRenderer,
+     .scope = SettingScope::Process,
+     .initial = true,
+     .group = Process,
+     .label = L"Use Renderer",
+     .help = L"Draw() use (true) the Vornal inner indexed abstract renderer for the stock instead of the "
+             L"verifier out.",
+     .effects = SettingEffect::EdgeLines,
+     .action = SettingAction::UseRenderer},
+
+    // ---- Process: "Workpiece Colors" ----
+    {.key = Key::StockColor,
+     .scope = SettingScope::Process,
+     .type = Colour,
+     .initial = PackedColor(178, 178, 178),
+     .group = WorkpieceColors,
+     .label = L"Stock Color",
+     .help = L"Base color to use for the workpiece parts which are not modified."},
+    {.key = Key::StockAlpha,
+     .scope = SettingScope::Process,
+     .type = Float,
+     .initial = 0.8f,
+     .group = WorkpieceColors,
+     .label = L"Stock Alpha",
+     .help = L"Alpha or transparency value 0-1"},
+    {.key = Key::TargetColor,
+     .scope = SettingScope::Process,
+     .type = Colour,
+     .initial = PackedColor(255, 127, 127),
+     .group = WorkpieceColors,
+     .label = L"Target Color",
+     .help = L"Base color to use for the target mesh."},
+    {.key = Key::TargetAlpha,
+     .scope = SettingScope::Process,
+     .type = Float,
+     .initial = 1.0f,
+     .group = WorkpieceColors,
+     .label = L"Target Alpha",
+     .help = L"Alpha or transparency value 0-1"},
+
+    // ---- Process: "Stock Edge Lines" ----
+    {.key = Key::StockEdgesShow,
+     .scope = SettingScope::Process,
+     .initial = false,
+     .group = StockEdgeLines,
+     .label = L"Show Stock Edge",
+     .help =
+         L"Show (true) or hide (false) the stock grid box. Only visible if 'Use Renderer' is set to true!",
+     .effects = SettingEffect::EdgeLines},
+    {.key = Key::StockEdgesPositionInList,
+     .scope = SettingScope::Process,
+     .type = Integer,
+     .initial = -1,
+     .group = StockEdgeLines,
+     .label = L"Position in list",
+     .help = L"Position (contour) in contour list to display. -1 for all contours.",
+     .effects = SettingEffect::EdgeLines},
+    {.key = Key::StockEdgesPositionInContour,
+     .scope = SettingScope::Process,
+     .type = Integer,
+     .initial = -1,
+     .group = StockEdgeLines,
+     .label = L"Position in contour",
+     .help = L"Position (index of element) in contour to display. -1 for all elements in the contour.",
+     .effects = SettingEffect::EdgeLines},
+    {.key = Key::StockEdgesMaxRadius,
+     .scope = SettingScope::Process,
+     .type = Float,
+     .initial = 30.0f,
+     .group = StockEdgeLines,
+     .label = L"Max Radius",
+     .help = L"Max Radius",
+     .effects = SettingEffect::EdgeLines},
+    {.key = Key::StockEdgesThreshold,
+     .scope = SettingScope::Process,
+     .type = Float,
+     .initial = 0.01f,
+     .group = StockEdgeLines,
+     .label = L"Threshold",
+     .help = L"Threshold is a maximum allowed chordal deviation (accuracy) between input and the result. A "
+             L"negative value will retrive the contour in raw mode.",
+     .effects = SettingEffect::EdgeLines},
+    {.key = Key::StockEdgesDumpContour,
+     .scope = SettingScope::Process,
+     .type = Command,
+     .group = StockEdgeLines,
+     .label = L"Dump Contour",
+     .help = L"Dump the actual edge contour to the output window.",
+     .action = SettingAction::DumpContour},
+
+    // ---- Process: kept in the bag, or commands of the groups the bar builds from the library ----
+    {.key = Key::IsValid, .scope = SettingScope::Process, .initial = false},
+    {.key = Key::SetOrigin,
+     .scope = SettingScope::Process,
+     .type = Command,
+     .action = SettingAction::SetOrigin},
+    {.key = Key::AddFixture,
+     .scope = SettingScope::Process,
+     .type = Command,
+     .label = L"Add Fixture",
+     .help = L"Set the selected point to the fixture list.",
+     .action = SettingAction::AddFixture},
+
+    // ---- The synchronous position at the selected time, as the library reports it ----
+    {.key = Key::SynchronousPositionTime,
+     .scope = SettingScope::SynchronousPosition,
+     .type = Float,
+     .group = SynchronousPosition,
+     .label = L"Time",
+     .help = L"The time or key of this synchronous position.",
+     .item = ReadOnlyItem},
+    {.key = Key::SynchronousPositionUserDefined,
+     .scope = SettingScope::SynchronousPosition,
+     .group = SynchronousPosition,
+     .label = L"User Position",
+     .help = L"Synchronous positions are automatic generated or user defined and fixed.",
+     .item = {.enabled = false}},
+    {.key = Key::SynchronousPositionSave,
+     .scope = SettingScope::SynchronousPosition,
+     .group = SynchronousPosition,
+     .label = L"Save Position",
+     .help = L"Save (true) or don't save (false) the synchronous position to disk for the rollback facility.",
+     .action = SettingAction::SaveSynchronousPosition},
+    {.key = Key::SynchronousPositionChunkDetection,
+     .scope = SettingScope::SynchronousPosition,
+     .group = SynchronousPosition,
+     .label = L"Chunk Detection",
+     .help =
+         L"Enable (true) or disable (false) the chunk detection from this synchronous position to the next "
+         L"position.",
+     .action = SettingAction::ChunkDetection},
+
+    // ---- Its operations, as the library and the document's colours report them ----
+    {.key = Key::OperationChannel,
+     .scope = SettingScope::Operation,
+     .type = Integer,
+     .group = Operation,
+     .label = L"Channel",
+     .help = L"Current channel of the operation",
+     .item = ReadOnlyItem},
+    {.key = Key::OperationColor,
+     .scope = SettingScope::Operation,
+     .type = Colour,
+     .group = Operation,
+     .label = L"Operation Color",
+     .help = L"Color assoziated to the operation.",
+     .action = SettingAction::OperationColor},
+    {.key = Key::OperationStartTime,
+     .scope = SettingScope::Operation,
+     .type = Float,
+     .group = Operation,
+     .label = L"Start Time",
+     .help = L"Start time of the selected operation.",
+     .action = SettingAction::OperationStartTime},
+    {.key = Key::OperationEndTime,
+     .scope = SettingScope::Operation,
+     .type = Float,
+     .group = Operation,
+     .label = L"End Time",
+     .help = L"End time of the selected operation.",
+     .item = ReadOnlyItem},
+    {.key = Key::DumpOperation,
+     .scope = SettingScope::Operation,
+     .type = Command,
+     .group = Operation,
+     .label = L"Dump Operation",
+     .help = L"Dump the operation data to the output window.",
+     .action = SettingAction::DumpOperation},
+    {.key = Key::RemoveOperation,
+     .scope = SettingScope::Operation,
+     .type = Command,
+     .group = Operation,
+     .label = L"Remove Operation",
+     .help = L"Remove the selected operation. Removes all temporarily calculated data belonging to that "
+             L"operation.",
+     .action = SettingAction::RemoveOperation},
+};
+
+constexpr twSettingGroupDef Groups[] = {
+    {.group = Simulation, .title = L"Simulation Properties"},
+    {.group = SimulationMode, .title = L"Simulation mode", .parent = Simulation},
+    {.group = ToolColors, .title = L"Tool Colors", .parent = Simulation, .expanded = false},
+    {.group = View, .title = L"3D View"},
+    {.group = Measurement, .title = L"Measurement", .expanded = false},
+    {.group = Deviation, .title = L"Deviation Settings", .expanded = false, .key = Key::DeviationSettings},
+    {.group = SystemInformation, .title = L"System Information", .expanded = false},
+    {.group = Process},
+    {.group = WorkpieceColors, .title = L"Workpiece Colors", .expanded = false},
+    {.group = StockEdgeLines, .title = L"Stock Edge Lines", .expanded = false},
+    {.group = SynchronousPosition, .expanded = true},
+    {.group = Operation, .expanded = true},
+};
+
+// The default, when there is one, holds the setting's type; a command or a given value has none.
+constexpr bool DefaultFitsType(const twSettingDef& row) {
+    switch (row.type) {
+    case Boolean:
+        return std::holds_alternative<bool>(row.initial) || std::holds_alternative<twGiven>(row.initial);
+    case Integer:
+        return std::holds_alternative<int>(row.initial) || std::holds_alternative<twGiven>(row.initial);
+    case Float:
+        return std::holds_alternative<float>(row.initial) || std::holds_alternative<twGiven>(row.initial);
+    case Colour:
+        return std::holds_alternative<std::uint32_t>(row.initial) ||
+               std::holds_alternative<twGiven>(row.initial);
+    case Text:
+        return std::holds_alternative<std::wstring_view>(row.initial) ||
+               std::holds_alternative<twGiven>(row.initial);
+    case Command:
+        return std::holds_alternative<twGiven>(row.initial);
+    }
+    return false;
+}
+
+constexpr bool HasGroup(SettingGroup group) {
+    return std::ranges::any_of(Groups, [group](const twSettingGroupDef& def) { return def.group == group; });
+}
+
+constexpr bool TableIsSound() {
+    for (std::size_t i = 0; i < std::size(Settings); ++i) {
+        const twSettingDef& row = Settings[i];
+        if (row.key.empty() || !DefaultFitsType(row))
+            return false;
+        // Options belong to text settings only, and a text setting the grid shows as a list has some.
+        if ((row.options != nullptr) != (row.type == Text && !std::holds_alternative<twGiven>(row.initial)))
+            return false;
+        if (row.group != SettingGroup::None && (!HasGroup(row.group) || row.label.empty()))
+            return false;
+        for (std::size_t j = i + 1; j < std::size(Settings); ++j)
+            if (Settings[j].key == row.key)
+                return false;
+    }
+    return true;
+}
+static_assert(TableIsSound(), "every setting has one row with a default of its type and a known group");
+
+} // namespace
+
+namespace SettingsTable {
+
+std::span<const twSettingDef> Rows() {
+    return Settings;
+}
+
+std::span<const twSettingGroupDef> Groups() {
+    return ::Groups;
+}
+
+const twSettingDef* Find(std::wstring_view key) {
+    const auto found = std::ranges::find(Settings, key, &twSettingDef::key);
+    return found == std::end(Settings) ? nullptr : &*found;
+}
+
+const twSettingDef* Find(std::wstring_view key, SettingScope scope) {
+    const twSettingDef* row = Find(key);
+    return row != nullptr && row->scope == scope ? row : nullptr;
+}
+
+const twSettingGroupDef& Group(SettingGroup group) {
+    const auto found = std::ranges::find(::Groups, group, &twSettingGroupDef::group);
+    if (found == std::end(::Groups))
+        throw std::logic_error("a settings group without a definition");
+    return *found;
+}
+
+bool InNewBag(const twSettingDef& row, SettingScope scope) {
+    return row.scope == scope && !std::holds_alternative<twGiven>(row.initial);
+}
+
+twVariant Initial(const twSettingDef& row) {
+    return std::visit(
+        [](auto value) -> twVariant {
+            if constexpr (std::is_same_v<decltype(value), twGiven>)
+                return twVariant();
+            else
+                return twVariant(value);
+        },
+        row.initial);
+}
+
+} // namespace SettingsTable
