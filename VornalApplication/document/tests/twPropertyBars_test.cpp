@@ -372,6 +372,250 @@ TEST_F(PropertyBarsTest, PositionAndOperationGroupsOnlyAtAPositionsExactTime) {
     }
 }
 
+// Written out from the Parts' tables, not from the code: every item that shows a setting or a
+// command of the simulation grid, with its label, key (none: no item bag) and help text, byte for byte,
+// and the sub-groups of each group in order.
+TEST_F(PropertyBarsTest, SettingsAndCommandsShowThePartsLabelsKeysAndHelpTexts) {
+    struct Shown {
+        std::string label;
+        const char* key;
+        std::string help;
+    };
+    struct Group {
+        std::size_t top;
+        const char* sub; // null: the top-level group itself
+        std::vector<Shown> items;
+        std::vector<std::string> subGroups;
+    };
+    const Group groups[] = {
+        {0,
+         nullptr,
+         {
+             {"Animate", "Animate",
+              "Animate Workpiece removal during simulation, update 3d workpiece display during simulation."},
+             {"Update Rate", "Update Rate", "Update rate in [mm] move length."},
+             {"Persistence", "Persistence",
+              "Switch the synchronous position serialising on (true) or off (false)."},
+             {"Add Chunk Process", "Add Chunk Process", "Add a empty process to recieve a chunk."},
+             {"Remove unfixed", "RemoveUnfixedChunks",
+              "Removes all material, which is NOT FIXED to a clamp. Switch on (true) or off (false)."},
+             {"Remove fixed", "RemoveFixedChunks",
+              "Removes all material, which is FIXED to a clamp. Switch on (true) or off (false)."},
+         },
+         {"Simulation mode", "Tool Colors"}},
+        {0,
+         "Simulation mode",
+         {
+             {"Rapid moves", "Rapid moves",
+              "Determine if the tool edge should be checked against collision during rapid moves, or the "
+              "material should just be removed or the rapid moves should be ignored."},
+             {"Non cutting edge", "Non cutting edge",
+              "Determine if the non cutting edge of the tool should be checked against collision, or the "
+              "material should just be removed or the rapid moves should be ignored."},
+             {"Arbor", "Arbor",
+              "Determine if the arbor should be checked against collision, or the material should just be "
+              "removed or the rapid moves should be ignored."},
+             {"Holder", "Holder",
+              "Determine if the tool edge should be checked against collision, or the material should just "
+              "be removed or the rapid moves should be ignored."},
+         },
+         {}},
+        {0,
+         "Tool Colors",
+         {
+             {"Tool Edge Color", "Tool Edge Color", "Base color to use for the tool edge."},
+             {"Tool NCEdge Color", "Tool NCEdge Color", "Base color to use for the tool non cutting edge."},
+             {"Tool Arbor Color", "Tool Arbor Color", "Base color to use for the tool arbor."},
+             {"Tool Holder Color", "Tool Holder Color", "Base color to use for the tool holder."},
+             {"Tool Alpha", "Tool Alpha", "Alpha or transparency value 0-1 for the complete tool."},
+         },
+         {}},
+        {1,
+         nullptr,
+         {
+             {"Data model", "Data model", "Defines what data model should be used during removal simulation"},
+             {"Accuracy", "Accuracy", "Relative accuracy to use for the workpiece precision."},
+             {"Precision", "Precision", "Precision in [mm]"},
+             {"Export mesh error", "ExportMeshError", "Reduction error of the exported mesh [mm]"},
+             {"Transform X", "TransformX", "Offset of the workpiece in X direction in [mm]"},
+             {"Transform Y", "TransformY", "Offset of the workpiece in Y direction in [mm]"},
+             {"Transform Z", "TransformZ", "Offset of the workpiece in Z direction in [mm]"},
+             {"Delete Process", "Remove Process", "Remove this process from simulation!"},
+             {"Show Stock", "Show Workpiece", "Show (true) or hide (false) the workpiece"},
+             {"Show Targetshape", "Show Targetshape", "Show (true) or hide (false) the targetshape"},
+             {"Reset Workpiece", "Reset Workpiece",
+              "Reset the workpiece data to initial state. Removes all temporarily calculated data."},
+             {"Draw mode", "Draw mode",
+              "Defines how the surface on the workpiece should be colorized. Use the renderer to display the "
+              "wire mode."},
+             {"Use Renderer", "Use Renderer",
+              "Draw() use (true) the Vornal inner indexed abstract renderer for the stock instead of the "
+              "verifier out."},
+         },
+         {"Workpiece Origin", "Workpiece Colors", "Stock Edge Lines", "Fixture Points"}},
+        {1,
+         "Workpiece Colors",
+         {
+             {"Stock Color", "Stock Color",
+              "Base color to use for the workpiece parts which are not modified."},
+             {"Stock Alpha", "Stock Alpha", "Alpha or transparency value 0-1"},
+             {"Target Color", "Target Color", "Base color to use for the target mesh."},
+             {"Target Alpha", "Target Alpha", "Alpha or transparency value 0-1"},
+         },
+         {}},
+        {1,
+         "Stock Edge Lines",
+         {
+             {"Show Stock Edge", "StockEdges Show",
+              "Show (true) or hide (false) the stock grid box. Only visible if 'Use Renderer' is set to "
+              "true!"},
+             {"Position in list", "StockEdges Position in list",
+              "Position (contour) in contour list to display. -1 for all contours."},
+             {"Position in contour", "StockEdges Position in contour",
+              "Position (index of element) in contour to display. -1 for all elements in the contour."},
+             {"Max Radius", "StockEdges Max Radius", "Max Radius"},
+             {"Threshold", "StockEdges Threshold",
+              "Threshold is a maximum allowed chordal deviation (accuracy) between input and the result. A "
+              "negative value will retrive the contour in raw mode."},
+             {"Dump Contour", "StockEdges Dump Contour",
+              "Dump the actual edge contour to the output window."},
+         },
+         {}},
+        {2,
+         nullptr,
+         {
+             {"Time", "SynchronousPosition Time", "The time or key of this synchronous position."},
+             {"User Position", "SynchronousPosition UserDefined",
+              "Synchronous positions are automatic generated or user defined and fixed."},
+             {"Save Position", "SynchronousPosition Save",
+              "Save (true) or don't save (false) the synchronous position to disk for the rollback "
+              "facility."},
+             {"Chunk Detection", "SynchronousPosition ChunkDetection",
+              "Enable (true) or disable (false) the chunk detection from this synchronous position to the "
+              "next position."},
+         },
+         {}},
+        {3,
+         nullptr,
+         {
+             {"Channel", "Operation Channel", "Current channel of the operation"},
+             {"Operation Color", "Operation Color", "Color assoziated to the operation."},
+             {"Start Time", "Operation Start Time", "Start time of the selected operation."},
+             {"End Time", "Operation End Time", "End time of the selected operation."},
+             {"Dump Operation", "Dump Operation", "Dump the operation data to the output window."},
+             {"Remove Operation", "Remove Operation",
+              "Remove the selected operation. Removes all temporarily calculated data belonging to that "
+              "operation."},
+         },
+         {}},
+        {4,
+         nullptr,
+         {
+             {"Show Tool", "Show Tool", "Show (true) or hide (false) the tool"},
+             {"Show Toolpath", "Show Toolpath", "Show (true) or hide (false) the tool path lines"},
+             {"Show Active Toolpath", "Show Active Toolpath",
+              "Show (true) only the active toolpath or (false) all tool path lines"},
+             {"Show Selected Toolpath", "Show Selected Toolpath",
+              "Show (true) only the selected toolpath or (false) all tool path lines"},
+             {"Show Coordinates", "Show Coordinates", "Show (true) or hide (false) the coordinates cross"},
+             {"Use Ortho projection", "Use Ortho projection",
+              "Use Orthogonal projection (true) or perspective projection (false)."},
+             {"Show Tool BBox", "Show Tool BB",
+              "Show (true) or hide (false) the last tool operation bounding box."},
+             {"Show Stock BBox", "Show Stock BB",
+              "Show (true) or hide (false) the last stock operation bounding box."},
+             {"Background color", "Background color", "Color of the view background."},
+         },
+         {}},
+        {5,
+         nullptr,
+         {
+             {"Show Measurementbox", "Show Measurementbox",
+              "Show (true) or hide (false) the measurement box"},
+             {"Show constrain contour", "Show constrain contour",
+              "Show (true) or hide (false) the constrain contour"},
+             {"Show intersection contour", "Show intersection contour",
+              "Show (true) or hide (false) the intersection contour"},
+             {"Position in list", "Position in list",
+              "Position (contour) in contour list to display. -1 for all closed contours."},
+             {"Position in contour", "Position in contour",
+              "Position (index of element) in contour to display. -1 for all elements in the contour."},
+             {"Max Radius", "Max Radius", "Max Radius"},
+             {"Threshold", "Threshold",
+              "Threshold is a maximum allowed chordal deviation (accuracy) between input and the result."},
+             {"Dump Contour", "StockArea Dump Contour",
+              "Dump the actual measurement contour(s) to the output window."},
+         },
+         {}},
+        {6,
+         nullptr,
+         {
+             {"Number of gradients", "Number of gradients",
+              "Number of gradients should be odd and more than 3."},
+             {"Max Deviation", "Max Deviation", "Maximum value for the deviation gradient."},
+             {"Max Color end", "Max Color end",
+              "Color to use for the maximum value of the deviation gradient."},
+             {"Max Color begin", "Max Color begin",
+              "Color to use for the maximum value of the deviation gradient."},
+             {"Center Deviation", "Center Deviation", "Center value for the deviation gradient."},
+             {"Center Color", "Center Color", "Color to use for the center value of the deviation gradient."},
+             {"Min Color end", "Min Color end",
+              "Color to use for  the minimum value of the deviation gradient."},
+             {"Min Color begin", "Min Color begin",
+              "Color to use for the maximum value of the deviation gradient."},
+             {"Min Deviation", "Min Deviation", "Minimum value for the deviation gradient."},
+         },
+         {}},
+        {7,
+         nullptr,
+         {
+             {"Builddate", nullptr, "Date of application build."},
+             {"Version", nullptr, "Revision of the actaul build."},
+             {"Buildpath", nullptr, "Path used for this build."},
+             {"WPO", nullptr, "Whole program optimization used?"},
+             {"WChar type", nullptr, "Which WChar type is used."},
+             {"Configuration", nullptr, "Which is the build configuration"},
+             {"Plattform", nullptr, "Which plattform is targeted."},
+             {"Memory usage", nullptr, "Actual used simulation memory in MB."},
+         },
+         {}},
+    };
+
+    const vnProcessID process = AddProcess(L"part");
+    AddOperation(6);
+    Library().SetSynchronousPosition(vnSynchronousPosition(0.0f), true);
+    SimulationIndex index;
+    index.process = process;
+    index.time = Library().GetSynchronousPositions()->front().GetPosition();
+    simulationBar.SetupProperties(index);
+    ASSERT_EQ(simulationBar.Grid().GetPropertyCount(), 9u) << "no operation at the synchronous position";
+
+    for (const Group& group : groups) {
+        const twGridItem* shown = simulationBar.Grid().GetProperty(group.top);
+        if (group.sub)
+            shown = Child(*shown, misc::twstring(misc::FromUtf8(group.sub)).c_str());
+        ASSERT_NE(shown, nullptr) << group.sub;
+        SCOPED_TRACE(misc::ToUtf8(shown->GetLabel()));
+        std::vector<std::string> subGroups;
+        std::size_t item = 0;
+        for (std::size_t i = 0; i < shown->GetSubItemsCount(); ++i) {
+            const twGridItem& child = *shown->GetSubItem(i);
+            if (child.GetKind() == twGridItem::Kind::Group) {
+                subGroups.push_back(misc::ToUtf8(child.GetLabel()));
+                continue;
+            }
+            ASSERT_LT(item, group.items.size()) << misc::ToUtf8(child.GetLabel());
+            const Shown& expected = group.items[item++];
+            EXPECT_EQ(misc::ToUtf8(child.GetLabel()), expected.label);
+            EXPECT_EQ(misc::ToUtf8(KeyOf(child)), expected.key ? expected.key : "") << expected.label;
+            EXPECT_EQ(child.GetBag() != nullptr, expected.key != nullptr) << expected.label;
+            EXPECT_EQ(misc::ToUtf8(child.GetDescription()), expected.help) << expected.label;
+        }
+        EXPECT_EQ(item, group.items.size());
+        EXPECT_EQ(subGroups, group.subGroups);
+    }
+}
+
 TEST_F(PropertyBarsTest, PickedPointsBecomeFixtureChoices) {
     const vnProcessID process = AddProcess(L"part");
     PickedPointInfo first;
