@@ -407,6 +407,35 @@ TEST_F(DocumentFilesTest, AFailedPositioningIsReportedAndLeavesTheDocumentBusy) 
     EXPECT_TRUE(doc.m_simulationBusy);
 }
 
+// The busy flag stands for the library's blocking call: a failure inside it leaves the document busy
+// until the report's OK, one while the time reached is read back afterwards does not.
+TEST_F(DocumentFilesTest, OnlyAFailureInsideTheLibrarysCallLeavesTheDocumentBusy) {
+    ImportTwo();
+    const struct {
+        const char* failing;
+        bool positionsProcess; // else a time change
+        bool busy;
+    } cases[] = {
+        {"SetProcessToMove", true, true},
+        {"GetMoveTime", true, false},
+        {"SetSimulationTime", false, true},
+        {"GetSimulationTime", false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.failing);
+        doc.m_simulationBusy = false;
+        library.failing = {c.failing};
+        Answers({Answer::Cancel});
+        if (c.positionsProcess)
+            doc.SetProcessToMove(vnProcessID(1), Vornal::vnOperationID(-1), Vornal::vnMoveID(-1));
+        else
+            doc.SetSimulationTime(1.0f);
+        EXPECT_EQ(Shown(), std::vector<std::string>{"Exception in Vornal:\n\n" + std::string(c.failing) +
+                                                    " failed\n\nQuit application?"});
+        EXPECT_EQ(doc.m_simulationBusy, c.busy);
+    }
+}
+
 TEST_F(DocumentFilesTest, AMachineDefinitionAddsValidProcesses) {
     ASSERT_TRUE(doc.OnOpenDocument(Fixture("tool_move_cut.nc")));
     library.machineProcesses = {5};
