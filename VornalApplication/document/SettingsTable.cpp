@@ -225,6 +225,7 @@ constexpr twSettingDef Settings[] = {
      .group = Measurement,
      .label = L"Dump Contour",
      .help = L"Dump the actual measurement contour(s) to the output window.",
+     .item = {.resetsAfterEdit = true},
      .action = SettingAction::DumpContour},
 
     // ---- Document: "Deviation Settings" ----
@@ -517,6 +518,7 @@ constexpr twSettingDef Settings[] = {
      .group = StockEdgeLines,
      .label = L"Dump Contour",
      .help = L"Dump the actual edge contour to the output window.",
+     .item = {.resetsAfterEdit = true},
      .action = SettingAction::DumpContour},
 
     // ---- Process: kept in the bag, or commands of the groups the bar builds from the library ----
@@ -524,6 +526,7 @@ constexpr twSettingDef Settings[] = {
     {.key = Key::SetOrigin,
      .scope = SettingScope::Process,
      .type = Command,
+     .item = {.resetsAfterEdit = true},
      .action = SettingAction::SetOrigin},
     {.key = Key::AddFixture,
      .scope = SettingScope::Process,
@@ -596,6 +599,7 @@ constexpr twSettingDef Settings[] = {
      .group = Operation,
      .label = L"Dump Operation",
      .help = L"Dump the operation data to the output window.",
+     .item = {.resetsAfterEdit = true},
      .action = SettingAction::DumpOperation},
     {.key = Key::RemoveOperation,
      .scope = SettingScope::Operation,

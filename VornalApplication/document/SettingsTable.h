@@ -92,6 +92,8 @@ struct twSettingItem {
     bool enabled = true;
     bool editable = true;
     bool bag = true;
+    // An action item that shows False again once its edit has been handled.
+    bool resetsAfterEdit = false;
 };
 inline constexpr twSettingItem ReadOnlyItem{.enabled = false, .editable = false};
 

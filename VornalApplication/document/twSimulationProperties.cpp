@@ -429,8 +429,7 @@ void twSimulationProperties::AfterDispatch(const misc::twstring& key, twGridItem
         // force.
         if (const std::optional<twVariant> inForce = ValueInForce(key, process, operation))
             item->SetValue(*inForce);
-        if (IsKey(key, Key::SetOrigin) || IsKey(key, Key::DumpOperation) ||
-            IsKey(key, Key::StockAreaDumpContour) || IsKey(key, Key::StockEdgesDumpContour))
+        if (const twSettingDef* setting = SettingsTable::Find(key); setting && setting->item.resetsAfterEdit)
             SetFalse(*item);
     }
     if (document_->IsProcessValid(process))

@@ -649,6 +649,29 @@ TEST_F(PropertyBarsTest, ToolPathChoicesExcludeEachOther) {
     EXPECT_FALSE(Sim(L"Show Active Toolpath")->GetValue().ToBool());
 }
 
+// Commands that only show or set something stand back up once handled; the others wait for the
+// grid that their dispatch builds anew.
+TEST_F(PropertyBarsTest, OriginsAndDumpsStandBackAfterTheirEdit) {
+    const vnProcessID process = AddProcess(L"part");
+    AddOperation();
+    Library().SetSynchronousPosition(vnSynchronousPosition(0.0f), true);
+    SimulationIndex index;
+    index.process = process;
+    index.time = Library().GetSynchronousPositions()->front().GetPosition();
+    simulationBar.SetupProperties(index);
+    for (const auto& [key, standsBack] :
+         {std::pair{L"Set Origin", true}, std::pair{L"Dump Operation", true},
+          std::pair{L"StockArea Dump Contour", true}, std::pair{L"StockEdges Dump Contour", true},
+          std::pair{L"Add Chunk Process", false}, std::pair{L"Remove Operation", false}}) {
+        SCOPED_TRACE(misc::ToUtf8(key));
+        twGridItem* item = Sim(key);
+        ASSERT_NE(item, nullptr);
+        simulationBar.ChangePropertyValue(item, true);
+        EXPECT_EQ(item->GetValue().ToBool(), !standsBack);
+    }
+    EXPECT_EQ(dispatched.size(), 6u);
+}
+
 // What the dispatcher stored in the process's settings shows after the edit.
 TEST_F(PropertyBarsTest, AProcessEditRefreshesPrecisionAndDeviation) {
     const vnProcessID process = AddProcess(L"part");
