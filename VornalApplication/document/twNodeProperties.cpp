@@ -12,6 +12,7 @@
 #include "misc/twException.h"
 
 #include <algorithm>
+#include <span>
 #include <string_view>
 
 using namespace Vornal;
@@ -51,22 +52,128 @@ misc::twAutoPointer<vnKinematicNode> NodeOf(twVornalInterface& library, const vn
     return found;
 }
 
-// The keys whose gathering runs under a handler of its own, with its trace and message box.
-struct GuardedKey {
-    std::wstring_view key;
-    const wchar_t* doing;
-    const wchar_t* box;
+// Copies the values of the named items into the bag under their keys; false when the first is
+// missing.
+bool CollectValues(const twPropertyGrid& grid, std::span<const std::wstring_view> keys, Properties& bag) {
+    bool first = true;
+    for (const std::wstring_view key : keys) {
+        const twGridItem* found = grid.FindProperty(misc::twstring(key), &bag);
+        if (!found && first)
+            return false;
+        if (found)
+            bag.Set(key, found->GetValue());
+        first = false;
+    }
+    return true;
+}
+
+constexpr std::wstring_view NewNodeKeys[] = {Key::NodeType, Key::NodeParentID, Key::NodeName};
+constexpr std::wstring_view OriginKeys[] = {Key::OriginX,     Key::OriginY,     Key::OriginZ,
+                                            Key::OriginAngle, Key::OriginAxisX, Key::OriginAxisY,
+                                            Key::OriginAxisZ};
+constexpr std::wstring_view AxisKeys[] = {Key::AxisDirectionX, Key::AxisDirectionY, Key::AxisDirectionZ,
+                                          Key::AxisPositionX,  Key::AxisPositionY,  Key::AxisPositionZ,
+                                          Key::AxisValue};
+
+// What an edit of one item needs besides its own value.
+struct EditContext {
+    const misc::twstring& key;
+    twGridItem& item;
+    Properties& bag;
+    const twPropertyGrid& grid;
+    CVornalApplicationDoc& document;
+    bool IsTrue() const { return item.GetValue().ToBool(); }
 };
-constexpr GuardedKey GuardedKeys[] = {
-    {Key::AddNode, L"while adding a node.", L"ERROR while adding a node."},
-    {Key::SetOrigin, L"while setting the origin", L"ERROR while setting the origin."},
-    {Key::NodeVisible, L"while setting node visible.", L"ERROR while setting node visible."},
-    {Key::SetAxis, L"while setting axis values.", L"ERROR while setting axis values."},
-    {Key::CollisionCheck, L"while setting check collision.", L"ERROR while setting check collision."},
-    {Key::SetSafetyDistance, L"while setting safety distance.", L"ERROR while setting safety distance."},
-    {Key::RemoveSafetyDistance, L"while removing safety distance.", L"ERROR while removing safety distance."},
-    {Key::CollisionAddToScene, L"while adding collision to scene.",
-     L"ERROR while adding collision to scene."},
+
+// Each gathers what the edit's dispatch needs into the bag; false when the handling ends without a
+// dispatch.
+bool AddNode(const EditContext& edit) {
+    const bool add = edit.IsTrue();
+    SetFalse(edit.item);
+    return add && CollectValues(edit.grid, NewNodeKeys, edit.bag);
+}
+
+bool SetOrigin(const EditContext& edit) {
+    if (edit.IsTrue() && CollectValues(edit.grid, OriginKeys, edit.bag))
+        return true;
+    if (edit.IsTrue())
+        AppTrace(L"twVNNodePropertiesBar::OnPropertyChanged() can't find origin properties.");
+    SetFalse(edit.item);
+    return false;
+}
+
+bool SetAxis(const EditContext& edit) {
+    if (!edit.IsTrue()) {
+        SetFalse(edit.item);
+        return false;
+    }
+    if (!CollectValues(edit.grid, AxisKeys, edit.bag)) {
+        AppTrace(L"twVNNodePropertiesBar::OnPropertyChanged() can't find Axis Node properties.");
+        return false;
+    }
+    return true;
+}
+
+// A node's switch goes to the library under the key the library reads.
+bool NodeSwitch(const EditContext& edit, std::wstring_view libraryKey) {
+    const twGridItem* found = edit.grid.FindProperty(edit.key, &edit.bag);
+    if (!found) {
+        AppTrace(L"twVNNodePropertiesBar::OnPropertyChanged() can't find '" + edit.key + L"' properties.");
+        return false;
+    }
+    edit.bag.Set(libraryKey, found->GetValue());
+    return true;
+}
+
+// The operation shown beside a process follows the process chosen.
+bool ChooseProcess(const EditContext& edit) {
+    const vnProcessID process(edit.item.GetValue().ToInt());
+    twGridItem* operation = edit.grid.FindProperty(misc::twstring(Key::NodeOperationID), &edit.bag);
+    twVornalInterface* library = edit.document.GetManager();
+    if (operation && library && library->ProcessExists(process))
+        operation->SetValue(library->GetProcessOperation(process).GetID());
+    return true;
+}
+
+bool PassValue(const EditContext& edit) {
+    edit.bag.Set(edit.key, edit.item.GetValue());
+    return true;
+}
+
+bool RemoveSafetyDistance(const EditContext& edit) {
+    if (!edit.IsTrue()) {
+        SetFalse(edit.item);
+        return false;
+    }
+    return PassValue(edit);
+}
+
+// Every node edit that does more than pass on its value. An edit with its own handler traces what it
+// was doing and shows its own box when gathering throws; the others run under the document's guard.
+struct NodeEdit {
+    std::wstring_view key;
+    bool (*gather)(const EditContext&);
+    const wchar_t* doing = nullptr;
+    const wchar_t* box = nullptr;
+    // A command that shows False again once dispatched, unless the dispatch rebuilt the grid.
+    bool standsBack = false;
+};
+constexpr NodeEdit NodeEdits[] = {
+    {Key::AddNode, AddNode, L"while adding a node.", L"ERROR while adding a node."},
+    {Key::SetOrigin, SetOrigin, L"while setting the origin", L"ERROR while setting the origin.", true},
+    {Key::NodeVisible, [](const EditContext& edit) { return NodeSwitch(edit, Key::Visible); },
+     L"while setting node visible.", L"ERROR while setting node visible."},
+    {Key::SetAxis, SetAxis, L"while setting axis values.", L"ERROR while setting axis values.", true},
+    {Key::CollisionCheck, [](const EditContext& edit) { return NodeSwitch(edit, Key::CollisionCheck); },
+     L"while setting check collision.", L"ERROR while setting check collision."},
+    {Key::SetSafetyDistance, PassValue, L"while setting safety distance.",
+     L"ERROR while setting safety distance."},
+    {Key::RemoveSafetyDistance, RemoveSafetyDistance, L"while removing safety distance.",
+     L"ERROR while removing safety distance."},
+    {Key::CollisionAddToScene,
+     [](const EditContext& edit) { return NodeSwitch(edit, Key::CollisionAddToScene); },
+     L"while adding collision to scene.", L"ERROR while adding collision to scene."},
+    {Key::NodeProcessID, ChooseProcess},
 };
 
 } // namespace
@@ -410,84 +517,6 @@ void twNodeProperties::AddOriginProperties(const vnNodeID& node, const vnSynchro
     parent.AddSubItem(std::move(group));
 }
 
-bool twNodeProperties::CollectValues(std::initializer_list<std::wstring_view> keys, Properties& bag) {
-    bool first = true;
-    for (const std::wstring_view key : keys) {
-        const twGridItem* found = grid_.FindProperty(misc::twstring(key), &bag);
-        if (!found && first)
-            return false;
-        if (found)
-            bag.Set(key, found->GetValue());
-        first = false;
-    }
-    return true;
-}
-
-bool twNodeProperties::Collect(const misc::twstring& key, twGridItem& item, Properties& bag) {
-    // Only the commands read their value as a Boolean: a name or a node type is text.
-    const auto isTrue = [&item] { return item.GetValue().ToBool(); };
-    if (IsKey(key, Key::AddNode)) {
-        const bool add = isTrue();
-        SetFalse(item);
-        return add && CollectValues({Key::NodeType, Key::NodeParentID, Key::NodeName}, bag);
-    }
-    if (IsKey(key, Key::SetOrigin)) {
-        if (!isTrue() || !CollectValues({Key::OriginX, Key::OriginY, Key::OriginZ, Key::OriginAngle,
-                                         Key::OriginAxisX, Key::OriginAxisY, Key::OriginAxisZ},
-                                        bag)) {
-            if (isTrue())
-                AppTrace(L"twVNNodePropertiesBar::OnPropertyChanged() can't find origin properties.");
-            SetFalse(item);
-            return false;
-        }
-        return true;
-    }
-    if (IsKey(key, Key::SetAxis)) {
-        if (!isTrue()) {
-            SetFalse(item);
-            return false;
-        }
-        if (!CollectValues({Key::AxisDirectionX, Key::AxisDirectionY, Key::AxisDirectionZ, Key::AxisPositionX,
-                            Key::AxisPositionY, Key::AxisPositionZ, Key::AxisValue},
-                           bag)) {
-            AppTrace(L"twVNNodePropertiesBar::OnPropertyChanged() can't find Axis Node properties.");
-            return false;
-        }
-        return true;
-    }
-    if (IsKey(key, Key::NodeVisible) || IsKey(key, Key::CollisionCheck) ||
-        IsKey(key, Key::CollisionAddToScene)) {
-        const twGridItem* found = grid_.FindProperty(key, &bag);
-        if (!found) {
-            AppTrace(L"twVNNodePropertiesBar::OnPropertyChanged() can't find '" + key + L"' properties.");
-            return false;
-        }
-        bag.Set(IsKey(key, Key::NodeVisible) ? Key::Visible : std::wstring_view(key), found->GetValue());
-        return true;
-    }
-    if (IsKey(key, Key::NodeProcessID)) {
-        const vnProcessID process(item.GetValue().ToInt());
-        twGridItem* operation = grid_.FindProperty(misc::twstring(Key::NodeOperationID), &bag);
-        twVornalInterface* library = document_->GetManager();
-        if (operation && library && library->ProcessExists(process))
-            operation->SetValue(library->GetProcessOperation(process).GetID());
-        return true;
-    }
-    if (IsKey(key, Key::SetSafetyDistance)) {
-        bag.Set(key, item.GetValue());
-        return true;
-    }
-    if (IsKey(key, Key::RemoveSafetyDistance)) {
-        if (!isTrue()) {
-            SetFalse(item);
-            return false;
-        }
-        bag.Set(key, item.GetValue());
-        return true;
-    }
-    return true;
-}
-
 int twNodeProperties::ChangePropertyValue(twGridItem* item, twVariant value) {
     if (item)
         item->SetValue(std::move(value));
@@ -504,20 +533,23 @@ int twNodeProperties::OnPropertyChanged(twGridItem* item) {
         return 0;
     Properties bag = *item->GetBag();
 
-    const auto guarded = std::find_if(std::begin(GuardedKeys), std::end(GuardedKeys),
-                                      [&](const GuardedKey& g) { return IsKey(key, g.key); });
-    bool dispatch = false;
-    if (guarded != std::end(GuardedKeys)) {
-        try {
-            dispatch = Collect(key, *item, bag);
-        } catch (...) {
-            AppTrace(misc::twstring(L"EXCEPTION twVNNodePropertiesBar::OnPropertyChanged() ") +
-                     guarded->doing);
-            document->ShowMessage(guarded->box, platform::MessageIcon::None);
+    const auto edit = std::find_if(std::begin(NodeEdits), std::end(NodeEdits),
+                                   [&](const NodeEdit& e) { return IsKey(key, e.key); });
+    bool dispatch = true;
+    if (edit != std::end(NodeEdits)) {
+        const EditContext context{key, *item, bag, grid_, *document};
+        if (edit->doing) {
+            try {
+                dispatch = edit->gather(context);
+            } catch (...) {
+                AppTrace(misc::twstring(L"EXCEPTION twVNNodePropertiesBar::OnPropertyChanged() ") +
+                         edit->doing);
+                document->ShowMessage(edit->box, platform::MessageIcon::None);
+                return 0;
+            }
+        } else if (!document->RunGuarded([&] { dispatch = edit->gather(context); })) {
             return 0;
         }
-    } else if (!document->RunGuarded([&] { dispatch = Collect(key, *item, bag); })) {
-        return 0;
     }
     if (!dispatch)
         return 0;
@@ -527,7 +559,7 @@ int twNodeProperties::OnPropertyChanged(twGridItem* item) {
     if (dispatch_)
         document->RunGuarded([&] { dispatch_(key, value, &bag); });
     // The dispatcher may have rebuilt the grid: the changed item is then no longer shown.
-    if ((IsKey(key, Key::SetOrigin) || IsKey(key, Key::SetAxis)) && grid_.GetGeneration() == generation &&
+    if (edit != std::end(NodeEdits) && edit->standsBack && grid_.GetGeneration() == generation &&
         grid_.Contains(item))
         SetFalse(*item);
     return 0;

@@ -4,7 +4,6 @@
 
 #include "twVornalInterface/vnTypes.h"
 
-#include <initializer_list>
 #include <string_view>
 #include <vector>
 
@@ -47,12 +46,6 @@ private:
                                      const std::vector<float>& distances);
     void AddOriginProperties(const Vornal::vnNodeID& node, const Vornal::vnSynchronousPosition& position,
                              twGridItem& parent);
-
-    // Gathers sibling values into the bag; false when the handling ends without a dispatch.
-    bool Collect(const misc::twstring& key, twGridItem& item, Properties& bag);
-    // Copies the values of the named items into the bag under their keys; false when the first is
-    // missing.
-    bool CollectValues(std::initializer_list<std::wstring_view> keys, Properties& bag);
 
     CVornalApplicationDoc* document_ = nullptr;
     twPropertyDispatch dispatch_;

@@ -44,7 +44,7 @@ protected:
         // Away from the middle of the window, where the test looks for the stock.
         scene.operations = {
             {7, -1, {PathMoves::Line({20, 20, 1}, {30, 20, 1}), PathMoves::Line({30, 20, 1}, {30, 30, 1})}}};
-        doc.m_toolpathDirty = true;
+        doc.InvalidateToolpaths();
     }
 };
 

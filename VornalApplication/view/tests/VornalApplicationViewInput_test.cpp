@@ -166,7 +166,7 @@ TEST_F(ViewInput, EachCharacterOfTheTableDoesItsOneThingAndRepaints) {
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(1, static_cast<char>(c.character)));
         ResetMeasurement();
-        doc.m_stopRequested = false;
+        doc.TakeStopRequest();
         // A tilted plane shows that "5" turns it back.
         doc.GetMeasurementDefinition()->GetPlane()->SetNormal(0.0f, 0.6f, 0.8f);
         RecordMeasureBox();

@@ -118,7 +118,7 @@ TEST_F(LibraryView, PathsOfTheLibrarysMovesAreDrawnWhereTheToolMoves) {
     Library().SetSimulationTime(0.5f);
     doc.m_settings.Set(Key::ShowToolpath, true);
     doc.m_settings.Set(Key::ShowActiveToolpath, false);
-    doc.m_toolpathDirty = true;
+    doc.InvalidateToolpaths();
 
     const std::vector<GLFeedback::Primitive> primitives =
         GLFeedback::Capture([&] { view.DrawOperationPaths(); });

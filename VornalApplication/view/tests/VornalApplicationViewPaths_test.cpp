@@ -58,7 +58,7 @@ protected:
     Paths() {
         scene.time = 5.0f;
         doc.m_settings.Set(Key::ShowActiveToolpath, false);
-        doc.m_toolpathDirty = true;
+        doc.InvalidateToolpaths();
     }
 
     void AddOperation(int id, std::vector<PathMoves::Move> moves, int tool = -1) {
@@ -317,7 +317,7 @@ TEST_F(Paths, AtTimeZeroNothingIsDrawnWhateverTheCache) {
 
     scene.time = 0.0f;
     EXPECT_TRUE(Overlay().empty());
-    doc.m_toolpathDirty = true;
+    doc.InvalidateToolpaths();
     EXPECT_TRUE(Overlay().empty());
     EXPECT_TRUE(doc.m_toolpathDirty);
 }
@@ -332,7 +332,7 @@ TEST_F(Paths, TheListIsOnlyCalledUntilTheDocumentMarksThePathsDirty) {
     ASSERT_EQ(cached.size(), first.size());
     ExpectAt(cached[0].vertices[1], B);
 
-    doc.m_toolpathDirty = true;
+    doc.InvalidateToolpaths();
     const std::vector<Primitive> rebuilt = Overlay();
     ExpectAt(rebuilt[0].vertices[1], {300, 300, 0});
 }
@@ -396,7 +396,7 @@ TEST_F(Paths, NoSelectedPositionBuildsAnEmptyValidListUntilThePathsAreDirtyAgain
     index.time = 5.0f;
     doc.SetCurrentIndex(index);
     EXPECT_TRUE(Overlay().empty());
-    doc.m_toolpathDirty = true;
+    doc.InvalidateToolpaths();
     EXPECT_EQ(Split(Overlay()).size(), 1u);
 }
 
@@ -502,7 +502,7 @@ TEST_F(Paths, MarkingThePathsDirtyWhileALongPathIsReadStartsItOver) {
     ASSERT_TRUE(window.TakeIdlePaint());
 
     scene.operations[0].moves = {PathMoves::Line(A, B)};
-    doc.m_toolpathDirty = true;
+    doc.InvalidateToolpaths();
     const std::vector<DrawnOperation> drawn = Split(Overlay());
 
     EXPECT_FALSE(window.TakeIdlePaint());

@@ -18,7 +18,7 @@ protected:
         scene.time = 5.0f;
         doc.m_settings.Set(Key::ShowActiveToolpath, false);
         scene.operations = {{7, -1, {PathMoves::Line({20, 20, 0}, {30, 20, 0})}}};
-        doc.m_toolpathDirty = true;
+        doc.InvalidateToolpaths();
         view.OnDraw();
         list = view.GetOperationPathsSlot().GetList();
     }

@@ -131,7 +131,7 @@ TEST_F(BarsTest, KinematicTreeSelectsTheNodeTheUserClicks) {
     wxTreeCtrl& tree = Frame().GetKinematicTreeBar()->GetTree();
     Click(tree, Find(tree, "Base"));
     EXPECT_EQ(Doc().GetCurrentIndex().node, node);
-    Doc().m_toolpathDirty = false;
+    Doc().ToolpathsRebuilt();
     // A selection the program makes is not the user's.
     tree.SelectItem(Find(tree, "Add a node"));
     EXPECT_EQ(Doc().GetCurrentIndex().node, node);

@@ -79,7 +79,7 @@ TEST_F(ViewInputTest, CharactersReachTheViewAndOnlyTheViewsKeysStopThere) {
     EXPECT_FALSE(Doc().m_stopRequested);
     EXPECT_FALSE(Key(wxEVT_CHAR, 'b', 'b'));
     EXPECT_TRUE(Doc().m_stopRequested);
-    Doc().m_stopRequested = false;
+    Doc().TakeStopRequest();
 }
 
 TEST_F(ViewInputTest, ArrowsAndTheNumericPadsArrowsTurnTheMeasurementOtherKeysGoOn) {

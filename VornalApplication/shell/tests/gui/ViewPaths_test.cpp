@@ -26,7 +26,7 @@ TEST_F(ViewPathsTest, ALongToolPathIsPaintedWholeByRepaintsWhenIdle) {
     library.moves[1].assign(static_cast<std::size_t>(moves), move);
     library.time = 5.0f;
     Doc().m_settings.Set(SettingsKeys::ShowActiveToolpath, false);
-    Doc().m_toolpathDirty = true;
+    Doc().InvalidateToolpaths();
     const int before = view.GetFrameCount();
 
     view.Invalidate();
