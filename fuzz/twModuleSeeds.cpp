@@ -3,7 +3,7 @@
 #include "document/VornalApplicationDoc.h"
 
 #include "misc/twException.h"
-#include "platform/twFileChooser.h"
+#include "platform/testing/twScriptedFileChooser.h"
 #include "platform/twUserMessages.h"
 #include "twVornalInterface/vnKinematicNode.h"
 

@@ -1,6 +1,7 @@
 #include "platform/twFileChooser.h"
 
 #include <cstdio>
+#include <mutex>
 #include <utility>
 
 namespace platform {
@@ -72,22 +73,6 @@ std::optional<std::string> CancellingFileChooser::Choose(const FileRequest& requ
     std::fwrite(line.data(), 1, line.size(), stderr);
     std::fflush(stderr);
     return std::nullopt;
-}
-
-ScriptedFileChooser::ScriptedFileChooser(std::vector<std::optional<std::string>> script)
-    : script_(std::move(script)) {}
-
-std::optional<std::string> ScriptedFileChooser::Choose(const FileRequest& request) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    requests_.push_back(request);
-    if (next_ < script_.size())
-        return script_[next_++];
-    return std::nullopt;
-}
-
-std::vector<FileRequest> ScriptedFileChooser::Requests() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return requests_;
 }
 
 std::shared_ptr<FileChooser> GetFileChooser() {

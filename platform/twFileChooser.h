@@ -2,7 +2,6 @@
 
 #include <cstddef>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -56,22 +55,6 @@ public:
 class CancellingFileChooser : public FileChooser {
 public:
     std::optional<std::string> Choose(const FileRequest& request) override;
-};
-
-// For tests: records every request and answers from a script, in order; a request beyond the
-// script is cancelled.
-class ScriptedFileChooser : public FileChooser {
-public:
-    explicit ScriptedFileChooser(std::vector<std::optional<std::string>> script = {});
-
-    std::optional<std::string> Choose(const FileRequest& request) override;
-    std::vector<FileRequest> Requests() const;
-
-private:
-    mutable std::mutex mutex_;
-    std::vector<std::optional<std::string>> script_;
-    std::size_t next_ = 0;
-    std::vector<FileRequest> requests_;
 };
 
 // The process's file chooser; CancellingFileChooser until another is installed.

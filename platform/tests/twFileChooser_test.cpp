@@ -1,4 +1,4 @@
-#include "platform/twFileChooser.h"
+#include "platform/testing/twScriptedFileChooser.h"
 
 #include <gtest/gtest.h>
 

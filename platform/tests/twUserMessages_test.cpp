@@ -1,4 +1,4 @@
-#include "platform/twUserMessages.h"
+#include "platform/testing/twScriptedUserMessages.h"
 
 #include <gtest/gtest.h>
 

@@ -6,8 +6,8 @@
 #include "document/VornalApplicationDoc.h"
 #include "document/vnEventHandler.h"
 
-#include "platform/twFileChooser.h"
-#include "platform/twUserMessages.h"
+#include "platform/testing/twScriptedFileChooser.h"
+#include "platform/testing/twScriptedUserMessages.h"
 
 #include <gtest/gtest.h>
 

@@ -5,8 +5,8 @@
 #include "document/VornalApplicationDoc.h"
 
 #include "misc/twString.h"
-#include "platform/twFileChooser.h"
-#include "platform/twUserMessages.h"
+#include "platform/testing/twScriptedFileChooser.h"
+#include "platform/testing/twScriptedUserMessages.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

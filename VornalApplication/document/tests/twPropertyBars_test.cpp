@@ -13,7 +13,7 @@
 
 #include "cadcam/twTool.h"
 #include "cadcam/twToolPartDefinition.h"
-#include "platform/twUserMessages.h"
+#include "platform/testing/twScriptedUserMessages.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 
 #include "misc/twTrace.h"
 #include "platform/twGLCurrentContext.h"
-#include "platform/twUserMessages.h"
+#include "platform/testing/twScriptedUserMessages.h"
 #include "view/OglViewHelper.h"
 #include "view/twGLText.h"
 

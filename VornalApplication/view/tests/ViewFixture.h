@@ -10,7 +10,7 @@
 #include "view/VornalApplicationView.h"
 #include "view/twGLText.h"
 
-#include "platform/twUserMessages.h"
+#include "platform/testing/twScriptedUserMessages.h"
 
 #include <GL/gl.h>
 #include <gtest/gtest.h>

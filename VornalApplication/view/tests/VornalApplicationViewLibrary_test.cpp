@@ -12,7 +12,7 @@
 
 #include "cadcam/twTool.h"
 #include "cadcam/twToolPartDefinition.h"
-#include "platform/twUserMessages.h"
+#include "platform/testing/twScriptedUserMessages.h"
 
 #include <gtest/gtest.h>
 

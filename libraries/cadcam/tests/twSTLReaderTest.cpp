@@ -4,7 +4,7 @@
 #include "misc/twFileName.h"
 
 #include "twSTLTestFiles.h"
-#include "twSpecialFiles.h"
+#include "misc/testing/twSpecialFiles.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,7 @@
 #include "misc/twCompatibilityChecker.h"
 
+#include "platform/testing/twScriptedUserMessages.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>

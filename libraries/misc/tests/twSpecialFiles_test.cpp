@@ -1,7 +1,7 @@
 // Paths that name no regular file are refused by every reader of named files before anything opens
 // them: a FIFO without a writer would block the program, a device would read as endless or empty
 // data.
-#include "twSpecialFiles.h"
+#include "misc/testing/twSpecialFiles.h"
 
 #include "misc/twBinInputStream.h"
 #include "misc/twBufferedBinaryIFStream.h"

@@ -3,7 +3,7 @@
 // limit. None of them may hang, and none may leave a pose that is not finite in a move record.
 #include "twNCFileInterpreter.h"
 #include "twNCGrammarResource.h"
-#include "twSpecialFiles.h"
+#include "misc/testing/twSpecialFiles.h"
 
 #include "misc/twException.h"
 

@@ -10,8 +10,8 @@
 #include "document/VornalApplicationDoc.h"
 #include "document/testing/FakeVornal.h"
 
-#include "platform/twFileChooser.h"
-#include "platform/twUserMessages.h"
+#include "platform/testing/twScriptedFileChooser.h"
+#include "platform/testing/twScriptedUserMessages.h"
 
 #include <gtest/gtest.h>
 
