@@ -37,7 +37,7 @@ constexpr twSettingDef Settings[] = {
     {.key = Key::RapidMoves,
      .type = Text,
      .initial = L"cut",
-     .options = &Options::CollisionMode,
+     .options = Options::CollisionMode,
      .group = SimulationMode,
      .label = L"Rapid moves",
      .help = L"Determine if the tool edge should be checked against collision during rapid moves, or the "
@@ -45,7 +45,7 @@ constexpr twSettingDef Settings[] = {
     {.key = Key::NonCuttingEdge,
      .type = Text,
      .initial = L"disabled",
-     .options = &Options::CollisionMode,
+     .options = Options::CollisionMode,
      .group = SimulationMode,
      .label = L"Non cutting edge",
      .help = L"Determine if the non cutting edge of the tool should be checked against collision, or the "
@@ -53,7 +53,7 @@ constexpr twSettingDef Settings[] = {
     {.key = Key::Arbor,
      .type = Text,
      .initial = L"disabled",
-     .options = &Options::CollisionMode,
+     .options = Options::CollisionMode,
      .group = SimulationMode,
      .label = L"Arbor",
      .help = L"Determine if the arbor should be checked against collision, or the material should just be "
@@ -61,7 +61,7 @@ constexpr twSettingDef Settings[] = {
     {.key = Key::Holder,
      .type = Text,
      .initial = L"disabled",
-     .options = &Options::CollisionMode,
+     .options = Options::CollisionMode,
      .group = SimulationMode,
      .label = L"Holder",
      .help = L"Determine if the tool edge should be checked against collision, or the material should just "
@@ -339,7 +339,7 @@ constexpr twSettingDef Settings[] = {
      .scope = SettingScope::Process,
      .type = Text,
      .initial = L"5-axis",
-     .options = &Options::DataModel,
+     .options = Options::DataModel,
      .group = Process,
      .label = L"Data model",
      .help = L"Defines what data model should be used during removal simulation",
@@ -348,7 +348,7 @@ constexpr twSettingDef Settings[] = {
      .scope = SettingScope::Process,
      .type = Text,
      .initial = L"Low",
-     .options = &Options::Accuracy,
+     .options = Options::Accuracy,
      .group = Process,
      .label = L"Accuracy",
      .help = L"Relative accuracy to use for the workpiece precision.",
@@ -425,7 +425,7 @@ constexpr twSettingDef Settings[] = {
      .scope = SettingScope::Process,
      .type = Text,
      .initial = L"Operation",
-     .options = &Options::DrawMode,
+     .options = Options::DrawMode,
      .group = Process,
      .label = L"Draw mode",
      .help = L"Defines how the surface on the workpiece should be colorized. Use the renderer to display the "
@@ -657,7 +657,7 @@ constexpr bool TableIsSound() {
         if (row.key.empty() || !DefaultFitsType(row))
             return false;
         // Options belong to text settings only, and a text setting the grid shows as a list has some.
-        if ((row.options != nullptr) != (row.type == Text && !std::holds_alternative<twGiven>(row.initial)))
+        if (row.options.has_value() != (row.type == Text && !std::holds_alternative<twGiven>(row.initial)))
             return false;
         if (row.group != SettingGroup::None && (!HasGroup(row.group) || row.label.empty()))
             return false;

@@ -103,7 +103,7 @@ struct twSettingDef {
     SettingType type = SettingType::Boolean;
     twSettingDefault initial = twGiven{};
     // The texts a Text setting is chosen from, in the order the grid offers them.
-    const twOptionList* options = nullptr;
+    std::optional<twOptionList> options = std::nullopt;
     SettingGroup group = SettingGroup::None;
     std::wstring_view label = {};
     std::wstring_view help = {};

@@ -70,7 +70,7 @@ public:
         const misc::twstring help(row.help);
         const twVariant value = row.type == SettingType::Command ? twVariant(false) : values_.Get(row.key);
         std::unique_ptr<twGridItem> item;
-        if (row.options != nullptr)
+        if (row.options)
             item = twGridItem::List(label, value, help, OptionTexts(row.options->Options()));
         else if (row.type == SettingType::Colour)
             item = twGridItem::Colour(label, ColourOf(value), help);
