@@ -38,25 +38,8 @@ protected:
 
     // Where a scene point lands in the window, with the camera of the last frame.
     std::array<int, 2> WindowPoint(const Point& p) {
-        const OglViewer& viewer = view.GetViewer();
-        glMatrixMode(GL_MODELVIEW);
-        glPushMatrix();
-        glLoadIdentity();
-        gluLookAt(viewer.GetEye().x, viewer.GetEye().y, viewer.GetEye().z, viewer.GetCentre().x,
-                  viewer.GetCentre().y, viewer.GetCentre().z, viewer.GetUp().x, viewer.GetUp().y,
-                  viewer.GetUp().z);
-        std::array<GLdouble, 16> modelview{};
-        std::array<GLdouble, 16> projection{};
-        std::array<GLint, 4> viewport{};
-        glGetDoublev(GL_MODELVIEW_MATRIX, modelview.data());
-        glGetDoublev(GL_PROJECTION_MATRIX, projection.data());
-        glGetIntegerv(GL_VIEWPORT, viewport.data());
-        glPopMatrix();
-        GLdouble x = 0;
-        GLdouble y = 0;
-        GLdouble z = 0;
-        gluProject(p.x, p.y, p.z, modelview.data(), projection.data(), viewport.data(), &x, &y, &z);
-        return {static_cast<int>(x), static_cast<int>(y)};
+        const std::array<double, 3> w = InWindow(p);
+        return {static_cast<int>(w[0]), static_cast<int>(w[1])};
     }
 
     Pixel At(const Point& p) {

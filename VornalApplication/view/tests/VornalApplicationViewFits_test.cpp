@@ -206,23 +206,9 @@ struct BoxCase {
 class ResetViewerBelowZero : public Fits, public ::testing::WithParamInterface<BoxCase> {
 protected:
     // Window pixels of the point, and its depth from 0 at the near plane to 1 at the far one.
-    Point InWindow(const Point& p) {
-        const OglViewer& camera = view.GetViewer();
+    Point Projected(const Point& p) {
         view.GetHelper().SetupProjection();
-        glMatrixMode(GL_MODELVIEW);
-        glLoadIdentity();
-        gluLookAt(camera.GetEye().x, camera.GetEye().y, camera.GetEye().z, camera.GetCentre().x,
-                  camera.GetCentre().y, camera.GetCentre().z, camera.GetUp().x, camera.GetUp().y,
-                  camera.GetUp().z);
-        std::array<double, 16> modelview{};
-        std::array<double, 16> projection{};
-        std::array<GLint, 4> viewport{};
-        glGetDoublev(GL_MODELVIEW_MATRIX, modelview.data());
-        glGetDoublev(GL_PROJECTION_MATRIX, projection.data());
-        glGetIntegerv(GL_VIEWPORT, viewport.data());
-        std::array<double, 3> window{};
-        gluProject(p.x, p.y, p.z, modelview.data(), projection.data(), viewport.data(), &window[0],
-                   &window[1], &window[2]);
+        const std::array<double, 3> window = InWindow(p);
         return {float(window[0]), float(window[1]), float(window[2])};
     }
 };
@@ -246,7 +232,7 @@ TEST_P(ResetViewerBelowZero, LooksDownOntoTheTopFromTheDiagonalAndShowsTheWholeB
         for (int corner = 0; corner < 8; ++corner) {
             const Point p{(corner & 1) ? c.max.x : c.min.x, (corner & 2) ? c.max.y : c.min.y,
                           (corner & 4) ? c.max.z : c.min.z};
-            const Point window = InWindow(p);
+            const Point window = Projected(p);
             SCOPED_TRACE(::testing::Message()
                          << (ortho ? "orthographic" : "perspective") << ", corner " << corner);
             EXPECT_GT(window.x, 0.0f);
