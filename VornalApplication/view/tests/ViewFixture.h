@@ -16,7 +16,6 @@
 #include <GL/glu.h>
 #include <gtest/gtest.h>
 
-#include <array>
 #include <memory>
 #include <string>
 #include <vector>
@@ -48,7 +47,7 @@ protected:
     Properties& ProcessBag(int id) { return doc.m_processSettings.Get(Vornal::vnProcessID(id)); }
     // Where the viewer's camera puts a scene point in the window, under the projection set up last:
     // pixels from the lower left, and the depth from 0 at the near plane to 1 at the far one.
-    std::array<double, 3> InWindow(const CVornalApplicationView::Point& p) {
+    CVornalApplicationView::Point InWindow(const CVornalApplicationView::Point& p) {
         const OglViewer& camera = view.GetViewer();
         glMatrixMode(GL_MODELVIEW);
         glPushMatrix();
@@ -56,16 +55,8 @@ protected:
         gluLookAt(camera.GetEye().x, camera.GetEye().y, camera.GetEye().z, camera.GetCentre().x,
                   camera.GetCentre().y, camera.GetCentre().z, camera.GetUp().x, camera.GetUp().y,
                   camera.GetUp().z);
-        std::array<double, 16> modelview{};
-        std::array<double, 16> projection{};
-        std::array<GLint, 4> viewport{};
-        glGetDoublev(GL_MODELVIEW_MATRIX, modelview.data());
-        glGetDoublev(GL_PROJECTION_MATRIX, projection.data());
-        glGetIntegerv(GL_VIEWPORT, viewport.data());
+        const CVornalApplicationView::Point window = view.Project(p);
         glPopMatrix();
-        std::array<double, 3> window{};
-        gluProject(p.x, p.y, p.z, modelview.data(), projection.data(), viewport.data(), &window[0],
-                   &window[1], &window[2]);
         return window;
     }
     // Every list name GL knows in the view's context, but the font's: what a failure must not leave.

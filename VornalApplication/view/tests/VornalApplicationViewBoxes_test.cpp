@@ -38,8 +38,8 @@ protected:
 
     // Where a scene point lands in the window, with the camera of the last frame.
     std::array<int, 2> WindowPoint(const Point& p) {
-        const std::array<double, 3> w = InWindow(p);
-        return {static_cast<int>(w[0]), static_cast<int>(w[1])};
+        const Point w = InWindow(p);
+        return {static_cast<int>(w.x), static_cast<int>(w.y)};
     }
 
     Pixel At(const Point& p) {

@@ -208,8 +208,7 @@ protected:
     // Window pixels of the point, and its depth from 0 at the near plane to 1 at the far one.
     Point Projected(const Point& p) {
         view.GetHelper().SetupProjection();
-        const std::array<double, 3> window = InWindow(p);
-        return {float(window[0]), float(window[1]), float(window[2])};
+        return InWindow(p);
     }
 };
 
