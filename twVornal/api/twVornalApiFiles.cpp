@@ -69,14 +69,8 @@ void twVornalApi::LoadMachineDefinition(const misc::twstring& path) {
     Guarded(__func__, [&](const char* caller) {
         controller_.RequireIdle(caller);
         // The definition's processes are no import's: a channel added later is not theirs.
-        const std::int32_t importing = model_.State().importing;
-        try {
-            io::LoadMachineDefinition(*this, path);
-        } catch (...) {
-            model_.ResumeImport(importing);
-            throw;
-        }
-        model_.ResumeImport(importing);
+        const twModel::KeptImport kept(model_);
+        io::LoadMachineDefinition(*this, path);
     });
 }
 

@@ -146,10 +146,9 @@ std::int32_t twModel::AddProcess(const misc::twstring& name) {
 }
 
 std::int32_t twModel::AddChunkProcess() {
-    const std::int32_t importing = state_.importing;
+    const KeptImport kept(*this);
     const std::int32_t id = AddProcess(L"Chunk " + misc::ToString(state_.next.process));
     state_.processes.at(id).chunkReceiver = true;
-    ResumeImport(importing);
     return id;
 }
 

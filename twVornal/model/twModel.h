@@ -213,9 +213,19 @@ public:
     std::int32_t AddProcess(const misc::twstring& name = {});
     // An empty process to receive a chunk ("Chunk <identifier>"); no import fills it.
     std::int32_t AddChunkProcess();
-    // After processes that no import fills were added (a machine definition's): the import that was
-    // under way goes on, if its process is still there.
-    void ResumeImport(std::int32_t process);
+    // While it lives, processes that no import fills may be added (a machine definition's, a chunk
+    // process); at its end the import that was under way goes on, if its process is still there.
+    class KeptImport {
+    public:
+        explicit KeptImport(twModel& model) : model_(model), importing_(model.state_.importing) {}
+        ~KeptImport() { model_.ResumeImport(importing_); }
+        KeptImport(const KeptImport&) = delete;
+        KeptImport& operator=(const KeptImport&) = delete;
+
+    private:
+        twModel& model_;
+        std::int32_t importing_;
+    };
     // Removes the process and what its import made: its channels with their tools and operations,
     // and the synchronous positions set at the removed operations' ends or the process's origins;
     // whatever a process that stays uses (a tool that cuts it by name, an operation it is linked to)
@@ -309,6 +319,8 @@ public:
     void AcknowledgeChanges() { staleFrom_ = std::numeric_limits<double>::infinity(); }
 
 private:
+    // The import under way is the process's again, or none when the process is gone.
+    void ResumeImport(std::int32_t process);
     void Changed(double from);
     // The channels, tools and operations of a removed process's import; the times of the operations
     // removed.
