@@ -73,9 +73,9 @@ struct twTimeController::ActiveOperation {
 
 // One time change from a state at `from` to `to` (to > from): the moves of all channels applied in
 // slices that end wherever a move ends, an operation starts, a synchronous position lies or the
-// path since the last update event reaches the update rate, with the events raised at the slice
-// ends. Operations are activated in order of their start, so a slice touches only the operations
-// running in it.
+// path since the last update event reaches the update rate (counted for kMovesCountedAtOnce moves
+// at most), with the events raised at the slice ends. Operations are activated in order of their
+// start, so a slice touches only the operations running in it.
 //
 // Given a checkpoint to skip to, the run replays the stretch up to it: the same slices and the
 // same progress and position events, the material's events from the record instead of cutting,
@@ -191,7 +191,9 @@ private:
         completed_ = t;
         bool lastWasUpdate = false;
         while (t < to_) {
-            const double rate = PathRate();
+            const PathRates rates = Rates();
+            const double rate = rates.counted;
+            const double share = rates.all > 0.0 ? rates.counted / rates.all : 1.0;
             double next = to_;
             for (const ActiveOperation& a : active_) {
                 const Interval i = IntervalOf(*a.operation, a.move);
@@ -222,7 +224,7 @@ private:
                     continue;
                 const double f = next >= i.end ? 1.0 : (next - i.start) / (i.end - i.start);
                 if (f > a.done) {
-                    Apply(a, a.done, f, next);
+                    Apply(a, a.done, f, next, share);
                     a.done = f;
                 }
             }
@@ -296,15 +298,25 @@ private:
                         static_cast<double>(kMinimumUpdateRate));
     }
 
-    // Millimetres of path per time unit of the moves running now.
-    double PathRate() const {
-        double rate = 0.0;
+    // Millimetres of path per time unit of the moves running now: all of it, and what counts
+    // towards the update rate (kMovesCountedAtOnce).
+    struct PathRates {
+        double all = 0.0;
+        double counted = 0.0;
+    };
+    PathRates Rates() const {
+        PathRates rates;
+        double fastest = 0.0;
         for (const ActiveOperation& a : active_) {
             const Interval i = IntervalOf(*a.operation, a.move);
-            if (!i.Instant())
-                rate += a.PathLength() / (i.end - i.start);
+            if (i.Instant())
+                continue;
+            const double rate = a.PathLength() / (i.end - i.start);
+            rates.all += rate;
+            fastest = std::max(fastest, rate);
         }
-        return rate;
+        rates.counted = std::min(rates.all, kMovesCountedAtOnce * fastest);
+        return rates;
     }
 
     // Finishes the moves that end at t and applies the moves that take no time at t.
@@ -328,9 +340,9 @@ private:
     }
 
     // The one place where a move, or the part of it between two fractions, takes effect; a replay
-    // only goes along its path.
-    void Apply(const ActiveOperation& a, double from, double to, double time) {
-        path_ += a.PathLength() * (to - from);
+    // only goes along its path. Its path counts towards the update rate by the share given.
+    void Apply(const ActiveOperation& a, double from, double to, double time, double share = 1.0) {
+        path_ += a.PathLength() * (to - from) * share;
         if (replaying_)
             replayed_ = {a.id, a.operation, a.move, from, to, time};
         else
@@ -480,7 +492,7 @@ private:
     std::vector<ActiveOperation> active_;
     std::vector<vnSynchronousPosition> positions_;
     std::size_t nextPosition_ = 0;
-    // Path since the last update event.
+    // Path since the last update event, as it counts towards the update rate.
     double path_ = 0;
     // What the material found since the last events, and its work since the last checkpoint.
     twMaterialResult result_;

@@ -55,6 +55,11 @@ public:
     static constexpr std::chrono::milliseconds kEventInterval{50};
     // The smallest update rate a run honours, in millimetres of path.
     static constexpr float kMinimumUpdateRate = 0.01f;
+    // Update events follow the path of all the moves running, summed, while no more run at once
+    // than a machine has channels. Every update event cuts a piece of each running move, so
+    // operations made to overlap by the thousand would cost pieces by the square of their number:
+    // beyond this many, the path counts as if this many of the fastest ran.
+    static constexpr double kMovesCountedAtOnce = 8.0;
     // Column evaluations between checkpoints: a few milliseconds of cutting, so that a jump
     // anywhere costs at most that much.
     static constexpr std::uint64_t kCheckpointWork = 250'000;
