@@ -265,7 +265,9 @@ void twAnalysedMaterial::UpdateStockBodies(const twModel& model) {
 void twAnalysedMaterial::CheckCollisions(const twModel& model, const twMoveSegment& segment, double from,
                                          twMaterialResult& result) {
     const twModelState& state = model.State();
-    if (!AnyChecked(state)) {
+    if (!anyChecked_)
+        anyChecked_ = AnyChecked(state);
+    if (!*anyChecked_) {
         RunEnded(result);
         surfaces_.clear();
         return;

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -30,6 +31,7 @@ public:
     void Cut(const twModel& model, const twMoveSegment& segment, twMaterialResult& result) override;
     void Restore(const twMaterialState& state) override;
     void RunEnded(twMaterialResult& result) override;
+    void SettingsMayChange() override { anyChecked_.reset(); }
     // The stocks with the surfaces kept for collision checks.
     std::uint64_t MemoryUsage() const override;
 
@@ -72,6 +74,8 @@ private:
     double sampled_ = -1;
     // The move last warned of for too many poses, warned once.
     std::pair<std::int32_t, std::size_t> cappedMove_{-1, 0};
+    // Whether any object is checked, read once the settings may have changed.
+    std::optional<bool> anyChecked_;
 };
 
 } // namespace Vornal

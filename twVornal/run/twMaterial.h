@@ -40,6 +40,12 @@
 //                        each byte once.
 //   RunEnded             the run reached its target: what was still open (a collision that lasts
 //                        to the end) is reported now, raised like the cut's events.
+//   SettingsMayChange    before a run's first segment and after every event: the caller of the
+//                        interface, or the handler inside an event, may have changed the model's
+//                        settings (which objects are checked for collisions) since the last
+//                        segment. What Cut derives from them may be kept until the next call: a
+//                        slice cuts a piece of every move running, and a look over all the
+//                        model's objects per piece would cost operations times pieces.
 //   Restore(state)       back to a captured state: every run starts from the newest checkpoint at
 //                        or before its target unless the present lies between the two. A run
 //                        forward past checkpoints does not cut the stretch up to the newest of
@@ -119,6 +125,7 @@ public:
         (void)result;
     }
     virtual void RunEnded(twMaterialResult& result) { (void)result; }
+    virtual void SettingsMayChange() {}
     virtual std::shared_ptr<const twMaterialState> Capture() const = 0;
     virtual void Restore(const twMaterialState& state) = 0;
     virtual std::uint64_t MemoryUsage() const = 0;

@@ -558,6 +558,8 @@ void twTimeController::RunTo(float time, const char* operation) {
 
     running_ = true;
     lastEvent_ = Clock::now();
+    if (material_)
+        material_->SettingsMayChange();
     try {
         const bool stale = SyncWithModel();
         // Back, or after a change of the model, from the newest checkpoint at or before the
@@ -618,6 +620,8 @@ bool twTimeController::Emit(const vnSimulationEvent& event) {
                                 L"the event handler failed with an unknown exception.");
     }
     lastEvent_ = Clock::now();
+    if (material_)
+        material_->SettingsMayChange();
     return go && !resetPending_;
 }
 

@@ -101,6 +101,40 @@ TEST_F(PassingTools, ANoStopsTheRunAndCheckingOffRaisesNothing) {
     EXPECT_EQ(vornal->GetSimulationTime(), end);
 }
 
+// Checking turned on or off from inside the run, at an event before the span, counts from there on.
+// Each case runs in a library of its own: a run over a stretch cut before raises what was found
+// there then.
+TEST_F(PassingTools, CheckingChangedByTheHandlerCountsFromTheNextSlice) {
+    struct Case {
+        const char* name;
+        bool checkedAtStart;
+        std::size_t collisions;
+    };
+    for (const Case& c : {Case{"turned on", false, 1u}, Case{"turned off", true, 0u}}) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        if (c.checkedAtStart)
+            vornal->EnableToolCollisionCheck(passing, {2.0f});
+        else
+            vornal->DisableToolCollisionCheck(passing);
+        vornal->SetUpdateRate(10.0f);
+        handler->events.clear();
+        handler->react = [&](const vnSimulationEvent& e) {
+            if (e.update && e.time >= 20.0f && e.time < 30.0f) {
+                if (c.checkedAtStart)
+                    vornal->DisableToolCollisionCheck(passing);
+                else
+                    vornal->EnableToolCollisionCheck(passing, {2.0f});
+            }
+            return true;
+        };
+        vornal->SetSimulationTime(end);
+        handler->react = nullptr;
+        EXPECT_EQ(OfKind(handler->events, vnSimulationEvent::Collision).size(), c.collisions);
+    }
+}
+
 // A 40 x 40 x 10 block; a 6 mm end mill cuts a slot through its whole height at x = 30 from one
 // side to the other, leaving pieces of 27 and 7 mm width. Chunk detection is on from time 0.
 class SlotThrough : public ModuleTest {
