@@ -17,9 +17,9 @@ namespace Options = SettingsOptions;
 // Beyond this the list would only grow, not look different; it also keeps the count + 3 in range.
 constexpr int MaxGradients = 10000;
 
-// The deviations, in mm, whose colour keys stay finite for any number of gradients up to the one
-// above: a key lies up to (gradients + 2) / (gradients + 1) steps of the span between two of them
-// from the centre, computed in single precision, and far below this no one measures anything.
+// Deviations, in mm, up to this size keep every colour key finite for any number of gradients up to
+// the one above: the keys, computed in single precision, reach (gradients + 2) / (gradients + 1) of
+// the span between two deviations beyond the centre. No measured deviation comes near it.
 constexpr float LargestDeviation = 1e30f;
 
 // The deviation setting of that key, refused with its name and the range when a key built from it

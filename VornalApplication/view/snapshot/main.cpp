@@ -86,12 +86,19 @@ std::string WritePng(const std::string& path, const platform::OffscreenImage& im
     if (file == nullptr) {
         return std::strerror(errno);
     }
-    const bool written = std::fwrite(encoded.data(), 1, size, file) == size && std::fflush(file) == 0;
-    const int error = errno;
-    if (std::fclose(file) != 0 || !written || std::rename(temporary.c_str(), path.c_str()) != 0) {
-        const int failure = written ? errno : error;
+    int error = 0;
+    if (std::fwrite(encoded.data(), 1, size, file) != size || std::fflush(file) != 0) {
+        error = errno;
+    }
+    if (std::fclose(file) != 0 && error == 0) {
+        error = errno;
+    }
+    if (error == 0 && std::rename(temporary.c_str(), path.c_str()) != 0) {
+        error = errno;
+    }
+    if (error != 0) {
         std::remove(temporary.c_str());
-        return std::strerror(failure);
+        return std::strerror(error);
     }
     return {};
 }
