@@ -2,6 +2,8 @@
 
 #include "document/SettingsKeys.h"
 
+#include "misc/twException.h"
+
 #include <algorithm>
 #include <array>
 #include <stdexcept>
@@ -711,6 +713,74 @@ twVariant Initial(const twSettingDef& row) {
                 return twVariant(value);
         },
         row.initial);
+}
+
+void RequireReadable(const twSettingDef& row, const twVariant& value) {
+    using Type = twVariant::Type;
+    enum class Kind { Boolean, Number, Text, None };
+    const auto kindOf = [](Type type) {
+        switch (type) {
+        case Type::Bool:
+            return Kind::Boolean;
+        case Type::Float:
+        case Type::Int:
+        case Type::UInt:
+            return Kind::Number;
+        case Type::Text:
+            return Kind::Text;
+        default:
+            return Kind::None;
+        }
+    };
+    // What the setting is read as, and which kinds of value it takes: a number reads as a Boolean
+    // (not zero), but a Boolean or a text is no number, colour or option.
+    struct Takes {
+        Type type;
+        const wchar_t* words;
+        bool numbers;
+    };
+    const Takes takes = [&]() -> Takes {
+        switch (row.type) {
+        case SettingType::Integer:
+            return {Type::Int, L"a whole number (-2147483648 to 2147483647)", true};
+        case SettingType::Float:
+            return {Type::Float, L"a number", true};
+        case SettingType::Colour:
+            return {Type::UInt, L"a colour", true};
+        case SettingType::Text:
+            return {Type::Text, L"a text", false};
+        case SettingType::Boolean:
+        case SettingType::Command:
+            break;
+        }
+        return {Type::Bool, L"a Boolean (true or false)", true};
+    }();
+    const Kind given = kindOf(value.GetType());
+    if (given == kindOf(takes.type) || (given == Kind::Number && takes.numbers)) {
+        try {
+            (void)value.ChangeType(takes.type);
+            return;
+        } catch (const twVariantError&) {
+            // Out of the type's range: refused below.
+        }
+    }
+    misc::twstring described;
+    switch (given) {
+    case Kind::Boolean:
+        described = value.ToBool() ? L"the Boolean true" : L"the Boolean false";
+        break;
+    case Kind::Number:
+        described = L"the number " + value.ToText();
+        break;
+    case Kind::Text:
+        described = L"the text '" + value.ToText() + L"'";
+        break;
+    case Kind::None:
+        described = value.IsEmpty() ? L"an empty value" : L"an error value";
+        break;
+    }
+    throw misc::twException(0, L"The setting \"" + misc::twstring(row.key) + L"\" takes " + takes.words +
+                                   L"; " + described + L" is not one.");
 }
 
 } // namespace SettingsTable

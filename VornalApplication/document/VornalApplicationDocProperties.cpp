@@ -425,6 +425,9 @@ void CVornalApplicationDoc::OnPropertyChanged(const misc::twstring& key, twVaria
 
 void CVornalApplicationDoc::DispatchPropertyChange(const misc::twstring& key, const twVariant& value,
                                                    Properties* siblings) {
+    // Before anything is stored or sent: a reader further on would fail without naming the setting.
+    if (const twSettingDef* row = SettingsTable::Find(key))
+        SettingsTable::RequireReadable(*row, value);
     if (siblings != nullptr && !DispatchToObjects(key, value, *siblings))
         return;
     if (!m_settings.Has(key)) {

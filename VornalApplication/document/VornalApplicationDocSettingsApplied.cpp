@@ -5,6 +5,10 @@
 #include "document/SettingsOptions.h"
 #include "document/twConversions.h"
 
+#include "misc/twException.h"
+
+#include <cmath>
+
 namespace {
 
 namespace Key = SettingsKeys;
@@ -12,6 +16,23 @@ namespace Options = SettingsOptions;
 
 // Beyond this the list would only grow, not look different; it also keeps the count + 3 in range.
 constexpr int MaxGradients = 10000;
+
+// Deviations, in mm, up to this size keep every colour key finite for any number of gradients up to
+// the one above: the keys, computed in single precision, reach (gradients + 2) / (gradients + 1) of
+// the span between two deviations beyond the centre. No measured deviation comes near it.
+constexpr float LargestDeviation = 1e30f;
+
+// The deviation setting of that key, refused with its name and the range when a key built from it
+// would not be a finite number (the library would refuse that key, which no one typed).
+float Deviation(const Properties& settings, std::wstring_view key) {
+    const float value = settings.Get(key).ToFloat();
+    if (!(std::fabs(value) <= LargestDeviation))
+        throw misc::twException(0, L"\"" + misc::twstring(key) + L"\" is " + twVariant(value).ToText() +
+                                       L" mm; the deviation colours take deviations from " +
+                                       twVariant(-LargestDeviation).ToText() + L" to " +
+                                       twVariant(LargestDeviation).ToText() + L" mm.");
+    return value;
+}
 
 // The colour at t between two packed colours, half transparent, each channel weighted in single
 // precision as the list has always been computed.
@@ -34,9 +55,9 @@ Vornal::vnColorList CVornalApplicationDoc::DeviationColors() const {
                  misc::ToString(used) + L" used.");
         gradients = used;
     }
-    const float lo = m_settings.Get(Key::MinDeviation).ToFloat();
-    const float center = m_settings.Get(Key::CenterDeviation).ToFloat();
-    const float hi = m_settings.Get(Key::MaxDeviation).ToFloat();
+    const float lo = Deviation(m_settings, Key::MinDeviation);
+    const float center = Deviation(m_settings, Key::CenterDeviation);
+    const float hi = Deviation(m_settings, Key::MaxDeviation);
     const std::uint32_t minBegin = m_settings.Get(Key::MinColorBegin).ToUInt();
     const std::uint32_t minEnd = m_settings.Get(Key::MinColorEnd).ToUInt();
     const std::uint32_t centerColor = m_settings.Get(Key::CenterColor).ToUInt();

@@ -553,14 +553,18 @@ void twNCFileInterpreter::RequireTriangles(const cadcam::twTMesh<float>& mesh, c
                                      DescribeStatement() + L")");
 }
 
-void twNCFileInterpreter::ProcessFileStockDef(const twFileStockDefInstruction& instruction) {
-    const misc::twstring name = ResolveFileName(instruction.GetFilename(), GetNCFileDirectory(false));
-    // A path that names no regular file (a device, a pipe, a folder) does exist: say what it names.
-    if (const std::optional<misc::twException> irregular = misc::IrregularFileCause(name))
-        throw SemanticErrorException(L"Stock file '" + name + L"' is " +
-                                         misc::DescribeFileKind(misc::GetFileKind(name)) +
+// Such a path does exist: "not found" would send the user looking for the wrong thing.
+void twNCFileInterpreter::RequireRegularFile(const wchar_t* role, const misc::twstring& path) const {
+    if (const std::optional<misc::twException> irregular = misc::IrregularFileCause(path))
+        throw SemanticErrorException(misc::twstring(role) + L" file '" + path + L"' is " +
+                                         misc::DescribeFileKind(misc::GetFileKind(path)) +
                                          L", not a regular file (" + DescribeStatement() + L")",
                                      &*irregular);
+}
+
+void twNCFileInterpreter::ProcessFileStockDef(const twFileStockDefInstruction& instruction) {
+    const misc::twstring name = ResolveFileName(instruction.GetFilename(), GetNCFileDirectory(false));
+    RequireRegularFile(L"Stock", name);
     if (!misc::IsFileReadable(name))
         throw SemanticErrorException(L"Stock file '" + name + L"' does not exist or is inaccessible");
     stockFilePath_ = misc::twFileName(name, false).ToString();
@@ -744,6 +748,7 @@ void twNCFileInterpreter::ProcessFileSubstractStock(const twFileSubstractStockIn
 
 void twNCFileInterpreter::ProcessFileTargetDef(const twFileTargetDefInstruction& instruction) {
     const misc::twstring name = ResolveFileName(instruction.GetFilename(), GetNCFileDirectory(false));
+    RequireRegularFile(L"Target", name);
     twNCTargetRecord target;
     try {
         LoadSTLMesh(name, target.mesh);

@@ -412,6 +412,9 @@ private:
     misc::twstring DescribeStatement() const;
     void RequireTriangles(const cadcam::twTMesh<float>& mesh, const wchar_t* role,
                           const misc::twstring& path) const;
+    // A stock or target path that names no regular file (a device, a FIFO, a folder) is refused
+    // for what it names before anything opens it.
+    void RequireRegularFile(const wchar_t* role, const misc::twstring& path) const;
 
     misc::twstring ncFilePath_;
     misc::twstring stockFilePath_;

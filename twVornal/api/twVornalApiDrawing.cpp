@@ -109,10 +109,7 @@ vnDrawSettings twVornalApi::GetDrawSettings(const vnProcessID& process) const {
 
 void twVornalApi::SetDrawModeColors(const int& drawMode, const vnColorList& colors) {
     Guarded(__func__, [&](const char* caller) {
-        for (const vnColorList::Entry& entry : colors.GetEntries()) {
-            CheckFinite(entry.key, caller, L"a colour key");
-            CheckColor(entry.color, caller);
-        }
+        CheckColorList(colors, caller);
         // Mode 1 is the operation mode under its older number.
         renderer_.Palette().Set(drawMode, colors);
         if (drawMode == 1 || drawMode == vnDrawSettings::ModeOperation)

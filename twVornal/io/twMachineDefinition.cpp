@@ -103,6 +103,9 @@ public:
         if (std::string_view(root.name()) != "machine")
             Fail(root, L"the root element must be <machine>");
         Allowed(root, {"version", "name"});
+        // The library keeps no machine name, but the file is refused for one it could not keep.
+        Rule(root,
+             [&] { CheckName(misc::FromUtf8(Text(root, "name", std::string())), nullptr, L"the name"); });
         const double version = Number(root, "version", 1.0);
         if (version != std::floor(version) || version < 1)
             Fail(root, L"the version must be a whole number from 1");

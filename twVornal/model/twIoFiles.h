@@ -3,7 +3,10 @@
 // The library's file access in one place: every path is checked to name a regular file (or
 // nothing yet) before it is opened, since a FIFO would block the open and a device reads as endless
 // data; files are written to a temporary file beside the real target and renamed over it, so a
-// failed write leaves the previous file as it was.
+// failed write leaves the previous file as it was. A write past the file-size limit of the process
+// fails with EFBIG and is reported like a full disk, naming the file; that the kernel does not end
+// the process with SIGXFSZ first is the host program's setting: a signal's disposition holds for
+// every thread of the process, and a library that changed it would overrule its host.
 
 #include "misc/twString.h"
 

@@ -2,7 +2,9 @@
 
 #include "twVornal/model/twVornalException.h"
 
+#include <charconv>
 #include <cmath>
+#include <limits>
 #include <unordered_map>
 #include <vector>
 
@@ -49,6 +51,13 @@ void Of(const misc::twstring& what, const char* operation, Check check) {
             detail.erase(0, prefix.size());
         ThrowBadArgument(operation, what + L": " + detail);
     }
+}
+
+// A number in its shortest exact form ("3.4028235e+38", "inf").
+misc::twstring Figure(float value) {
+    char buffer[32];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return misc::FromUtf8(std::string(buffer, result.ptr));
 }
 
 template <class Node>
@@ -162,6 +171,18 @@ void CheckDistances(const std::vector<float>& distances, const char* operation) 
 void CheckColor(const vnColor& color, const char* operation) {
     if (!IsFinite(color))
         ThrowBadArgument(operation, L"a colour has a channel that is not a finite number.");
+}
+
+void CheckColorList(const vnColorList& colors, const char* operation) {
+    constexpr float kLargest = std::numeric_limits<float>::max();
+    for (const vnColorList::Entry& entry : colors.GetEntries()) {
+        // Names the key: callers compute their keys, so the one refused need not be a value a user typed.
+        if (!std::isfinite(entry.key))
+            ThrowBadArgument(operation, L"a colour key is " + Figure(entry.key) +
+                                            L"; a key is a finite number, from " + Figure(-kLargest) +
+                                            L" to " + Figure(kLargest) + L".");
+        CheckColor(entry.color, operation);
+    }
 }
 
 void CheckName(const misc::twstring& name, const char* operation, const misc::twstring& what) {
@@ -331,10 +352,7 @@ void CheckModelState(const twModelState& state, const char* operation) {
             ThrowBadArgument(operation, L"the collision mode " + misc::ToString(mode) +
                                             L" is none of 0 (disabled), 1 (cut) and 2 (check).");
     for (const vnColorList* list : {&s.operationColors, &s.deviationColors})
-        for (const vnColorList::Entry& entry : list->GetEntries()) {
-            CheckFinite(entry.key, operation, L"a colour key");
-            CheckColor(entry.color, operation);
-        }
+        CheckColorList(*list, operation);
     CheckFinite(s.updateRate, operation, L"the update rate");
     for (float volume : {s.unfixedMinimumVolume, s.fixedMinimumVolume})
         if (!std::isfinite(volume) || volume < 0.0f)

@@ -32,6 +32,8 @@ void CheckStockGeometry(const misc::twAutoPointer<vnGeometrieDef>& geometry, con
 void CheckMesh(const cadcam::twTMesh<float>& mesh, const char* operation, const misc::twstring& what);
 void CheckDistances(const std::vector<float>& distances, const char* operation);
 void CheckColor(const vnColor& color, const char* operation);
+// Keys of any finite value (a deviation in mm, an operation number), colours as CheckColor.
+void CheckColorList(const vnColorList& colors, const char* operation);
 // The longest text the model stores (a name, a file name), in characters: far more than anyone
 // types or any path holds, and little enough that a file cannot make a name take gigabytes.
 constexpr std::size_t kMaximumTextLength = 65536;

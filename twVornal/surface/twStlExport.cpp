@@ -4,14 +4,12 @@
 #include "stock/twStockField.h"
 #include "surface/twStockSurface.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <limits>
 #include <malloc.h>
 #include <memory>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace Vornal {
@@ -46,10 +44,7 @@ public:
         AsExportFailure([&] { file_->Write({static_cast<const std::uint8_t*>(data), size}); });
     }
     void WriteAt(std::uint64_t offset, const void* data, std::size_t size) {
-        AsExportFailure([&] {
-            if (::pwrite(file_->Descriptor(), data, size, off_t(offset)) != ssize_t(size))
-                file_->Refuse(io::SystemError(errno));
-        });
+        AsExportFailure([&] { file_->WriteAt(offset, {static_cast<const std::uint8_t*>(data), size}); });
     }
     void Commit() {
         AsExportFailure([&] { file_->Commit(); });

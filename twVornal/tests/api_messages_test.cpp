@@ -8,12 +8,14 @@
 #include "twVornal/io/twRecordingReader.h"
 #include "twVornal/io/twSimulationFile.h"
 
+#include "misc/testing/twSpecialFiles.h"
 #include "twNCFileInterpreter.h"
 #include "twNCGrammarResource.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 
 namespace {
@@ -27,13 +29,31 @@ using twtest::ScratchFolder;
 class MessagesTest : public ModuleTest {
 protected:
     // A machine definition of that body, refused by the module: the message.
-    std::string Machine(const std::string& body) {
-        const misc::twstring path =
-            folder.Write("machine.xml", "<machine version=\"1\">\n" + body + "\n</machine>\n");
+    std::string Machine(const std::string& body, const std::string& attributes = "") {
+        const misc::twstring path = folder.Write("machine.xml", "<machine version=\"1\"" + attributes +
+                                                                    ">\n" + body + "\n</machine>\n");
         return MessageOf([&] { vornal->LoadMachineDefinition(path); });
+    }
+    // An NC program of that text, refused by the interpreter: the message.
+    std::string Program(const std::string& name, const std::string& text) {
+        VerifierUtil::twNCFileInterpreter nc(L"", L"/nonexistent");
+        nc.inMemoryGrammarTable = VerifierUtil::GetNCGrammarData();
+        nc.inMemoryGrammarTableLength = static_cast<std::int32_t>(VerifierUtil::GetNCGrammarSize());
+        const misc::twstring program = folder.Write(name, text);
+        return MessageOf([&] { nc.Interpret(program, -0.1f, 0.1f, false); });
+    }
+    // The deviation colours with a key of that value, as the library takes or refuses them.
+    std::string DeviationKey(float key) {
+        vnColorList colors;
+        colors.AddColor(key, vnColor(1.0f, 0.0f, 0.0f, 0.5f));
+        colors.AddColor(0.2f, vnColor(0.0f, 0.0f, 1.0f, 0.5f));
+        const int deviationMode = vnDrawSettings::ModeDeviation;
+        return MessageOf([&] { vornal->SetDrawModeColors(deviationMode, colors); });
     }
 
     ScratchFolder folder;
+    twtest::twSpecialFiles special;
+    const twtest::twSpecialFiles::Entry& fifo = special.Entries().front();
 };
 
 TEST_F(MessagesTest, EachHostileInputIsRefusedForWhatIsWrongWithIt) {
@@ -99,18 +119,31 @@ TEST_F(MessagesTest, EachHostileInputIsRefusedForWhatIsWrongWithIt) {
          {"no process identifier is left: identifiers only rise, none is reused, and the "
           "highest, 2147483645, has been handed out."},
          "all below"},
+        {"machine: a name longer than any text",
+         [&] { return Machine("", " name=\"" + std::string(65537, 'M') + "\""); },
+         {machine + "line 1, <machine>: the name is 65537 characters long, more than the 65536 a text may "
+                    "have."},
+         "no exception"},
         {"STOCKFILE naming a character device",
-         [&] {
-             VerifierUtil::twNCFileInterpreter nc(L"", L"/nonexistent");
-             nc.inMemoryGrammarTable = VerifierUtil::GetNCGrammarData();
-             nc.inMemoryGrammarTableLength = static_cast<std::int32_t>(VerifierUtil::GetNCGrammarSize());
-             const misc::twstring program = folder.Write("zero.nc", "STOCKFILE '/dev/zero' ;\n");
-             return MessageOf([&] { nc.Interpret(program, -0.1f, 0.1f, false); });
-         },
+         [&] { return Program("zero.nc", "STOCKFILE '/dev/zero' ;\n"); },
          {"Stock file '/dev/zero' is a character device, not a regular file (statement at line 0 of NC "
           "file '" +
           folder.Path("zero.nc").string() + "')"},
          "does not exist"},
+        {"TARGETFILE naming a FIFO, which is never opened",
+         [&] { return Program("fifo.nc", "TARGETFILE '" + misc::ToUtf8(fifo.path) + "' ;\n"); },
+         {"Target file '" + misc::ToUtf8(fifo.path) +
+          "' is a named pipe (FIFO), not a regular file (statement at line 0 of NC file '" +
+          folder.Path("fifo.nc").string() + "')"},
+         "not found"},
+        {"a deviation colour key that is not finite, where the largest finite ones pass",
+         [&] {
+             const std::string largest = DeviationKey(-3.4028235e38f) + DeviationKey(3.4028235e38f);
+             return largest == "no exceptionno exception" ? DeviationKey(-INFINITY) : largest;
+         },
+         {"SetDrawModeColors: a colour key is -inf; a key is a finite number, from -3.4028235e+38 to "
+          "3.4028235e+38."},
+         "is not a finite number"},
         {"a box stock offset beyond what its coordinates resolve",
          [&] {
              const vnProcessID process = vornal->AddProcess();

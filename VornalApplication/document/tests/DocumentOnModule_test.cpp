@@ -8,13 +8,21 @@
 #include "cadcam/twMesh.h"
 #include "misc/twFileName.h"
 #include "misc/twTrace.h"
+#include "platform/twFileSizeLimit.h"
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <tuple>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using platform::Answer;
 using ::testing::HasSubstr;
@@ -584,6 +592,85 @@ TEST_F(ModuleDocumentTest, ARecordingThatCannotStartIsShownWithItsPath) {
     EXPECT_THAT(Shown()[0], StartsWith("StartRecord failed:\n ["));
     EXPECT_THAT(Shown()[0], HasSubstr(nowhere));
     EXPECT_FALSE(Library().IsRecording());
+}
+
+// A write that meets the file-size limit of the process (ulimit -f) fails like one that meets a
+// full disk, with the program's start-up setting: the program goes on, the message names the file
+// and why, the file that was there stays as it was and nothing is left beside it. Each writer runs
+// in a child process, which the limit and the setting are made for.
+TEST_F(ModuleDocumentTest, EveryWriterMeetsTheFileSizeLimitLikeAFullDisk) {
+    ASSERT_TRUE(module->OnOpenDocument(Example("milling_cube.nc")));
+    module->OnSimulationSetToEnd();
+    struct Writer {
+        const char* file;
+        rlim_t limit; // bytes: a recording fails at its header, the others half-way
+        std::function<void(const misc::twstring& path)> write;
+        std::string shown; // the message, up to the path
+    };
+    const Writer writers[] = {
+        {"cut.vnap", 1000, [&](const misc::twstring& path) { module->OnSaveDocument(path); },
+         "Exception in Vornal:\n\nCannot save the simulation to '"},
+        {"stock.stl", 1000,
+         [&](const misc::twstring& path) {
+             Choose({misc::ToUtf8(path)});
+             module->OnExportStock();
+         },
+         "Exception in Vornal:\n\nCannot export the stock to '"},
+        {"calls.ipb", 8,
+         [&](const misc::twstring& path) {
+             Choose({misc::ToUtf8(path)});
+             module->OnRecord();
+         },
+         "StartRecord failed:\n [Cannot record the API calls to '"},
+    };
+    const std::string before(4096, 'v');
+    for (const Writer& writer : writers) {
+        SCOPED_TRACE(writer.file);
+        const misc::twstring path = Write(writer.file, before);
+        const std::filesystem::path folder = std::filesystem::path(misc::ToUtf8(path)).parent_path();
+        const auto files = [&] {
+            std::vector<std::string> names;
+            for (const auto& entry : std::filesystem::directory_iterator(folder))
+                names.push_back(entry.path().filename().string());
+            std::sort(names.begin(), names.end());
+            return names;
+        };
+        const std::vector<std::string> there = files();
+        Answers({Answer::Cancel});
+
+        int channel[2];
+        ASSERT_EQ(::pipe(channel), 0);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::close(channel[0]);
+            platform::ReportWritesPastTheFileSizeLimit();
+            rlimit limit{};
+            ::getrlimit(RLIMIT_FSIZE, &limit);
+            limit.rlim_cur = writer.limit;
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+            writer.write(path);
+            std::string texts;
+            for (const std::string& text : Shown())
+                texts += text;
+            (void)!::write(channel[1], texts.data(), texts.size());
+            ::_exit(0);
+        }
+        ::close(channel[1]);
+        std::string shown;
+        char buffer[4096];
+        for (ssize_t got; (got = ::read(channel[0], buffer, sizeof buffer)) > 0;)
+            shown.append(buffer, static_cast<std::size_t>(got));
+        ::close(channel[0]);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+            << (WIFSIGNALED(status) ? ::strsignal(WTERMSIG(status)) : "exit code " + std::to_string(status));
+        EXPECT_THAT(shown, StartsWith(writer.shown + misc::ToUtf8(path) + "': File too large."));
+        EXPECT_EQ(ReadBytes(path), before);
+        EXPECT_EQ(files(), there);
+    }
 }
 
 TEST_F(ModuleDocumentTest, TheExampleMachineAddsItsProcessWithAValidBag) {

@@ -270,6 +270,57 @@ TEST_F(DispatcherTest, UnknownKeyOnlyRedrawsAndAFailedSettingDoesNot) {
     EXPECT_EQ(Redraws(), 0u);
 }
 
+// An edit the setting cannot hold is refused before anything is stored or sent, naming the setting
+// and what it takes: a value that cannot be read as the setting's type, and a deviation so large
+// that colour keys built from it would pass the largest number.
+TEST_F(DispatcherTest, AnEditTheSettingCannotHoldIsRefusedNamingTheSetting) {
+    AddProcess(0, L"part");
+    const Properties process = Bag({{L"prID", 0}});
+    struct Case {
+        const wchar_t* key;
+        twVariant value;
+        const Properties* siblings;
+        std::string report;
+    };
+    const Case cases[] = {
+        {L"Update Rate", L"fast", nullptr,
+         "The setting \"Update Rate\" takes a number; the text 'fast' is not one."},
+        {L"Background color", true, nullptr,
+         "The setting \"Background color\" takes a colour; the Boolean true is not one."},
+        {L"Number of gradients", 3e9f, nullptr,
+         "The setting \"Number of gradients\" takes a whole number (-2147483648 to 2147483647); the number "
+         "3E+09 is not one."},
+        {L"Stock Color", false, &process,
+         "The setting \"Stock Color\" takes a colour; the Boolean false is not one."},
+        {L"Animate", L"yes", nullptr,
+         "The setting \"Animate\" takes a Boolean (true or false); the text 'yes' is not one."},
+        {L"Min Deviation", -3.4e38f, nullptr,
+         "\"Min Deviation\" is -3.4E+38 mm; the deviation colours take deviations from -1E+30 to 1E+30 mm."},
+        {L"Update Rate", L"2.5", nullptr,
+         "The setting \"Update Rate\" takes a number; the text '2.5' is not one."},
+        {L"Max Deviation", 1e35f, nullptr,
+         "\"Max Deviation\" is 1E+35 mm; the deviation colours take deviations from -1E+30 to 1E+30 mm."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(misc::ToUtf8(c.key));
+        Answers({platform::Answer::Cancel});
+        const Properties& bag =
+            c.siblings ? doc.m_processSettings.Get(Vornal::vnProcessID(0)) : doc.m_settings;
+        const twVariant inForce = bag.Get(c.key);
+        ClearRecords();
+
+        if (c.siblings)
+            Edit(c.key, c.value, *c.siblings);
+        else
+            doc.OnPropertyChanged(c.key, c.value, nullptr);
+
+        EXPECT_THAT(Shown(), ElementsAre("Exception in Vornal:\n\n" + c.report + "\n\nQuit application?"));
+        ExpectIdentical(bag.Get(c.key), inForce);
+        EXPECT_THAT(library.calls, Not(Contains(HasSubstr("SetDrawModeColors"))));
+        EXPECT_EQ(Redraws(), 0u);
+    }
+}
+
 // ---- Which step takes the edit ----
 
 TEST_F(DispatcherTest, IdsDecideWhereAnEditGoes) {

@@ -13,15 +13,20 @@
 #include "view/VornalApplicationView.h"
 
 #include "misc/twString.h"
+#include "platform/twFileSizeLimit.h"
 
 #include <png.h>
 
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -47,7 +52,9 @@ std::optional<Size> ParseSize(std::string_view text) {
     return size;
 }
 
-// The image as an opaque RGB PNG, top row first. Empty on success, otherwise why it failed.
+// The image as an opaque RGB PNG, top row first, written beside the output and renamed over it, so
+// that a write that fails (a full disk, the file-size limit) leaves the file that was there. Empty
+// on success, otherwise why it failed.
 std::string WritePng(const std::string& path, const platform::OffscreenImage& image) {
     std::vector<png_byte> rgb;
     rgb.reserve(static_cast<std::size_t>(image.width) * image.height * 3);
@@ -62,10 +69,36 @@ std::string WritePng(const std::string& path, const platform::OffscreenImage& im
     png.format = PNG_FORMAT_RGB;
     // A negative stride starts at the last row: GL's rows run bottom-up.
     const png_int_32 stride = -static_cast<png_int_32>(PNG_IMAGE_ROW_STRIDE(png));
-    if (png_image_write_to_file(&png, path.c_str(), 0, rgb.data(), stride, nullptr) == 0) {
+    png_alloc_size_t size = 0;
+    std::vector<png_byte> encoded;
+    if (png_image_write_get_memory_size(png, size, 0, rgb.data(), stride, nullptr) != 0) {
+        encoded.resize(size);
+        png_image_write_to_memory(&png, encoded.data(), &size, 0, rgb.data(), stride, nullptr);
+    }
+    if (PNG_IMAGE_FAILED(png)) {
         const std::string reason = png.message;
         png_image_free(&png);
         return reason;
+    }
+
+    const std::string temporary = path + ".tmp-" + std::to_string(::getpid());
+    std::FILE* file = std::fopen(temporary.c_str(), "wb");
+    if (file == nullptr) {
+        return std::strerror(errno);
+    }
+    int error = 0;
+    if (std::fwrite(encoded.data(), 1, size, file) != size || std::fflush(file) != 0) {
+        error = errno;
+    }
+    if (std::fclose(file) != 0 && error == 0) {
+        error = errno;
+    }
+    if (error == 0 && std::rename(temporary.c_str(), path.c_str()) != 0) {
+        error = errno;
+    }
+    if (error != 0) {
+        std::remove(temporary.c_str());
+        return std::strerror(error);
     }
     return {};
 }
@@ -78,6 +111,7 @@ int Fail(const std::string& text) {
 } // namespace
 
 int main(int argc, char** argv) {
+    platform::ReportWritesPastTheFileSizeLimit();
     if (argc < 3 || argc > 4) {
         std::fprintf(stderr, "usage: vornal-view-snapshot FILE OUTPUT.png [WIDTHxHEIGHT]\n");
         return 2;

@@ -1,9 +1,9 @@
 // Hostile inputs the interpreter must refuse with a message naming the file and the place: paths that
 // name no regular file, meshes without a triangle, values that are not finite, words beyond the path
 // limit. None of them may hang, and none may leave a pose that is not finite in a move record.
+#include "misc/testing/twSpecialFiles.h"
 #include "twNCFileInterpreter.h"
 #include "twNCGrammarResource.h"
-#include "misc/testing/twSpecialFiles.h"
 
 #include "misc/twException.h"
 
@@ -58,7 +58,8 @@ TEST(NCFileInterpreterRefusals, PathsThatNameNoRegularFile) {
         const std::pair<const char*, std::string> statements[] = {
             {"STOCKFILE", "Stock file '" + named + "' is " + entry.kind +
                               ", not a regular file (statement at line 0 of NC"},
-            {"TARGETFILE", "Error! Target file \"" + named + "\" not found"},
+            {"TARGETFILE", "Target file '" + named + "' is " + entry.kind +
+                               ", not a regular file (statement at line 0 of NC"},
             {"COLLISIONFILE", notFound},
             {"ADDCOLLISIONMESH", notFound},
             {"GENERICTOOL CUTTINGFILE", notFound},
