@@ -733,7 +733,8 @@ void RequireReadable(const twSettingDef& row, const twVariant& value) {
         }
     };
     // What the setting is read as, and which kinds of value it takes: a number reads as a Boolean
-    // (not zero), but a Boolean or a text is no number, colour or option.
+    // (not zero) and a text that holds one as that number, as the variant rules convert them; a
+    // Boolean is no number, colour or option.
     struct Takes {
         Type type;
         const wchar_t* words;
@@ -756,7 +757,7 @@ void RequireReadable(const twSettingDef& row, const twVariant& value) {
         return {Type::Bool, L"a Boolean (true or false)", true};
     }();
     const Kind given = kindOf(value.GetType());
-    if (given == kindOf(takes.type) || (given == Kind::Number && takes.numbers)) {
+    if (given == kindOf(takes.type) || ((given == Kind::Number || given == Kind::Text) && takes.numbers)) {
         try {
             (void)value.ChangeType(takes.type);
             return;

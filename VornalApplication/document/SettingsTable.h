@@ -140,8 +140,8 @@ const twSettingGroupDef& Group(SettingGroup group);
 // What a new bag of the scope holds under the row's key.
 twVariant Initial(const twSettingDef& row);
 // Refuses a value of a kind the row's type does not take, or out of its range, naming the setting
-// and the type it takes (misc::twException). Numbers of any type pass for a number, a colour or a
-// Boolean, as the readers convert them.
+// and the type it takes (misc::twException). Numbers of any type, and texts that hold one, pass for
+// a number, a colour or a Boolean, as the readers convert them.
 void RequireReadable(const twSettingDef& row, const twVariant& value);
 // Whether a new bag of the scope gets the row's default.
 bool InNewBag(const twSettingDef& row, SettingScope scope);

@@ -161,7 +161,8 @@ const twAnalysedMaterial::ToolBodies* twAnalysedMaterial::BodiesOf(const twModel
         return nullptr;
     ToolBodies& bodies = tools_[toolId];
     if (bodies.tool != entry->tool.Get()) {
-        bodies = ToolBodies{entry->tool.Get()};
+        bodies = ToolBodies{};
+        bodies.tool = entry->tool.Get();
         try {
             const twToolMeshes meshes = TessellateTool(twCutter::FromTool(*entry->tool));
             std::vector<const twDrawMesh*> parts;

@@ -296,8 +296,8 @@ TEST_F(DispatcherTest, AnEditTheSettingCannotHoldIsRefusedNamingTheSetting) {
          "The setting \"Animate\" takes a Boolean (true or false); the text 'yes' is not one."},
         {L"Min Deviation", -3.4e38f, nullptr,
          "\"Min Deviation\" is -3.4E+38 mm; the deviation colours take deviations from -1E+30 to 1E+30 mm."},
-        {L"Update Rate", L"2.5", nullptr,
-         "The setting \"Update Rate\" takes a number; the text '2.5' is not one."},
+        {L"Update Rate", L"2,5", nullptr,
+         "The setting \"Update Rate\" takes a number; the text '2,5' is not one."},
         {L"Max Deviation", 1e35f, nullptr,
          "\"Max Deviation\" is 1E+35 mm; the deviation colours take deviations from -1E+30 to 1E+30 mm."},
     };
@@ -319,6 +319,14 @@ TEST_F(DispatcherTest, AnEditTheSettingCannotHoldIsRefusedNamingTheSetting) {
         EXPECT_THAT(library.calls, Not(Contains(HasSubstr("SetDrawModeColors"))));
         EXPECT_EQ(Redraws(), 0u);
     }
+}
+
+// A text that holds a number is read as that number, as the variant rules convert it.
+TEST_F(DispatcherTest, AnEditOfANumberAsTextIsTakenAsThatNumber) {
+    Answers({});
+    doc.OnPropertyChanged(L"Update Rate", twVariant(L"2.5"), nullptr);
+    EXPECT_THAT(Shown(), ::testing::IsEmpty());
+    EXPECT_FLOAT_EQ(doc.m_settings.Get(L"Update Rate").ToFloat(), 2.5f);
 }
 
 // ---- Which step takes the edit ----
