@@ -47,9 +47,13 @@ const misc::twstring RefusedText =
 constexpr std::array<const char*, 3> IndicatorTexts{"CAP", "NUM", "SCRL"};
 constexpr std::array<wxKeyCode, 3> IndicatorKeys{WXK_CAPITAL, WXK_NUMLOCK, WXK_SCROLL};
 
-// The side bars' width when no layout is stored: the longest names of the property grids and a
-// value column beside them.
-constexpr int SideBarWidth = 320;
+// The side bars' widths when no layout is stored. Together they leave the view half of the default
+// window (twVNDockManager squeezes them otherwise), and the simulation's side takes the larger
+// part: its tree's position labels, and its grid's names beside its widest values (a colour, the
+// picking hint) and the scroll bar, show whole. The kinematic side holds little until a machine is
+// read.
+constexpr int SimulationBarWidth = 370;
+constexpr int KinematicBarWidth = 190;
 
 // Toolbar buttons: command, image, and (for the simulation toolbar, whose commands have no prompt)
 // the menu text as tooltip.
@@ -372,7 +376,7 @@ bool CMainFrame::CreateBars() {
                                                  .Icon(treeIcon)
                                                  .Left()
                                                  .Layer(1)
-                                                 .BestSize(SideBarWidth, 200)
+                                                 .BestSize(SimulationBarWidth, 200)
                                                  .MinSize(120, 100)
                                                  .CloseButton(true)
                                                  .MaximizeButton(false));
@@ -382,7 +386,7 @@ bool CMainFrame::CreateBars() {
                                                 .Icon(treeIcon)
                                                 .Right()
                                                 .Layer(1)
-                                                .BestSize(SideBarWidth, 200)
+                                                .BestSize(KinematicBarWidth, 200)
                                                 .MinSize(120, 100)
                                                 .CloseButton(true));
     m_dockManager.AddPane(m_outputBar, wxAuiPaneInfo()

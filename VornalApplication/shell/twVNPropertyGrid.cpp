@@ -10,6 +10,7 @@
 #include <wx/app.h>
 #include <wx/propgrid/advprops.h>
 #include <wx/propgrid/props.h>
+#include <wx/settings.h>
 
 #include <algorithm>
 #include <charconv>
@@ -203,10 +204,19 @@ twVNPropertyGrid::twVNPropertyGrid(wxWindow* parent, twPropertyGrid& model, Chan
     });
 }
 
+int twVNPropertyGrid::VisibleWidth() const {
+    const wxPropertyGrid* grid = GetGrid();
+    // The toolkit's columns run the whole client width, and the desktop lays the vertical scroll bar
+    // over their right end.
+    const int scrollBar =
+        grid->HasScrollbar(wxVERTICAL) ? wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, grid) : 0;
+    return grid->GetClientSize().x - scrollBar;
+}
+
 void twVNPropertyGrid::FitNameColumn() {
     wxPropertyGrid* grid = GetGrid();
     SetSplitterLeft(true);
-    const int widest = grid->GetClientSize().x - MinimumValueWidth;
+    const int widest = VisibleWidth() - MinimumValueWidth;
     if (widest > 0 && grid->GetSplitterPosition() > widest)
         grid->SetSplitterPosition(widest);
 }

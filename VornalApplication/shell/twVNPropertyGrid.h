@@ -47,9 +47,11 @@ public:
 
     void ApplyLook(const twVNLook& look);
     // Puts the column line where every name shows in full, leaving the values at least
-    // MinimumValueWidth; done after every rebuild and resize.
+    // MinimumValueWidth in sight; done after every rebuild and resize.
     void FitNameColumn();
     static constexpr int MinimumValueWidth = 80;
+    // The width of the grid that is not under its vertical scroll bar.
+    int VisibleWidth() const;
 
 private:
     struct Shown {

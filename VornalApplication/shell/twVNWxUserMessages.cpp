@@ -29,9 +29,11 @@ long IconStyle(MessageIcon icon) {
     case MessageIcon::Question:
         return wxICON_QUESTION;
     case MessageIcon::None:
-        return wxICON_NONE;
+        break;
     }
-    return wxICON_NONE;
+    // The toolkit's own box shows no icon only when given no icon bit: wxICON_NONE is one of them,
+    // and it shows every icon bit other than the four as the error icon.
+    return 0;
 }
 
 // The main window, when it is there to own a box.

@@ -8,11 +8,13 @@
 #include "twVNPropertyGrid.h"
 #include "twVNSimulationPropertiesBar.h"
 #include "twVNSimulationTreeBar.h"
+#include "twVNTreeCtrl.h"
 #include "twVNViewWindow.h"
 
 #include <wx/aui/auibook.h>
 #include <wx/dcclient.h>
 #include <wx/propgrid/propgrid.h>
+#include <wx/settings.h>
 
 namespace {
 
@@ -123,6 +125,73 @@ TEST_F(LayoutTest, TheSidePanesTabsShowWholeTitlesOrIconsAtEveryWidth) {
 TEST_F(LayoutTest, AtTheDefaultSizeTheGridsShowTheirNamesInFull) {
     ExpectNamesInFull(Frame().GetSimulationPropertiesBar()->GetGrid(), "Simulation properties");
     ExpectNamesInFull(Frame().GetNodePropertiesBar()->GetGrid(), "Node properties");
+}
+
+// The width of a window that is not under its vertical scroll bar, which the desktop lays over the
+// right end of the client area.
+int VisibleWidth(const wxWindow& window) {
+    const int scrollBar =
+        window.HasScrollbar(wxVERTICAL) ? wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, &window) : 0;
+    return window.GetClientSize().x - scrollBar;
+}
+
+// Where an item's value ends as the grid draws it: right of the column line, after the toolkit's gap
+// before text and the picture some values have in front (a colour's swatch) with its margins.
+int ValueRight(wxPropertyGrid& grid, wxDC& dc, wxPGProperty& property) {
+    const int picture = grid.GetImageSize(&property, -1).x;
+    const int before = wxPG_XBEFORETEXT +
+                       (picture > 0 ? wxCC_CUSTOM_IMAGE_MARGIN1 + picture + wxCC_CUSTOM_IMAGE_MARGIN2 : 0);
+    return grid.GetSplitterPosition() + before + dc.GetTextExtent(property.GetValueAsString()).x;
+}
+
+// What the simulation pane shows as the program opens a program: each value of the grid as it opens
+// (the groups it shows expanded) and each label of the tree, whole beside the scroll bar.
+TEST_F(LayoutTest, AtTheDefaultSizeTheSimulationGridsValuesAndTreesLabelsShowWhole) {
+    twVNPropertyGrid& manager = Frame().GetSimulationPropertiesBar()->GetGrid();
+    wxPropertyGrid& grid = *manager.GetGrid();
+    manager.GetParent()->Show();
+    for (int round = 0; round < 30 && !NamesFit(grid); ++round)
+        RunLoop();
+    {
+        wxClientDC dc(&grid);
+        dc.SetFont(grid.GetFont());
+        int values = 0;
+        for (wxPropertyGridIterator it = grid.GetIterator(wxPG_ITERATE_VISIBLE); !it.AtEnd(); ++it) {
+            wxPGProperty& property = **it;
+            if (property.IsCategory())
+                continue;
+            EXPECT_LE(ValueRight(grid, dc, property), VisibleWidth(grid))
+                << property.GetLabel() << " = " << property.GetValueAsString();
+            ++values;
+        }
+        EXPECT_GT(values, 20);
+    }
+
+    twVNSimulationTreeCtrl& tree = Frame().GetSimulationTreeBar()->GetTree();
+    tree.GetParent()->Show();
+    RunLoop();
+    std::vector<wxTreeItemId> entries{tree.GetRootItem()};
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        wxTreeItemIdValue cookie;
+        for (wxTreeItemId child = tree.GetFirstChild(entries[i], cookie); child.IsOk();
+             child = tree.GetNextChild(entries[i], cookie)) {
+            entries.push_back(child);
+            wxRect label;
+            ASSERT_TRUE(tree.GetBoundingRect(child, label, true));
+            EXPECT_LE(label.GetRight(), VisibleWidth(tree)) << tree.GetItemText(child);
+        }
+    }
+    // "Simulation", the process, three synchronous positions and the two groups.
+    EXPECT_EQ(entries.size(), 8u);
+
+    // A window too narrow for names and values keeps the values' least width in sight.
+    Frame().SetClientSize(800, 600);
+    grid.Show();
+    for (int round = 0;
+         round < 30 && VisibleWidth(grid) - grid.GetSplitterPosition() < twVNPropertyGrid::MinimumValueWidth;
+         ++round)
+        RunLoop();
+    EXPECT_GE(VisibleWidth(grid) - grid.GetSplitterPosition(), twVNPropertyGrid::MinimumValueWidth);
 }
 
 TEST_F(LayoutTest, ASmallWindowKeepsTheViewAtLeastHalfItsWidthAndTheBarsComeBack) {

@@ -1,5 +1,6 @@
-// The toolkit's message boxes behind the user's questions: which button a plain Enter takes and
-// what the box answers when it is left with Escape or the window's close button. The boxes are
+// The toolkit's message boxes behind the user's questions: which button a plain Enter takes, what
+// the box answers when it is left with Escape or the window's close button, and which icon it shows.
+// The boxes are
 // intercepted where the toolkit would show them and closed with the id a button, Escape or the
 // close button gives (the toolkit's own box over the main window ends with wxID_CANCEL when it is
 // left without a button, whether it has a Cancel button or not), before the main window exists and
@@ -7,17 +8,22 @@
 
 #include "ShellFixture.h"
 
+#include "twVNCommands.h"
 #include "twVNWxUserMessages.h"
 
 #include <gtest/gtest.h>
 
+#include <wx/artprov.h>
 #include <wx/modalhook.h>
 #include <wx/msgdlg.h>
 #include <wx/settings.h>
+#include <wx/statbmp.h>
 #include <wx/timer.h>
 
+#include <cstring>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -183,6 +189,136 @@ TEST_F(WxUserMessagesTest, ABoxShowsItsWholeTitleAndEscapeOrTheCloseButtonLeaveI
             }
         }
     }
+}
+
+// The icon a box shows: none, one of the toolkit's four message-box icons, or something else.
+enum class ShownIcon { None, Information, Warning, Error, Question, Other };
+
+const char* IconName(ShownIcon icon) {
+    constexpr const char* names[] = {"none", "information", "warning", "error", "question", "other"};
+    return names[static_cast<int>(icon)];
+}
+
+bool SamePicture(const wxImage& a, const wxImage& b) {
+    const auto bytes = [](const wxImage& image) {
+        return static_cast<std::size_t>(image.GetWidth()) * image.GetHeight();
+    };
+    return a.IsOk() && b.IsOk() && a.GetSize() == b.GetSize() && a.HasAlpha() == b.HasAlpha() &&
+           std::memcmp(a.GetData(), b.GetData(), 3 * bytes(a)) == 0 &&
+           (!a.HasAlpha() || std::memcmp(a.GetAlpha(), b.GetAlpha(), bytes(a)) == 0);
+}
+
+// Reads the picture of the box's one bitmap control, as the box shows it, against the icons the
+// toolkit's art provider gives message boxes.
+ShownIcon IconOf(const wxWindow& box) {
+    std::vector<const wxStaticBitmap*> pictures;
+    for (const wxWindow* child : box.GetChildren())
+        if (const auto* picture = dynamic_cast<const wxStaticBitmap*>(child);
+            picture != nullptr && picture->IsShown())
+            pictures.push_back(picture);
+    if (pictures.empty())
+        return ShownIcon::None;
+    if (pictures.size() > 1)
+        return ShownIcon::Other;
+    const wxImage shown = pictures.front()->GetBitmap().ConvertToImage();
+    for (const auto& [style, icon] :
+         {std::pair{wxICON_INFORMATION, ShownIcon::Information},
+          std::pair{wxICON_WARNING, ShownIcon::Warning}, std::pair{wxICON_ERROR, ShownIcon::Error},
+          std::pair{wxICON_QUESTION, ShownIcon::Question}})
+        if (SamePicture(shown, wxBitmap(wxArtProvider::GetMessageBoxIcon(style)).ConvertToImage()))
+            return icon;
+    return ShownIcon::Other;
+}
+
+// Lets every box show, notes its text and the icon it shows, and leaves it with Escape.
+class IconReadingHook : public wxModalDialogHook {
+public:
+    struct Box {
+        std::string text;
+        ShownIcon icon;
+    };
+
+    IconReadingHook() {
+        Register();
+        m_timer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
+            boxes.push_back({m_box->GetMessage().utf8_string(), IconOf(*m_box)});
+            m_box->EndModal(wxID_CANCEL);
+        });
+    }
+    ~IconReadingHook() override { Unregister(); }
+
+    std::vector<Box> boxes;
+
+protected:
+    int Enter(wxDialog* dialog) override {
+        // The toolkit's box enters twice, once before it has made its controls.
+        if (auto* box = dynamic_cast<wxGenericMessageDialog*>(dialog); box != nullptr && box != m_box) {
+            m_box = box;
+            m_timer.StartOnce(200);
+        }
+        return wxID_NONE;
+    }
+    // The next box may be made where this one was.
+    void Exit(wxDialog* dialog) override {
+        if (dialog == m_box)
+            m_box = nullptr;
+    }
+
+private:
+    wxGenericMessageDialog* m_box = nullptr;
+    wxTimer m_timer;
+};
+
+TEST_F(WxUserMessagesTest, ABoxShowsTheIconItIsGivenAndNoneWithoutOne) {
+    twVNWxUserMessages messages;
+    const struct {
+        MessageIcon given;
+        ShownIcon shown;
+    } cases[] = {
+        {MessageIcon::None, ShownIcon::None},         {MessageIcon::Information, ShownIcon::Information},
+        {MessageIcon::Warning, ShownIcon::Warning},   {MessageIcon::Error, ShownIcon::Error},
+        {MessageIcon::Question, ShownIcon::Question},
+    };
+    ASSERT_TRUE(Start());
+    for (const auto& c : cases) {
+        IconReadingHook hook;
+        messages.Show("VornalApplication", "A message.", c.given);
+        messages.AskYesNo("VornalApplication", "A question?", c.given, Answer::Yes, Dismissal::AsNo);
+        messages.AskOkCancel("VornalApplication", "Quit application?", c.given, Answer::Ok);
+        messages.AskAbortRetryIgnore("VornalApplication", "A warning message:", c.given, Answer::Abort);
+        ASSERT_EQ(hook.boxes.size(), 4u);
+        for (const IconReadingHook::Box& box : hook.boxes)
+            EXPECT_EQ(IconName(box.icon), std::string(IconName(c.shown))) << box.text;
+    }
+}
+
+// The program's own boxes as the user meets them: the save message and the question of a stock cut
+// into chunks come without an icon, the report of a failed library call with the exclamation icon.
+TEST_F(WxUserMessagesTest, TheProgramsMessagesAndQuestionsShowTheirOwnIcons) {
+    Choices({(folder.Path() / "part.vnap").string(), (folder.Path() / "failed.vnap").string()});
+    ASSERT_TRUE(Start());
+    platform::SetUserMessages(std::make_shared<twVNWxUserMessages>());
+    IconReadingHook hook;
+
+    Frame().SendCommand(Command::FileSave);
+    Vornal::vnSimulationEvent chunks;
+    chunks.kind = Vornal::vnSimulationEvent::Chunks;
+    chunks.time = 10.0f;
+    chunks.partsBefore = 1.0f;
+    chunks.partsAfter = 2.0f;
+    library.nextRunEvents = {chunks};
+    Frame().SendCommand(Command::SimulationPlay);
+    library.failing.insert("SaveSimulation");
+    Frame().SendCommand(Command::FileSaveAs);
+
+    ASSERT_EQ(hook.boxes.size(), 3u);
+    EXPECT_EQ(hook.boxes[0].text, "Simulation Untitled successfully saved.");
+    EXPECT_STREQ(IconName(hook.boxes[0].icon), "none");
+    EXPECT_NE(hook.boxes[1].text.find("Continue chunk processing?"), std::string::npos) << hook.boxes[1].text;
+    EXPECT_STREQ(IconName(hook.boxes[1].icon), "none");
+    EXPECT_EQ(hook.boxes[2].text.rfind("Exception in Vornal:", 0), 0u) << hook.boxes[2].text;
+    EXPECT_STREQ(IconName(hook.boxes[2].icon), "warning");
+    EXPECT_NE(App().GetMainFrame(), nullptr);
 }
 
 } // namespace
