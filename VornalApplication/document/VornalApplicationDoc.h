@@ -129,6 +129,8 @@ public:
         CVornalApplicationDoc& m_document;
     };
     bool HasRunningCall() const { return m_runningCalls > 0; }
+    // True while a box, a file dialog or the message pump of a command is on the stack.
+    bool HasNestedLoop() const { return m_nestedLoops > 0; }
     // For update-UI handlers: false while a running call is on the stack.
     bool CanChangeSimulation() const { return m_runningCalls == 0; }
 

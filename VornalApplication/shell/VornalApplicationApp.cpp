@@ -82,15 +82,18 @@ wxString BuildInformation() {
                             BuildInfo::Platform);
 }
 
-// A request to end from outside (a session ending, kill, Ctrl+C in the terminal) closes the window
-// as its close button does, so that the layout is saved and the library freed in order; it runs in
-// the event loop, not in the signal handler. A close that cannot be refused still waits for a
-// running call to return.
+// A request to end from outside (a session ending, kill, Ctrl+C in the terminal) runs in the event
+// loop, not in the signal handler.
 void CloseOnSignal(int) {
-    if (CMainFrame* frame = wxGetApp().GetMainFrame())
-        frame->Close(true);
-    else
-        wxGetApp().EndProcess(1);
+    wxGetApp().RequestEnd();
+}
+
+std::vector<wxDialog*> ModalDialogs() {
+    std::vector<wxDialog*> dialogs;
+    for (wxWindow* window : wxTopLevelWindows)
+        if (auto* dialog = wxDynamicCast(window, wxDialog); dialog != nullptr && dialog->IsModal())
+            dialogs.push_back(dialog);
+    return dialogs;
 }
 
 } // namespace
@@ -109,6 +112,7 @@ CVornalApplicationApp::CVornalApplicationApp()
     SetVendorName(ApplicationVendorName);
     SetAppDisplayName(ApplicationTitle);
     wxSetAssertHandler(TraceToolkitAssertion);
+    Bind(wxEVT_IDLE, &CVornalApplicationApp::OnIdle, this);
 }
 
 CVornalApplicationApp::~CVornalApplicationApp() = default;
@@ -162,6 +166,42 @@ void CVornalApplicationApp::ExitMainLoop() {
     wxApp::ExitMainLoop();
 }
 
+// The window closes as its close button does, so that the layout is saved and the library freed in
+// order. A command that waits for the user in a box or file dialog (Save As, the message after a
+// save) still has the document and the window on its stack: the close waits until it has returned,
+// or it would free them under it. A close that cannot be refused also waits for a running call
+// (the document defers it).
+void CVornalApplicationApp::RequestEnd() {
+    CMainFrame* frame = GetMainFrame();
+    if (frame == nullptr) {
+        m_endRequested = false;
+        EndProcess(1);
+        return;
+    }
+    // Nobody is there to answer a box while the session ends: each open one gets its dismissal, as
+    // Escape gives it, and the command that asked goes on with that answer.
+    const std::vector<wxDialog*> dialogs = ModalDialogs();
+    for (wxDialog* dialog : dialogs)
+        dialog->EndModal(wxID_CANCEL);
+    if (CommandWaits(!dialogs.empty()) && !(m_document != nullptr && m_document->HasRunningCall())) {
+        m_endRequested = true;
+        return;
+    }
+    m_endRequested = false;
+    frame->Close(true);
+}
+
+bool CVornalApplicationApp::CommandWaits(bool dialogOpen) const {
+    return dialogOpen || (m_document != nullptr && m_document->HasNestedLoop());
+}
+
+void CVornalApplicationApp::OnIdle(wxIdleEvent& event) {
+    event.Skip();
+    // Idle work also runs inside a box's loop: only once the command has returned does the close go.
+    if (m_endRequested && !CommandWaits(!ModalDialogs().empty()))
+        RequestEnd();
+}
+
 void CVornalApplicationApp::EndProcess(int exitCode) {
     if (!m_exitCode)
         m_exitCode = exitCode;
@@ -196,6 +236,7 @@ void CVornalApplicationApp::OnUnhandledException() {
 bool CVornalApplicationApp::StartUp(const Options& options, const wxString& file) {
     m_exitCode.reset();
     m_exitRequested = false;
+    m_endRequested = false;
     if (options.toolkitDialogs) {
         platform::SetUserMessages(std::make_shared<twVNWxUserMessages>());
         platform::SetFileChooser(std::make_shared<twVNWxFileChooser>());
@@ -318,9 +359,11 @@ void CVornalApplicationApp::OnFileOpen() {
     request.kind = platform::FileDialogKind::Open;
     request.filter = std::string(DocumentFilter) + "|All Files (*.*)|*.*||";
     request.mustExist = true;
-    const std::optional<std::string> path = platform::GetFileChooser()->Choose(request);
-    if (path)
-        OpenDocumentFile(wxString::FromUTF8(*path));
+    if (!m_document)
+        return;
+    // Through the document, which knows then that a command waits for the user.
+    if (const std::optional<misc::twstring> path = m_document->ChooseFile(request))
+        OpenDocumentFile(wxString(*path));
 }
 
 CVornalApplicationDoc* CVornalApplicationApp::OpenDocumentFile(const wxString& path) {
@@ -364,9 +407,8 @@ void CVornalApplicationApp::OnFileSaveAs() {
     request.filter = std::string(DocumentFilter) + "||";
     request.defaultExtension = DefaultExtension;
     request.initialName = m_documentPath.empty() ? std::string() : m_documentPath.utf8_string();
-    const std::optional<std::string> path = platform::GetFileChooser()->Choose(request);
-    if (path)
-        SaveDocument(wxString::FromUTF8(*path));
+    if (const std::optional<misc::twstring> path = m_document->ChooseFile(request))
+        SaveDocument(wxString(*path));
 }
 
 void CVornalApplicationApp::OnRecentFile(std::size_t index) {

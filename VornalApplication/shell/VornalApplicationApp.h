@@ -80,6 +80,9 @@ public:
     // Ends the program with the code: at once when the event loop does not run yet, else when
     // control is back in the main loop.
     void EndProcess(int exitCode);
+    // A request to end from outside the program (a signal): the window closes as its close button
+    // does, once no command of the document waits on the stack for the user.
+    void RequestEnd();
     bool IsExitRequested() const { return m_exitRequested; }
     std::optional<int> GetExitCode() const { return m_exitCode; }
 
@@ -88,6 +91,10 @@ public:
     void OnMainFrameDestroyed(CMainFrame* frame);
 
 private:
+    void OnIdle(wxIdleEvent& event);
+    // Whether a command is on the stack waiting for the user: a modal dialog is open (given) or the
+    // document has a box, file dialog or message pump running.
+    bool CommandWaits(bool dialogOpen) const;
     void NewDocument();
     bool SaveDocument(const wxString& path);
     void AddToRecentFiles(const wxString& path);
@@ -108,6 +115,8 @@ private:
     wxString m_documentPath;
     std::optional<int> m_exitCode;
     bool m_exitRequested = false;
+    // A request to end that waits for a command's box or file dialog to return.
+    bool m_endRequested = false;
 };
 
 wxDECLARE_APP(CVornalApplicationApp);

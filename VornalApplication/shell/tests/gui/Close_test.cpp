@@ -1,8 +1,10 @@
 #include "ShellFixture.h"
 
 #include "twVNCommands.h"
+#include "twVNWxUserMessages.h"
 
 #include <wx/event.h>
+#include <wx/modalhook.h>
 
 using platform::Answer;
 
@@ -93,6 +95,79 @@ TEST_F(CloseTest, OkInAnExceptionReportDuringPlayClosesWithoutTheRunningQuestion
     ASSERT_EQ(Shown().size(), 1u);
     EXPECT_EQ(Shown()[0], "Exception in Vornal:\n\nthe library broke\n\nQuit application?");
     EXPECT_EQ(Questions(), 0u);
+}
+
+// Asks the program to end (as a signal does) while a command waits for the user in its file dialog.
+class EndRequestingChooser : public platform::FileChooser {
+public:
+    explicit EndRequestingChooser(std::string path) : m_path(std::move(path)) {}
+    std::optional<std::string> Choose(const platform::FileRequest&) override {
+        wxGetApp().RequestEnd();
+        // The window system's events go on meanwhile, idle work included.
+        for (int i = 0; i < 5; ++i)
+            wxTheApp->Yield();
+        return m_path;
+    }
+
+private:
+    std::string m_path;
+};
+
+// Asks the program to end a while after the toolkit's message box has shown, with nobody to answer.
+class EndRequestingHook : public wxModalDialogHook {
+public:
+    EndRequestingHook() {
+        Register();
+        m_timer.Bind(wxEVT_TIMER, [](wxTimerEvent&) { wxGetApp().RequestEnd(); });
+    }
+    ~EndRequestingHook() override { Unregister(); }
+
+protected:
+    int Enter(wxDialog*) override {
+        if (!m_timer.IsRunning())
+            m_timer.StartOnce(200);
+        return wxID_NONE;
+    }
+    void Exit(wxDialog*) override {}
+
+private:
+    wxTimer m_timer;
+};
+
+// A request to end from outside (a signal, the session ending) while a command waits for the user:
+// the box is left as Escape leaves it, the command goes on with that answer, and the window closes
+// once the command has returned, never under it (which freed what the command still used).
+TEST_F(CloseTest, AnEndRequestedWhileACommandWaitsForTheUserClosesOnceTheCommandHasReturned) {
+    const std::string path = (folder.Path() / "part.vnap").string();
+    enum class Where { FileDialog, MessageBox };
+    for (const Where where : {Where::FileDialog, Where::MessageBox}) {
+        SCOPED_TRACE(where == Where::FileDialog ? "in the file dialog" : "in the message after the save");
+        std::filesystem::remove(path);
+        ASSERT_TRUE(Start());
+        std::optional<EndRequestingHook> hook;
+        if (where == Where::FileDialog) {
+            platform::SetFileChooser(std::make_shared<EndRequestingChooser>(path));
+        } else {
+            Choices({path});
+            platform::SetUserMessages(std::make_shared<twVNWxUserMessages>());
+            hook.emplace();
+        }
+        const std::size_t saves = library.CallCount("SaveSimulation");
+        bool inCommand = true;
+        bool closedInsideTheCommand = false;
+        Frame().Bind(wxEVT_DESTROY, [&](wxWindowDestroyEvent& event) {
+            event.Skip();
+            closedInsideTheCommand = inCommand;
+        });
+        Frame().SendCommand(Command::FileSaveAs);
+        inCommand = false;
+        EXPECT_TRUE(FrameGone());
+        EXPECT_FALSE(closedInsideTheCommand);
+        EXPECT_EQ(library.CallCount("SaveSimulation"), saves + 1);
+        hook.reset();
+        Stop();
+        Answers({});
+    }
 }
 
 TEST_F(CloseTest, ExitFromTheMenuIsAClose) {

@@ -82,8 +82,9 @@ class WxUserMessagesTest : public ShellFixture {};
 TEST_F(WxUserMessagesTest, DefaultButtonsAndBoxesLeftWithoutAButton) {
     twVNWxUserMessages messages;
     for (const bool mainWindow : {false, true}) {
-        if (mainWindow)
+        if (mainWindow) {
             ASSERT_TRUE(Start());
+        }
         for (const BoxCase& c : kCases) {
             SCOPED_TRACE(std::string(c.name) + (mainWindow ? " over the main window" : " before it"));
             ClosingHook hook(c.closedWith);
