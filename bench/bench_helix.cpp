@@ -9,12 +9,8 @@
 
 #include "twBenchPrograms.h"
 
-#include <fcntl.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -22,39 +18,6 @@
 #include <string>
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-struct Snapshot {
-    bool written = false;
-    double seconds = 0;
-    double peakMB = 0;
-};
-
-// Runs vornal-view-snapshot, which stands beside this benchmark, on the program; its messages go to
-// this process's standard error.
-Snapshot Run(const std::filesystem::path& snapshot, const std::filesystem::path& program,
-             const std::filesystem::path& picture) {
-    const Clock::time_point start = Clock::now();
-    const pid_t child = fork();
-    if (child == 0) {
-        // Its line about the picture written says nothing the figures do not.
-        if (const int quiet = open("/dev/null", O_WRONLY); quiet >= 0)
-            dup2(quiet, STDOUT_FILENO);
-        execl(snapshot.c_str(), "vornal-view-snapshot", program.c_str(), picture.c_str(),
-              static_cast<char*>(nullptr));
-        std::_Exit(127);
-    }
-    int status = 0;
-    rusage usage{};
-    Snapshot result;
-    if (child > 0 && wait4(child, &status, 0, &usage) == child) {
-        result.written = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-        result.peakMB = usage.ru_maxrss / 1024.0;
-    }
-    result.seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    return result;
-}
 
 const char* Verdict(bool met) {
     return met ? "met" : "NOT MET";
@@ -64,22 +27,13 @@ const char* Verdict(bool met) {
 
 int main(int, char** argv) {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    const std::filesystem::path snapshot =
-        std::filesystem::canonical("/proc/self/exe").parent_path() / "vornal-view-snapshot";
+    const std::filesystem::path snapshot = vnbench::SnapshotProgram();
     if (!std::filesystem::exists(snapshot)) {
         std::fprintf(stderr, "%s: %s is not built\n", argv[0], snapshot.c_str());
         return 1;
     }
-    const std::filesystem::path folder =
-        std::filesystem::temp_directory_path() / ("vornal-bench-helix-" + std::to_string(getpid()));
-    std::filesystem::create_directories(folder);
-    struct Remove {
-        std::filesystem::path path;
-        ~Remove() {
-            std::error_code ignored;
-            std::filesystem::remove_all(path, ignored);
-        }
-    } remove{folder};
+    const vnbench::twTemporaryFolder temporary("vornal-bench-helix");
+    const std::filesystem::path& folder = temporary.Path();
 
     // A 10 mm end mill brought down onto the circle of radius 10, then the helix about Z, 10 mm down.
     const std::string lead = "TOOL 10 0 30 ;\nRAPID X 10 Y 0 Z 5 ;\nCUT X 10 Y 0 Z 0 ;\n";
@@ -98,7 +52,7 @@ int main(int, char** argv) {
                 sysconf(_SC_NPROCESSORS_ONLN));
     const std::filesystem::path without = folder / "without.nc";
     std::ofstream(without) << lead;
-    const Snapshot reference = Run(snapshot, without, folder / "without.png");
+    const vnbench::twSnapshotRun reference = vnbench::RunSnapshot(without, folder / "without.png");
     if (!reference.written) {
         std::fprintf(stderr, "%s: vornal-view-snapshot failed on the program without a helix\n", argv[0]);
         return 1;
@@ -109,7 +63,7 @@ int main(int, char** argv) {
     for (const auto& program : programs) {
         const std::filesystem::path file = folder / "helix.nc";
         std::ofstream(file) << program.text;
-        const Snapshot measured = Run(snapshot, file, folder / "helix.png");
+        const vnbench::twSnapshotRun measured = vnbench::RunSnapshot(file, folder / "helix.png");
         succeeded = succeeded && measured.written;
         // Adding 0 turns a rounded -0 into 0.
         const double above = std::round(measured.peakMB - reference.peakMB) + 0.0;

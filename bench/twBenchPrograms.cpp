@@ -9,7 +9,13 @@
 
 #include <GL/gl.h>
 
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -220,6 +226,47 @@ double ProcessorSeconds(clockid_t clock) {
     timespec now{};
     ::clock_gettime(clock, &now);
     return double(now.tv_sec) + 1e-9 * double(now.tv_nsec);
+}
+
+twTemporaryFolder::twTemporaryFolder(const std::string& name)
+    : path_(std::filesystem::temp_directory_path() / (name + "-" + std::to_string(getpid()))) {
+    std::filesystem::create_directories(path_);
+}
+
+twTemporaryFolder::~twTemporaryFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+}
+
+std::filesystem::path SnapshotProgram() {
+    return std::filesystem::canonical("/proc/self/exe").parent_path() / "vornal-view-snapshot";
+}
+
+twSnapshotRun RunSnapshot(const std::filesystem::path& file, const std::filesystem::path& picture,
+                          const std::string& size) {
+    const std::filesystem::path snapshot = SnapshotProgram();
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t child = fork();
+    if (child == 0) {
+        if (const int quiet = open("/dev/null", O_WRONLY); quiet >= 0)
+            dup2(quiet, STDOUT_FILENO);
+        if (size.empty())
+            execl(snapshot.c_str(), "vornal-view-snapshot", file.c_str(), picture.c_str(),
+                  static_cast<char*>(nullptr));
+        else
+            execl(snapshot.c_str(), "vornal-view-snapshot", file.c_str(), picture.c_str(), size.c_str(),
+                  static_cast<char*>(nullptr));
+        std::_Exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    twSnapshotRun result;
+    if (child > 0 && wait4(child, &status, 0, &usage) == child) {
+        result.written = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        result.peakMB = double(usage.ru_maxrss) / 1024.0;
+    }
+    result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return result;
 }
 
 double LoadAverage() {

@@ -19,6 +19,7 @@
 
 #include <cstddef>
 #include <ctime>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -102,6 +103,35 @@ void SetOverviewCamera(const twBenchProgram& program, int width, int height);
 double ProcessorSeconds(clockid_t clock);
 // The load average over the last minute: figures taken while other work runs are worth less.
 double LoadAverage();
+
+// A new folder under the system's temporary folder, removed with all it holds when the object goes.
+class twTemporaryFolder {
+public:
+    // The name is made unique with the process's identifier.
+    explicit twTemporaryFolder(const std::string& name);
+    ~twTemporaryFolder();
+    twTemporaryFolder(const twTemporaryFolder&) = delete;
+    twTemporaryFolder& operator=(const twTemporaryFolder&) = delete;
+    const std::filesystem::path& Path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+// What a run of vornal-view-snapshot gave: whether it wrote its picture, its wall time and the
+// peak memory of its process.
+struct twSnapshotRun {
+    bool written = false;
+    double seconds = 0;
+    double peakMB = 0;
+};
+
+// vornal-view-snapshot, which stands beside the running benchmark.
+std::filesystem::path SnapshotProgram();
+// Runs the snapshot program on the file, drawing the picture at the size given ("WIDTHxHEIGHT") or
+// at its own; its messages go to this process's standard error, its line about the picture nowhere.
+twSnapshotRun RunSnapshot(const std::filesystem::path& file, const std::filesystem::path& picture,
+                          const std::string& size = {});
 
 // The real module beside the executable, loaded through the application's loader.
 class twBenchModule {
