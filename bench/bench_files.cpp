@@ -9,9 +9,8 @@
 //   the machine's memory).
 // Usage: bench_files [moves]   (default 5,000,000)
 
+#include "twBenchFiles.h"
 #include "twBenchPrograms.h"
-
-#include "twVornal/io/twSimulationFile.h"
 
 #include "misc/twException.h"
 
@@ -80,35 +79,6 @@ Step Measure(Work work) {
     return step;
 }
 
-// A saved simulation of one operation whose first move is written out and each further one refers
-// to it: the moves section's contents end with that reference, which is repeated.
-std::vector<std::uint8_t> ReferencedMoves(twVornalInterface& library, std::size_t moves,
-                                          const std::filesystem::path& folder) {
-    library.Reset();
-    const vnbench::twBenchProgram program = vnbench::ShortMovesProgram(1);
-    const vnChannelID channel = library.AddChannel();
-    library.AddOperation(library.AddTool({vnbench::MakeTool(program)}, channel).front(), 0);
-    const std::filesystem::path path = folder / "one-move.vnap";
-    library.SaveSimulation(misc::FromUtf8(path.string()));
-    io::twSimulationDocument document = io::LoadSimulationDocument(misc::FromUtf8(path.string()));
-    auto* frame = new vnFrameDefLinear;
-    const misc::twAutoPointer<vnFrameDef> shared(frame);
-    frame->endPosition = {10.0f, 0.0f, 0.0f};
-    const misc::twAutoPointer<vnMoveDef> move(new vnMoveDefMill(shared));
-    document.operations.at(0).moves = {move, move};
-    std::vector<io::twSection> sections = io::EncodeDocument(document);
-    std::vector<std::uint8_t>& contents =
-        sections.at(static_cast<std::size_t>(io::twSectionId::Moves) - 1).contents;
-    // The operations' count and the operation's identifier, then the count of its moves.
-    const std::vector<std::uint8_t> reference(contents.end() - 5, contents.end());
-    for (int k = 0; k < 4; ++k)
-        contents[8 + k] = static_cast<std::uint8_t>(moves >> (8 * k));
-    contents.reserve(contents.size() + 5 * moves);
-    for (std::size_t k = 2; k < moves; ++k)
-        contents.insert(contents.end(), reference.begin(), reference.end());
-    return io::PackSections(sections);
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -137,7 +107,7 @@ int main(int argc, char** argv) {
     library.Reset();
 
     for (const std::size_t referenced : {std::size_t(10'000'000), std::size_t(50'000'000)}) {
-        const std::vector<std::uint8_t> bytes = ReferencedMoves(library, referenced, folder);
+        const std::vector<std::uint8_t> bytes = vnbench::ReferencedMovesFile(library, referenced, folder);
         const misc::twstring crafted = misc::FromUtf8((folder / "referenced.vnap").string());
         {
             std::ofstream out(folder / "referenced.vnap", std::ios::binary);

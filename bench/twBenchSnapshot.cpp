@@ -32,15 +32,19 @@ std::filesystem::path SnapshotProgram() {
 }
 
 twSnapshotRun RunSnapshot(const std::filesystem::path& program, const std::filesystem::path& file,
-                          const std::filesystem::path& picture, double limit) {
+                          const std::filesystem::path& picture, double limit, const std::string& size) {
     twSnapshotRun run;
     const Clock::time_point start = Clock::now();
     const pid_t child = fork();
     if (child == 0) {
         if (const int quiet = open("/dev/null", O_WRONLY); quiet >= 0)
             dup2(quiet, STDOUT_FILENO);
-        execl(program.c_str(), "vornal-view-snapshot", file.c_str(), picture.c_str(),
-              static_cast<char*>(nullptr));
+        if (size.empty())
+            execl(program.c_str(), "vornal-view-snapshot", file.c_str(), picture.c_str(),
+                  static_cast<char*>(nullptr));
+        else
+            execl(program.c_str(), "vornal-view-snapshot", file.c_str(), picture.c_str(), size.c_str(),
+                  static_cast<char*>(nullptr));
         std::_Exit(127);
     }
     if (child < 0)

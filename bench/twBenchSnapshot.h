@@ -22,12 +22,14 @@ struct twSnapshotRun {
     double peakMB = 0;
 };
 
-// Runs the snapshot program on the file into the picture, ending it after `limit` seconds. Its line
-// about the picture written says nothing a benchmark's figures do not: its standard output is
-// dropped, its messages go to this process's standard error.
+// Runs the snapshot program on the file into the picture, ending it after `limit` seconds, drawn at
+// the size given ("WIDTHxHEIGHT") or at its own. Its line about the picture written says nothing a
+// benchmark's figures do not: its standard output is dropped, its messages go to this process's
+// standard error.
 twSnapshotRun RunSnapshot(const std::filesystem::path& program, const std::filesystem::path& file,
                           const std::filesystem::path& picture,
-                          double limit = std::numeric_limits<double>::infinity());
+                          double limit = std::numeric_limits<double>::infinity(),
+                          const std::string& size = {});
 
 // A folder of its own in the temporary directory ("<prefix><process id>"), removed with everything
 // in it when it goes.

@@ -191,9 +191,9 @@ private:
 // ---- Reading the moves ----
 
 OglPathCache::MoveReader::MoveReader(const Vornal::twVornalInterface& library,
-                                     const Vornal::vnOperationID& operation)
+                                     const Vornal::vnOperationID& operation, int first)
     : library_(library), operation_(operation), tool_(library.GetOperationTool(operation)),
-      count_(library.GetMoveCount(operation)) {}
+      count_(library.GetMoveCount(operation)), next_(first) {}
 
 OglPathCache::MoveReader::~MoveReader() = default;
 
@@ -317,7 +317,17 @@ std::unique_ptr<OglPathCache::HelixWalk> OglPathCache::BeginHelix(const Vornal::
     return walk;
 }
 
-// ---- The arrays ----
+// ---- Reading into chunks ----
+
+namespace {
+
+// Empties the vector and gives its memory back, which assigning an empty list would keep.
+template <class T>
+void Release(std::vector<T>& vector) {
+    std::vector<T>().swap(vector);
+}
+
+} // namespace
 
 class OglPathCache::ArraySink final : public Sink {
 public:
@@ -342,14 +352,16 @@ void OglPathCache::Start(const std::vector<Vornal::vnOperationID>& operations) {
 
 void OglPathCache::Clear() {
     started_ = false;
-    operations_ = {};
-    positions_ = {};
-    colours_ = {};
-    chunks_ = {};
-    thinned_ = {};
+    Release(operations_);
+    Release(chunks_);
+    Release(held_);
+    heldBytes_ = 0;
+    open_ = false;
+    last_.reset();
     reading_ = 0;
     reader_.reset();
     steps_ = 0;
+    passMapping_.reset();
 }
 
 void OglPathCache::Step(const Vornal::twVornalInterface& library, Budget budget,
@@ -363,18 +375,30 @@ void OglPathCache::Step(const Vornal::twVornalInterface& library, Budget budget,
             Operation& operation = operations_[reading_];
             if (!reader_) {
                 reader_.emplace(library, operation.id);
-                operation.range.first = positions_.size();
-                Reserve(reader_->GetCount());
+                operation.chunks.first = chunks_.size();
+                last_.reset();
             }
             if (!reader_->AtEnd()) {
                 // A helix taken up again is the move counted when it began.
                 if (!reader_->InMove()) {
+                    if (!open_) {
+                        OpenChunk();
+                    }
+                    ++chunks_.back().moves;
                     ++moves;
                 }
+                const std::uint64_t before = Bytes(held_.back());
                 vertices += reader_->ReadNext(sink, budget.vertices - vertices, window);
-                operation.range.count = positions_.size() - operation.range.first;
+                heldBytes_ += Bytes(held_.back()) - before;
+                if (!reader_->InMove() && chunks_.back().count >= ChunkSize) {
+                    CloseChunk();
+                }
             }
             if (reader_->AtEnd()) {
+                if (open_) {
+                    CloseChunk();
+                }
+                operation.chunks.count = chunks_.size() - operation.chunks.first;
                 operation.start = reader_->GetStart().value_or(Point{});
                 operation.end = reader_->GetEnd().value_or(Point{});
                 operation.complete = true;
@@ -382,76 +406,330 @@ void OglPathCache::Step(const Vornal::twVornalInterface& library, Budget budget,
                 ++reading_;
             }
         }
+        if (reader_) {
+            operations_[reading_].chunks.count = chunks_.size() - operations_[reading_].chunks.first;
+        }
     } catch (...) {
         Clear();
         throw;
     }
 }
 
-void OglPathCache::Reserve(std::size_t moves) {
-    // A straight move gives two vertices. Growing the arrays a slice at a time would copy all that was
-    // read into new memory now and then, in one paint.
-    const std::size_t needed = positions_.size() + 2 * moves;
-    if (needed > positions_.capacity()) {
-        const std::size_t capacity = std::max(needed, positions_.capacity() * 2);
-        try {
-            positions_.reserve(capacity);
-            colours_.reserve(capacity);
-        } catch (const std::exception&) {
-            // More moves than memory for them all at once: the arrays grow as they are read.
-        }
+void OglPathCache::OpenChunk() {
+    Chunk& chunk = chunks_.emplace_back();
+    chunk.operation = reading_;
+    chunk.firstMove = reader_->GetNextMove();
+    chunk.link = last_;
+    Held& held = held_.emplace_back();
+    held.read = true;
+    // Room for the straight moves left, so that a short operation holds no more than it needs.
+    const std::size_t left = reader_->GetCount() - static_cast<std::size_t>(chunk.firstMove);
+    const std::size_t room = std::min(ChunkSize, 2 * left) + (chunk.link ? 1 : 0);
+    held.positions.reserve(room);
+    held.colours.reserve(room);
+    heldBytes_ += Bytes(held);
+    open_ = true;
+    if (chunk.link) {
+        AddVertex(chunk.link->position, chunk.link->colour);
     }
 }
 
+void OglPathCache::CloseChunk() {
+    open_ = false;
+    const std::size_t chunk = chunks_.size() - 1;
+    Update(chunk, [](Held& held) {
+        // Curves may have grown the arrays well beyond what they hold.
+        if (held.positions.capacity() > held.positions.size() + held.positions.size() / 8) {
+            held.positions.shrink_to_fit();
+            held.colours.shrink_to_fit();
+        }
+    });
+    Fit(0, false);
+}
+
 void OglPathCache::AddVertex(const Point& point, const Colour& colour) {
-    const std::size_t index = positions_.size();
-    positions_.push_back(point);
-    colours_.push_back(colour);
-    if (chunks_.empty() || chunks_.back().operation != reading_) {
-        chunks_.push_back({reading_, {index, 0}, {}});
-        thinned_.emplace_back();
-    } else if (chunks_.back().range.count == ChunkSize) {
-        // The strip goes on from the last vertex of the chunk before.
-        Chunk next{reading_, {index - 1, 1}, {}};
-        next.box.Extend(positions_[index - 1]);
-        chunks_.push_back(next);
-        thinned_.emplace_back();
-    }
+    Held& held = held_.back();
+    held.positions.push_back(point);
+    held.colours.push_back(colour);
     Chunk& chunk = chunks_.back();
-    ++chunk.range.count;
+    ++chunk.count;
     chunk.box.Extend(point);
+    last_ = Vertex{point, colour};
+}
+
+void OglPathCache::EnsureRead(const Vornal::twVornalInterface& library, std::size_t index,
+                              const WindowMapping* window) {
+    if (held_.at(index).read) {
+        return;
+    }
+    Chunk& chunk = chunks_[index];
+    // Collects the chunk's vertices, its link first.
+    class Collecting final : public Sink {
+    public:
+        explicit Collecting(Held& held) : held_(held) {}
+        void SetColour(const Colour& colour) override { colour_ = colour; }
+        void AddVertex(const Point& point) override {
+            held_.positions.push_back(point);
+            held_.colours.push_back(colour_);
+        }
+
+    private:
+        Held& held_;
+        Colour colour_{};
+    };
+    Update(index, [&](Held& held) {
+        held.thinned = {};
+        held.positions.clear();
+        held.colours.clear();
+        held.positions.reserve(chunk.count);
+        held.colours.reserve(chunk.count);
+        Collecting sink(held);
+        if (chunk.link) {
+            sink.SetColour(chunk.link->colour);
+            sink.AddVertex(chunk.link->position);
+        }
+        MoveReader reader(library, operations_[chunk.operation].id, chunk.firstMove);
+        while (reader.GetNextMove() < chunk.firstMove + chunk.moves || reader.InMove()) {
+            reader.ReadNext(sink, SIZE_MAX, window);
+        }
+        held.read = true;
+        chunk.count = held.positions.size();
+        for (const Point& point : held.positions) {
+            chunk.box.Extend(point);
+        }
+    });
 }
 
 // ---- Drawing ----
 
-OglPathCache::Arrays OglPathCache::GetOperationArrays(std::size_t operation) const {
-    const Range& range = operations_.at(operation).range;
-    return {positions_.data() + range.first, colours_.data() + range.first, range.count};
+namespace {
+
+// False when the box lies wholly outside the window, more than a point's width beyond its sides.
+bool Sees(const OglPathCache::WindowMapping& mapping, const cadcam::tw3dBoundingBox<float>& box) {
+    constexpr double MarginPixels = 8.0;
+    const std::array<double, 16>& m = mapping.clip;
+    const double marginX = 1.0 + 2.0 * MarginPixels / mapping.size[0];
+    const double marginY = 1.0 + 2.0 * MarginPixels / mapping.size[1];
+    // The sides of the view that every corner lies beyond; one is enough to hide the box.
+    unsigned beyondAll = 0x3F;
+    for (const double x : {box.minX, box.maxX}) {
+        for (const double y : {box.minY, box.maxY}) {
+            for (const double z : {box.minZ, box.maxZ}) {
+                const double cx = m[0] * x + m[4] * y + m[8] * z + m[12];
+                const double cy = m[1] * x + m[5] * y + m[9] * z + m[13];
+                const double cz = m[2] * x + m[6] * y + m[10] * z + m[14];
+                const double w = m[3] * x + m[7] * y + m[11] * z + m[15];
+                beyondAll &= (cx < -marginX * w ? 1u : 0u) | (cx > marginX * w ? 2u : 0u) |
+                             (cy < -marginY * w ? 4u : 0u) | (cy > marginY * w ? 8u : 0u) |
+                             (cz < -w ? 16u : 0u) | (cz > w ? 32u : 0u);
+            }
+        }
+    }
+    return beyondAll == 0;
 }
 
-OglPathCache::Arrays OglPathCache::GetChunkArrays(std::size_t index, const WindowMapping& mapping) {
-    const Chunk& chunk = chunks_.at(index);
-    Thinned& thinned = thinned_[index];
-    if (thinned.mapping != mapping || thinned.count != chunk.range.count) {
-        thinned.mapping = mapping;
-        thinned.count = chunk.range.count;
-        Thin(chunk, thinned);
+} // namespace
+
+bool OglPathCache::Draw(const Vornal::twVornalInterface& library, const WindowMapping* window,
+                        Painter& painter) {
+    previousFrameStart_ = frameStart_;
+    frameStart_ = drawn_;
+    if (window != nullptr && passMapping_ != *window) {
+        ++pass_;
+        passMapping_ = *window;
     }
-    if (thinned.positions.empty()) {
-        return {positions_.data() + chunk.range.first, colours_.data() + chunk.range.first,
-                chunk.range.count};
+    bool whole = IsComplete();
+    std::size_t reread = 0;
+    std::size_t unwaited = 0;
+    // The vertices as read that chunks still to come in this frame hold: most of them are thinned
+    // and given up as the frame draws them.
+    std::uint64_t ahead = 0;
+    for (const Held& held : held_) {
+        ahead += held.positions.capacity() * sizeof(Point) + held.colours.capacity() * sizeof(Colour);
     }
+    try {
+        std::size_t chunk = 0;
+        for (std::size_t i = 0; i < operations_.size(); ++i) {
+            for (; chunk < chunks_.size() && chunks_[chunk].operation == i; ++chunk) {
+                const Held& held = held_[chunk];
+                ahead -= held.positions.capacity() * sizeof(Point) + held.colours.capacity() * sizeof(Colour);
+                std::optional<Arrays> arrays;
+                if (window == nullptr) {
+                    EnsureRead(library, chunk, nullptr);
+                    arrays = ReadArrays(chunk);
+                } else if (Sees(*window, chunks_[chunk].box)) {
+                    arrays = FrameArrays(library, chunk, *window, reread, whole);
+                } else {
+                    // Outside the window: the first to give up.
+                    held_[chunk].drawn = 0;
+                }
+                if (!arrays) {
+                    continue;
+                }
+                painter.DrawArrays(*arrays);
+                held_[chunk].drawn = ++drawn_;
+                Fit(ahead, true);
+                unwaited += arrays->count;
+                if (unwaited >= ChunkSize) {
+                    painter.WaitForDrawing();
+                    unwaited = 0;
+                }
+            }
+            // The markers wait for the operation's last move.
+            if (!operations_[i].complete) {
+                break;
+            }
+            painter.DrawMarkers(operations_[i]);
+        }
+        Fit(0, true);
+    } catch (...) {
+        Clear();
+        throw;
+    }
+    return whole;
+}
+
+std::optional<OglPathCache::Arrays> OglPathCache::FrameArrays(const Vornal::twVornalInterface& library,
+                                                              std::size_t chunk, const WindowMapping& window,
+                                                              std::size_t& reread, bool& whole) {
+    Held& held = held_[chunk];
+    if (!held.read && !HasThinned(held, chunk, window)) {
+        // A chunk read for this window already and given up since is read again in every frame.
+        if (held.pass != pass_) {
+            if (reread >= StepBudget.moves) {
+                whole = false;
+                if (held.thinned.positions.empty()) {
+                    return std::nullopt;
+                }
+                return ThinnedArrays(chunk);
+            }
+            reread += static_cast<std::size_t>(chunks_[chunk].moves);
+        }
+        EnsureRead(library, chunk, &window);
+    }
+    held.pass = pass_;
+    return GetChunkArrays(library, chunk, window);
+}
+
+OglPathCache::Arrays OglPathCache::GetChunkArrays(const Vornal::twVornalInterface& library,
+                                                  std::size_t chunk) {
+    EnsureRead(library, chunk, passMapping_ ? &*passMapping_ : nullptr);
+    return ReadArrays(chunk);
+}
+
+OglPathCache::Arrays OglPathCache::GetChunkArrays(const Vornal::twVornalInterface& library, std::size_t chunk,
+                                                  const WindowMapping& mapping) {
+    if (HasThinned(held_.at(chunk), chunk, mapping)) {
+        return ThinnedArrays(chunk);
+    }
+    EnsureRead(library, chunk, &mapping);
+    Held& held = held_[chunk];
+    if (held.thinned.mapping != mapping || held.thinned.count != chunks_[chunk].count) {
+        Update(chunk, [&](Held& changed) {
+            changed.thinned.mapping = mapping;
+            changed.thinned.count = chunks_[chunk].count;
+            Thin(chunk, changed.thinned);
+        });
+    }
+    return held.thinned.positions.empty() ? ReadArrays(chunk) : ThinnedArrays(chunk);
+}
+
+OglPathCache::Arrays OglPathCache::ReadArrays(std::size_t chunk) const {
+    const Held& held = held_[chunk];
+    return {held.positions.data(), held.colours.data(), held.positions.size()};
+}
+
+OglPathCache::Arrays OglPathCache::ThinnedArrays(std::size_t chunk) const {
+    const Thinned& thinned = held_[chunk].thinned;
     return {thinned.positions.data(), thinned.colours.data(), thinned.positions.size()};
 }
 
-void OglPathCache::Thin(const Chunk& chunk, Thinned& thinned) const {
+bool OglPathCache::HasThinned(const Held& held, std::size_t chunk, const WindowMapping& mapping) const {
+    return !held.thinned.positions.empty() && held.thinned.mapping == mapping &&
+           held.thinned.count == chunks_[chunk].count;
+}
+
+// ---- Memory ----
+
+std::uint64_t OglPathCache::Bytes(const Held& held) {
+    return held.positions.capacity() * sizeof(Point) + held.colours.capacity() * sizeof(Colour) +
+           held.thinned.positions.capacity() * sizeof(Point) +
+           held.thinned.colours.capacity() * sizeof(Colour);
+}
+
+std::uint64_t OglPathCache::MemoryBytes() const {
+    return heldBytes_ + operations_.capacity() * sizeof(Operation) + chunks_.capacity() * sizeof(Chunk) +
+           held_.capacity() * sizeof(Held);
+}
+
+template <class Change>
+void OglPathCache::Update(std::size_t chunk, Change&& change) {
+    Held& held = held_[chunk];
+    const std::uint64_t before = Bytes(held);
+    change(held);
+    heldBytes_ = heldBytes_ - before + Bytes(held);
+}
+
+void OglPathCache::Fit(std::uint64_t allowance, bool mayGiveUpThisFrame) {
+    while (MemoryBytes() > budget_ + allowance) {
+        // What to give up next: the lowest rank; of one rank, what was drawn longest ago, but of what
+        // this frame drew, what it drew last.
+        enum Rank { ReadBesideThinned, ThinnedForAnotherWindow, NotDrawnLately, DrawnInThisFrame, None };
+        Rank best = None;
+        std::size_t victim = 0;
+        for (std::size_t k = 0; k < held_.size(); ++k) {
+            const Held& held = held_[k];
+            if (IsOpen(k) || held.drawn == Held::Undrawn || Bytes(held) == 0) {
+                continue;
+            }
+            const bool thinnedHere = passMapping_ && HasThinned(held, k, *passMapping_);
+            Rank rank = None;
+            if (held.read && thinnedHere) {
+                rank = ReadBesideThinned;
+            } else if (!held.thinned.positions.empty() && !thinnedHere) {
+                rank = ThinnedForAnotherWindow;
+            } else if (held.drawn <= previousFrameStart_) {
+                rank = NotDrawnLately;
+            } else if (mayGiveUpThisFrame && held.drawn > frameStart_) {
+                rank = DrawnInThisFrame;
+            }
+            const bool earlier = rank == DrawnInThisFrame ? held.drawn > held_[victim].drawn
+                                                          : held.drawn < held_[victim].drawn;
+            if (rank < best || (rank == best && earlier)) {
+                best = rank;
+                victim = k;
+            }
+        }
+        if (best == None) {
+            return;
+        }
+        Update(victim, [&](Held& held) {
+            if (best != ReadBesideThinned) {
+                held.thinned = {};
+            }
+            if (best != ThinnedForAnotherWindow) {
+                held.read = false;
+                Release(held.positions);
+                Release(held.colours);
+            }
+        });
+    }
+}
+
+void OglPathCache::Thin(std::size_t index, Thinned& thinned) const {
     thinned.positions.clear();
     thinned.colours.clear();
+    const Held& held = held_[index];
+    const std::vector<Point>& positions = held.positions;
+    const std::vector<Colour>& colours = held.colours;
+    if (positions.empty()) {
+        return;
+    }
     const std::array<double, 16>& m = thinned.mapping->clip;
     const double halfWidth = thinned.mapping->size[0] / 2.0;
     const double halfHeight = thinned.mapping->size[1] / 2.0;
-    const std::size_t first = chunk.range.first;
-    const std::size_t last = first + chunk.range.count - 1;
+    const std::size_t first = 0;
+    const std::size_t last = positions.size() - 1;
     // A vertex in window pixels, and whether it lies ahead of the eye.
     struct Pixel {
         double x = 0.0;
@@ -459,7 +737,7 @@ void OglPathCache::Thin(const Chunk& chunk, Thinned& thinned) const {
         bool ahead = false;
     };
     const auto project = [&](std::size_t i) {
-        const Point& p = positions_[i];
+        const Point& p = positions[i];
         Pixel pixel;
         const double w = m[3] * p.x + m[7] * p.y + m[11] * p.z + m[15];
         pixel.ahead = w > 0.0;
@@ -474,15 +752,15 @@ void OglPathCache::Thin(const Chunk& chunk, Thinned& thinned) const {
     };
     // The ends of the chunk and of each run of one colour stay.
     const auto fixed = [&](std::size_t i) {
-        return i == first || i == last || colours_[i] != colours_[i - 1] || colours_[i] != colours_[i + 1];
+        return i == first || i == last || colours[i] != colours[i - 1] || colours[i] != colours[i + 1];
     };
     // The last two vertices kept, the later second, and how many were kept.
     std::array<Pixel, 2> kept;
     std::array<std::size_t, 2> keptIndex{};
     std::size_t keptCount = 0;
     const auto keep = [&](std::size_t i, const Pixel& pixel) {
-        thinned.positions.push_back(positions_[i]);
-        thinned.colours.push_back(colours_[i]);
+        thinned.positions.push_back(positions[i]);
+        thinned.colours.push_back(colours[i]);
         kept = {kept[1], pixel};
         keptIndex = {keptIndex[1], i};
         ++keptCount;
@@ -490,29 +768,30 @@ void OglPathCache::Thin(const Chunk& chunk, Thinned& thinned) const {
     // While the path is back within a pixel of the vertex kept before the last, the strip stays at the
     // last: it went that way along the segment between them, drawn already. The last vertex left out
     // there, which the strip goes on from should the path leave that pixel another way.
-    std::optional<std::size_t> back;
+    bool goingBack = false;
+    std::size_t back = 0;
     Pixel backPixel;
     for (std::size_t i = first; i <= last; ++i) {
         const Pixel pixel = project(i);
         const bool free = !fixed(i);
-        if (back) {
+        if (goingBack) {
             if (free && near(pixel, kept[0])) {
                 back = i;
                 backPixel = pixel;
                 continue;
             }
-            const std::size_t from = *back;
-            back.reset();
+            goingBack = false;
             // Back at the last vertex kept: the way there and back is drawn.
             if (free && near(pixel, kept[1])) {
                 continue;
             }
-            keep(from, backPixel);
+            keep(back, backPixel);
         }
         if (free && keptCount > 0 && near(pixel, kept[1])) {
             continue;
         }
-        if (free && keptCount > 1 && colours_[keptIndex[0]] == colours_[i] && near(pixel, kept[0])) {
+        if (free && keptCount > 1 && colours[keptIndex[0]] == colours[i] && near(pixel, kept[0])) {
+            goingBack = true;
             back = i;
             backPixel = pixel;
             continue;
@@ -520,8 +799,11 @@ void OglPathCache::Thin(const Chunk& chunk, Thinned& thinned) const {
         keep(i, pixel);
     }
     // A copy that leaves out few vertices saves little drawing for its memory.
-    if (thinned.positions.size() > chunk.range.count / 2) {
-        thinned.positions = {};
-        thinned.colours = {};
+    if (thinned.positions.size() > positions.size() / 2) {
+        Release(thinned.positions);
+        Release(thinned.colours);
+    } else {
+        thinned.positions.shrink_to_fit();
+        thinned.colours.shrink_to_fit();
     }
 }

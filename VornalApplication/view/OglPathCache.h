@@ -17,17 +17,27 @@
 // The tool paths of the view's overlay as plain vertex and colour arrays, read from the library a
 // slice of moves at a time, so that a program of millions of moves never holds the user interface
 // for long: every paint reads one slice and draws what is ready. The vertices are those the view
-// draws directly, move by move (the same colours, the same sampling of arcs and helices); each
-// operation keeps its range of the arrays and the points of its start and end markers.
+// draws directly, move by move (the same colours, the same sampling of arcs and helices); the path is
+// kept in chunks of whole moves of one operation, and each operation keeps the points of its start
+// and end markers.
 //
 // A curve is sampled no finer than the window shows it, and a step's budget holds inside a move: a
 // long helix is read over several steps.
 //
-// Frames of many vertices draw the path in chunks, each thinned for the window it is drawn into:
+// Frames of many vertices draw the path chunk by chunk, each thinned for the window it is drawn into:
 // consecutive vertices of one colour that land within a pixel of the last vertex kept are left out,
 // and so are two that go back and forth over the last segment kept, within a pixel at both ends; the
 // first and last vertex of each chunk and of each run of one colour always stay, and so does every
 // vertex behind the eye.
+//
+// What the cache holds is bounded in bytes, whatever the number of moves. Past its budget it gives
+// up, in this order: the vertices as read of chunks that a copy thinned for the window draws; copies
+// thinned for another window; chunks that neither this frame nor the one before drew, those left out
+// as outside the window and those drawn longest ago first; then what this frame drew, the chunk
+// drawn last first. A chunk given up is read from the library again when a frame needs it: a path
+// longer than the budget keeps what fits and reads the rest again in every frame, and frames in turn
+// never push out each other's chunks. A frame waits for the renderer after every chunk's worth of
+// vertices, which a software renderer would otherwise queue without bound.
 class OglPathCache {
     class HelixWalk;
 
@@ -63,7 +73,10 @@ public:
     // Reads one operation's moves in order, carrying the tool's origin from move to move.
     class MoveReader {
     public:
-        MoveReader(const Vornal::twVornalInterface& library, const Vornal::vnOperationID& operation);
+        // From the move of that index on: the tool's origin is asked of every move, never carried
+        // over, so that reading may begin anywhere.
+        MoveReader(const Vornal::twVornalInterface& library, const Vornal::vnOperationID& operation,
+                   int first = 0);
         ~MoveReader();
         MoveReader(const MoveReader&) = delete;
         MoveReader& operator=(const MoveReader&) = delete;
@@ -73,6 +86,8 @@ public:
         // Whether the move read last is a helix with samples still to come.
         bool InMove() const { return helix_ != nullptr; }
         std::size_t GetCount() const { return count_ > 0 ? static_cast<std::size_t>(count_) : 0; }
+        // The index of the move that the next call begins, once the move read last is whole.
+        int GetNextMove() const { return next_; }
         // The next move's vertices into the sink, or the rest of the helix begun before; how many it
         // gave. A helix stops once it has given the limit or more, and goes on at the next call; its
         // samples follow the window when one is given. A move without a frame is traced and gives
@@ -107,36 +122,51 @@ public:
     static void AddArc(const Vornal::vnFrameDefCircular& frame, const Vornal::vnOrigin& origin, Sink& sink);
     static void AddHelix(const Vornal::vnFrameDefHelix& frame, const Vornal::vnOrigin& origin, Sink& sink);
 
-    // A part of the arrays.
     struct Range {
         std::size_t first = 0;
         std::size_t count = 0;
     };
 
-    // One operation: its part of the arrays and its markers, which count once it is complete.
+    // One operation: its chunks and its markers, which count once it is complete.
     struct Operation {
         Vornal::vnOperationID id;
-        Range range;
+        Range chunks;
         Point start{};
         Point end{};
         bool complete = false;
     };
 
-    // A piece of one operation's strip of at most ChunkSize vertices, the first of them the last of
-    // the piece before: what is drawn, culled and thinned as one.
+    struct Vertex {
+        Point position{};
+        Colour colour{};
+        friend bool operator==(const Vertex&, const Vertex&) = default;
+    };
+
+    // Whole moves of one operation: what is drawn, culled, thinned, given up and read again as one.
+    // Reading closes a chunk after the move that brings it to ChunkSize vertices or more. A chunk after
+    // the operation's first begins with the last vertex before it, where the strip goes on from.
     struct Chunk {
         std::size_t operation = 0;
-        Range range;
+        int firstMove = 0;
+        int moves = 0;
+        std::optional<Vertex> link;
+        // Its vertices, the link's included, as read last: reading again follows the window.
+        std::size_t count = 0;
         cadcam::tw3dBoundingBox<float> box;
     };
     static constexpr std::size_t ChunkSize = 65'536;
 
-    // What one step reads at most: it stops after the move that reaches either figure.
+    // What one step reads at most: it stops after the move that reaches either figure. A frame reads
+    // again at most the moves of the first figure, in whole chunks, and draws the rest as they were.
     struct Budget {
         std::size_t moves;
         std::size_t vertices;
     };
     static constexpr Budget StepBudget{100'000, 400'000};
+
+    // The vertices of some five million straight moves, the longest programs users run, held and drawn
+    // without reading them again; the chunks and their bookkeeping count within it.
+    static constexpr std::uint64_t DefaultBudget = std::uint64_t(256) << 20;
 
     // Vertices and colours to draw.
     struct Arrays {
@@ -145,7 +175,20 @@ public:
         std::size_t count = 0;
     };
 
-    OglPathCache() = default;
+    // What draws the cached paths: the strips, with points on their vertices, in the order of the path,
+    // and each operation's markers once its last move is read.
+    class Painter {
+    public:
+        virtual void DrawArrays(const Arrays& arrays) = 0;
+        virtual void DrawMarkers(const Operation& operation) = 0;
+        // Returns once everything drawn before has reached the window.
+        virtual void WaitForDrawing() = 0;
+
+    protected:
+        ~Painter() = default;
+    };
+
+    explicit OglPathCache(std::uint64_t budget = DefaultBudget) : budget_(budget) {}
     OglPathCache(const OglPathCache&) = delete;
     OglPathCache& operator=(const OglPathCache&) = delete;
 
@@ -164,17 +207,31 @@ public:
     void Step(const Vornal::twVornalInterface& library, Budget budget = StepBudget,
               const WindowMapping* window = nullptr);
 
+    // Draws what has been read, in order: without a window every chunk as read; with one the chunks
+    // it shows, thinned, reading again those not held (as many as StepBudget allows; the others are
+    // drawn as they were thinned for another window, or not at all). Whether the frame drew all there
+    // is as it should; if not, the next frame goes on. What the library throws passes through; the
+    // cache is then cleared.
+    bool Draw(const Vornal::twVornalInterface& library, const WindowMapping* window, Painter& painter);
+
     const std::vector<Operation>& GetOperations() const { return operations_; }
-    const std::vector<Point>& GetPositions() const { return positions_; }
-    const std::vector<Colour>& GetColours() const { return colours_; }
-    // In the order of the operations and of their vertices.
+    // In the order of the operations and of their moves.
     const std::vector<Chunk>& GetChunks() const { return chunks_; }
 
-    // The operation's vertices read so far.
-    Arrays GetOperationArrays(std::size_t operation) const;
+    // The chunk's vertices as read, read again when not held. Valid until the next call.
+    Arrays GetChunkArrays(const Vornal::twVornalInterface& library, std::size_t chunk);
     // The chunk's vertices thinned for the window: a copy (made again when the mapping or the chunk
-    // changed), or the chunk's own part of the arrays when thinning would leave out few.
-    Arrays GetChunkArrays(std::size_t chunk, const WindowMapping& mapping);
+    // changed), or the vertices as read when thinning would leave out few. Valid until the next call.
+    Arrays GetChunkArrays(const Vornal::twVornalInterface& library, std::size_t chunk,
+                          const WindowMapping& mapping);
+
+    // Whether the chunk's vertices as read are held.
+    bool HoldsChunk(std::size_t chunk) const { return held_.at(chunk).read; }
+    // Everything held: vertices as read and thinned, the chunks and the operations.
+    std::uint64_t MemoryBytes() const;
+    std::uint64_t GetBudget() const { return budget_; }
+    // Holds from the next chunk read or drawn on.
+    void SetBudget(std::uint64_t budget) { budget_ = budget; }
 
 private:
     class ArraySink;
@@ -182,6 +239,7 @@ private:
     // library plays (traced) or failing to be sampled (traced). A zero normal throws.
     static std::unique_ptr<HelixWalk> BeginHelix(const Vornal::vnFrameDefHelix& frame,
                                                  const Vornal::vnOrigin& origin, const WindowMapping* window);
+
     // A chunk's thinned copy, and what it was made for; empty when thinning would leave out few.
     struct Thinned {
         std::optional<WindowMapping> mapping;
@@ -189,19 +247,63 @@ private:
         std::vector<Point> positions;
         std::vector<Colour> colours;
     };
-    // Room for the vertices of the moves, so that the arrays are seldom moved.
-    void Reserve(std::size_t moves);
-    void AddVertex(const Point& point, const Colour& colour);
-    void Thin(const Chunk& chunk, Thinned& thinned) const;
+    // What is held of a chunk; when it was last drawn, counted in chunks drawn (Undrawn after it was
+    // read until a frame comes to it, 0 when a frame left it out); and the pass in which it was last
+    // made ready to draw.
+    struct Held {
+        static constexpr std::uint64_t Undrawn = UINT64_MAX;
+        bool read = false;
+        std::vector<Point> positions;
+        std::vector<Colour> colours;
+        Thinned thinned;
+        std::uint64_t drawn = Undrawn;
+        std::uint64_t pass = 0;
+    };
 
+    void AddVertex(const Point& point, const Colour& colour);
+    // A new chunk for the moves from the reader's next one on.
+    void OpenChunk();
+    void CloseChunk();
+    void Thin(std::size_t chunk, Thinned& thinned) const;
+    // The thinned copy for the window, when there is one to draw.
+    bool HasThinned(const Held& held, std::size_t chunk, const WindowMapping& mapping) const;
+    // Bytes of what is held of a chunk.
+    static std::uint64_t Bytes(const Held& held);
+    // Changes what is held of the chunk, keeping the count of bytes.
+    template <class Change>
+    void Update(std::size_t chunk, Change&& change);
+    // The chunk's vertices as read, read again when not held.
+    void EnsureRead(const Vornal::twVornalInterface& library, std::size_t chunk, const WindowMapping* window);
+    // What a frame draws of the chunk for the window: thinned, read again within the frame's budget of
+    // moves, or, when that is spent, as thinned for another window (whole then turns false), if at all.
+    std::optional<Arrays> FrameArrays(const Vornal::twVornalInterface& library, std::size_t chunk,
+                                      const WindowMapping& window, std::size_t& reread, bool& whole);
+    Arrays ReadArrays(std::size_t chunk) const;
+    Arrays ThinnedArrays(std::size_t chunk) const;
+    // Gives up what is held until the budget and the allowance hold, in the order told above; what this
+    // frame drew only when it may.
+    void Fit(std::uint64_t allowance, bool mayGiveUpThisFrame);
+    bool IsOpen(std::size_t chunk) const { return open_ && chunk + 1 == chunks_.size(); }
+
+    std::uint64_t budget_;
     bool started_ = false;
     std::vector<Operation> operations_;
-    std::vector<Point> positions_;
-    std::vector<Colour> colours_;
     std::vector<Chunk> chunks_;
-    std::vector<Thinned> thinned_;
+    std::vector<Held> held_;
+    std::uint64_t heldBytes_ = 0;
+    // Whether the last chunk is still being read, and the vertex a new one goes on from.
+    bool open_ = false;
+    std::optional<Vertex> last_;
     // The operation being read and its reader, once it has begun.
     std::size_t reading_ = 0;
     std::optional<MoveReader> reader_;
     std::size_t steps_ = 0;
+    // Chunks drawn, and where the frame being drawn and the one before it began among them; passes:
+    // frames in a row with one window, in which each chunk is read at most once and then thinned, or
+    // read again in every frame when it cannot be held.
+    std::uint64_t drawn_ = 0;
+    std::uint64_t frameStart_ = 0;
+    std::uint64_t previousFrameStart_ = 0;
+    std::uint64_t pass_ = 0;
+    std::optional<WindowMapping> passMapping_;
 };

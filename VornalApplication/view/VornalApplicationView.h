@@ -78,6 +78,8 @@ public:
     void DeleteEdgeLinesList();
 
     const OglListSlot& GetOperationPathsSlot() const { return operationPaths_; }
+    // What the view keeps of the tool paths it draws from arrays.
+    OglPathCache& GetPathCache() { return pathCache_; }
     const OglListSlot& GetMeasureBoxSlot() const { return measureBox_; }
     const OglListSlot& GetEdgeLinesSlot() const { return edgeLines_; }
 
@@ -99,6 +101,8 @@ public:
     void DrawPath(const Vornal::vnOperationID& operation, Point& start, Point& end);
     void DrawToolPath(const Vornal::vnFrameDefCircular& frame, const Vornal::vnOrigin& origin);
     void DrawPathHelix(const Vornal::vnFrameDefHelix& frame, const Vornal::vnOrigin& origin);
+    // The red start point with the operation's label and the green end point.
+    void DrawPathMarkers(const OglPathCache::Operation& operation);
     // "<prefix> <number>" in the colour, over everything drawn so far.
     void DrawLabelInt(const char* prefix, int number, const Point& position, const Vornal::vnColor& colour);
 
@@ -180,8 +184,8 @@ private:
     float GetToolAlpha() const;
     std::vector<Vornal::vnOperationID> ChoosePathOperations(float time) const;
     // What the path cache holds, each operation's strip, points and markers in turn: exactly, or with
-    // a window in the chunks it shows, thinned to about a pixel.
-    void DrawCachedPaths(const OglPathCache::WindowMapping* window);
+    // a window in the chunks it shows, thinned to about a pixel. Whether all was drawn as it should.
+    bool DrawCachedPaths(const OglPathCache::WindowMapping* window);
     // The view's own primitives; a failure between the two ends the primitive before anything else.
     void BeginPrimitive(unsigned mode);
     void EndPrimitive();

@@ -29,20 +29,21 @@ public:
     void AddVertex(const Point& point) override { Vertex(point); }
 };
 
-// The client's vertex and colour arrays enabled for the life of the object.
-class ClientArrays {
+// Draws the path cache's arrays with the client's vertex and colour arrays, enabled for the life of
+// the object, and its markers with the view.
+class ArrayPainter final : public OglPathCache::Painter {
 public:
-    ClientArrays() {
+    explicit ArrayPainter(CVornalApplicationView& view) : view_(view) {
         glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
         glEnableClientState(GL_VERTEX_ARRAY);
         glEnableClientState(GL_COLOR_ARRAY);
     }
-    ~ClientArrays() { glPopClientAttrib(); }
-    ClientArrays(const ClientArrays&) = delete;
-    ClientArrays& operator=(const ClientArrays&) = delete;
+    ~ArrayPainter() { glPopClientAttrib(); }
+    ArrayPainter(const ArrayPainter&) = delete;
+    ArrayPainter& operator=(const ArrayPainter&) = delete;
 
     // The strip through the vertices, and a point of 3 pixels on each.
-    void Draw(const OglPathCache::Arrays& arrays) const {
+    void DrawArrays(const OglPathCache::Arrays& arrays) override {
         glVertexPointer(3, GL_FLOAT, sizeof(Point), arrays.positions);
         glColorPointer(3, GL_FLOAT, sizeof(OglPathCache::Colour), arrays.colours);
         const auto count = static_cast<GLsizei>(arrays.count);
@@ -51,6 +52,11 @@ public:
         glDrawArrays(GL_POINTS, 0, count);
         glPointSize(1.0f);
     }
+    void DrawMarkers(const OglPathCache::Operation& operation) override { view_.DrawPathMarkers(operation); }
+    void WaitForDrawing() override { glFinish(); }
+
+private:
+    CVornalApplicationView& view_;
 };
 
 // Where the scene lands in the window with the frame's matrices and viewport.
@@ -76,30 +82,6 @@ OglPathCache::WindowMapping CurrentWindowMapping() {
     return mapping;
 }
 
-// False when the box lies wholly outside the window, more than a point's width beyond its sides.
-bool Sees(const OglPathCache::WindowMapping& mapping, const cadcam::tw3dBoundingBox<float>& box) {
-    constexpr double MarginPixels = 8.0;
-    const std::array<double, 16>& m = mapping.clip;
-    const double marginX = 1.0 + 2.0 * MarginPixels / mapping.size[0];
-    const double marginY = 1.0 + 2.0 * MarginPixels / mapping.size[1];
-    // The sides of the view that every corner lies beyond; one is enough to hide the box.
-    unsigned beyondAll = 0x3F;
-    for (const double x : {box.minX, box.maxX}) {
-        for (const double y : {box.minY, box.maxY}) {
-            for (const double z : {box.minZ, box.maxZ}) {
-                const double cx = m[0] * x + m[4] * y + m[8] * z + m[12];
-                const double cy = m[1] * x + m[5] * y + m[9] * z + m[13];
-                const double cz = m[2] * x + m[6] * y + m[10] * z + m[14];
-                const double w = m[3] * x + m[7] * y + m[11] * z + m[15];
-                beyondAll &= (cx < -marginX * w ? 1u : 0u) | (cx > marginX * w ? 2u : 0u) |
-                             (cy < -marginY * w ? 4u : 0u) | (cy > marginY * w ? 8u : 0u) |
-                             (cz < -w ? 16u : 0u) | (cz > w ? 32u : 0u);
-            }
-        }
-    }
-    return beyondAll == 0;
-}
-
 } // namespace
 
 void CVornalApplicationView::DrawOperationPaths() {
@@ -123,74 +105,61 @@ void CVornalApplicationView::DrawOperationPaths() {
     }
     // Curves are sampled, and long paths thinned, for the window as this frame shows it.
     const OglPathCache::WindowMapping window = CurrentWindowMapping();
-    if (!pathCache_.IsComplete()) {
-        try {
+    try {
+        if (!pathCache_.IsComplete()) {
             pathCache_.Step(manager, OglPathCache::StepBudget, &window);
-        } catch (...) {
-            // The cache is empty again; the next frame starts over.
-            document_->InvalidateToolpaths();
-            throw;
         }
-    }
-    // Paths read in one step are few enough to be kept in the list, exactly as read.
-    if (pathCache_.IsComplete() && pathCache_.GetSteps() <= 1) {
-        const bool recording = operationPaths_.BeginRecording();
-        DrawCachedPaths(nullptr);
-        // Without a list the paths were only drawn; the next frame tries to cache them again.
-        if (recording) {
-            operationPaths_.EndRecording();
-            pathCache_.Clear();
+        // Paths read in one step are few enough to be kept in the list, exactly as read.
+        if (pathCache_.IsComplete() && pathCache_.GetSteps() <= 1) {
+            const bool recording = operationPaths_.BeginRecording();
+            DrawCachedPaths(nullptr);
+            // Without a list the paths were only drawn; the next frame tries to cache them again.
+            if (recording) {
+                operationPaths_.EndRecording();
+                pathCache_.Clear();
+            }
+            return;
         }
-        return;
-    }
-    // Longer ones are drawn from their arrays in every frame, in chunks thinned to about a pixel;
-    // while they are still read, the next slice comes with the next paint, after the waiting messages.
-    DrawCachedPaths(&window);
-    if (!pathCache_.IsComplete()) {
-        window_.InvalidateWhenIdle();
+        // Longer ones are drawn from their arrays in every frame, in chunks thinned to about a pixel;
+        // while they are still read, or read again for another window, the next slice comes with the
+        // next paint, after the waiting messages.
+        if (!DrawCachedPaths(&window)) {
+            window_.InvalidateWhenIdle();
+        }
+    } catch (...) {
+        // The cache is empty again; the next frame starts over.
+        document_->InvalidateToolpaths();
+        throw;
     }
 }
 
-void CVornalApplicationView::DrawCachedPaths(const OglPathCache::WindowMapping* window) {
-    const std::vector<OglPathCache::Operation>& operations = pathCache_.GetOperations();
-    const std::vector<OglPathCache::Chunk>& chunks = pathCache_.GetChunks();
+bool CVornalApplicationView::DrawCachedPaths(const OglPathCache::WindowMapping* window) {
     glPushAttrib(GL_ALL_ATTRIB_BITS);
+    bool whole = false;
     {
-        const ClientArrays client;
-        std::size_t chunk = 0;
-        for (std::size_t i = 0; i < operations.size(); ++i) {
-            if (window != nullptr) {
-                for (; chunk < chunks.size() && chunks[chunk].operation == i; ++chunk) {
-                    if (Sees(*window, chunks[chunk].box)) {
-                        client.Draw(pathCache_.GetChunkArrays(chunk, *window));
-                    }
-                }
-            } else {
-                client.Draw(pathCache_.GetOperationArrays(i));
-            }
-            // The markers wait for the operation's last move.
-            const OglPathCache::Operation& operation = operations[i];
-            if (!operation.complete) {
-                break;
-            }
-            glPointSize(10.0f);
-            glColor3f(Red.red, Red.green, Red.blue);
-            BeginPrimitive(GL_POINTS);
-            Vertex(operation.start);
-            EndPrimitive();
-            glPointSize(1.0f);
-
-            DrawLabelInt("-Operation : ", operation.id.GetID(), operation.start, Red);
-
-            glPointSize(10.0f);
-            glColor3f(Green.red, Green.green, Green.blue);
-            BeginPrimitive(GL_POINTS);
-            Vertex(operation.end);
-            EndPrimitive();
-            glPointSize(1.0f);
-        }
+        ArrayPainter painter(*this);
+        whole = pathCache_.Draw(*document_->GetManager(), window, painter);
     }
     glPopAttrib();
+    return whole;
+}
+
+void CVornalApplicationView::DrawPathMarkers(const OglPathCache::Operation& operation) {
+    glPointSize(10.0f);
+    glColor3f(Red.red, Red.green, Red.blue);
+    BeginPrimitive(GL_POINTS);
+    Vertex(operation.start);
+    EndPrimitive();
+    glPointSize(1.0f);
+
+    DrawLabelInt("-Operation : ", operation.id.GetID(), operation.start, Red);
+
+    glPointSize(10.0f);
+    glColor3f(Green.red, Green.green, Green.blue);
+    BeginPrimitive(GL_POINTS);
+    Vertex(operation.end);
+    EndPrimitive();
+    glPointSize(1.0f);
 }
 
 void CVornalApplicationView::BeginPrimitive(unsigned mode) {

@@ -1,3 +1,4 @@
+#include "PathCacheVertices.h"
 #include "PathMoves.h"
 #include "SceneVornal.h"
 
@@ -9,7 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <numbers>
 #include <optional>
@@ -59,6 +63,11 @@ std::vector<Vornal::vnOperationID> Ids(std::initializer_list<int> ids) {
 
 class PathCache : public ::testing::Test {
 protected:
+    std::vector<P> ReadPositions(std::optional<std::size_t> operation = std::nullopt) {
+        return ReadVertices(cache, library, operation).positions;
+    }
+    std::vector<Colour> ReadColours() { return ReadVertices(cache, library).colours; }
+
     SceneVornal scene;
     CountingVornal library{scene};
     OglPathCache cache;
@@ -84,8 +93,8 @@ TEST_F(PathCache, ReadsABoundedSliceAStepAcrossOperationsUntilTheWholePathIsRead
         ASSERT_FALSE(cache.IsComplete());
         cache.Step(library, {5, 1000});
         EXPECT_EQ(library.moves, after.moves);
-        EXPECT_EQ(cache.GetPositions().size(), after.vertices);
-        EXPECT_EQ(cache.GetColours().size(), after.vertices);
+        EXPECT_EQ(ReadPositions().size(), after.vertices);
+        EXPECT_EQ(ReadColours().size(), after.vertices);
         for (std::size_t i = 0; i < after.complete.size(); ++i) {
             EXPECT_EQ(cache.GetOperations()[i].complete, after.complete[i]) << "operation " << i;
         }
@@ -94,11 +103,9 @@ TEST_F(PathCache, ReadsABoundedSliceAStepAcrossOperationsUntilTheWholePathIsRead
     EXPECT_EQ(cache.GetSteps(), 4u);
 
     const std::vector<OglPathCache::Operation>& operations = cache.GetOperations();
-    EXPECT_EQ(operations[0].range.first, 0u);
-    EXPECT_EQ(operations[0].range.count, 14u);
-    EXPECT_EQ(operations[1].range.first, 14u);
-    EXPECT_EQ(operations[1].range.count, 16u);
-    EXPECT_EQ(operations[2].range.count, 0u);
+    EXPECT_EQ(ReadPositions(0).size(), 14u);
+    EXPECT_EQ(ReadPositions(1).size(), 16u);
+    EXPECT_EQ(operations[2].chunks.count, 0u);
     EXPECT_EQ(operations[1].start, (P{0, 5, 0}));
     EXPECT_EQ(operations[1].end, (P{8, 5, 0}));
     EXPECT_EQ(operations[2].start, P{});
@@ -115,12 +122,12 @@ TEST_F(PathCache, AStepEndsWithTheMoveThatReachesTheVertexBudget) {
     cache.Step(library, {1000, 10});
     EXPECT_EQ(library.moves, 1);
     // A quarter circle: some 30 segments of at most 3 degrees.
-    const std::size_t arc = cache.GetPositions().size();
+    const std::size_t arc = ReadPositions().size();
     EXPECT_GE(arc, 60u);
     cache.Step(library, {1000, arc + 1});
     EXPECT_EQ(library.moves, 3);
     EXPECT_TRUE(cache.IsComplete());
-    for (const Colour& colour : cache.GetColours()) {
+    for (const Colour& colour : ReadColours()) {
         EXPECT_EQ(colour, Yellow);
     }
 }
@@ -141,22 +148,23 @@ TEST_F(PathCache, AStepStopsInsideAHelixAtTheVertexBudgetAndGoesOnWhereItStopped
     std::vector<std::size_t> sizes;
     while (!cache.IsComplete()) {
         cache.Step(library, {1000, 50});
-        sizes.push_back(cache.GetPositions().size());
+        sizes.push_back(ReadPositions().size());
         ASSERT_LE(sizes.size(), 10u);
     }
     // The line comes with the step that ends the helix.
     EXPECT_EQ(sizes, (std::vector<std::size_t>{50, 100, 150, 200, 204}));
     // The helix was asked for once, and keeps its colour in every step.
     EXPECT_EQ(library.moves, 2);
+    const std::vector<Colour> colours = ReadColours();
     for (std::size_t i = 0; i < 202; ++i) {
-        EXPECT_EQ(cache.GetColours()[i], Red) << i;
+        EXPECT_EQ(colours[i], Red) << i;
     }
-    EXPECT_EQ(cache.GetColours()[202], Blue);
+    EXPECT_EQ(colours[202], Blue);
     // The same vertices as read in one go.
     OglPathCache whole;
     whole.Start(Ids({1}));
     whole.Step(library);
-    EXPECT_EQ(whole.GetPositions(), cache.GetPositions());
+    EXPECT_EQ(ReadVertices(whole, library).positions, ReadPositions());
     EXPECT_EQ(whole.GetSteps(), 1u);
 }
 
@@ -195,11 +203,12 @@ TEST_P(HelixSamples, AreNoMoreThanThePixelsItSpansInTheWindowWithinTheBounds) {
     cache.Step(library, {1000, 100'000'000}, window ? &*window : nullptr);
     ASSERT_TRUE(cache.IsComplete());
 
-    const std::size_t steps = cache.GetPositions().size() / 2 - 1;
+    const std::vector<P> positions = ReadPositions();
+    const std::size_t steps = positions.size() / 2 - 1;
     EXPECT_LE(steps, c.steps);
     EXPECT_GE(steps, c.bounded ? c.steps * 99 / 100 : c.steps);
     // Whatever the steps, the helix ends where it ends.
-    const P end = cache.GetPositions().back();
+    const P end = positions.back();
     EXPECT_NEAR(end.x, 10.0f, 1e-2f);
     EXPECT_NEAR(end.y, 0.0f, 1e-2f);
 }
@@ -240,7 +249,7 @@ TEST_P(HelixLimits, AHelixTheLibraryDoesNotPlayIsNotDrawn) {
     cache.Step(library);
 
     ASSERT_TRUE(cache.IsComplete());
-    EXPECT_EQ(cache.GetPositions().size(), 2u);
+    EXPECT_EQ(ReadPositions().size(), 2u);
     ASSERT_EQ(capture.Lines().size(), 1u);
     EXPECT_NE(capture.Lines()[0].find("is not drawn"), std::string::npos);
 }
@@ -260,7 +269,7 @@ TEST_F(PathCache, TheLongestHelixTheLibraryPlaysIsDrawn) {
     scene.operations = {{1, -1, {Turns(10'000)}}};
     cache.Start(Ids({1}));
     cache.Step(library);
-    EXPECT_GT(cache.GetPositions().size(), 2 * OglPathCache::MinimumCurveSamples);
+    EXPECT_GT(ReadPositions().size(), 2 * OglPathCache::MinimumCurveSamples);
 }
 
 TEST_F(PathCache, StartAndClearForgetWhatWasRead) {
@@ -271,11 +280,10 @@ TEST_F(PathCache, StartAndClearForgetWhatWasRead) {
 
     cache.Start(Ids({7, 7}));
     EXPECT_FALSE(cache.IsComplete());
-    EXPECT_TRUE(cache.GetPositions().empty());
     EXPECT_TRUE(cache.GetChunks().empty());
     EXPECT_EQ(cache.GetSteps(), 0u);
     cache.Step(library);
-    EXPECT_EQ(cache.GetPositions().size(), 12u);
+    EXPECT_EQ(ReadPositions().size(), 12u);
 
     cache.Clear();
     EXPECT_FALSE(cache.IsStarted());
@@ -290,7 +298,8 @@ TEST_F(PathCache, AFailureOfTheLibraryClearsTheCacheAndPassesOn) {
     cache.Step(library, {2, 1000});
     EXPECT_THROW(cache.Step(library, {2, 1000}), misc::twException);
     EXPECT_FALSE(cache.IsStarted());
-    EXPECT_TRUE(cache.GetPositions().empty());
+    EXPECT_TRUE(cache.GetChunks().empty());
+    EXPECT_EQ(cache.MemoryBytes(), 0u);
 }
 
 TEST_F(PathCache, ChunksCoverEachOperationWithTheStripGoingOnFromOneToTheNext) {
@@ -304,17 +313,29 @@ TEST_F(PathCache, ChunksCoverEachOperationWithTheStripGoingOnFromOneToTheNext) {
     const std::vector<OglPathCache::Chunk>& chunks = cache.GetChunks();
     ASSERT_EQ(chunks.size(), 3u);
     EXPECT_EQ(chunks[0].operation, 0u);
-    EXPECT_EQ(chunks[0].range.first, 0u);
-    EXPECT_EQ(chunks[0].range.count, size);
+    EXPECT_EQ(chunks[0].firstMove, 0);
+    EXPECT_EQ(chunks[0].moves, static_cast<int>(size / 2));
+    EXPECT_EQ(chunks[0].count, size);
+    EXPECT_FALSE(chunks[0].link);
     EXPECT_EQ(chunks[1].operation, 0u);
-    EXPECT_EQ(chunks[1].range.first, size - 1);
-    EXPECT_EQ(chunks[1].range.count, 3u);
-    EXPECT_EQ(chunks[1].box.GetMin(), cache.GetPositions()[size - 1]);
+    EXPECT_EQ(chunks[1].firstMove, static_cast<int>(size / 2));
+    EXPECT_EQ(chunks[1].moves, 1);
+    EXPECT_EQ(chunks[1].count, 3u);
+    const P last{float(size / 2), 0, 0};
+    EXPECT_EQ(chunks[1].link, (OglPathCache::Vertex{last, Blue}));
+    EXPECT_EQ(cache.GetChunkArrays(library, 1).positions[0], last);
+    EXPECT_EQ(chunks[1].box.GetMin(), last);
     EXPECT_EQ(chunks[1].box.GetMax(), (P{float(size / 2 + 1), 0, 0}));
     EXPECT_EQ(chunks[2].operation, 1u);
-    EXPECT_EQ(chunks[2].range.first, size + 2);
-    EXPECT_EQ(chunks[2].range.count, 2u);
+    EXPECT_EQ(chunks[2].firstMove, 0);
+    EXPECT_EQ(chunks[2].count, 2u);
+    EXPECT_FALSE(chunks[2].link);
     EXPECT_EQ(chunks[2].box.GetMin(), (P{0, 9, 0}));
+    const std::vector<OglPathCache::Operation>& operations = cache.GetOperations();
+    EXPECT_EQ(operations[0].chunks.first, 0u);
+    EXPECT_EQ(operations[0].chunks.count, 2u);
+    EXPECT_EQ(operations[1].chunks.first, 2u);
+    EXPECT_EQ(operations[1].chunks.count, 1u);
 }
 
 std::vector<float> Xs(const OglPathCache::Arrays& arrays) {
@@ -336,7 +357,7 @@ TEST_F(PathCache, ThinningLeavesOutVerticesWithinAPixelOfTheLastKeptButNotTheEnd
     cache.Start(Ids({1}));
     cache.Step(library);
 
-    const OglPathCache::Arrays thinned = cache.GetChunkArrays(0, PixelsPerUnit(1.0));
+    const OglPathCache::Arrays thinned = cache.GetChunkArrays(library, 0, PixelsPerUnit(1.0));
     const std::vector<float> xs = Xs(thinned);
     // Every pixel; the blue run ends where the rapid moves begin, which are red from start to end.
     const std::vector<float> expected{0.0f, 1.0f, 2.0f, 3.0f, 3.0f, 3.2f, 3.2f, 4.0f};
@@ -351,8 +372,8 @@ TEST_F(PathCache, ThinningLeavesOutVerticesWithinAPixelOfTheLastKeptButNotTheEnd
 
     // Twenty pixels a unit keep every other vertex and more: the chunk is drawn from the arrays
     // themselves.
-    const OglPathCache::Arrays whole = cache.GetChunkArrays(0, PixelsPerUnit(20.0));
-    EXPECT_EQ(whole.positions, cache.GetPositions().data());
+    const OglPathCache::Arrays whole = cache.GetChunkArrays(library, 0, PixelsPerUnit(20.0));
+    EXPECT_EQ(whole.positions, cache.GetChunkArrays(library, 0).positions);
     EXPECT_EQ(whole.count, 80u);
 }
 
@@ -387,12 +408,12 @@ TEST_F(PathCache, ThinningLeavesOutMovesGoingBackAndForthOverThePixelsOfTheSegme
         cache.Step(library);
         ASSERT_EQ(cache.GetChunks().size(), 1u);
 
-        const std::vector<P> kept = Positions(cache.GetChunkArrays(0, PixelsPerUnit(1.0)));
+        const std::vector<P> kept = Positions(cache.GetChunkArrays(library, 0, PixelsPerUnit(1.0)));
         // Some passes a pixel higher up, of the 1000 or 2000 moves.
         EXPECT_GE(kept.size(), 20u);
         EXPECT_LE(kept.size(), 45u);
-        EXPECT_EQ(kept.front(), cache.GetPositions().front());
-        EXPECT_EQ(kept.back(), cache.GetPositions().back());
+        EXPECT_EQ(kept.front(), ReadPositions().front());
+        EXPECT_EQ(kept.back(), ReadPositions().back());
         // Every vertex kept ends a pass, and the strip climbs by about a pixel at most from one to the
         // next.
         for (std::size_t i = 1; i < kept.size(); ++i) {
@@ -414,7 +435,7 @@ TEST_F(PathCache, ThinningKeepsAWayBackThatLeavesTheSegmentKeptLast) {
     cache.Start(Ids({1}));
     cache.Step(library);
 
-    const std::vector<P> kept = Positions(cache.GetChunkArrays(0, PixelsPerUnit(1.0)));
+    const std::vector<P> kept = Positions(cache.GetChunkArrays(library, 0, PixelsPerUnit(1.0)));
     EXPECT_EQ(kept, (std::vector<P>{{0, 0, 0}, {10, 0, 0}, {0.2f, 0.2f, 0}, {0, 10, 0}, {0, 10.1f, 0}}));
 }
 
@@ -428,8 +449,8 @@ TEST_F(PathCache, VerticesBehindTheEyeAreAllKept) {
     // w = -1 for every point.
     OglPathCache::WindowMapping behind = PixelsPerUnit(1.0);
     behind.clip[15] = -1.0;
-    EXPECT_EQ(cache.GetChunkArrays(0, behind).count, 40u);
-    EXPECT_LT(cache.GetChunkArrays(0, PixelsPerUnit(1.0)).count, 40u);
+    EXPECT_EQ(cache.GetChunkArrays(library, 0, behind).count, 40u);
+    EXPECT_LT(cache.GetChunkArrays(library, 0, PixelsPerUnit(1.0)).count, 40u);
 }
 
 TEST_F(PathCache, AThinnedChunkFollowsWhatIsReadAfterIt) {
@@ -437,11 +458,195 @@ TEST_F(PathCache, AThinnedChunkFollowsWhatIsReadAfterIt) {
     cache.Start(Ids({1}));
     const OglPathCache::WindowMapping tenth = PixelsPerUnit(0.1);
     cache.Step(library, {10, 1000});
-    EXPECT_NEAR(Xs(cache.GetChunkArrays(0, tenth)).back(), 10.0f, 1e-5f);
+    EXPECT_NEAR(Xs(cache.GetChunkArrays(library, 0, tenth)).back(), 10.0f, 1e-5f);
     cache.Step(library, {20, 1000});
-    const std::vector<float> xs = Xs(cache.GetChunkArrays(0, tenth));
+    const std::vector<float> xs = Xs(cache.GetChunkArrays(library, 0, tenth));
     EXPECT_NEAR(xs.back(), 30.0f, 1e-5f);
     EXPECT_EQ(xs, (std::vector<float>{0.0f, 10.0f, 20.0f, 30.0f}));
+}
+
+// ---- Memory ----
+
+// What frames drew: the arrays in order, the markers, and the waits for the drawing between them.
+class RecordingPainter final : public OglPathCache::Painter {
+public:
+    void DrawArrays(const OglPathCache::Arrays& arrays) override {
+        mostUnwaited = std::max(mostUnwaited, unwaited);
+        unwaited += arrays.count;
+        drawn.emplace_back(arrays.positions, arrays.positions + arrays.count);
+    }
+    void DrawMarkers(const OglPathCache::Operation& operation) override {
+        markers.push_back(operation.id.GetID());
+    }
+    void WaitForDrawing() override {
+        ++waits;
+        unwaited = 0;
+    }
+
+    std::vector<std::vector<P>> drawn;
+    std::vector<int> markers;
+    int waits = 0;
+    // Vertices drawn since the last wait, and the most there were when more were drawn.
+    std::size_t unwaited = 0;
+    std::size_t mostUnwaited = 0;
+};
+
+// A window onto x and y from -extent to extent, at the pixels a unit.
+OglPathCache::WindowMapping Window(double pixelsPerUnit, double extent) {
+    OglPathCache::WindowMapping mapping;
+    for (std::size_t i = 0; i < 15; i += 5) {
+        mapping.clip[i] = 1.0 / extent;
+    }
+    mapping.clip[15] = 1.0;
+    mapping.size = {2.0 * extent * pixelsPerUnit, 2.0 * extent * pixelsPerUnit};
+    return mapping;
+}
+
+// The vertices of a chunk as read, at most: its link and the straight moves of the chunk size.
+constexpr std::uint64_t ChunkBytes = (OglPathCache::ChunkSize + 1) * (sizeof(P) + sizeof(Colour));
+
+class BoundedPathCache : public PathCache {
+protected:
+    // A frame as the view draws one: a slice more read while the path is read, then drawn. Whether it
+    // drew all there is.
+    bool Frame(const OglPathCache::WindowMapping& window) {
+        painter = {};
+        if (!bounded.IsComplete()) {
+            bounded.Step(library, OglPathCache::StepBudget, &window);
+        }
+        const bool whole = bounded.Draw(library, &window, painter);
+        // The chunk still read may come on top.
+        EXPECT_LE(bounded.MemoryBytes(), budget + (bounded.IsComplete() ? 0 : ChunkBytes));
+        return whole;
+    }
+    // Frames until one draws all there is; how many.
+    int FramesUntilWhole(const OglPathCache::WindowMapping& window) {
+        int frames = 1;
+        while (!Frame(window) && frames < 1000) {
+            ++frames;
+        }
+        return frames;
+    }
+
+    static constexpr std::uint64_t budget = std::uint64_t(4) << 20;
+    OglPathCache bounded{budget};
+    RecordingPainter painter;
+};
+
+TEST_F(BoundedPathCache, ManyMovesOfOneMoveObjectAreDrawnInEveryFrameWithinTheBudget) {
+    // As a saved simulation may hold them: 600,000 vertices, some 14 MB as read.
+    const PathMoves::Move move = PathMoves::Line({0, 0, 0}, {10, 0, 0});
+    scene.operations = {{1, -1, std::vector<PathMoves::Move>(300'000, move)}};
+    const OglPathCache::WindowMapping window = Window(1.0, 100.0);
+    bounded.Start(Ids({1}));
+    EXPECT_EQ(FramesUntilWhole(window), 3);
+
+    // Every chunk, each thinned to the move's ends, then the markers.
+    ASSERT_GE(bounded.GetChunks().size(), 9u);
+    ASSERT_EQ(painter.drawn.size(), bounded.GetChunks().size());
+    for (const std::vector<P>& drawn : painter.drawn) {
+        EXPECT_LE(drawn.size(), 4u);
+        for (const P& p : drawn) {
+            EXPECT_TRUE(p == (P{0, 0, 0}) || p == (P{10, 0, 0}));
+        }
+    }
+    EXPECT_EQ(painter.markers, std::vector<int>{1});
+    EXPECT_LE(bounded.MemoryBytes(), budget);
+    EXPECT_FALSE(bounded.HoldsChunk(0));
+
+    // The next frame draws the same from what is held.
+    library.moves = 0;
+    EXPECT_TRUE(Frame(window));
+    EXPECT_EQ(library.moves, 0);
+    EXPECT_EQ(painter.drawn.size(), bounded.GetChunks().size());
+}
+
+TEST_F(BoundedPathCache, AnotherWindowReadsAgainAFramesBudgetOfMovesAtATime) {
+    const PathMoves::Move move = PathMoves::Line({0, 0, 0}, {10, 0, 0});
+    scene.operations = {{1, -1, std::vector<PathMoves::Move>(300'000, move)}};
+    bounded.Start(Ids({1}));
+    FramesUntilWhole(Window(1.0, 100.0));
+
+    // Zoomed in: a frame reads again the chunks of at most a step's moves and draws the others as
+    // thinned before, until all are read for the new window.
+    const OglPathCache::WindowMapping nearer = Window(2.0, 100.0);
+    int frames = 0;
+    bool whole = false;
+    while (!whole && frames < 100) {
+        library.moves = 0;
+        whole = Frame(nearer);
+        ++frames;
+        EXPECT_LE(static_cast<std::size_t>(library.moves),
+                  OglPathCache::StepBudget.moves + OglPathCache::ChunkSize);
+        EXPECT_EQ(painter.drawn.size(), bounded.GetChunks().size());
+    }
+    // Ten chunks of some 33,000 moves, those not held read four a frame.
+    EXPECT_GE(frames, 2);
+    EXPECT_LE(frames, 3);
+    library.moves = 0;
+    EXPECT_TRUE(Frame(nearer));
+    EXPECT_EQ(library.moves, 0);
+}
+
+// Cuts across 100 units and back, two units apart, starting over after 200: no vertex within a pixel
+// of the one before, and every line drawn many times.
+std::vector<PathMoves::Move> Crossings(int count) {
+    std::vector<PathMoves::Move> moves;
+    for (int i = 0; i < count; ++i) {
+        const float y = 2.0f * float(i % 200);
+        moves.push_back(i % 2 == 0 ? PathMoves::Line({0, y, 0}, {100, y, 0})
+                                   : PathMoves::Line({100, y, 0}, {0, y, 0}));
+    }
+    return moves;
+}
+
+TEST_F(BoundedPathCache, APathThatDoesNotFitKeepsWhatFitsAndReadsTheRestAgainInEveryFrame) {
+    // Six chunks as read, where the budget holds two or three.
+    const int moves = 3 * static_cast<int>(OglPathCache::ChunkSize);
+    scene.operations = {{1, -1, Crossings(moves)}};
+    OglPathCache whole;
+    whole.Start(Ids({1}));
+    whole.Step(library, {std::size_t(moves), 100 * std::size_t(moves)});
+    const std::vector<P> path = ReadVertices(whole, library).positions;
+
+    const OglPathCache::WindowMapping window = Window(1.0, 500.0);
+    bounded.Start(Ids({1}));
+    FramesUntilWhole(window);
+    std::vector<int> reread;
+    for (int frame = 0; frame < 3; ++frame) {
+        library.moves = 0;
+        EXPECT_TRUE(Frame(window));
+        reread.push_back(library.moves);
+        // Every vertex, in order, each chunk going on from the last vertex of the one before.
+        std::vector<P> drawn;
+        for (std::size_t k = 0; k < painter.drawn.size(); ++k) {
+            drawn.insert(drawn.end(), painter.drawn[k].begin() + (k == 0 ? 0 : 1), painter.drawn[k].end());
+        }
+        EXPECT_EQ(drawn, path);
+    }
+    // The same chunks read again in each frame: neither all nor none.
+    EXPECT_GT(reread[0], 0);
+    EXPECT_LT(reread[0], moves);
+    EXPECT_EQ(reread[1], reread[0]);
+    EXPECT_EQ(reread[2], reread[0]);
+}
+
+TEST_F(BoundedPathCache, AFrameWaitsForTheDrawingAfterEveryChunksWorthOfVertices) {
+    scene.operations = {{1, -1, Crossings(3 * static_cast<int>(OglPathCache::ChunkSize))},
+                        {2, -1, Straight(10)}};
+    cache.Start(Ids({1, 2}));
+    cache.Step(library, {1'000'000, 10'000'000});
+    const OglPathCache::WindowMapping shown = Window(1.0, 500.0);
+    for (const OglPathCache::WindowMapping* window :
+         std::array<const OglPathCache::WindowMapping*, 2>{nullptr, &shown}) {
+        SCOPED_TRACE(window != nullptr ? "thinned for a window" : "as read");
+        painter = {};
+        EXPECT_TRUE(cache.Draw(library, window, painter));
+        EXPECT_EQ(painter.drawn.size(), cache.GetChunks().size());
+        EXPECT_EQ(painter.markers, (std::vector<int>{1, 2}));
+        EXPECT_GE(painter.waits, 5);
+        EXPECT_LT(painter.mostUnwaited, OglPathCache::ChunkSize);
+    }
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "GLFeedback.h"
+#include "PathCacheVertices.h"
 #include "PathMoves.h"
 #include "ViewFixture.h"
 
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <numbers>
 #include <ostream>
@@ -421,13 +423,14 @@ TEST_F(Paths, TheCacheHoldsTheVerticesAndColoursTheDirectDrawingEmits) {
         cache.Step(scene, {1, 1});
     }
 
-    const std::vector<OglPathCache::Point>& positions = cache.GetPositions();
+    const PathCacheVertices read = ReadVertices(cache, scene);
+    const std::vector<OglPathCache::Point>& positions = read.positions;
     ASSERT_EQ(positions.size(), direct.size());
     ASSERT_GT(direct.size(), 100u);
     for (std::size_t i = 0; i < direct.size(); ++i) {
         ExpectAt(direct[i], positions[i]);
         EXPECT_NEAR(direct[i].z, (1.0 - positions[i].z / 1000.0) / 2.0, 1e-6) << i;
-        const OglPathCache::Colour& colour = cache.GetColours()[i];
+        const OglPathCache::Colour& colour = read.colours[i];
         EXPECT_EQ(ColourOf(direct[i]), Rounded({colour[0], colour[1], colour[2]})) << i;
     }
 }
@@ -493,6 +496,50 @@ TEST_F(Paths, ALongPathIsReadASlicePerPaintAndItsMarkersComeWithItsLastMove) {
 
     // Later frames draw the same, and ask for nothing more.
     EXPECT_EQ(Overlay().size(), whole.size());
+    EXPECT_FALSE(window.TakeIdlePaint());
+}
+
+// The overlay once the view asks for no more paints, and what the view kept of the paths after each.
+std::vector<Primitive> WholeOverlay(const std::function<std::vector<Primitive>()>& overlay,
+                                    OglTestSurface& window, const std::function<void()>& afterEachPaint) {
+    std::vector<Primitive> drawn;
+    do {
+        drawn = overlay();
+        afterEachPaint();
+    } while (window.TakeIdlePaint());
+    return drawn;
+}
+
+void ExpectSameOverlay(const std::vector<Primitive>& actual, const std::vector<Primitive>& expected) {
+    ASSERT_EQ(actual.size(), expected.size());
+    for (std::size_t i = 0; i < actual.size(); ++i) {
+        ASSERT_EQ(actual[i].kind, expected[i].kind) << i;
+        ASSERT_EQ(actual[i].vertices.size(), expected[i].vertices.size()) << i;
+        for (std::size_t k = 0; k < actual[i].vertices.size(); ++k) {
+            EXPECT_EQ(actual[i].vertices[k].x, expected[i].vertices[k].x) << i;
+            EXPECT_EQ(actual[i].vertices[k].y, expected[i].vertices[k].y) << i;
+            EXPECT_EQ(ColourOf(actual[i].vertices[k]), ColourOf(expected[i].vertices[k])) << i;
+        }
+    }
+}
+
+TEST_F(Paths, APathBeyondWhatTheViewKeepsIsDrawnAsOneWithin) {
+    AddOperation(7, LongPath(LongPathMoves));
+    const auto overlay = [&] { return Overlay(); };
+    const std::vector<Primitive> within = WholeOverlay(overlay, window, [] {});
+    const std::uint64_t kept = view.GetPathCache().MemoryBytes();
+
+    // Its chunks' vertices as read take some 5 MB; a tenth of that is kept, and the rest read again.
+    const std::uint64_t budget = kept / 10;
+    view.GetPathCache().SetBudget(budget);
+    doc.InvalidateToolpaths();
+    const std::vector<Primitive> beyond = WholeOverlay(overlay, window, [&] {
+        if (view.GetPathCache().IsComplete()) {
+            EXPECT_LE(view.GetPathCache().MemoryBytes(), budget);
+        }
+    });
+    ExpectSameOverlay(beyond, within);
+    ExpectSameOverlay(Overlay(), within);
     EXPECT_FALSE(window.TakeIdlePaint());
 }
 

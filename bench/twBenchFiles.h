@@ -1,0 +1,22 @@
+#pragma once
+
+// Saved simulations crafted for the benchmarks with the library's core: what no program of the
+// application writes, yet a file may hold.
+
+#include "twVornalInterface/twVornalInterface.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <vector>
+
+namespace vnbench {
+
+// The bytes of a saved simulation of one channel, tool and operation (no process, so nothing is
+// cut) whose first move is written out, a straight cut of 10 mm along x, and each further one
+// refers to it: five bytes a move before packing, which the packing squeezes to almost nothing.
+// The library is reset and saves a file into the folder on the way.
+std::vector<std::uint8_t> ReferencedMovesFile(Vornal::twVornalInterface& library, std::size_t moves,
+                                              const std::filesystem::path& folder);
+
+} // namespace vnbench
