@@ -13,7 +13,7 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
-#include <stdexcept>
+#include <optional>
 #include <string>
 #include <unistd.h>
 
@@ -27,13 +27,10 @@ const char* Verdict(bool met) {
 
 int main(int, char** argv) {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    std::filesystem::path snapshot;
-    try {
-        snapshot = vnbench::SnapshotProgram();
-    } catch (const std::runtime_error& e) {
-        std::fprintf(stderr, "%s: %s\n", argv[0], e.what());
+    const std::optional<std::filesystem::path> found = vnbench::FindSnapshotProgram(argv[0]);
+    if (!found)
         return 1;
-    }
+    const std::filesystem::path& snapshot = *found;
     const vnbench::twTemporaryFolder temporary("vornal-bench-helix-");
     const std::filesystem::path& folder = temporary.Path();
 

@@ -22,7 +22,7 @@
 #include <cstdio>
 #include <fstream>
 #include <limits>
-#include <stdexcept>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -105,13 +105,10 @@ bool Referenced(const std::filesystem::path& snapshot, const std::filesystem::pa
 
 int main(int argc, char** argv) {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    std::filesystem::path snapshot;
-    try {
-        snapshot = vnbench::SnapshotProgram();
-    } catch (const std::runtime_error& e) {
-        std::fprintf(stderr, "%s: %s\n", argv[0], e.what());
+    const std::optional<std::filesystem::path> found = vnbench::FindSnapshotProgram(argv[0]);
+    if (!found)
         return 1;
-    }
+    const std::filesystem::path& snapshot = *found;
     const std::string only = argc > 1 ? argv[1] : "";
     if (!only.empty() && only != "crossing" && only != "referenced") {
         std::fprintf(stderr, "usage: %s [crossing|referenced]\n", argv[0]);

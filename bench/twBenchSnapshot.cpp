@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
 #include <thread>
@@ -29,6 +30,15 @@ std::filesystem::path SnapshotProgram() {
     if (!std::filesystem::exists(program))
         throw std::runtime_error(program.string() + " is not built");
     return program;
+}
+
+std::optional<std::filesystem::path> FindSnapshotProgram(const char* benchmark) {
+    try {
+        return SnapshotProgram();
+    } catch (const std::runtime_error& e) {
+        std::fprintf(stderr, "%s: %s\n", benchmark, e.what());
+        return std::nullopt;
+    }
 }
 
 twSnapshotRun RunSnapshot(const std::filesystem::path& program, const std::filesystem::path& file,

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <limits>
+#include <optional>
 #include <string>
 
 namespace vnbench {
@@ -12,6 +13,9 @@ namespace vnbench {
 // vornal-view-snapshot beside the running benchmark; throws std::runtime_error when it is not
 // built.
 std::filesystem::path SnapshotProgram();
+// The same, or nothing when it is not built, which is then said on standard error after the name of
+// the benchmark.
+std::optional<std::filesystem::path> FindSnapshotProgram(const char* benchmark);
 
 struct twSnapshotRun {
     // It ended with exit code 0: the picture was written.
