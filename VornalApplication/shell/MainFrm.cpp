@@ -47,13 +47,13 @@ const misc::twstring RefusedText =
 constexpr std::array<const char*, 3> IndicatorTexts{"CAP", "NUM", "SCRL"};
 constexpr std::array<wxKeyCode, 3> IndicatorKeys{WXK_CAPITAL, WXK_NUMLOCK, WXK_SCROLL};
 
-// The side bars' widths when no layout is stored. Together they leave the view half of the default
-// window (twVNDockManager squeezes them otherwise), and the simulation's side takes the larger
-// part: its tree's position labels, and its grid's names beside its widest values (a colour, the
-// picking hint) and the scroll bar, show whole. The kinematic side holds little until a machine is
-// read.
+// The side bars' widths when no layout is stored, which together fit beside the view's share of the
+// default window (twVNDockManager squeezes them otherwise). The simulation's side shows its tree's
+// position labels, and its grid's names beside its widest values (a colour, the picking hint) and
+// the scroll bar, whole; the kinematic side the names of a machine's nodes' settings beside a value
+// column.
 constexpr int SimulationBarWidth = 370;
-constexpr int KinematicBarWidth = 190;
+constexpr int KinematicBarWidth = 240;
 
 // Toolbar buttons: command, image, and (for the simulation toolbar, whose commands have no prompt)
 // the menu text as tooltip.

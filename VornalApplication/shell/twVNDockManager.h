@@ -4,12 +4,14 @@
 
 #include <vector>
 
-// The main frame's docking manager: the toolkit's, with a centre that keeps at least half of the
-// frame's width. When the frame is made narrow, the docks at its left and right edges give up width
+// The main frame's docking manager: the toolkit's, with a centre that keeps at least CentreShare of
+// the frame's width. When the frame is made narrow, the docks at its left and right edges give up width
 // in proportion to their size; when it grows again they get back the width the user gave them.
 class twVNDockManager : public wxAuiManager {
 public:
-    static constexpr double CentreShare = 0.5;
+    // The view's least share: enough to work in, and room beside it at the default window size for
+    // both side bars' contents.
+    static constexpr double CentreShare = 0.45;
 
     twVNDockManager();
 

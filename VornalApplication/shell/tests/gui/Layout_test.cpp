@@ -3,6 +3,8 @@
 
 #include "ShellFixture.h"
 
+#include "twVNCommands.h"
+#include "twVNDockManager.h"
 #include "twVNKinematicTreeBar.h"
 #include "twVNNodePropertiesBar.h"
 #include "twVNPropertyGrid.h"
@@ -125,6 +127,23 @@ TEST_F(LayoutTest, TheSidePanesTabsShowWholeTitlesOrIconsAtEveryWidth) {
 TEST_F(LayoutTest, AtTheDefaultSizeTheGridsShowTheirNamesInFull) {
     ExpectNamesInFull(Frame().GetSimulationPropertiesBar()->GetGrid(), "Simulation properties");
     ExpectNamesInFull(Frame().GetNodePropertiesBar()->GetGrid(), "Node properties");
+
+    // The settings of each node of a machine, as the user selects it in the kinematic tree.
+    Choices({Example("machine/three-axis-mill.xml").string()});
+    Frame().SendCommand(Command::UtilitiesReadMachineDefinition);
+    Pump();
+    wxTreeCtrl& tree = Frame().GetKinematicTreeBar()->GetTree();
+    tree.GetParent()->Show();
+    tree.ExpandAll();
+    int nodes = 0;
+    for (const char* node : {"Machine", "Bed and column", "Y", "Z"}) {
+        SCOPED_TRACE(node);
+        Click(tree, Find(tree, node));
+        Pump();
+        ExpectNamesInFull(Frame().GetNodePropertiesBar()->GetGrid(), "Node properties");
+        ++nodes;
+    }
+    EXPECT_EQ(nodes, 4);
 }
 
 // The width of a window that is not under its vertical scroll bar, which the desktop lays over the
@@ -194,7 +213,7 @@ TEST_F(LayoutTest, AtTheDefaultSizeTheSimulationGridsValuesAndTreesLabelsShowWho
     EXPECT_GE(VisibleWidth(grid) - grid.GetSplitterPosition(), twVNPropertyGrid::MinimumValueWidth);
 }
 
-TEST_F(LayoutTest, ASmallWindowKeepsTheViewAtLeastHalfItsWidthAndTheBarsComeBack) {
+TEST_F(LayoutTest, ASmallWindowKeepsTheViewItsShareOfTheWidthAndTheBarsComeBack) {
     twVNViewWindow& view = *Frame().GetActiveView();
     wxWindow& left = *Frame().GetDockManager().GetPane("SimulationTree").window;
     wxWindow& right = *Frame().GetDockManager().GetPane("KinematicTree").window;
@@ -204,7 +223,7 @@ TEST_F(LayoutTest, ASmallWindowKeepsTheViewAtLeastHalfItsWidthAndTheBarsComeBack
 
     Frame().SetClientSize(800, 600);
     Pump(10);
-    EXPECT_GE(view.GetSize().x, Frame().GetClientSize().x / 2);
+    EXPECT_GE(view.GetSize().x, Frame().GetClientSize().x * twVNDockManager::CentreShare);
     EXPECT_GT(left.GetSize().x, 100);
     EXPECT_GT(right.GetSize().x, 100);
 

@@ -19,6 +19,7 @@
 #include <wx/evtloop.h>
 #include <wx/timer.h>
 #include <wx/toplevel.h>
+#include <wx/treectrl.h>
 #include <wx/utils.h>
 
 #include <chrono>
@@ -146,6 +147,39 @@ protected:
             wxMilliSleep(2);
         }
         return true;
+    }
+
+    // The tree's entry with the label, searched depth first; none when there is no such entry.
+    static wxTreeItemId Find(wxTreeCtrl& tree, const wxString& label, wxTreeItemId from = wxTreeItemId()) {
+        if (!from.IsOk())
+            from = tree.GetRootItem();
+        wxTreeItemIdValue cookie;
+        for (wxTreeItemId item = tree.GetFirstChild(from, cookie); item.IsOk();
+             item = tree.GetNextChild(from, cookie)) {
+            if (tree.GetItemText(item) == label)
+                return item;
+            if (const wxTreeItemId inner = Find(tree, label, item); inner.IsOk())
+                return inner;
+        }
+        return {};
+    }
+    // A click (two with `twice`) of the left button on the entry, as the mouse sends it.
+    static void Click(wxTreeCtrl& tree, const wxTreeItemId& item, bool twice = false) {
+        ASSERT_TRUE(item.IsOk());
+        tree.EnsureVisible(item);
+        tree.Update();
+        Pump(2);
+        wxRect rect;
+        ASSERT_TRUE(tree.GetBoundingRect(item, rect, true));
+        for (const wxEventType type : {wxEVT_LEFT_DOWN, wxEVT_LEFT_UP, wxEVT_LEFT_DCLICK, wxEVT_LEFT_UP}) {
+            if (!twice && type == wxEVT_LEFT_DCLICK)
+                break;
+            wxMouseEvent event(type);
+            event.SetPosition(rect.GetPosition() + wxPoint(rect.width / 2, rect.height / 2));
+            event.SetEventObject(&tree);
+            event.m_leftDown = type == wxEVT_LEFT_DOWN || type == wxEVT_LEFT_DCLICK;
+            tree.ProcessWindowEvent(event);
+        }
     }
 
     std::vector<std::string> Shown() const {
