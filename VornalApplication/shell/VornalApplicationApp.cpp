@@ -91,7 +91,7 @@ void CloseOnSignal(int) {
 std::vector<wxDialog*> ModalDialogs() {
     std::vector<wxDialog*> dialogs;
     for (wxWindow* window : wxTopLevelWindows)
-        if (auto* dialog = wxDynamicCast(window, wxDialog); dialog != nullptr && dialog->IsModal())
+        if (auto* dialog = dynamic_cast<wxDialog*>(window); dialog != nullptr && dialog->IsModal())
             dialogs.push_back(dialog);
     return dialogs;
 }
