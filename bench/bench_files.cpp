@@ -11,6 +11,7 @@
 
 #include "twBenchFiles.h"
 #include "twBenchPrograms.h"
+#include "twBenchSnapshot.h"
 
 #include "misc/twException.h"
 
@@ -85,9 +86,8 @@ int main(int argc, char** argv) {
     const std::size_t moves = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 5'000'000;
     const vnbench::twBenchModule module;
     twVornalInterface& library = module.Library();
-    const std::filesystem::path folder =
-        std::filesystem::temp_directory_path() / ("vornal-bench-files-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(folder);
+    const vnbench::twTemporaryFolder temporary("vornal-bench-files-");
+    const std::filesystem::path& folder = temporary.Path();
     const misc::twstring path = misc::FromUtf8((folder / "long.vnap").string());
     std::printf("load average %.2f\n", vnbench::LoadAverage());
 
@@ -122,6 +122,5 @@ int main(int argc, char** argv) {
             step.peakAboveMB, step.outcome.c_str());
         library.Reset();
     }
-    std::filesystem::remove_all(folder);
     return 0;
 }
