@@ -22,7 +22,6 @@
 #include <fstream>
 #include <malloc.h>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
