@@ -254,23 +254,7 @@ std::vector<std::uint32_t> twStockRenderer::CoarseIndices(const CoarseKey& key) 
         list.insert(list.end(), {base, base + 2, base + 1, base, base + 3, base + 2});
         return list;
     }
-    // A wall's quad from corner p to corner q along the stock's side; q lies to the left of p
-    // seen from outside.
-    auto wall = [&](std::uint32_t p, std::uint32_t q) {
-        list.insert(list.end(), {p, base + p, base + q, p, base + q, q});
-    };
-    if (key.layout.HasWall(twRegularLayout::Bottom))
-        for (int a = 0, e = step(twRegularLayout::Bottom); a < w; a += e)
-            wall(at(a, 0), at(std::min(a + e, w), 0));
-    if (key.layout.HasWall(twRegularLayout::Top))
-        for (int a = 0, e = step(twRegularLayout::Top); a < w; a += e)
-            wall(at(std::min(a + e, w), h), at(a, h));
-    if (key.layout.HasWall(twRegularLayout::Left))
-        for (int b = 0, e = step(twRegularLayout::Left); b < h; b += e)
-            wall(at(0, std::min(b + e, h)), at(0, b));
-    if (key.layout.HasWall(twRegularLayout::Right))
-        for (int b = 0, e = step(twRegularLayout::Right); b < h; b += e)
-            wall(at(w, b), at(w, std::min(b + e, h)));
+    key.layout.AppendWalls(key.steps, list);
     return list;
 }
 

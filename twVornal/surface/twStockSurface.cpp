@@ -47,6 +47,56 @@ void EdgesOf(const std::uint32_t* indices, std::size_t indexCount, std::vector<s
         out.insert(out.end(), {std::uint32_t(e >> 32), std::uint32_t(e)});
 }
 
+std::array<int, 2> twRegularLayout::CornerOf(Side side, int k) const {
+    switch (side) {
+    case Bottom:
+        return {k, 0};
+    case Right:
+        return {w, k};
+    case Top:
+        return {k, h};
+    case Left:
+        break;
+    }
+    return {0, k};
+}
+
+std::uint32_t twRegularLayout::WallVertex(Side side, int k, bool bottom) const {
+    std::uint32_t at = GridCorners() + (flatBottom ? 4 : GridCorners());
+    for (int s = 0; s < side; ++s)
+        if (HasWall(Side(s)))
+            at += 2 * std::uint32_t(CornersAlong(Side(s)));
+    return at + (bottom ? std::uint32_t(CornersAlong(side)) : 0) + std::uint32_t(k);
+}
+
+std::uint32_t twRegularLayout::VertexCount() const {
+    return WallVertex(Left, 0, false) + (HasWall(Left) ? 2 * std::uint32_t(CornersAlong(Left)) : 0);
+}
+
+void twRegularLayout::AppendWalls(const std::array<std::uint8_t, 4>& steps,
+                                  std::vector<std::uint32_t>& list) const {
+    for (int s = 0; s < 4; ++s) {
+        const auto side = Side(s);
+        if (!HasWall(side))
+            continue;
+        const int last = CornersAlong(side) - 1;
+        const int step = std::max(1, int(steps[std::size_t(s)]));
+        // Seen from outside, the bottom and right sides run to the right with k, the others to
+        // the left; each quad goes from its corner p to its corner q on p's left.
+        const bool rising = side == Bottom || side == Right;
+        for (int k = 0; k < last; k += step) {
+            const int next = std::min(k + step, last);
+            const int p = rising ? k : next;
+            const int q = rising ? next : k;
+            const std::uint32_t pt = WallVertex(side, p, false);
+            const std::uint32_t pb = WallVertex(side, p, true);
+            const std::uint32_t qt = WallVertex(side, q, false);
+            const std::uint32_t qb = WallVertex(side, q, true);
+            list.insert(list.end(), {pt, pb, qb, pt, qb, qt});
+        }
+    }
+}
+
 namespace {
 
 // How far apart an export moves the sheets of surface that meet in one point: far enough to survive
@@ -1168,7 +1218,8 @@ bool DexelMesher::TryRegular(twSurfaceTile& out) {
     bool flatBottom = !exportMode_ && !walls && full;
     for (int k = 0; k < side * rows && flatBottom; ++k)
         flatBottom = bottoms[k] == bottoms[0];
-    const std::size_t count = grid + (flatBottom ? 4 : grid);
+    const twRegularLayout layout{std::uint8_t(w_), std::uint8_t(h_), flatBottom, wallBits};
+    const std::size_t count = layout.VertexCount();
     Prepare(out, count);
     out.vertices.resize(count * 6);
     out.stamps.resize(stamps_ ? count : 0);
@@ -1255,15 +1306,34 @@ bool DexelMesher::TryRegular(twSurfaceTile& out) {
         std::vector<std::uint32_t>().swap(out.ownIndices);
         out.indices = Shared().flatBottom.data();
         out.indexCount = Shared().flatBottom.size();
-        out.regular = {std::uint8_t(w_), std::uint8_t(h_), true, 0};
+        out.regular = layout;
         return true;
     }
     if (full && !walls) {
         std::vector<std::uint32_t>().swap(out.ownIndices);
         out.indices = Shared().gridBottom.data();
         out.indexCount = Shared().gridBottom.size();
-        out.regular = {std::uint8_t(w_), std::uint8_t(h_), false, 0};
+        out.regular = layout;
         return true;
+    }
+    // The walls' own vertices: the corners' positions with the walls' normals.
+    const float facing[4][3] = {{0, -1, 0}, {1, 0, 0}, {0, 1, 0}, {-1, 0, 0}};
+    for (int s = 0; s < 4; ++s) {
+        const auto wallSide = twRegularLayout::Side(s);
+        if (!layout.HasWall(wallSide))
+            continue;
+        for (int k = 0; k < layout.CornersAlong(wallSide); ++k) {
+            const auto [a, b] = layout.CornerOf(wallSide, k);
+            const std::size_t corner = std::size_t(b) * std::size_t(cornersX) + std::size_t(a);
+            for (const bool low : {false, true}) {
+                const std::size_t from = low ? grid + corner : corner;
+                const std::size_t to = layout.WallVertex(wallSide, k, low);
+                std::copy_n(v + from * 6, 3, v + to * 6);
+                std::copy_n(facing[s], 3, v + to * 6 + 3);
+                if (stamps_)
+                    out.stamps[to] = out.stamps[from];
+            }
+        }
     }
     // A tile at the border or cut short: its own indices, the border's walls among them.
     std::vector<std::uint32_t>& index = out.ownIndices;
@@ -1277,26 +1347,10 @@ bool DexelMesher::TryRegular(twSurfaceTile& out) {
                          {at(a, b), at(a + 1, b), at(a + 1, b + 1), at(a, b), at(a + 1, b + 1), at(a, b + 1),
                           base + at(a, b), base + at(a + 1, b + 1), base + at(a + 1, b), base + at(a, b),
                           base + at(a, b + 1), base + at(a + 1, b + 1)});
-    // A wall's quad from corner p to corner q along the border; turned outwards when, seen from
-    // outside, q lies to the left of p.
-    auto wall = [&](std::uint32_t p, std::uint32_t q) {
-        index.insert(index.end(), {p, base + p, base + q, p, base + q, q});
-    };
-    if (wallBottom)
-        for (int a = 0; a < w_; ++a)
-            wall(at(a, 0), at(a + 1, 0));
-    if (wallTop)
-        for (int a = 0; a < w_; ++a)
-            wall(at(a + 1, h_), at(a, h_));
-    if (wallLeft)
-        for (int b = 0; b < h_; ++b)
-            wall(at(0, b + 1), at(0, b));
-    if (wallRight)
-        for (int b = 0; b < h_; ++b)
-            wall(at(w_, b), at(w_, b + 1));
+    layout.AppendWalls({1, 1, 1, 1}, index);
     out.indices = index.data();
     out.indexCount = index.size();
-    out.regular = {std::uint8_t(w_), std::uint8_t(h_), false, wallBits};
+    out.regular = layout;
     return true;
 }
 

@@ -16,8 +16,13 @@
 namespace Vornal {
 
 // Where a tile was meshed as a regular grid of corners, how: its top's (w + 1) x (h + 1) corners
-// come first, row by row, then its bottom (four corners when flat, else a second such grid), with
-// walls along the stock's sides it lies on. The drawing builds coarser index lists from it.
+// come first, row by row, then its bottom (four corners when flat, else a second such grid), then
+// the walls along the stock's sides it lies on. The drawing builds coarser index lists from it.
+//
+// A wall has vertices of its own, at the positions of the top's and the bottom's corners along its
+// side but with the wall's normal: sharing theirs would shade the wall from the top's light to the
+// bottom's, and blur the box's edges. They follow the bottom side by side in Side order, each
+// side's corners at the top (from the lower a or b on), then the same at the bottom.
 struct twRegularLayout {
     // The sides, as bits of walls and as positions in per-side arrays: -y, +x, +y, -x.
     enum Side { Bottom = 0, Right = 1, Top = 2, Left = 3 };
@@ -28,6 +33,17 @@ struct twRegularLayout {
 
     bool IsRegular() const { return w > 0 && h > 0; }
     bool HasWall(Side side) const { return (walls >> side) & 1u; }
+    std::uint32_t GridCorners() const { return std::uint32_t(w + 1) * std::uint32_t(h + 1); }
+    // The corners along a side: w + 1 along the bottom and the top, h + 1 along the others.
+    int CornersAlong(Side side) const { return (side == Bottom || side == Top ? w : h) + 1; }
+    // The grid corner (a, b) that a side's k-th corner is.
+    std::array<int, 2> CornerOf(Side side, int k) const;
+    // The vertex of a side's wall at its k-th corner, at the top or at the bottom.
+    std::uint32_t WallVertex(Side side, int k, bool bottom) const;
+    std::uint32_t VertexCount() const;
+    // The walls' triangles, turned outwards, taking every steps[side]-th corner along each side
+    // (and its last).
+    void AppendWalls(const std::array<std::uint8_t, 4>& steps, std::vector<std::uint32_t>& list) const;
 };
 
 // One tile's triangles in the workpiece frame, laid out for client-side vertex arrays.

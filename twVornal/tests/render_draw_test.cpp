@@ -415,7 +415,8 @@ using namespace rendertest;
 
 // A coarse list covers the tile's top once, every triangle turned up, and takes along each side
 // exactly the corners its step gives (a neighbour with the same step takes the same ones: no
-// crack); the bottom mirrors the top, and along the stock's sides walls close the two.
+// crack); the bottom mirrors the top, and along the stock's sides walls on vertices of their own
+// close the two where their places meet.
 TEST(CoarseIndices, CoverTheTileAndTakeEachSidesStep) {
     using Side = twRegularLayout;
     struct Case {
@@ -448,38 +449,67 @@ TEST(CoarseIndices, CoverTheTileAndTakeEachSidesStep) {
             key.steps[std::size_t(k)] = std::uint8_t(c.steps[std::size_t(k)]);
         const std::vector<std::uint32_t> list = twStockRenderer::CoarseIndices(key);
         ASSERT_EQ(list.size() % 3, 0u);
-        // Corner n of the top or the bottom grid in plan.
-        auto plan = [&](std::uint32_t v) {
-            const std::uint32_t n = v % corners;
-            return std::array<int, 2>{int(n % std::uint32_t(w + 1)), int(n / std::uint32_t(w + 1))};
-        };
-        std::map<std::pair<std::uint32_t, std::uint32_t>, int> edges;
+        // Where each vertex stands: its corner in plan, and 0 at the top or 1 at the bottom. The
+        // walls' own vertices come after the bottom's and stand where the corners along them do.
+        using Place = std::array<int, 3>;
+        std::map<std::uint32_t, Place> place;
+        for (std::uint32_t n = 0; n < corners; ++n) {
+            const int a = int(n % std::uint32_t(w + 1));
+            const int b = int(n / std::uint32_t(w + 1));
+            place[n] = {a, b, 0};
+            if (!c.layout.flatBottom)
+                place[corners + n] = {a, b, 1};
+        }
+        if (c.layout.flatBottom)
+            for (std::uint32_t m = 0; m < 4; ++m)
+                place[corners + m] = {m == 1 || m == 2 ? w : 0, m >= 2 ? h : 0, 1};
+        const std::uint32_t firstWall = std::uint32_t(place.size());
+        for (int side = 0; side < 4; ++side)
+            if (c.layout.HasWall(Side::Side(side)))
+                for (int k = 0; k < c.layout.CornersAlong(Side::Side(side)); ++k)
+                    for (int level : {0, 1}) {
+                        const auto [a, b] = c.layout.CornerOf(Side::Side(side), k);
+                        place[c.layout.WallVertex(Side::Side(side), k, level == 1)] = {a, b, level};
+                    }
+        ASSERT_EQ(place.size(), c.layout.VertexCount()) << "two vertices of the layout share an index";
+        ASSERT_EQ(place.rbegin()->first + 1, c.layout.VertexCount());
+        std::map<std::pair<Place, Place>, int> edges;
         double topArea = 0;
         for (std::size_t k = 0; k + 2 < list.size(); k += 3) {
+            Place p[3];
+            for (int e = 0; e < 3; ++e) {
+                ASSERT_TRUE(place.count(list[k + std::size_t(e)])) << "index " << list[k + std::size_t(e)];
+                p[e] = place[list[k + std::size_t(e)]];
+            }
             for (int e = 0; e < 3; ++e)
-                ++edges[{list[k + std::size_t(e)], list[k + std::size_t((e + 1) % 3)]}];
+                ++edges[{p[e], p[(e + 1) % 3]}];
+            // A wall, standing between the top and the bottom, shades with its own vertices.
+            if (p[0][2] != p[1][2] || p[1][2] != p[2][2]) {
+                for (int e = 0; e < 3; ++e)
+                    EXPECT_GE(list[k + std::size_t(e)], firstWall)
+                        << "a wall on the top's or the bottom's vertex";
+            }
             if (list[k] >= corners || list[k + 1] >= corners || list[k + 2] >= corners)
                 continue;
-            const auto a = plan(list[k]);
-            const auto b = plan(list[k + 1]);
-            const auto d = plan(list[k + 2]);
-            const double twice = (b[0] - a[0]) * (d[1] - a[1]) - (b[1] - a[1]) * (d[0] - a[0]);
+            const double twice =
+                (p[1][0] - p[0][0]) * (p[2][1] - p[0][1]) - (p[1][1] - p[0][1]) * (p[2][0] - p[0][0]);
             EXPECT_GT(twice, 0);
             topArea += twice / 2;
         }
         EXPECT_DOUBLE_EQ(topArea, double(w) * h);
+        // Closed where the places meet: every edge once each way, but for the open sides.
         for (const auto& [edge, count] : edges) {
             EXPECT_EQ(count, 1);
             if (edges.count({edge.second, edge.first}))
                 continue;
+            const Place& a = edge.first;
+            const Place& b = edge.second;
             // An open edge lies on a side without a wall, one step long; the flat bottom's own four
             // corners are left aside.
-            if (c.layout.flatBottom && (edge.first >= corners || edge.second >= corners))
+            if (c.layout.flatBottom && (a[2] == 1 || b[2] == 1))
                 continue;
-            const auto a = plan(edge.first);
-            const auto b = plan(edge.second);
             // The upright end of a wall, which the neighbour's wall goes on from.
-            if (a == b)
+            if (a[0] == b[0] && a[1] == b[1])
                 continue;
             const int side = a[1] == 0 && b[1] == 0   ? Side::Bottom
                              : a[0] == w && b[0] == w ? Side::Right
@@ -601,6 +631,64 @@ TEST_F(DrawTest, FarTilesCoarseAndHiddenTilesLeftOut) {
     view_ = TopView(200, 280, 200, 280, kSize, kSize);
     Frame([&] { renderer_.Draw(surface_, stock.get(), {}, Settings(0, red), palette_, nullptr, {}); });
     EXPECT_EQ(renderer_.TrianglesDrawn(), 0u);
+}
+
+// Smoothly shaded, each face of a plain box seen at an angle shows one colour from edge to edge,
+// drawn with every corner as drawn coarsely from afar.
+TEST_F(DrawTest, FacesOfABoxShadeEvenly) {
+    const twVec3 lo{0, 0, 0};
+    const twVec3 hi{40, 40, 10};
+    const twVec3 centre = (lo + hi) * 0.5;
+    // From above, in front (-y) and to the right (+x): the top and two walls show.
+    view_.modelview = LookAt(centre + Normalized(twVec3{0.8, -1, 0.9}) * 500, centre, {0, 0, 1});
+    view_.projection = Ortho(-35, 35, -35, 35, 1, 1000);
+    struct Face {
+        const char* name;
+        twVec3 origin, across, up; // the face's interior points: origin + s across + t up, s, t in 0..1
+    };
+    const Face faces[] = {
+        {"top", {lo.x, lo.y, hi.z}, {hi.x - lo.x, 0, 0}, {0, hi.y - lo.y, 0}},
+        {"front", {lo.x, lo.y, lo.z}, {hi.x - lo.x, 0, 0}, {0, 0, hi.z - lo.z}},
+        {"right", {hi.x, lo.y, lo.z}, {0, hi.y - lo.y, 0}, {0, 0, hi.z - lo.z}},
+    };
+    struct Case {
+        const char* name;
+        double precision;
+        bool coarse;
+    };
+    for (const Case& c : {Case{"every corner", 2, false}, Case{"coarse from afar", 0.25, true}}) {
+        SCOPED_TRACE(c.name);
+        surface_.Clear();
+        auto stock = Block(lo, hi, c.precision);
+        const auto image = Frame([&] {
+            renderer_.Draw(surface_, stock.get(), {}, Settings(0, vnColor(0.6f, 0.6f, 0.6f, 1.0f)), palette_,
+                           nullptr, {});
+        });
+        if (c.coarse) {
+            std::size_t full = 0;
+            for (std::size_t t = 0; t < surface_.TileCount(); ++t)
+                full += surface_.Surface().Tile(t).TriangleCount();
+            EXPECT_LT(renderer_.TrianglesDrawn(), full);
+        }
+        for (const Face& f : faces) {
+            SCOPED_TRACE(f.name);
+            std::array<int, 3> least{255, 255, 255};
+            std::array<int, 3> most{0, 0, 0};
+            // Inside the face, clear of the pixels its edges share with the next face.
+            for (double s = 0.1; s < 0.95; s += 0.1)
+                for (double t = 0.15; t < 0.9; t += 0.1) {
+                    const twVec3 p = f.origin + f.across * s + f.up * t;
+                    const auto pixel = PixelAt(image, view_, p.x, p.y, p.z);
+                    for (std::size_t k = 0; k < 3; ++k) {
+                        least[k] = std::min(least[k], int(pixel[k]));
+                        most[k] = std::max(most[k], int(pixel[k]));
+                    }
+                }
+            EXPECT_GT(most[0], 0) << "the face is not in view";
+            for (std::size_t k = 0; k < 3; ++k)
+                EXPECT_LE(most[k] - least[k], 2) << "channel " << k;
+        }
+    }
 }
 
 } // namespace

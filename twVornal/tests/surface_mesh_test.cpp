@@ -182,6 +182,63 @@ TEST(SurfaceTiles, HeightFieldTilesShareTheirIndices) {
     EXPECT_FALSE(surface.Tile(0).ownIndices.empty());
 }
 
+// Every face of a box is flat and shades evenly: each vertex of a triangle lying on one of the
+// box's six faces carries that face's normal, also where the face meets another one at the box's
+// edges (which stay sharp) and where a tile of plain height field meets one built otherwise.
+TEST(SurfaceTiles, FlatFacesOfABoxCarryTheirOwnNormal) {
+    struct Case {
+        const char* name;
+        twVec3 lo, hi;
+        double precision;
+        twDataModel model;
+        bool hole; // an end mill's plunge through the middle: the tiles round it are built otherwise
+    };
+    const Case cases[] = {
+        {"whole tiles", {0, 0, 0}, {64, 32, 10}, 1, twDataModel::ThreeAxis, false},
+        {"short tiles off the origin", {-3.5, 2, -5}, {37.5, 12.5, 7}, 0.5, twDataModel::ThreeAxis, false},
+        {"one column wide", {0, 0, 0}, {0.5, 40, 5}, 0.5, twDataModel::ThreeAxis, false},
+        {"five-axis model", {0, 0, 0}, {40, 40, 10}, 0.5, twDataModel::FiveAxis, false},
+        {"hole through the middle", {0, 0, 0}, {96, 96, 20}, 1, twDataModel::ThreeAxis, true},
+    };
+    const twCutter flat = EndMill(8, 40);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto stock = Block(c.lo, c.hi, c.precision, c.model);
+        if (c.hole) {
+            const twVec3 middle = (c.lo + c.hi) * 0.5;
+            stock->Cut(Line(flat, {middle.x, middle.y, c.hi.z + 10}, {middle.x, middle.y, c.lo.z - 5}));
+        }
+        twStockSurface surface;
+        surface.Update(*stock);
+        const double bounds[3][2] = {{c.lo.x, c.hi.x}, {c.lo.y, c.hi.y}, {c.lo.z, c.hi.z}};
+        std::size_t checked = 0;
+        for (std::size_t t = 0; t < surface.TileCount(); ++t) {
+            const twSurfaceTile& tile = surface.Tile(t);
+            const float* v = tile.vertices.data();
+            for (std::size_t k = 0; k + 2 < tile.indexCount; k += 3) {
+                const std::uint32_t corner[3] = {tile.indices[k], tile.indices[k + 1], tile.indices[k + 2]};
+                for (int axis = 0; axis < 3; ++axis)
+                    for (int end = 0; end < 2; ++end) {
+                        const float plane = float(bounds[axis][end]);
+                        auto on = [&](std::uint32_t p) { return v[p * 6 + std::size_t(axis)] == plane; };
+                        if (!on(corner[0]) || !on(corner[1]) || !on(corner[2]))
+                            continue;
+                        ++checked;
+                        for (std::uint32_t p : corner)
+                            for (int d = 0; d < 3; ++d) {
+                                const float expected = d != axis ? 0.0f : end ? 1.0f : -1.0f;
+                                ASSERT_NEAR(v[p * 6 + 3 + std::size_t(d)], expected, 1e-5f)
+                                    << "tile " << t << ", vertex at " << v[p * 6] << ", " << v[p * 6 + 1]
+                                    << ", " << v[p * 6 + 2] << " on the face " << (end ? '+' : '-')
+                                    << "xyz"[axis];
+                            }
+                    }
+            }
+        }
+        EXPECT_GT(checked, 0u);
+    }
+}
+
 } // namespace
 
 namespace {
