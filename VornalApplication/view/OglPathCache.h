@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <queue>
 #include <vector>
 
 // The tool paths of the view's overlay as plain vertex and colour arrays, read from the library a
@@ -232,6 +233,9 @@ public:
     std::uint64_t GetBudget() const { return budget_; }
     // Holds from the next chunk read or drawn on.
     void SetBudget(std::uint64_t budget) { budget_ = budget; }
+    // How many times a chunk was looked at to choose what to give up, since the cache was made: how
+    // the work of keeping to the budget grows with the path.
+    std::uint64_t GetInspections() const { return inspections_; }
 
 private:
     class ArraySink;
@@ -283,6 +287,22 @@ private:
     // Gives up what is held until the budget and the allowance hold, in the order told above; what this
     // frame drew only when it may.
     void Fit(std::uint64_t allowance, bool mayGiveUpThisFrame);
+    // What may be given up of a chunk, in the order of giving up: the lowest rank first; of one rank,
+    // what was drawn longest ago, but of what this frame drew, what it drew last; then the first chunk.
+    enum class Rank { ReadBesideThinned, ThinnedForAnotherWindow, NotDrawnLately, DrawnInThisFrame };
+    struct Candidate {
+        Rank rank;
+        std::uint64_t order;
+        std::size_t chunk;
+        friend auto operator<=>(const Candidate&, const Candidate&) = default;
+    };
+    // What the chunk's rank is now, if it may be given up at all.
+    std::optional<Candidate> Consider(std::size_t chunk) const;
+    // Queues the chunk as it is now. A queued candidate that no longer matches its chunk is dropped
+    // when it comes up: every change of a chunk queues it again.
+    void Reconsider(std::size_t chunk);
+    // Queues every chunk anew, once the frame's marks or the window changed the ranks of many.
+    void ReconsiderAll();
     bool IsOpen(std::size_t chunk) const { return open_ && chunk + 1 == chunks_.size(); }
 
     std::uint64_t budget_;
@@ -306,4 +326,7 @@ private:
     std::uint64_t previousFrameStart_ = 0;
     std::uint64_t pass_ = 0;
     std::optional<WindowMapping> passMapping_;
+    // The candidates to give up, the next on top.
+    std::priority_queue<Candidate, std::vector<Candidate>, std::greater<>> candidates_;
+    std::uint64_t inspections_ = 0;
 };
