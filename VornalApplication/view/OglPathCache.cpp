@@ -363,6 +363,7 @@ void OglPathCache::Clear() {
     steps_ = 0;
     passMapping_.reset();
     candidates_ = {};
+    lastFrameVertices_ = 0;
 }
 
 void OglPathCache::Step(const Vornal::twVornalInterface& library, Budget budget,
@@ -541,7 +542,12 @@ bool OglPathCache::Draw(const Vornal::twVornalInterface& library, const WindowMa
     }
     ReconsiderAll();
     bool whole = IsComplete();
-    std::size_t reread = 0;
+    // Reading a move again costs about what drawing its vertices does: a frame reads again as many
+    // moves as the frame before drew vertices, halved, or a step's worth when that drew fewer, so that
+    // a path longer than the budget is whole again in another window after a frame or two, and no
+    // frame costs much more than drawing the path does.
+    std::size_t reread = std::max(StepBudget.moves, lastFrameVertices_ / 2);
+    std::size_t vertices = 0;
     std::size_t unwaited = 0;
     // The vertices as read that chunks still to come in this frame hold: most of them are thinned
     // and given up as the frame draws them.
@@ -570,6 +576,7 @@ bool OglPathCache::Draw(const Vornal::twVornalInterface& library, const WindowMa
                     continue;
                 }
                 painter.DrawArrays(*arrays);
+                vertices += arrays->count;
                 held_[chunk].drawn = ++drawn_;
                 Reconsider(chunk);
                 Fit(ahead, true);
@@ -590,6 +597,7 @@ bool OglPathCache::Draw(const Vornal::twVornalInterface& library, const WindowMa
         Clear();
         throw;
     }
+    lastFrameVertices_ = vertices;
     return whole;
 }
 
@@ -600,14 +608,14 @@ std::optional<OglPathCache::Arrays> OglPathCache::FrameArrays(const Vornal::twVo
     if (!held.read && !HasThinned(held, chunk, window)) {
         // A chunk read for this window already and given up since is read again in every frame.
         if (held.pass != pass_) {
-            if (reread >= StepBudget.moves) {
+            if (reread == 0) {
                 whole = false;
                 if (held.thinned.positions.empty()) {
                     return std::nullopt;
                 }
                 return ThinnedArrays(chunk);
             }
-            reread += static_cast<std::size_t>(chunks_[chunk].moves);
+            reread -= std::min(reread, static_cast<std::size_t>(chunks_[chunk].moves));
         }
         EnsureRead(library, chunk, &window);
     }

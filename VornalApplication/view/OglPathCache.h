@@ -158,7 +158,8 @@ public:
     static constexpr std::size_t ChunkSize = 65'536;
 
     // What one step reads at most: it stops after the move that reaches either figure. A frame reads
-    // again at most the moves of the first figure, in whole chunks, and draws the rest as they were.
+    // again at most the moves of the first figure, or half as many as the vertices the frame before it
+    // drew when that is more, in whole chunks, and draws the rest as they were.
     struct Budget {
         std::size_t moves;
         std::size_t vertices;
@@ -209,10 +210,10 @@ public:
               const WindowMapping* window = nullptr);
 
     // Draws what has been read, in order: without a window every chunk as read; with one the chunks
-    // it shows, thinned, reading again those not held (as many as StepBudget allows; the others are
-    // drawn as they were thinned for another window, or not at all). Whether the frame drew all there
-    // is as it should; if not, the next frame goes on. What the library throws passes through; the
-    // cache is then cleared.
+    // it shows, thinned, reading again those not held (as many as StepBudget and the frame before
+    // allow; the others are drawn as they were thinned for another window, or not at all). Whether the frame
+    // drew all there is as it should; if not, the next frame goes on. What the library throws passes through;
+    // the cache is then cleared.
     bool Draw(const Vornal::twVornalInterface& library, const WindowMapping* window, Painter& painter);
 
     const std::vector<Operation>& GetOperations() const { return operations_; }
@@ -278,8 +279,9 @@ private:
     void Update(std::size_t chunk, Change&& change);
     // The chunk's vertices as read, read again when not held.
     void EnsureRead(const Vornal::twVornalInterface& library, std::size_t chunk, const WindowMapping* window);
-    // What a frame draws of the chunk for the window: thinned, read again within the frame's budget of
-    // moves, or, when that is spent, as thinned for another window (whole then turns false), if at all.
+    // What a frame draws of the chunk for the window: thinned, read again within the moves the frame
+    // has left to read again, or, when none are left, as thinned for another window (whole then turns
+    // false), if at all.
     std::optional<Arrays> FrameArrays(const Vornal::twVornalInterface& library, std::size_t chunk,
                                       const WindowMapping& window, std::size_t& reread, bool& whole);
     Arrays ReadArrays(std::size_t chunk) const;
@@ -329,4 +331,6 @@ private:
     // The candidates to give up, the next on top.
     std::priority_queue<Candidate, std::vector<Candidate>, std::greater<>> candidates_;
     std::uint64_t inspections_ = 0;
+    // The vertices the last frame drew.
+    std::size_t lastFrameVertices_ = 0;
 };

@@ -684,6 +684,26 @@ TEST_F(ManyChunksPastTheBudget, TheWorkOfKeepingToTheBudgetGrowsWithTheChunksAFr
     }
 }
 
+TEST_F(BoundedPathCache, AnotherWindowReadsAgainAsManyMovesAsTheFrameBeforeDrewVerticesHalved) {
+    // Ten chunks as read, none of them thinned, where the budget holds two or three: the moves not
+    // held are more than a step's worth, fewer than half the vertices a frame draws.
+    const int moves = 5 * static_cast<int>(OglPathCache::ChunkSize);
+    scene.operations = {{1, -1, Crossings(moves)}};
+    const OglPathCache::WindowMapping window = Window(1.0, 500.0);
+    bounded.Start(Ids({1}));
+    FramesUntilWhole(window);
+    EXPECT_TRUE(Frame(window));
+    std::size_t drawn = 0;
+    for (const std::vector<P>& vertices : painter.drawn) {
+        drawn += vertices.size();
+    }
+
+    library.moves = 0;
+    EXPECT_TRUE(Frame(Window(2.0, 500.0)));
+    EXPECT_GT(static_cast<std::size_t>(library.moves), OglPathCache::StepBudget.moves);
+    EXPECT_LE(static_cast<std::size_t>(library.moves), drawn / 2 + OglPathCache::ChunkSize);
+}
+
 TEST_F(BoundedPathCache, AFrameWaitsForTheDrawingAfterEveryChunksWorthOfVertices) {
     scene.operations = {{1, -1, Crossings(3 * static_cast<int>(OglPathCache::ChunkSize))},
                         {2, -1, Straight(10)}};
