@@ -211,9 +211,9 @@ public:
 
     // Draws what has been read, in order: without a window every chunk as read; with one the chunks
     // it shows, thinned, reading again those not held (as many as StepBudget and the frame before
-    // allow; the others are drawn as they were thinned for another window, or not at all). Whether the frame
-    // drew all there is as it should; if not, the next frame goes on. What the library throws passes through;
-    // the cache is then cleared.
+    // allow; the others are drawn as they were thinned for another window, or not at all). Whether
+    // the frame drew all there is as it should; if not, the next frame goes on. What the library
+    // throws passes through; the cache is then cleared.
     bool Draw(const Vornal::twVornalInterface& library, const WindowMapping* window, Painter& painter);
 
     const std::vector<Operation>& GetOperations() const { return operations_; }
