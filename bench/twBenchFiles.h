@@ -19,4 +19,11 @@ namespace vnbench {
 std::vector<std::uint8_t> ReferencedMovesFile(Vornal::twVornalInterface& library, std::size_t moves,
                                               const std::filesystem::path& folder);
 
+// A saved simulation of one channel with a 10 mm end mill and no process (so nothing is cut), whose
+// operations follow one another, each of that many straight cuts from one pseudo-random point within
+// 40 mm of the origin to the next, written to the path a move at a time (never held whole). The same
+// counts give the same file. The library is reset and saves a file into the path's folder on the way.
+void WriteScatteredMovesFile(Vornal::twVornalInterface& library, std::size_t operations,
+                             std::size_t movesEach, const std::filesystem::path& path);
+
 } // namespace vnbench

@@ -362,6 +362,8 @@ void OglPathCache::Clear() {
     reader_.reset();
     steps_ = 0;
     passMapping_.reset();
+    candidates_ = {};
+    lastFrameVertices_ = 0;
 }
 
 void OglPathCache::Step(const Vornal::twVornalInterface& library, Budget budget,
@@ -538,8 +540,14 @@ bool OglPathCache::Draw(const Vornal::twVornalInterface& library, const WindowMa
         ++pass_;
         passMapping_ = *window;
     }
+    ReconsiderAll();
     bool whole = IsComplete();
-    std::size_t reread = 0;
+    // Reading a move again costs about what drawing its vertices does: a frame reads again as many
+    // moves as the frame before drew vertices, halved, or a step's worth when that drew fewer, so that
+    // a path longer than the budget is whole again in another window after a frame or two, and no
+    // frame costs much more than drawing the path does.
+    std::size_t reread = std::max(StepBudget.moves, lastFrameVertices_ / 2);
+    std::size_t vertices = 0;
     std::size_t unwaited = 0;
     // The vertices as read that chunks still to come in this frame hold: most of them are thinned
     // and given up as the frame draws them.
@@ -562,12 +570,15 @@ bool OglPathCache::Draw(const Vornal::twVornalInterface& library, const WindowMa
                 } else {
                     // Outside the window: the first to give up.
                     held_[chunk].drawn = 0;
+                    Reconsider(chunk);
                 }
                 if (!arrays) {
                     continue;
                 }
                 painter.DrawArrays(*arrays);
+                vertices += arrays->count;
                 held_[chunk].drawn = ++drawn_;
+                Reconsider(chunk);
                 Fit(ahead, true);
                 unwaited += arrays->count;
                 if (unwaited >= ChunkSize) {
@@ -586,6 +597,7 @@ bool OglPathCache::Draw(const Vornal::twVornalInterface& library, const WindowMa
         Clear();
         throw;
     }
+    lastFrameVertices_ = vertices;
     return whole;
 }
 
@@ -596,14 +608,14 @@ std::optional<OglPathCache::Arrays> OglPathCache::FrameArrays(const Vornal::twVo
     if (!held.read && !HasThinned(held, chunk, window)) {
         // A chunk read for this window already and given up since is read again in every frame.
         if (held.pass != pass_) {
-            if (reread >= StepBudget.moves) {
+            if (reread == 0) {
                 whole = false;
                 if (held.thinned.positions.empty()) {
                     return std::nullopt;
                 }
                 return ThinnedArrays(chunk);
             }
-            reread += static_cast<std::size_t>(chunks_[chunk].moves);
+            reread -= std::min(reread, static_cast<std::size_t>(chunks_[chunk].moves));
         }
         EnsureRead(library, chunk, &window);
     }
@@ -668,52 +680,83 @@ void OglPathCache::Update(std::size_t chunk, Change&& change) {
     const std::uint64_t before = Bytes(held);
     change(held);
     heldBytes_ = heldBytes_ - before + Bytes(held);
+    Reconsider(chunk);
 }
 
 void OglPathCache::Fit(std::uint64_t allowance, bool mayGiveUpThisFrame) {
-    while (MemoryBytes() > budget_ + allowance) {
-        // What to give up next: the lowest rank; of one rank, what was drawn longest ago, but of what
-        // this frame drew, what it drew last.
-        enum Rank { ReadBesideThinned, ThinnedForAnotherWindow, NotDrawnLately, DrawnInThisFrame, None };
-        Rank best = None;
-        std::size_t victim = 0;
-        for (std::size_t k = 0; k < held_.size(); ++k) {
-            const Held& held = held_[k];
-            if (IsOpen(k) || held.drawn == Held::Undrawn || Bytes(held) == 0) {
-                continue;
-            }
-            const bool thinnedHere = passMapping_ && HasThinned(held, k, *passMapping_);
-            Rank rank = None;
-            if (held.read && thinnedHere) {
-                rank = ReadBesideThinned;
-            } else if (!held.thinned.positions.empty() && !thinnedHere) {
-                rank = ThinnedForAnotherWindow;
-            } else if (held.drawn <= previousFrameStart_) {
-                rank = NotDrawnLately;
-            } else if (mayGiveUpThisFrame && held.drawn > frameStart_) {
-                rank = DrawnInThisFrame;
-            }
-            const bool earlier = rank == DrawnInThisFrame ? held.drawn > held_[victim].drawn
-                                                          : held.drawn < held_[victim].drawn;
-            if (rank < best || (rank == best && earlier)) {
-                best = rank;
-                victim = k;
-            }
+    const auto over = [&] {
+        const std::uint64_t bytes = MemoryBytes();
+        return bytes > budget_ && bytes - budget_ > allowance;
+    };
+    while (over() && !candidates_.empty()) {
+        const Candidate next = candidates_.top();
+        ++inspections_;
+        if (Consider(next.chunk) != next) {
+            candidates_.pop();
+            continue;
         }
-        if (best == None) {
+        if (next.rank == Rank::DrawnInThisFrame && !mayGiveUpThisFrame) {
             return;
         }
-        Update(victim, [&](Held& held) {
-            if (best != ReadBesideThinned) {
+        candidates_.pop();
+        Update(next.chunk, [&](Held& held) {
+            if (next.rank != Rank::ReadBesideThinned) {
                 held.thinned = {};
             }
-            if (best != ThinnedForAnotherWindow) {
+            if (next.rank != Rank::ThinnedForAnotherWindow) {
                 held.read = false;
                 Release(held.positions);
                 Release(held.colours);
             }
         });
     }
+}
+
+std::optional<OglPathCache::Candidate> OglPathCache::Consider(std::size_t chunk) const {
+    const Held& held = held_[chunk];
+    if (IsOpen(chunk) || held.drawn == Held::Undrawn || Bytes(held) == 0) {
+        return std::nullopt;
+    }
+    const bool thinnedHere = passMapping_ && HasThinned(held, chunk, *passMapping_);
+    if (held.read && thinnedHere) {
+        return Candidate{Rank::ReadBesideThinned, held.drawn, chunk};
+    }
+    if (!held.thinned.positions.empty() && !thinnedHere) {
+        return Candidate{Rank::ThinnedForAnotherWindow, held.drawn, chunk};
+    }
+    if (held.drawn <= previousFrameStart_) {
+        return Candidate{Rank::NotDrawnLately, held.drawn, chunk};
+    }
+    if (held.drawn > frameStart_) {
+        return Candidate{Rank::DrawnInThisFrame, UINT64_MAX - held.drawn, chunk};
+    }
+    return std::nullopt;
+}
+
+void OglPathCache::Reconsider(std::size_t chunk) {
+    // Candidates that no longer match their chunks are many: queue every chunk anew, once for as
+    // many changes.
+    if (candidates_.size() > 2 * held_.size() + 64) {
+        ReconsiderAll();
+        return;
+    }
+    ++inspections_;
+    if (const std::optional<Candidate> candidate = Consider(chunk)) {
+        candidates_.push(*candidate);
+    }
+}
+
+void OglPathCache::ReconsiderAll() {
+    std::vector<Candidate> all;
+    all.reserve(held_.size());
+    for (std::size_t k = 0; k < held_.size(); ++k) {
+        ++inspections_;
+        if (const std::optional<Candidate> candidate = Consider(k)) {
+            all.push_back(*candidate);
+        }
+    }
+    // Made into a heap at once, in a time linear in the chunks.
+    candidates_ = decltype(candidates_)(std::greater<>(), std::move(all));
 }
 
 void OglPathCache::Thin(std::size_t index, Thinned& thinned) const {

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <queue>
 #include <vector>
 
 // The tool paths of the view's overlay as plain vertex and colour arrays, read from the library a
@@ -157,7 +158,8 @@ public:
     static constexpr std::size_t ChunkSize = 65'536;
 
     // What one step reads at most: it stops after the move that reaches either figure. A frame reads
-    // again at most the moves of the first figure, in whole chunks, and draws the rest as they were.
+    // again at most the moves of the first figure, or half as many as the vertices the frame before it
+    // drew when that is more, in whole chunks, and draws the rest as they were.
     struct Budget {
         std::size_t moves;
         std::size_t vertices;
@@ -208,10 +210,10 @@ public:
               const WindowMapping* window = nullptr);
 
     // Draws what has been read, in order: without a window every chunk as read; with one the chunks
-    // it shows, thinned, reading again those not held (as many as StepBudget allows; the others are
-    // drawn as they were thinned for another window, or not at all). Whether the frame drew all there
-    // is as it should; if not, the next frame goes on. What the library throws passes through; the
-    // cache is then cleared.
+    // it shows, thinned, reading again those not held (as many as StepBudget and the frame before
+    // allow; the others are drawn as they were thinned for another window, or not at all). Whether
+    // the frame drew all there is as it should; if not, the next frame goes on. What the library
+    // throws passes through; the cache is then cleared.
     bool Draw(const Vornal::twVornalInterface& library, const WindowMapping* window, Painter& painter);
 
     const std::vector<Operation>& GetOperations() const { return operations_; }
@@ -232,6 +234,9 @@ public:
     std::uint64_t GetBudget() const { return budget_; }
     // Holds from the next chunk read or drawn on.
     void SetBudget(std::uint64_t budget) { budget_ = budget; }
+    // How many times a chunk was looked at to choose what to give up, since the cache was made: how
+    // the work of keeping to the budget grows with the path.
+    std::uint64_t GetInspections() const { return inspections_; }
 
 private:
     class ArraySink;
@@ -274,8 +279,9 @@ private:
     void Update(std::size_t chunk, Change&& change);
     // The chunk's vertices as read, read again when not held.
     void EnsureRead(const Vornal::twVornalInterface& library, std::size_t chunk, const WindowMapping* window);
-    // What a frame draws of the chunk for the window: thinned, read again within the frame's budget of
-    // moves, or, when that is spent, as thinned for another window (whole then turns false), if at all.
+    // What a frame draws of the chunk for the window: thinned, read again within the moves the frame
+    // has left to read again, or, when none are left, as thinned for another window (whole then turns
+    // false), if at all.
     std::optional<Arrays> FrameArrays(const Vornal::twVornalInterface& library, std::size_t chunk,
                                       const WindowMapping& window, std::size_t& reread, bool& whole);
     Arrays ReadArrays(std::size_t chunk) const;
@@ -283,6 +289,22 @@ private:
     // Gives up what is held until the budget and the allowance hold, in the order told above; what this
     // frame drew only when it may.
     void Fit(std::uint64_t allowance, bool mayGiveUpThisFrame);
+    // What may be given up of a chunk, in the order of giving up: the lowest rank first; of one rank,
+    // what was drawn longest ago, but of what this frame drew, what it drew last; then the first chunk.
+    enum class Rank { ReadBesideThinned, ThinnedForAnotherWindow, NotDrawnLately, DrawnInThisFrame };
+    struct Candidate {
+        Rank rank;
+        std::uint64_t order;
+        std::size_t chunk;
+        friend auto operator<=>(const Candidate&, const Candidate&) = default;
+    };
+    // What the chunk's rank is now, if it may be given up at all.
+    std::optional<Candidate> Consider(std::size_t chunk) const;
+    // Queues the chunk as it is now. A queued candidate that no longer matches its chunk is dropped
+    // when it comes up: every change of a chunk queues it again.
+    void Reconsider(std::size_t chunk);
+    // Queues every chunk anew, once the frame's marks or the window changed the ranks of many.
+    void ReconsiderAll();
     bool IsOpen(std::size_t chunk) const { return open_ && chunk + 1 == chunks_.size(); }
 
     std::uint64_t budget_;
@@ -306,4 +328,9 @@ private:
     std::uint64_t previousFrameStart_ = 0;
     std::uint64_t pass_ = 0;
     std::optional<WindowMapping> passMapping_;
+    // The candidates to give up, the next on top.
+    std::priority_queue<Candidate, std::vector<Candidate>, std::greater<>> candidates_;
+    std::uint64_t inspections_ = 0;
+    // The vertices the last frame drew.
+    std::size_t lastFrameVertices_ = 0;
 };

@@ -631,6 +631,79 @@ TEST_F(BoundedPathCache, APathThatDoesNotFitKeepsWhatFitsAndReadsTheRestAgainInE
     EXPECT_EQ(reread[2], reread[0]);
 }
 
+// Operations of a few cuts each, one chunk apiece, a quarter of them past the budget: the work of
+// choosing what to give up grows with the chunks a frame draws, not with their square.
+class ManyChunksPastTheBudget : public PathCache {
+protected:
+    // The chunks looked at to keep to the budget in a frame drawn again with the same window, and in
+    // the frames until the path is whole in another window, for that many operations.
+    std::array<std::uint64_t, 2> InspectionsPerFrame(int operations) {
+        scene.operations.clear();
+        std::vector<Vornal::vnOperationID> ids;
+        for (int id = 1; id <= operations; ++id) {
+            scene.operations.push_back({id, -1, Crossings(8)});
+            ids.emplace_back(id);
+        }
+        const OglPathCache::WindowMapping window = Window(1.0, 500.0);
+        const OglPathCache::WindowMapping nearer = Window(2.0, 500.0);
+        RecordingPainter painter;
+        const auto frames = [&](OglPathCache& cache, const OglPathCache::WindowMapping& shown) {
+            for (int frame = 0; frame < 100; ++frame) {
+                if (!cache.IsComplete()) {
+                    cache.Step(library, OglPathCache::StepBudget, &shown);
+                }
+                if (cache.Draw(library, &shown, painter) && cache.IsComplete()) {
+                    return;
+                }
+            }
+            ADD_FAILURE() << "the path was never whole";
+        };
+        OglPathCache all;
+        all.Start(ids);
+        frames(all, window);
+        OglPathCache bounded{all.MemoryBytes() * 3 / 4};
+        bounded.Start(ids);
+        frames(bounded, window);
+        std::uint64_t before = bounded.GetInspections();
+        frames(bounded, window);
+        const std::uint64_t repaint = bounded.GetInspections() - before;
+        before = bounded.GetInspections();
+        frames(bounded, nearer);
+        EXPECT_FALSE(bounded.HoldsChunk(0) && bounded.HoldsChunk(ids.size() - 1));
+        return {repaint, bounded.GetInspections() - before};
+    }
+};
+
+TEST_F(ManyChunksPastTheBudget, TheWorkOfKeepingToTheBudgetGrowsWithTheChunksAFrameDraws) {
+    const std::array<std::uint64_t, 2> some = InspectionsPerFrame(1'000);
+    const std::array<std::uint64_t, 2> twice = InspectionsPerFrame(2'000);
+    for (std::size_t frame = 0; frame < some.size(); ++frame) {
+        SCOPED_TRACE(frame == 0 ? "drawn again" : "another window");
+        EXPECT_GT(some[frame], 0u);
+        EXPECT_LE(double(twice[frame]), 2.2 * double(some[frame]));
+    }
+}
+
+TEST_F(BoundedPathCache, AnotherWindowReadsAgainAsManyMovesAsTheFrameBeforeDrewVerticesHalved) {
+    // Ten chunks as read, none of them thinned, where the budget holds two or three: the moves not
+    // held are more than a step's worth, fewer than half the vertices a frame draws.
+    const int moves = 5 * static_cast<int>(OglPathCache::ChunkSize);
+    scene.operations = {{1, -1, Crossings(moves)}};
+    const OglPathCache::WindowMapping window = Window(1.0, 500.0);
+    bounded.Start(Ids({1}));
+    FramesUntilWhole(window);
+    EXPECT_TRUE(Frame(window));
+    std::size_t drawn = 0;
+    for (const std::vector<P>& vertices : painter.drawn) {
+        drawn += vertices.size();
+    }
+
+    library.moves = 0;
+    EXPECT_TRUE(Frame(Window(2.0, 500.0)));
+    EXPECT_GT(static_cast<std::size_t>(library.moves), OglPathCache::StepBudget.moves);
+    EXPECT_LE(static_cast<std::size_t>(library.moves), drawn / 2 + OglPathCache::ChunkSize);
+}
+
 TEST_F(BoundedPathCache, AFrameWaitsForTheDrawingAfterEveryChunksWorthOfVertices) {
     scene.operations = {{1, -1, Crossings(3 * static_cast<int>(OglPathCache::ChunkSize))},
                         {2, -1, Straight(10)}};
