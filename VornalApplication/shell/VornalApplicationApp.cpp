@@ -18,9 +18,10 @@
 #include <wx/button.h>
 #include <wx/clipbrd.h>
 #include <wx/cmdline.h>
+#include <wx/config.h>
 #include <wx/dialog.h>
-#include <wx/fileconf.h>
 #include <wx/filename.h>
+#include <wx/log.h>
 #include <wx/sizer.h>
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
@@ -88,6 +89,16 @@ void CloseOnSignal(int) {
     wxGetApp().RequestEnd();
 }
 
+// What the toolkit still reports while the program ends goes to the trace: nobody is there to answer
+// a box, and one left open would keep the process from ending.
+class TraceLog : public wxLog {
+protected:
+    void DoLogTextAtLevel(wxLogLevel level, const wxString& text) override {
+        if (level <= wxLOG_Message)
+            AppTrace(L"WARNING: " + text.ToStdWstring());
+    }
+};
+
 std::vector<wxDialog*> ModalDialogs() {
     std::vector<wxDialog*> dialogs;
     for (wxWindow* window : wxTopLevelWindows)
@@ -112,6 +123,9 @@ CVornalApplicationApp::CVornalApplicationApp()
     SetVendorName(ApplicationVendorName);
     SetAppDisplayName(ApplicationTitle);
     wxSetAssertHandler(TraceToolkitAssertion);
+    // The settings have a file of their own; a configuration the toolkit made for itself would be
+    // written at the end, with its own error box when it cannot be.
+    wxConfigBase::DontCreateOnDemand();
     Bind(wxEVT_IDLE, &CVornalApplicationApp::OnIdle, this);
 }
 
@@ -157,6 +171,12 @@ int CVornalApplicationApp::OnRun() {
 }
 
 int CVornalApplicationApp::OnExit() {
+    // From here on the toolkit's reports are traced. What it still holds for a box is dropped with
+    // the box's log: shown now, it would wait for a user who has already gone.
+    {
+        wxLogNull quiet;
+        delete wxLog::SetActiveTarget(new TraceLog);
+    }
     ShutDown();
     return wxApp::OnExit();
 }

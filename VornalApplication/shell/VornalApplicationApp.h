@@ -13,7 +13,7 @@
 class CMainFrame;
 class CVornalApplicationDoc;
 class twVNShellSettings;
-class wxFileConfig;
+class twVNConfigFile;
 
 namespace Vornal {
 class twVornalInterface;
@@ -100,7 +100,7 @@ private:
     void AddToRecentFiles(const wxString& path);
     void SaveRecentFiles();
 
-    std::unique_ptr<wxFileConfig> m_config;
+    std::unique_ptr<twVNConfigFile> m_config;
     std::unique_ptr<twVNShellSettings> m_settings;
     wxFileHistory m_recentFiles;
     // The document's host while there is no main window: before the frame exists and after it has

@@ -81,17 +81,40 @@ bool IsDockSize(std::string_view part) {
            IsInteger(part.substr(close + 2));
 }
 
-// Writes what changed to the file at once. The toolkit would show its own error boxes for a file
-// that cannot be written; a trace line is enough, the program goes on without keeping the setting.
-void Flush(wxConfigBase& config) {
-    wxLogNull quiet;
-    if (!config.Flush())
-        AppTrace(L"WARNING: the settings could not be written.");
-}
-
 } // namespace
 
-twVNShellSettings::twVNShellSettings(wxConfigBase& config) : m_config(config) {}
+twVNConfigFile::twVNConfigFile(const wxString& path) : m_path(path) {
+    // A damaged file is read as far as it goes; the toolkit's complaints about it would be boxes.
+    wxLogNull quiet;
+    m_config = std::make_unique<wxFileConfig>(ApplicationConfigName, ApplicationVendorName, path, wxString(),
+                                              wxCONFIG_USE_LOCAL_FILE);
+    // Paths and captions are stored as they are, backslashes included.
+    m_config->SetExpandEnvVars(false);
+    // Only Flush writes the file.
+    m_config->DisableAutoSave();
+}
+
+twVNConfigFile::~twVNConfigFile() {
+    Flush();
+    // Whatever could not be written is dropped quietly with the configuration.
+    wxLogNull quiet;
+    m_config.reset();
+}
+
+wxConfigBase& twVNConfigFile::Config() const {
+    return *m_config;
+}
+
+bool twVNConfigFile::Flush() {
+    wxLogNull quiet;
+    if (m_config->Flush())
+        return true;
+    AppTrace(L"WARNING: the settings could not be written to " + misc::twstring(m_path.ToStdWstring()) +
+             L".");
+    return false;
+}
+
+twVNShellSettings::twVNShellSettings(twVNConfigFile& file) : m_file(file), m_config(file.Config()) {}
 
 int twVNShellSettings::ReadLook() const {
     return static_cast<int>(ReadInteger(m_config, SettingsGroup + "ApplicationLook",
@@ -101,7 +124,7 @@ int twVNShellSettings::ReadLook() const {
 
 void twVNShellSettings::WriteLook(int look) {
     m_config.Write(SettingsGroup + "ApplicationLook", static_cast<long>(look));
-    Flush(m_config);
+    m_file.Flush();
 }
 
 std::optional<twVNShellSettings::Layout> twVNShellSettings::ReadLayout() const {
@@ -144,7 +167,7 @@ void twVNShellSettings::WriteLayout(const Layout& layout) {
     m_config.Write(SettingsGroup + "WindowWidth", static_cast<long>(layout.width));
     m_config.Write(SettingsGroup + "WindowHeight", static_cast<long>(layout.height));
     m_config.Write(SettingsGroup + "WindowMaximized", layout.maximized ? 1L : 0L);
-    Flush(m_config);
+    m_file.Flush();
 }
 
 std::vector<wxString> twVNShellSettings::ReadRecentFiles() const {
@@ -167,10 +190,10 @@ void twVNShellSettings::WriteRecentFiles(const std::vector<wxString>& files) {
             break;
         m_config.Write(wxString::Format("%s/File%d", RecentGroup, number), file);
     }
-    Flush(m_config);
+    m_file.Flush();
 }
 
-std::unique_ptr<wxFileConfig> OpenShellConfig() {
+std::unique_ptr<twVNConfigFile> OpenShellConfig() {
     // $XDG_CONFIG_HOME (or ~/.config)/VornalApplication/VornalApplication.conf, named here: the
     // toolkit's own choice of folder for a configuration in a subfolder ignores the XDG layout.
     wxStandardPaths::Get().SetFileLayout(wxStandardPaths::FileLayout_XDG);
@@ -182,11 +205,7 @@ std::unique_ptr<wxFileConfig> OpenShellConfig() {
     if (!file.DirExists() && !wxFileName::Mkdir(file.GetPath(), wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL))
         AppTrace(L"WARNING: the configuration folder " + misc::twstring(file.GetPath().ToStdWstring()) +
                  L" cannot be made; settings are not kept.");
-    auto config = std::make_unique<wxFileConfig>(ApplicationConfigName, ApplicationVendorName,
-                                                 file.GetFullPath(), wxString(), wxCONFIG_USE_LOCAL_FILE);
-    // Paths and captions are stored as they are, backslashes included.
-    config->SetExpandEnvVars(false);
-    return config;
+    return std::make_unique<twVNConfigFile>(file.GetFullPath());
 }
 
 bool PerspectiveNamesExactly(std::string_view perspective, std::span<const std::string_view> names) {

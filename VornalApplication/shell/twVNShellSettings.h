@@ -16,13 +16,36 @@ class wxFileConfig;
 inline constexpr char ApplicationConfigName[] = "VornalApplication";
 inline constexpr char ApplicationVendorName[] = "Vornal";
 
+// A configuration file of the program: the toolkit's file configuration and the path it writes.
+// What changed reaches the file only through Flush, never through the toolkit's own flush (on
+// destruction), which would report a file it cannot write in an error box that someone has to
+// answer, the end of the program and a desktop's logout waiting for it. A write that fails is traced
+// naming the file, and the program goes on without keeping the setting.
+class twVNConfigFile {
+public:
+    explicit twVNConfigFile(const wxString& path);
+    // Writes what is left, as Flush does.
+    ~twVNConfigFile();
+    twVNConfigFile(const twVNConfigFile&) = delete;
+    twVNConfigFile& operator=(const twVNConfigFile&) = delete;
+
+    wxConfigBase& Config() const;
+    const wxString& Path() const { return m_path; }
+    // False when the file could not be written.
+    bool Flush();
+
+private:
+    wxString m_path;
+    std::unique_ptr<wxFileConfig> m_config;
+};
+
 // Where the frame keeps its state between runs: the section "Settings" (application look, docking
 // layout, window size) and the recent-file list, in the application's configuration file. Every
 // write is flushed at once, so that a crash later in the run loses nothing the user chose.
 class twVNShellSettings {
 public:
-    // The configuration must outlive the settings.
-    explicit twVNShellSettings(wxConfigBase& config);
+    // The file must outlive the settings.
+    explicit twVNShellSettings(twVNConfigFile& file);
 
     // The stored look, any number that fits a signed 32-bit integer; 32831 when none is stored or
     // the stored text is not such a number.
@@ -52,12 +75,13 @@ public:
     void WriteRecentFiles(const std::vector<wxString>& files);
 
 private:
+    twVNConfigFile& m_file;
     wxConfigBase& m_config;
 };
 
 // The application's configuration file in the XDG layout ($XDG_CONFIG_HOME/VornalApplication/).
 // Needs a wx application object (console is enough).
-std::unique_ptr<wxFileConfig> OpenShellConfig();
+std::unique_ptr<twVNConfigFile> OpenShellConfig();
 
 // Whether a saved docking layout describes exactly the named panes, each once, in the format the
 // docking manager writes. Anything else (another version of the program, a damaged file) must not

@@ -3,6 +3,7 @@
 #include "twVNFileFilters.h"
 
 #include <wx/app.h>
+#include <wx/button.h>
 #include <wx/filedlg.h>
 #include <wx/filename.h>
 #include <wx/msgdlg.h>
@@ -76,12 +77,37 @@ public:
     }
 
     bool Show(bool show = true) override {
-        // The toolkit has laid the box out (and centred it) by now; before it shows, it is widened.
-        if (show && !IsShown() && GetSize().x < TitleWidth(*this)) {
-            SetSize(TitleWidth(*this), GetSize().y);
-            Centre(wxBOTH | wxCENTER_FRAME);
+        // The toolkit has made the buttons and laid the box out (and centred it) by now; before it
+        // shows, it is widened and its default button is made the one Return presses.
+        if (show && !IsShown()) {
+            if (GetSize().x < TitleWidth(*this)) {
+                SetSize(TitleWidth(*this), GetSize().y);
+                Centre(wxBOTH | wxCENTER_FRAME);
+            }
+            MakeDefault(DefaultButton(GetMessageDialogStyle()));
         }
         return wxGenericMessageDialog::Show(show);
+    }
+
+private:
+    // The button the style names as the default. wxOK_DEFAULT and wxYES_DEFAULT are no bits: the
+    // first button.
+    static int DefaultButton(long style) {
+        if ((style & wxCANCEL_DEFAULT) != 0)
+            return wxID_CANCEL;
+        if ((style & wxNO_DEFAULT) != 0)
+            return wxID_NO;
+        return (style & wxYES_NO) != 0 ? wxID_YES : wxID_OK;
+    }
+
+    // The toolkit's box honours only wxNO_DEFAULT when it makes its buttons and gives the focus to
+    // the first one otherwise; and Return presses the button with the focus, not the default one. A
+    // box whose default is Cancel would end the program on Return. So the default button gets both.
+    void MakeDefault(int id) {
+        if (auto* button = dynamic_cast<wxButton*>(FindWindow(id))) {
+            button->SetDefault();
+            button->SetFocus();
+        }
     }
 };
 

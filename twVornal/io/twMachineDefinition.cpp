@@ -1,10 +1,10 @@
 #include "twVornal/io/twMachineDefinition.h"
 
-#include "twVornal/model/twIoFiles.h"
 #include "twVornal/model/twModelChecks.h"
 #include "twVornal/model/twVornalException.h"
 
 #include "misc/twException.h"
+#include "misc/twIoFiles.h"
 
 #include <pugixml.hpp>
 
@@ -348,7 +348,7 @@ private:
             Fail(xml, L"the mesh file '" + wide + L"' does not exist");
         misc::twAutoPointer<cadcam::twTMesh<float>> mesh;
         try {
-            RefuseSpecialFile(wide, L"read the mesh");
+            misc::io::RefuseSpecialFile(wide, L"read the mesh");
             cadcam::twTMesh<float>::CreateShared(mesh, wide, true);
         } catch (const misc::twException& refused) {
             Fail(xml, L"the mesh file '" + wide + L"' cannot be read: " + refused.GetErrorMessage());
@@ -604,7 +604,7 @@ void CheckMachineDefinitionText(std::span<const std::uint8_t> text, const misc::
 
 void LoadMachineDefinition(twVornalInterface& library, const misc::twstring& path) {
     const std::vector<std::uint8_t> text =
-        ReadWholeFile(path, L"load the machine definition", kMaximumDefinitionSize);
+        misc::io::ReadWholeFile(path, L"load the machine definition", kMaximumDefinitionSize);
     const std::filesystem::path native(misc::ToUtf8(path));
     LoadMachineDefinitionText(library, text, path, misc::FromUtf8(native.parent_path().string()));
 }

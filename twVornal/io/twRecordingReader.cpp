@@ -1,6 +1,6 @@
 #include "twVornal/io/twRecordingReader.h"
 
-#include "twVornal/model/twIoFiles.h"
+#include "misc/twIoFiles.h"
 
 #include <algorithm>
 #include <optional>
@@ -33,7 +33,7 @@ twRecordedCall::~twRecordedCall() {
 }
 
 twRecording twRecording::Read(const misc::twstring& path) {
-    return Parse(ReadWholeFile(path, L"read the recording", kMaximumRecordingSize), path);
+    return Parse(misc::io::ReadWholeFile(path, L"read the recording", kMaximumRecordingSize), path);
 }
 
 twRecording twRecording::Parse(std::vector<std::uint8_t> bytes, const misc::twstring& name) {

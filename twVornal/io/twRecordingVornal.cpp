@@ -1,8 +1,7 @@
 #include "twVornal/io/twRecordingVornal.h"
 
-#include "twVornal/model/twIoFiles.h"
-
 #include "misc/twException.h"
+#include "misc/twIoFiles.h"
 
 #include <cerrno>
 #include <chrono>
@@ -48,17 +47,17 @@ public:
 private:
     void Append(const twByteWriter& bytes) {
         const int fd = file_.Descriptor();
-        if (!WriteAll(fd, bytes.Data())) {
+        if (!misc::io::WriteAll(fd, bytes.Data())) {
             const int error = errno;
             if (::ftruncate(fd, static_cast<off_t>(committed_)) == 0)
                 ::lseek(fd, static_cast<off_t>(committed_), SEEK_SET);
-            throw misc::twException(0, SystemError(error));
+            throw misc::twException(0, misc::io::SystemError(error));
         }
         committed_ += bytes.Size();
     }
 
     misc::twstring path_;
-    twAtomicFile file_;
+    misc::io::twAtomicFile file_;
     std::uint64_t committed_ = 0;
     twObjectTable topLevel_;
     twObjectTable nested_;

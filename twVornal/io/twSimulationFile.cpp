@@ -1,11 +1,11 @@
 #include "twVornal/io/twSimulationFile.h"
 
 #include "twVornal/io/twValueCodec.h"
-#include "twVornal/model/twIoFiles.h"
 #include "twVornal/model/twModelChecks.h"
 #include "twVornal/stock/twStockBuild.h"
 
 #include "misc/twException.h"
+#include "misc/twIoFiles.h"
 
 #include <zlib.h>
 #include <zstd.h>
@@ -923,7 +923,7 @@ twSimulationDocument DecodeDocument(const std::vector<twUnpackedSection>& sectio
 void SaveSimulationDocument(const twSimulationDocument& document, const misc::twstring& path) {
     // Each section goes to the file as it is encoded: the file is never held, neither packed nor
     // as contents.
-    twAtomicFile file(path, L"save the simulation to");
+    misc::io::twAtomicFile file(path, L"save the simulation to");
     SectionPacker packer(
         kSectionCount, [&](std::span<const std::uint8_t> bytes) { file.Write(bytes); },
         [&](std::uint64_t at, std::span<const std::uint8_t> bytes) { file.WriteAt(at, bytes); }, path);
@@ -951,7 +951,7 @@ twSimulationDocument ReadSimulationBytes(std::span<const std::uint8_t> bytes, co
 }
 
 twSimulationDocument LoadSimulationDocument(const misc::twstring& path) {
-    return ReadSimulationBytes(ReadWholeFile(path, L"load the simulation", kMaximumFile), path);
+    return ReadSimulationBytes(misc::io::ReadWholeFile(path, L"load the simulation", kMaximumFile), path);
 }
 
 } // namespace Vornal::io

@@ -1,8 +1,9 @@
 #include "surface/twStlExport.h"
 
-#include "model/twIoFiles.h"
 #include "stock/twStockField.h"
 #include "surface/twStockSurface.h"
+
+#include "misc/twIoFiles.h"
 
 #include <cstdio>
 #include <cstring>
@@ -37,7 +38,7 @@ class AtomicFile {
 public:
     explicit AtomicFile(const std::string& path)
         : file_(AsExportFailure([&] {
-              return std::make_unique<io::twAtomicFile>(misc::FromUtf8(path), L"export the stock to");
+              return std::make_unique<misc::io::twAtomicFile>(misc::FromUtf8(path), L"export the stock to");
           })) {}
 
     void Write(const void* data, std::size_t size) {
@@ -51,7 +52,7 @@ public:
     }
 
 private:
-    std::unique_ptr<io::twAtomicFile> file_;
+    std::unique_ptr<misc::io::twAtomicFile> file_;
 };
 
 void PutFloat(char*& out, float v) {

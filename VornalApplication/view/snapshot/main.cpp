@@ -12,21 +12,20 @@
 #include "document/twDocumentHost.h"
 #include "view/VornalApplicationView.h"
 
+#include "misc/twException.h"
+#include "misc/twIoFiles.h"
 #include "misc/twString.h"
 #include "platform/twFileSizeLimit.h"
 
 #include <png.h>
 
-#include <cerrno>
 #include <charconv>
 #include <cstdio>
-#include <cstring>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <unistd.h>
 
 namespace {
 
@@ -52,9 +51,10 @@ std::optional<Size> ParseSize(std::string_view text) {
     return size;
 }
 
-// The image as an opaque RGB PNG, top row first, written beside the output and renamed over it, so
-// that a write that fails (a full disk, the file-size limit) leaves the file that was there. Empty
-// on success, otherwise why it failed.
+// The image as an opaque RGB PNG, top row first, written as the library writes its files: a
+// special file (a device, a FIFO) is refused and left as it is, a symbolic link is followed to the
+// file it names, and a write that fails (a full disk, the file-size limit) leaves the file that was
+// there. Empty on success, otherwise why it failed.
 std::string WritePng(const std::string& path, const platform::OffscreenImage& image) {
     std::vector<png_byte> rgb;
     rgb.reserve(static_cast<std::size_t>(image.width) * image.height * 3);
@@ -76,29 +76,15 @@ std::string WritePng(const std::string& path, const platform::OffscreenImage& im
         png_image_write_to_memory(&png, encoded.data(), &size, 0, rgb.data(), stride, nullptr);
     }
     if (PNG_IMAGE_FAILED(png)) {
-        const std::string reason = png.message;
+        const std::string reason = path + ": " + png.message;
         png_image_free(&png);
         return reason;
     }
-
-    const std::string temporary = path + ".tmp-" + std::to_string(::getpid());
-    std::FILE* file = std::fopen(temporary.c_str(), "wb");
-    if (file == nullptr) {
-        return std::strerror(errno);
-    }
-    int error = 0;
-    if (std::fwrite(encoded.data(), 1, size, file) != size || std::fflush(file) != 0) {
-        error = errno;
-    }
-    if (std::fclose(file) != 0 && error == 0) {
-        error = errno;
-    }
-    if (error == 0 && std::rename(temporary.c_str(), path.c_str()) != 0) {
-        error = errno;
-    }
-    if (error != 0) {
-        std::remove(temporary.c_str());
-        return std::strerror(error);
+    try {
+        misc::io::WriteFileAtomically(misc::FromUtf8(path), std::span(encoded.data(), size),
+                                      L"write the picture to");
+    } catch (const misc::twException& e) {
+        return misc::ToUtf8(e.GetErrorMessage());
     }
     return {};
 }
@@ -158,7 +144,7 @@ int main(int argc, char** argv) {
     const platform::OffscreenImage image = window.ReadPixels();
     view.OnDestroy();
     if (const std::string reason = WritePng(output, image); !reason.empty()) {
-        return Fail(output + ": " + reason);
+        return Fail(reason);
     }
     std::printf("%s: %dx%d view of %s at the end of its simulation\n", output.c_str(), image.width,
                 image.height, input.c_str());

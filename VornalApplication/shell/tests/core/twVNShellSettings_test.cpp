@@ -6,7 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include <wx/fileconf.h>
+#include <wx/config.h>
+#include <wx/log.h>
 #include <wx/stdpaths.h>
 
 #include <fstream>
@@ -20,8 +21,8 @@ namespace {
 // again to see what a second start reads.
 class ShellSettingsTest : public ::testing::Test {
 protected:
-    std::unique_ptr<wxFileConfig> Open() {
-        return std::make_unique<wxFileConfig>("", "", wxString(path.string()), "", wxCONFIG_USE_LOCAL_FILE);
+    std::unique_ptr<twVNConfigFile> Open() {
+        return std::make_unique<twVNConfigFile>(wxString(path.string()));
     }
     // Writes the file's text as a damaged or foreign file would have it.
     void WriteFile(const std::string& text) { std::ofstream(path) << text; }
@@ -74,7 +75,7 @@ TEST_F(ShellSettingsTest, RecentFilesKeepTheirOrderAndAtMostSix) {
     auto again = Open();
     const std::vector<wxString> read = twVNShellSettings(*again).ReadRecentFiles();
     EXPECT_EQ(read, std::vector<wxString>(files.begin(), files.begin() + 6));
-    EXPECT_EQ(again->Read("/Recent File List/File2", ""), "/b/two & more.vnap");
+    EXPECT_EQ(again->Config().Read("/Recent File List/File2", ""), "/b/two & more.vnap");
 }
 
 TEST_F(ShellSettingsTest, RecentFilesWithGapsAndEmptyEntriesReadWhatIsThere) {
@@ -90,7 +91,7 @@ TEST_F(ShellSettingsTest, AShorterListRemovesTheEntriesItNoLongerHas) {
     settings.WriteRecentFiles({"/1.nc", "/2.nc", "/3.nc"});
     settings.WriteRecentFiles({"/2.nc"});
     EXPECT_EQ(settings.ReadRecentFiles(), std::vector<wxString>{"/2.nc"});
-    EXPECT_FALSE(config->HasEntry("/Recent File List/File2"));
+    EXPECT_FALSE(config->Config().HasEntry("/Recent File List/File2"));
 }
 
 TEST_F(ShellSettingsTest, LayoutRoundTrip) {
@@ -148,18 +149,43 @@ TEST_F(ShellSettingsTest, ConfigurationLivesInTheXdgConfigFolder) {
     EXPECT_NE(text.find("ApplicationLook=32827"), std::string::npos);
 }
 
+// What the toolkit reports through its log, which the program shows in error boxes.
+class RecordingLog : public wxLog {
+public:
+    RecordingLog() : m_previous(wxLog::SetActiveTarget(this)) {}
+    ~RecordingLog() override { wxLog::SetActiveTarget(m_previous); }
+
+    std::vector<std::string> texts;
+
+protected:
+    void DoLogTextAtLevel(wxLogLevel, const wxString& text) override { texts.push_back(text.utf8_string()); }
+
+private:
+    wxLog* m_previous;
+};
+
 TEST_F(ShellSettingsTest, AConfigurationThatCannotBeWrittenIsTracedAndTheProgramGoesOn) {
     // A file where the configuration folder should be.
     std::ofstream(folder.Path() / "config") << "in the way";
     ScopedEnvironment config("XDG_CONFIG_HOME", (folder.Path() / "config").string());
+    const std::string path = (folder.Path() / "config/VornalApplication/VornalApplication.conf").string();
     misc::twTraceCapture trace;
-    auto file = OpenShellConfig();
-    twVNShellSettings settings(*file);
-    settings.WriteLook(32827);
-    settings.WriteRecentFiles({"/a.nc"});
-    EXPECT_EQ(trace.Lines().size(), 3u);
+    RecordingLog log;
+    {
+        auto file = OpenShellConfig();
+        twVNShellSettings settings(*file);
+        settings.WriteLook(32827);
+        settings.WriteRecentFiles({"/a.nc"});
+        EXPECT_EQ(trace.Lines().size(), 3u);
+    }
+    // The folder, each write, and what is still unwritten when the configuration goes.
+    ASSERT_EQ(trace.Lines().size(), 4u);
     for (const std::string& line : trace.Lines())
         EXPECT_NE(line.find("WARNING: "), std::string::npos) << line;
+    for (std::size_t i = 1; i < trace.Lines().size(); ++i)
+        EXPECT_NE(trace.Lines()[i].find("could not be written to " + path), std::string::npos)
+            << trace.Lines()[i];
+    EXPECT_TRUE(log.texts.empty()) << log.texts.front();
 }
 
 // The panes of a small frame.

@@ -19,8 +19,12 @@
 #include <wx/settings.h>
 #include <wx/statbmp.h>
 #include <wx/timer.h>
+#include <wx/uiaction.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -112,6 +116,126 @@ TEST_F(WxUserMessagesTest, DefaultButtonsAndBoxesLeftWithoutAButton) {
             EXPECT_EQ(defaults, c.defaultStyle);
         }
     }
+}
+
+// Lets every box show and presses Return on the keyboard, as a user does who does not read it. A box
+// that the key does not end is ended after a while with an id no button has, so that the test goes
+// on and tells it.
+class ReturnHook : public wxModalDialogHook {
+public:
+    ReturnHook() {
+        Register();
+        m_press.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
+            // The window manager gives a new box the keyboard; on a screen without one the keyboard
+            // goes to the window under the pointer.
+            wxUIActionSimulator input;
+            const wxRect box = m_box->GetScreenRect();
+            input.MouseMove(box.x + box.width / 2, box.y + box.height / 3);
+            input.Char(WXK_RETURN);
+            m_giveUp.StartOnce(3000);
+        });
+        m_giveUp.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
+            if (m_box != nullptr) {
+                ++unanswered;
+                m_box->EndModal(wxID_NONE);
+            }
+        });
+    }
+    ~ReturnHook() override { Unregister(); }
+
+    int pressed = 0;
+    int unanswered = 0;
+
+protected:
+    int Enter(wxDialog* dialog) override {
+        // The toolkit's box enters twice, once before it has made its buttons.
+        if (auto* box = dynamic_cast<wxGenericMessageDialog*>(dialog); box != nullptr && box != m_box) {
+            m_box = box;
+            ++pressed;
+            m_press.StartOnce(300);
+        }
+        return wxID_NONE;
+    }
+    void Exit(wxDialog* dialog) override {
+        if (dialog == m_box) {
+            m_box = nullptr;
+            m_giveUp.Stop();
+        }
+    }
+
+private:
+    wxGenericMessageDialog* m_box = nullptr;
+    wxTimer m_press;
+    wxTimer m_giveUp;
+};
+
+// Return takes the button the caller names as the default, in every kind of box the program asks.
+TEST_F(WxUserMessagesTest, ReturnChoosesTheDefaultButton) {
+    twVNWxUserMessages messages;
+    const auto okCancel = [&](Answer defaultAnswer) {
+        return messages.AskOkCancel("VornalApplication", "Quit application?", MessageIcon::Warning,
+                                    defaultAnswer);
+    };
+    const auto yesNo = [&](Answer defaultAnswer) {
+        return messages.AskYesNo("VornalApplication", "A question?", MessageIcon::Question, defaultAnswer,
+                                 Dismissal::Distinct);
+    };
+    const auto abortRetryIgnore = [&](Answer defaultAnswer) {
+        return messages.AskAbortRetryIgnore("VornalApplication", "A warning message:", MessageIcon::None,
+                                            defaultAnswer);
+    };
+    const struct {
+        const char* name;
+        std::function<Answer(Answer)> ask;
+        Answer defaultAnswer;
+    } cases[] = {
+        {"failure report", okCancel, Answer::Cancel},
+        {"OK/Cancel with OK", okCancel, Answer::Ok},
+        {"Yes/No with Yes", yesNo, Answer::Yes},
+        {"Yes/No with No", yesNo, Answer::No},
+        {"warning with Abort", abortRetryIgnore, Answer::Abort},
+        {"warning with Retry", abortRetryIgnore, Answer::Retry},
+        {"warning with Ignore", abortRetryIgnore, Answer::Ignore},
+    };
+    for (const bool mainWindow : {false, true}) {
+        if (mainWindow) {
+            ASSERT_TRUE(Start());
+        }
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (mainWindow ? " over the main window" : " before it"));
+            ReturnHook hook;
+            const Answer answer = c.ask(c.defaultAnswer);
+            EXPECT_EQ(hook.pressed, 1);
+            EXPECT_EQ(hook.unanswered, 0) << "Return did not end the box";
+            EXPECT_STREQ(platform::AnswerName(answer), platform::AnswerName(c.defaultAnswer));
+        }
+    }
+}
+
+// The user who presses Return on every box: the toolpath is added (Yes), the failure of its file is
+// reported, and the report's default keeps the program and the simulation played to its end.
+TEST_F(WxUserMessagesTest, ReturnOnAFailureReportKeepsTheProgramAndItsSimulation) {
+    ASSERT_TRUE(Start(wxString(), L"twVornal.dll"));
+    ASSERT_TRUE(OpenExample("milling_cube.nc"));
+    Frame().SendCommand(Command::SimulationSetToEnd);
+    const float end = Doc().GetManager()->GetSimulationTime();
+    ASSERT_GT(end, 0.0f);
+    const std::filesystem::path text = folder.Path() / "notes.nc";
+    std::ofstream(text) << "These are notes, not a program.\n";
+    platform::SetUserMessages(std::make_shared<twVNWxUserMessages>());
+
+    ReturnHook hook;
+    App().OpenDocumentFile(text.string());
+    Pump(20);
+
+    EXPECT_EQ(hook.pressed, 2) << "the question to add the toolpath, then the report";
+    EXPECT_EQ(hook.unanswered, 0);
+    ASSERT_NE(App().GetMainFrame(), nullptr);
+    EXPECT_FALSE(App().IsExitRequested());
+    EXPECT_FALSE(App().GetExitCode());
+    ASSERT_NE(Doc().GetManager(), nullptr);
+    EXPECT_EQ(Doc().GetManager()->GetSimulationTime(), end);
+    EXPECT_EQ(StatusText().rfind("Exception in Vornal:", 0), 0u) << StatusText();
 }
 
 // Lets every box show, then measures it and leaves it as the user does: with Escape or with the

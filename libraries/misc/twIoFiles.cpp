@@ -1,4 +1,4 @@
-#include "twVornal/model/twIoFiles.h"
+#include "misc/twIoFiles.h"
 
 #include "misc/twException.h"
 #include "misc/twFileName.h"
@@ -13,7 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace Vornal::io {
+namespace misc::io {
 
 namespace {
 
@@ -198,7 +198,7 @@ twAtomicFile::~twAtomicFile() {
 }
 
 void twAtomicFile::Refuse(const misc::twstring& why) const {
-    Vornal::io::Refuse(path_, action_, why);
+    io::Refuse(path_, action_, why);
 }
 
 void twAtomicFile::Write(std::span<const std::uint8_t> bytes) {
@@ -243,4 +243,4 @@ void WriteFileAtomically(const misc::twstring& path, std::span<const std::uint8_
     file.Commit();
 }
 
-} // namespace Vornal::io
+} // namespace misc::io

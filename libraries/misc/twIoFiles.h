@@ -1,12 +1,13 @@
 #pragma once
 
-// The library's file access in one place: every path is checked to name a regular file (or
-// nothing yet) before it is opened, since a FIFO would block the open and a device reads as endless
-// data; files are written to a temporary file beside the real target and renamed over it, so a
-// failed write leaves the previous file as it was. A write past the file-size limit of the process
-// fails with EFBIG and is reported like a full disk, naming the file; that the kernel does not end
-// the process with SIGXFSZ first is the host program's setting: a signal's disposition holds for
-// every thread of the process, and a library that changed it would overrule its host.
+// File access of the simulation library and of the programs' own writers in one place: every path
+// is checked to name a regular file (or nothing yet) before it is opened, since a FIFO would block
+// the open and a device reads as endless data; files are written to a temporary file beside the
+// real target and renamed over it, so a failed write leaves the previous file as it was. A write
+// past the file-size limit of the process fails with EFBIG and is reported like a full disk, naming
+// the file; that the kernel does not end the process with SIGXFSZ first is the host program's
+// setting: a signal's disposition holds for every thread of the process, and a library that changed
+// it would overrule its host.
 
 #include "misc/twString.h"
 
@@ -16,7 +17,7 @@
 #include <span>
 #include <vector>
 
-namespace Vornal::io {
+namespace misc::io {
 
 // Throws misc::twException "Cannot <action> '<path>': it is a directory, not a regular file" (or a
 // FIFO, a device, ...). A missing path passes: each caller words that its own way.
@@ -74,4 +75,4 @@ void WriteFileAtomically(const misc::twstring& path, std::span<const std::uint8_
 // The text of errno for messages.
 misc::twstring SystemError(int error);
 
-} // namespace Vornal::io
+} // namespace misc::io
