@@ -9,6 +9,7 @@
 #include "document/VornalApplicationDoc.h"
 
 #include <wx/app.h>
+#include <wx/dcclient.h>
 #include <wx/propgrid/advprops.h>
 #include <wx/propgrid/props.h>
 #include <wx/settings.h>
@@ -96,12 +97,52 @@ public:
     }
 };
 
+// The width of the grid that is not under its vertical scroll bar.
+int VisibleWidthOf(const wxPropertyGrid& grid) {
+    // The toolkit's columns run the whole client width, and the desktop lays the vertical scroll bar
+    // over their right end.
+    const int scrollBar =
+        grid.HasScrollbar(wxVERTICAL) ? wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, &grid) : 0;
+    return grid.GetClientSize().x - scrollBar;
+}
+
 // The toolkit's grid, which keeps a closed in-place editor hidden until its next idle cycle. A
 // rebuild can scroll the grid, and the toolkit moves every child as it scrolls, a hidden one too,
 // which it reports as a critical fault: the rebuild drops the closed editors first.
+//
+// A value too long for its column shows whole in the tooltip of its cell; elsewhere the tooltip is
+// the toolkit's, the help of the item.
 class twVNGridCanvas : public wxPropertyGrid {
 public:
+    twVNGridCanvas() { Bind(wxEVT_MOTION, &twVNGridCanvas::OnMotion, this); }
     void DropClosedEditors() { DeletePendingObjects(); }
+
+private:
+    // Whether the value shows whole right of the column line, as the toolkit draws it: after its gap
+    // before text and the picture some values have in front (a colour's swatch) with its margins.
+    bool ShowsWhole(wxPGProperty& property) {
+        const int picture = GetImageSize(&property, -1).x;
+        const int before =
+            wxPG_XBEFORETEXT +
+            (picture > 0 ? wxCC_CUSTOM_IMAGE_MARGIN1 + picture + wxCC_CUSTOM_IMAGE_MARGIN2 : 0);
+        wxClientDC dc(this);
+        dc.SetFont(GetFont());
+        return GetSplitterPosition() + before + dc.GetTextExtent(property.GetDisplayedString()).x <=
+               VisibleWidthOf(*this);
+    }
+
+    void OnMotion(wxMouseEvent& event) {
+        // The toolkit sets the item's help as the tooltip whenever the mouse comes to another cell.
+        OnMouseMove(event);
+        // Despite its documentation, the toolkit's hit test takes a point of the window and scrolls it.
+        const wxPropertyGridHitTestResult hit = HitTest(event.GetPosition());
+        wxPGProperty* property = hit.GetProperty();
+        if (property == nullptr || property->IsCategory() || hit.GetColumn() != 1 || ShowsWhole(*property))
+            return;
+        const wxString value = property->GetDisplayedString();
+        if (GetToolTipText() != value)
+            SetToolTip(value);
+    }
 };
 
 wxString Text(const misc::twstring& text) {
@@ -281,12 +322,7 @@ twVNPropertyGrid::twVNPropertyGrid(wxWindow* parent, twPropertyGrid& model, Chan
 }
 
 int twVNPropertyGrid::VisibleWidth() const {
-    const wxPropertyGrid* grid = GetGrid();
-    // The toolkit's columns run the whole client width, and the desktop lays the vertical scroll bar
-    // over their right end.
-    const int scrollBar =
-        grid->HasScrollbar(wxVERTICAL) ? wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, grid) : 0;
-    return grid->GetClientSize().x - scrollBar;
+    return VisibleWidthOf(*GetGrid());
 }
 
 void twVNPropertyGrid::FitNameColumn() {
