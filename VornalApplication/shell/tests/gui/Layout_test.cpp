@@ -192,6 +192,7 @@ TEST_F(LayoutTest, AtTheDefaultSizeTheGridsShowTheirNamesInFull) {
         Pump();
         ExpectNamesInFull(Frame().GetNodePropertiesBar()->GetGrid(), "Node properties");
         ExpectValuesWholeOrInATip(Frame().GetNodePropertiesBar()->GetGrid());
+        ExpectNamesInFull(Frame().GetNodePropertiesBar()->GetGrid(), "Node properties, all groups open");
         ++nodes;
     }
     EXPECT_EQ(nodes, 9);
