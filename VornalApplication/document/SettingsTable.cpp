@@ -715,11 +715,11 @@ twVariant Initial(const twSettingDef& row) {
         row.initial);
 }
 
-void RequireReadable(const twSettingDef& row, const twVariant& value) {
+std::optional<misc::twstring> Refusal(std::wstring_view setting, SettingType type, const twVariant& value) {
     using Type = twVariant::Type;
     enum class Kind { Boolean, Number, Text, None };
-    const auto kindOf = [](Type type) {
-        switch (type) {
+    const auto kindOf = [](Type of) {
+        switch (of) {
         case Type::Bool:
             return Kind::Boolean;
         case Type::Float:
@@ -741,7 +741,7 @@ void RequireReadable(const twSettingDef& row, const twVariant& value) {
         bool numbers;
     };
     const Takes takes = [&]() -> Takes {
-        switch (row.type) {
+        switch (type) {
         case SettingType::Integer:
             return {Type::Int, L"a whole number (-2147483648 to 2147483647)", true};
         case SettingType::Float:
@@ -760,7 +760,7 @@ void RequireReadable(const twSettingDef& row, const twVariant& value) {
     if (given == kindOf(takes.type) || ((given == Kind::Number || given == Kind::Text) && takes.numbers)) {
         try {
             (void)value.ChangeType(takes.type);
-            return;
+            return std::nullopt;
         } catch (const twVariantError&) {
             // Out of the type's range: refused below.
         }
@@ -774,14 +774,19 @@ void RequireReadable(const twSettingDef& row, const twVariant& value) {
         described = L"the number " + value.ToText();
         break;
     case Kind::Text:
-        described = L"the text '" + value.ToText() + L"'";
+        described = L"the text " + QuotedText(value.ToText());
         break;
     case Kind::None:
         described = value.IsEmpty() ? L"an empty value" : L"an error value";
         break;
     }
-    throw misc::twException(0, L"The setting \"" + misc::twstring(row.key) + L"\" takes " + takes.words +
-                                   L"; " + described + L" is not one.");
+    return L"The setting \"" + misc::twstring(setting) + L"\" takes " + takes.words + L"; " + described +
+           L" is not one.";
+}
+
+void RequireReadable(const twSettingDef& row, const twVariant& value) {
+    if (std::optional<misc::twstring> refusal = Refusal(row.key, row.type, value))
+        throw misc::twException(0, *refusal);
 }
 
 } // namespace SettingsTable

@@ -139,9 +139,11 @@ const twSettingDef* Find(std::wstring_view key, SettingScope scope);
 const twSettingGroupDef& Group(SettingGroup group);
 // What a new bag of the scope holds under the row's key.
 twVariant Initial(const twSettingDef& row);
-// Refuses a value of a kind the row's type does not take, or out of its range, naming the setting
-// and the type it takes (misc::twException). Numbers of any type, and texts that hold one, pass for
-// a number, a colour or a Boolean, as the readers convert them.
+// The refusal of a value of a kind the type does not take, or out of its range, naming the setting
+// and the type it takes; nothing when the type takes the value. Numbers of any type, and texts that
+// hold one, pass for a number, a colour or a Boolean, as the readers convert them.
+std::optional<misc::twstring> Refusal(std::wstring_view setting, SettingType type, const twVariant& value);
+// Throws the refusal of the value for the row's setting (misc::twException).
 void RequireReadable(const twSettingDef& row, const twVariant& value);
 // Whether a new bag of the scope gets the row's default.
 bool InNewBag(const twSettingDef& row, SettingScope scope);

@@ -23,7 +23,7 @@ using Reason = twVariantError::Reason;
 }
 
 std::string Quoted(std::wstring_view text) {
-    return "'" + misc::ToUtf8(text) + "'";
+    return misc::ToUtf8(QuotedText(text));
 }
 
 bool IsBlank(wchar_t c) {
@@ -292,6 +292,16 @@ twVariant twVariant::ChangeType(Type type) const {
         return twVariant(ToText());
     }
     Mismatch(GetType(), type);
+}
+
+misc::twstring QuotedText(std::wstring_view text) {
+    if (text.size() <= QuotedLength)
+        return L"'" + misc::twstring(text) + L"'";
+    std::wstring_view beginning = text.substr(0, QuotedLength);
+    // A text that came as UTF-16 keeps a surrogate pair whole.
+    if (beginning.back() >= 0xD800 && beginning.back() <= 0xDBFF)
+        beginning.remove_suffix(1);
+    return L"'" + misc::twstring(beginning) + L"...'";
 }
 
 bool operator==(const twVariant& a, const twVariant& b) {

@@ -79,3 +79,9 @@ private:
 
 // "Bool", "Float", ... for messages and test output.
 std::string_view TypeName(twVariant::Type type);
+
+// A value's text as a message quotes it: in single quotes, and a long one cut after its first
+// QuotedLength characters and marked "...", so that a message stays readable whatever the user typed
+// or a file held. The cut never falls inside a character.
+inline constexpr std::size_t QuotedLength = 60;
+misc::twstring QuotedText(std::wstring_view text);

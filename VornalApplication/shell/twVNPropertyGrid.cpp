@@ -5,9 +5,11 @@
 #include "twVNLooks.h"
 
 #include "document/AppTrace.h"
+#include "document/SettingsTable.h"
 #include "document/VornalApplicationDoc.h"
 
 #include <wx/app.h>
+#include <wx/dcclient.h>
 #include <wx/propgrid/advprops.h>
 #include <wx/propgrid/props.h>
 #include <wx/settings.h>
@@ -17,16 +19,76 @@
 #include <climits>
 #include <cmath>
 #include <limits>
+#include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 
 namespace {
 
+// The toolkit's filter of the characters typed into a number. The whole text is the grid's change
+// check's: the toolkit's own check of it would show a box of its own, or refuse an empty text without
+// a word.
+class twVNNumberFilter : public wxNumericPropertyValidator {
+public:
+    using wxNumericPropertyValidator::wxNumericPropertyValidator;
+    wxObject* Clone() const override { return new twVNNumberFilter(*this); }
+    bool Validate(wxWindow*) override { return true; }
+};
+
+// A value the user types into a number or a colour item. What the toolkit cannot read is read as the
+// settings read a text (blanks around a number, a colour given as its packed number); what neither
+// reads stays the text typed, so that the grid refuses the edit naming the setting rather than the
+// toolkit dropping it (a number) or reading black (a colour).
+template <class Base>
+class twVNTypedProperty : public Base {
+public:
+    template <class... Args>
+    twVNTypedProperty(twGridItem::Kind kind, twVariant::Type type, Args&&... args)
+        : Base(std::forward<Args>(args)...), m_kind(kind), m_type(type) {
+        if (kind == twGridItem::Kind::Value)
+            m_filter = std::make_unique<twVNNumberFilter>(type == twVariant::Type::Float
+                                                              ? wxNumericPropertyValidator::Float
+                                                              : wxNumericPropertyValidator::Signed);
+    }
+
+    bool StringToValue(wxVariant& variant, const wxString& text, int flags) const override {
+        if ((flags & wxPG_EDITABLE_VALUE) == 0)
+            return Base::StringToValue(variant, text, flags);
+        if (!text.empty() && Base::StringToValue(variant, text, flags))
+            return true;
+        // The toolkit also says no to the value it holds, typed again.
+        if (wxVariant probe; !text.empty() && Base::StringToValue(probe, text, flags) && !probe.IsNull())
+            return false;
+        try {
+            variant = ToolkitValueOf(m_kind, twVariant(text.ToStdWstring()).ChangeType(m_type));
+        } catch (const twVariantError&) {
+            variant = text;
+        }
+        return true;
+    }
+    bool ValidateValue(wxVariant& value, wxPGValidationInfo& info) const override {
+        // A text is refused by the grid's change check, which names the setting.
+        return value.GetType() == wxS("string") || Base::ValidateValue(value, info);
+    }
+
+protected:
+    wxValidator* DoGetValidator() const override {
+        return m_filter ? m_filter.get() : Base::DoGetValidator();
+    }
+
+private:
+    twGridItem::Kind m_kind;
+    twVariant::Type m_type;
+    std::unique_ptr<wxValidator> m_filter;
+};
+
 // The colour property with the further-colours entry our users know as "Custom Color". The entry
 // list is the toolkit's shared one; this property keeps a copy with the one label changed.
-class twVNColourProperty : public wxColourProperty {
+class twVNColourProperty : public twVNTypedProperty<wxColourProperty> {
 public:
-    twVNColourProperty(const wxString& label, const wxString& name, const wxColour& colour)
-        : wxColourProperty(label, name, colour) {
+    twVNColourProperty(const wxString& label, const wxString& name, twVariant::Type type)
+        : twVNTypedProperty(twGridItem::Kind::Colour, type, label, name, *wxBLACK) {
         wxPGChoices choices = m_choices.Copy();
         const int custom = GetCustomColourIndex();
         if (custom >= 0 && static_cast<unsigned>(custom) < choices.GetCount())
@@ -35,12 +97,52 @@ public:
     }
 };
 
+// The width of the grid that is not under its vertical scroll bar.
+int VisibleWidthOf(const wxPropertyGrid& grid) {
+    // The toolkit's columns run the whole client width, and the desktop lays the vertical scroll bar
+    // over their right end.
+    const int scrollBar =
+        grid.HasScrollbar(wxVERTICAL) ? wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, &grid) : 0;
+    return grid.GetClientSize().x - scrollBar;
+}
+
 // The toolkit's grid, which keeps a closed in-place editor hidden until its next idle cycle. A
 // rebuild can scroll the grid, and the toolkit moves every child as it scrolls, a hidden one too,
 // which it reports as a critical fault: the rebuild drops the closed editors first.
+//
+// A value too long for its column shows whole in the tooltip of its cell; elsewhere the tooltip is
+// the toolkit's, the help of the item.
 class twVNGridCanvas : public wxPropertyGrid {
 public:
+    twVNGridCanvas() { Bind(wxEVT_MOTION, &twVNGridCanvas::OnMotion, this); }
     void DropClosedEditors() { DeletePendingObjects(); }
+
+private:
+    // Whether the value shows whole right of the column line, as the toolkit draws it: after its gap
+    // before text and the picture some values have in front (a colour's swatch) with its margins.
+    bool ShowsWhole(wxPGProperty& property) {
+        const int picture = GetImageSize(&property, -1).x;
+        const int before =
+            wxPG_XBEFORETEXT +
+            (picture > 0 ? wxCC_CUSTOM_IMAGE_MARGIN1 + picture + wxCC_CUSTOM_IMAGE_MARGIN2 : 0);
+        wxClientDC dc(this);
+        dc.SetFont(GetFont());
+        return GetSplitterPosition() + before + dc.GetTextExtent(property.GetDisplayedString()).x <=
+               VisibleWidthOf(*this);
+    }
+
+    void OnMotion(wxMouseEvent& event) {
+        // The toolkit sets the item's help as the tooltip whenever the mouse comes to another cell.
+        OnMouseMove(event);
+        // Despite its documentation, the toolkit's hit test takes a point of the window and scrolls it.
+        const wxPropertyGridHitTestResult hit = HitTest(event.GetPosition());
+        wxPGProperty* property = hit.GetProperty();
+        if (property == nullptr || property->IsCategory() || hit.GetColumn() != 1 || ShowsWhole(*property))
+            return;
+        const wxString value = property->GetDisplayedString();
+        if (GetToolTipText() != value)
+            SetToolTip(value);
+    }
 };
 
 wxString Text(const misc::twstring& text) {
@@ -79,19 +181,34 @@ twVariant::Type TypeOf(const twGridItem& item) {
     return item.GetValue().GetType();
 }
 
+// The type of setting an item holds whose value the user types as a number or picks as a colour;
+// none for the others.
+std::optional<SettingType> TypedSetting(const twGridItem& item) {
+    if (item.GetKind() == twGridItem::Kind::Colour)
+        return SettingType::Colour;
+    if (item.GetKind() == twGridItem::Kind::Value && TypeOf(item) == twVariant::Type::Float)
+        return SettingType::Float;
+    if (item.GetKind() == twGridItem::Kind::Value && TypeOf(item) == twVariant::Type::Int)
+        return SettingType::Integer;
+    return std::nullopt;
+}
+
 } // namespace
 
 wxVariant ToToolkitValue(const twGridItem& item, const twVariant& value) {
-    switch (item.GetKind()) {
+    if (item.GetKind() != twGridItem::Kind::List)
+        return ToolkitValueOf(item.GetKind(), value);
+    const auto& options = item.GetOptions();
+    const misc::twstring text = value.GetType() == twVariant::Type::Text ? value.ToText() : misc::twstring();
+    const auto found = std::find(options.begin(), options.end(), text);
+    return found == options.end() ? wxVariant() : wxVariant(static_cast<long>(found - options.begin()));
+}
+
+wxVariant ToolkitValueOf(twGridItem::Kind kind, const twVariant& value) {
+    switch (kind) {
     case twGridItem::Kind::Group:
+    case twGridItem::Kind::List:
         return wxVariant();
-    case twGridItem::Kind::List: {
-        const auto& options = item.GetOptions();
-        const misc::twstring text =
-            value.GetType() == twVariant::Type::Text ? value.ToText() : misc::twstring();
-        const auto found = std::find(options.begin(), options.end(), text);
-        return found == options.end() ? wxVariant() : wxVariant(static_cast<long>(found - options.begin()));
-    }
     case twGridItem::Kind::Colour: {
         wxVariant colour;
         colour << ColourOf(value.GetType() == twVariant::Type::Int ? static_cast<unsigned>(value.ToInt())
@@ -205,12 +322,7 @@ twVNPropertyGrid::twVNPropertyGrid(wxWindow* parent, twPropertyGrid& model, Chan
 }
 
 int twVNPropertyGrid::VisibleWidth() const {
-    const wxPropertyGrid* grid = GetGrid();
-    // The toolkit's columns run the whole client width, and the desktop lays the vertical scroll bar
-    // over their right end.
-    const int scrollBar =
-        grid->HasScrollbar(wxVERTICAL) ? wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, grid) : 0;
-    return grid->GetClientSize().x - scrollBar;
+    return VisibleWidthOf(*GetGrid());
 }
 
 void twVNPropertyGrid::FitNameColumn() {
@@ -317,7 +429,7 @@ void twVNPropertyGrid::Append(twGridItem& item, wxPGProperty* parent) {
         break;
     }
     case twGridItem::Kind::Colour:
-        property = new twVNColourProperty(label, name, *wxBLACK);
+        property = new twVNColourProperty(label, name, value.GetType());
         break;
     case twGridItem::Kind::Value:
         switch (value.GetType()) {
@@ -326,10 +438,10 @@ void twVNPropertyGrid::Append(twGridItem& item, wxPGProperty* parent) {
             property->SetAttribute(wxPG_BOOL_USE_CHECKBOX, true);
             break;
         case twVariant::Type::Float:
-            property = new wxFloatProperty(label, name);
+            property = new twVNTypedProperty<wxFloatProperty>(item.GetKind(), value.GetType(), label, name);
             break;
         case twVariant::Type::Int:
-            property = new wxIntProperty(label, name);
+            property = new twVNTypedProperty<wxIntProperty>(item.GetKind(), value.GetType(), label, name);
             property->SetAttribute(wxPG_ATTR_MIN, static_cast<long>(INT_MIN));
             property->SetAttribute(wxPG_ATTR_MAX, static_cast<long>(INT_MAX));
             break;
@@ -405,10 +517,36 @@ void twVNPropertyGrid::OnChanging(wxPropertyGridEvent& event) {
         return;
     // Inside a running call's message loop an edit could take away what the call works on; a stale
     // property stands for nothing.
-    if ((m_canEdit && !m_canEdit()) || Find(event.GetProperty()) == nullptr) {
+    const Shown* shown = Find(event.GetProperty());
+    if ((m_canEdit && !m_canEdit()) || shown == nullptr) {
         event.Veto();
         event.SetValidationFailureBehavior(0);
+        return;
     }
+    // A number or colour that was typed and that nothing could read is still the text typed.
+    const std::optional<SettingType> type = TypedSetting(*shown->item);
+    if (!type || event.GetValue().GetType() != wxS("string"))
+        return;
+    event.Veto();
+    event.SetValidationFailureBehavior(0);
+    const misc::twstring key = KeyOf(*shown->item);
+    Refuse(shown->property, SettingsTable::Refusal(key.empty() ? shown->item->GetLabel() : key, *type,
+                                                   twVariant(event.GetValue().GetString().ToStdWstring())));
+}
+
+void twVNPropertyGrid::Refuse(wxPGProperty* property, std::optional<misc::twstring> message) {
+    // Once the toolkit's commit has returned: the box takes the focus from the editor, which would
+    // commit again.
+    CallAfter([this, property, message = std::move(message)] {
+        wxPropertyGrid* grid = GetGrid();
+        if (Find(property) != nullptr && grid->GetSelection() == property) {
+            grid->RefreshEditor();
+            grid->EditorsValueWasNotModified();
+        }
+        CVornalApplicationDoc* document = GetMainActiveDocument();
+        if (message && document != nullptr)
+            document->ShowMessage(*message, platform::MessageIcon::Warning);
+    });
 }
 
 void twVNPropertyGrid::OnChanged(wxPropertyGridEvent& event) {
@@ -431,10 +569,15 @@ void twVNPropertyGrid::OnChanged(wxPropertyGridEvent& event) {
     --m_handlerDepth;
     if (m_handlerDepth > 0)
         return;
-    if (IsCurrent())
-        Sync();
-    else
+    if (!IsCurrent()) {
         RequestRebuild();
+        return;
+    }
+    Sync();
+    // The editor shows what the item holds now, not the text as it was typed.
+    wxPropertyGrid* grid = GetGrid();
+    if (Find(event.GetProperty()) != nullptr && grid->GetSelection() == event.GetProperty())
+        grid->RefreshEditor();
 }
 
 void twVNPropertyGrid::OnIdle(wxIdleEvent& event) {

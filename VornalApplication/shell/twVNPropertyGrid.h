@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 struct twVNLook;
@@ -72,6 +73,9 @@ private:
     void RequestRebuild();
     Shown* Find(const wxPGProperty* property);
 
+    // Refuses a typed value that no reader takes: the editor shows the stored value again and the
+    // user reads why.
+    void Refuse(wxPGProperty* property, std::optional<misc::twstring> message);
     void OnChanging(wxPropertyGridEvent& event);
     void OnChanged(wxPropertyGridEvent& event);
     void OnIdle(wxIdleEvent& event);
@@ -91,6 +95,8 @@ private:
 // The toolkit value that shows a model value of that kind, and back. Floats go through their shortest
 // decimal text, so that 0.1f shows as 0.1; numbers too large for the model's type are clamped.
 wxVariant ToToolkitValue(const twGridItem& item, const twVariant& value);
+// The same for an item of that kind other than a list.
+wxVariant ToolkitValueOf(twGridItem::Kind kind, const twVariant& value);
 twVariant FromToolkitValue(const twGridItem& item, const wxPGProperty& property);
 
 // The dispatcher of the main window's document; nothing without one.

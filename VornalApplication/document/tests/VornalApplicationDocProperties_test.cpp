@@ -298,6 +298,10 @@ TEST_F(DispatcherTest, AnEditTheSettingCannotHoldIsRefusedNamingTheSetting) {
          "\"Min Deviation\" is -3.4E+38 mm; the deviation colours take deviations from -1E+30 to 1E+30 mm."},
         {L"Update Rate", L"2,5", nullptr,
          "The setting \"Update Rate\" takes a number; the text '2,5' is not one."},
+        // A text of any length is quoted by its beginning.
+        {L"Update Rate", std::wstring(120000, L'7') + L"x", nullptr,
+         "The setting \"Update Rate\" takes a number; the text '" + std::string(QuotedLength, '7') +
+             "...' is not one."},
         {L"Max Deviation", 1e35f, nullptr,
          "\"Max Deviation\" is 1E+35 mm; the deviation colours take deviations from -1E+30 to 1E+30 mm."},
     };

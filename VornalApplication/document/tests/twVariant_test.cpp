@@ -177,6 +177,43 @@ TEST(twVariant, FailuresAreNotLibraryExceptions) {
     EXPECT_TRUE(caughtOtherwise);
 }
 
+// A message quotes a value the user typed or a file held by its beginning only: a text of any length
+// gives a message a box can show, cut between whole characters.
+TEST(twVariant, MessagesQuoteABoundedBeginningOfAText) {
+    const std::wstring sixty(QuotedLength, L'a');
+    const struct {
+        const char* what;
+        std::wstring text;
+        std::wstring quoted;
+    } cases[] = {
+        {"short", L"fast", L"'fast'"},
+        {"empty", L"", L"''"},
+        {"just short enough", sixty, L"'" + sixty + L"'"},
+        {"one too long", sixty + L"b", L"'" + sixty + L"...'"},
+        {"very long", std::wstring(120000, L'x'), L"'" + std::wstring(QuotedLength, L'x') + L"...'"},
+        {"two-byte characters", std::wstring(200, L'\u00e4'),
+         L"'" + std::wstring(QuotedLength, L'\u00e4') + L"...'"},
+        {"four-byte characters", std::wstring(200, L'\U0001D11E'),
+         L"'" + std::wstring(QuotedLength, L'\U0001D11E') + L"...'"},
+        {"surrogate pair at the cut", sixty.substr(1) + L"\xD834\xDD1E" + sixty,
+         L"'" + sixty.substr(1) + L"...'"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const misc::twstring quoted = QuotedText(c.text);
+        EXPECT_EQ(quoted, c.quoted);
+        EXPECT_EQ(misc::FromUtf8(misc::ToUtf8(quoted)), quoted);
+    }
+
+    // The conversion's own failure quotes the same way.
+    try {
+        (void)twVariant(std::wstring(120000, L'x')).ToFloat();
+        ADD_FAILURE() << "a text of letters read as a number";
+    } catch (const twVariantError& e) {
+        EXPECT_LT(std::string(e.what()).size(), 2 * QuotedLength);
+    }
+}
+
 TEST(twVariant, EqualMeansSameTypeAndValue) {
     const struct {
         const char* what;

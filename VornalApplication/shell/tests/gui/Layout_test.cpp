@@ -20,6 +20,23 @@
 
 namespace {
 
+// The width of a window that is not under its vertical scroll bar, which the desktop lays over the
+// right end of the client area.
+int VisibleWidth(const wxWindow& window) {
+    const int scrollBar =
+        window.HasScrollbar(wxVERTICAL) ? wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, &window) : 0;
+    return window.GetClientSize().x - scrollBar;
+}
+
+// Where an item's value ends as the grid draws it: right of the column line, after the toolkit's gap
+// before text and the picture some values have in front (a colour's swatch) with its margins.
+int ValueRight(wxPropertyGrid& grid, wxDC& dc, wxPGProperty& property) {
+    const int picture = grid.GetImageSize(&property, -1).x;
+    const int before = wxPG_XBEFORETEXT +
+                       (picture > 0 ? wxCC_CUSTOM_IMAGE_MARGIN1 + picture + wxCC_CUSTOM_IMAGE_MARGIN2 : 0);
+    return grid.GetSplitterPosition() + before + dc.GetTextExtent(property.GetValueAsString()).x;
+}
+
 class LayoutTest : public ShellFixture {
 protected:
     void SetUp() override {
@@ -65,6 +82,37 @@ protected:
         }
         EXPECT_GT(names, 3);
         EXPECT_GE(grid.GetClientSize().x - line, 60);
+    }
+
+    // With every group of the grid open, each value shows whole right of the column line, or whole
+    // in the tooltip the mouse finds over it.
+    static void ExpectValuesWholeOrInATip(twVNPropertyGrid& manager) {
+        wxPropertyGrid& grid = *manager.GetGrid();
+        for (wxPropertyGridIterator it = grid.GetIterator(wxPG_ITERATE_ALL); !it.AtEnd(); ++it)
+            if ((*it)->GetChildCount() > 0)
+                grid.Expand(*it);
+        RunLoop();
+        int values = 0;
+        for (wxPropertyGridIterator it = grid.GetIterator(wxPG_ITERATE_VISIBLE); !it.AtEnd(); ++it) {
+            wxPGProperty& property = **it;
+            if (property.IsCategory())
+                continue;
+            ++values;
+            wxClientDC dc(&grid);
+            dc.SetFont(grid.GetFont());
+            if (ValueRight(grid, dc, property) <= VisibleWidth(grid))
+                continue;
+            grid.EnsureVisible(&property);
+            RunLoop();
+            wxMouseEvent motion(wxEVT_MOTION);
+            motion.SetPosition(grid.CalcScrolledPosition(
+                wxPoint(grid.GetSplitterPosition() + 10, property.GetY() + grid.GetRowHeight() / 2)));
+            motion.SetEventObject(&grid);
+            grid.ProcessWindowEvent(motion);
+            EXPECT_EQ(grid.GetToolTipText(), property.GetValueAsString())
+                << property.GetLabel() << " = " << property.GetValueAsString();
+        }
+        EXPECT_GT(values, 3);
     }
 };
 
@@ -128,39 +176,26 @@ TEST_F(LayoutTest, AtTheDefaultSizeTheGridsShowTheirNamesInFull) {
     ExpectNamesInFull(Frame().GetSimulationPropertiesBar()->GetGrid(), "Simulation properties");
     ExpectNamesInFull(Frame().GetNodePropertiesBar()->GetGrid(), "Node properties");
 
-    // The settings of each node of a machine, as the user selects it in the kinematic tree.
+    // The settings of each node of a machine, as the user selects it in the kinematic tree, and their
+    // values once the user has opened all of the node's groups.
     Choices({Example("machine/three-axis-mill.xml").string()});
     Frame().SendCommand(Command::UtilitiesReadMachineDefinition);
     Pump();
     wxTreeCtrl& tree = Frame().GetKinematicTreeBar()->GetTree();
-    tree.GetParent()->Show();
     tree.ExpandAll();
     int nodes = 0;
-    for (const char* node : {"Machine", "Bed and column", "Y", "Z"}) {
+    for (const char* node :
+         {"Machine", "Bed and column", "Y", "X", "Table", "Clamped part", "Z", "Spindle head", "Spindle"}) {
         SCOPED_TRACE(node);
+        tree.GetParent()->Show();
         Click(tree, Find(tree, node));
         Pump();
         ExpectNamesInFull(Frame().GetNodePropertiesBar()->GetGrid(), "Node properties");
+        ExpectValuesWholeOrInATip(Frame().GetNodePropertiesBar()->GetGrid());
+        ExpectNamesInFull(Frame().GetNodePropertiesBar()->GetGrid(), "Node properties, all groups open");
         ++nodes;
     }
-    EXPECT_EQ(nodes, 4);
-}
-
-// The width of a window that is not under its vertical scroll bar, which the desktop lays over the
-// right end of the client area.
-int VisibleWidth(const wxWindow& window) {
-    const int scrollBar =
-        window.HasScrollbar(wxVERTICAL) ? wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, &window) : 0;
-    return window.GetClientSize().x - scrollBar;
-}
-
-// Where an item's value ends as the grid draws it: right of the column line, after the toolkit's gap
-// before text and the picture some values have in front (a colour's swatch) with its margins.
-int ValueRight(wxPropertyGrid& grid, wxDC& dc, wxPGProperty& property) {
-    const int picture = grid.GetImageSize(&property, -1).x;
-    const int before = wxPG_XBEFORETEXT +
-                       (picture > 0 ? wxCC_CUSTOM_IMAGE_MARGIN1 + picture + wxCC_CUSTOM_IMAGE_MARGIN2 : 0);
-    return grid.GetSplitterPosition() + before + dc.GetTextExtent(property.GetValueAsString()).x;
+    EXPECT_EQ(nodes, 9);
 }
 
 // What the simulation pane shows as the program opens a program: each value of the grid as it opens

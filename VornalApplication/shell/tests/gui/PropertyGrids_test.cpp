@@ -20,6 +20,8 @@
 #include <gmock/gmock.h>
 
 #include <functional>
+#include <optional>
+#include <string>
 
 using platform::Answer;
 using ::testing::HasSubstr;
@@ -200,6 +202,80 @@ INSTANTIATE_TEST_SUITE_P(
                       SettingEdit{"PackedColour", L"Tool Edge Color", Colour(wxColour(0x11, 0x22, 0x33)),
                                   twVariant(0x00332211u)}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// What the user types into an item's editor, ended with Return.
+void Type(twVNPropertyGrid& manager, wxPGProperty* property, const wxString& text) {
+    ASSERT_NE(property, nullptr);
+    wxPropertyGrid* grid = manager.GetGrid();
+    ASSERT_TRUE(grid->SelectProperty(property, true));
+    wxTextCtrl* editor = grid->GetEditorTextCtrl();
+    ASSERT_NE(editor, nullptr);
+    editor->SetValue(text);
+    wxCommandEvent enter(wxEVT_TEXT_ENTER, editor->GetId());
+    enter.SetEventObject(editor);
+    enter.SetString(text);
+    editor->ProcessWindowEvent(enter);
+}
+
+// A typed number or colour that the setting cannot take is refused with the document's reason, and
+// the grid shows the value the setting kept; one that the settings' reader takes is taken.
+TEST_F(PropertyGridsTest, TypedValuesAreTakenAsTheSettingsReadThemOrRefusedNamingTheSetting) {
+    Select(process, 5.0f, node);
+    struct Case {
+        const char* name;
+        bool nodeGrid;
+        const wchar_t* key;
+        const char* typed;
+        std::optional<twVariant> stored; // none: refused
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"UnreadableNumber", false, L"Update Rate", "1..2e-", std::nullopt,
+         "The setting \"Update Rate\" takes a number; the text '1..2e-' is not one."},
+        {"WordForAColour", false, L"Background color", "fast", std::nullopt,
+         "The setting \"Background color\" takes a colour; the text 'fast' is not one."},
+        {"WordForAWholeNumber", false, L"Position in list", "3x", std::nullopt,
+         "The setting \"Position in list\" takes a whole number (-2147483648 to 2147483647); the text '3x' "
+         "is not one."},
+        {"NoNumber", false, L"Max Radius", "", std::nullopt,
+         "The setting \"Max Radius\" takes a number; the text '' is not one."},
+        {"NodeItem", true, L"Node Parent ID", "root", std::nullopt,
+         "The setting \"Node Parent ID\" takes a whole number (-2147483648 to 2147483647); the text 'root' "
+         "is not one."},
+        {"NumberInBlanks", false, L"Update Rate", " 2.5 ", twVariant(2.5f), ""},
+        {"ColourAsItsNumber", false, L"Background color", "255", twVariant(0x0000FFu), ""},
+        {"ColourAsTheToolkitWritesIt", false, L"Background color", "(1,2,3)", twVariant(0x00030201u), ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Answers({});
+        twVNPropertyGrid& grid = c.nodeGrid ? Nodes().GetGrid() : Sim().GetGrid();
+        wxPGProperty* property = c.nodeGrid ? Prop(Nodes(), c.key) : Prop(Sim(), c.key);
+        const twVariant before = c.nodeGrid ? twVariant(-1) : Doc().m_settings.Get(c.key);
+
+        Type(grid, property, c.typed);
+        Pump();
+
+        if (c.stored) {
+            EXPECT_THAT(Shown(), ::testing::IsEmpty());
+            EXPECT_EQ(Doc().m_settings.Get(c.key), *c.stored);
+        } else {
+            EXPECT_THAT(Shown(), ::testing::ElementsAre(c.reason));
+            if (c.nodeGrid) {
+                EXPECT_EQ(Library().GetKinematicNode(node)->GetParent().GetID(), -1);
+            } else {
+                EXPECT_EQ(Doc().m_settings.Get(c.key), before);
+            }
+        }
+        // What the setting holds, in the item and in its editor.
+        property = c.nodeGrid ? Prop(Nodes(), c.key) : Prop(Sim(), c.key);
+        ASSERT_NE(property, nullptr);
+        EXPECT_EQ(FromToolkitValue(*grid.ItemOf(property), *property), c.stored.value_or(before));
+        if (wxTextCtrl* editor = grid.GetGrid()->GetEditorTextCtrl()) {
+            EXPECT_EQ(editor->GetValue(), property->GetValueAsString());
+        }
+    }
+}
 
 TEST_F(PropertyGridsTest, GridOnlyChangesOfTheBarAreShown) {
     ASSERT_TRUE(Change(Sim(), L"Show Selected Toolpath", wxVariant(true)));
