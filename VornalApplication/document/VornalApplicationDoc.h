@@ -333,8 +333,9 @@ public:
     // and a later failure takes the process away again with all that was made for it: a failed
     // import leaves the library and the document as they were. The interpreter's failures leave as
     // exceptions; a failed build is reported and gives false. A running call: it pumps messages
-    // every 10000 instructions.
-    bool AddToolpath(const misc::twstring& path);
+    // every 10000 instructions. `replacing` resets the simulation once the program has been read:
+    // a program that cannot be read leaves the simulation it was to replace as it was.
+    bool AddToolpath(const misc::twstring& path, bool replacing = false);
     // The workpiece, target, channel, tools, operations and moves of the interpreted program.
     void BuildProcess(NCInterpreter& interpreter, const Vornal::vnProcessID& process);
     void BuildWorkpiece(NCInterpreter& interpreter, const Vornal::vnProcessID& process);

@@ -151,11 +151,8 @@ bool CVornalApplicationDoc::OnOpenDocument(const misc::twstring& path) {
                 SetSimulationTime(0.0f);
                 ReadDrawSettings(processes.front());
             }
-        } else {
-            if (reset)
-                ResetSimulation();
-            if (!AddToolpath(path))
-                return;
+        } else if (!AddToolpath(path, reset)) {
+            return;
         }
         SetTitle(file.GetName());
         Host().SetStatusText(L"Simulation " + file.GetName() + L" successfully loaded.");

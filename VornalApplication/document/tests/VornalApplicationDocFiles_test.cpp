@@ -3,6 +3,8 @@
 #include "cadcam/tw3dGeometry.h"
 #include "misc/twTrace.h"
 
+#include <set>
+
 using platform::Answer;
 using Vornal::vnProcessID;
 
@@ -155,41 +157,75 @@ TEST_F(DocumentFilesTest, DecliningOrLeavingTheOpenQuestionChangesNothing) {
     }
 }
 
-// The library takes a saved simulation whole or not at all; the document forgets the simulation it
-// holds only once the library has taken the file, so a file that fails after Yes changes nothing.
-TEST_F(DocumentFilesTest, ASavedSimulationThatFailsToLoadLeavesTheCurrentOne) {
-    ImportTwo();
-    SimulationIndex selection;
-    selection.process = vnProcessID(0);
-    selection.time = 3.0f;
-    doc.SetCurrentIndex(selection);
-    doc.m_pickedPoints.emplace_back();
-    doc.m_pickedLines.emplace_back();
-    const twVariant simulationName = doc.m_settings.Get(L"SimulationName");
-    library.failing = {"LoadSimulation"};
-    Answers({Answer::Yes});
+// A file that fails to load or read changes nothing, where it was to replace the simulation: the
+// library takes a saved simulation whole or not at all, and an NC program is read whole before the
+// simulation it replaces is reset.
+TEST_F(DocumentFilesTest, AFileThatFailsToReplaceTheSimulationLeavesTheCurrentOne) {
+    const misc::twstring syntaxError = Fixture("syntax_error.nc");
+    const struct {
+        const char* name;
+        misc::twstring path;
+        Answer answer;
+        std::set<std::string> failing;
+        std::string question;
+        // What the report of the failure says, among other things.
+        std::string report;
+    } cases[] = {
+        {"saved simulation",
+         L"/somewhere/else/Broken.vnap",
+         Answer::Yes,
+         {"LoadSimulation"},
+         "Replace current simulation with \n\nBroken.vnap ?",
+         "LoadSimulation failed"},
+        {"program that is not there",
+         L"/somewhere/else/gone.nc",
+         Answer::No,
+         {},
+         "Add toolpath \n\ngone.nc\n\nto current simulation ?",
+         "NC file '/somewhere/else/gone.nc' does not exist"},
+        {"program with a syntax error",
+         syntaxError,
+         Answer::No,
+         {},
+         "Add toolpath \n\nsyntax_error.nc\n\nto current simulation ?",
+         "Unexpected symbol at: 1:10"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        doc.OnNewDocument();
+        library.failing.clear();
+        ImportTwo();
+        SimulationIndex selection;
+        selection.process = vnProcessID(0);
+        selection.time = 3.0f;
+        doc.SetCurrentIndex(selection);
+        doc.m_pickedPoints.emplace_back();
+        doc.m_pickedLines.emplace_back();
+        const twVariant simulationName = doc.m_settings.Get(L"SimulationName");
+        library.failing = c.failing;
+        Answers({c.answer, Answer::Cancel});
 
-    EXPECT_FALSE(doc.OnOpenDocument(L"/somewhere/else/Broken.vnap"));
+        EXPECT_FALSE(doc.OnOpenDocument(c.path));
 
-    EXPECT_EQ(Shown(), (std::vector<std::string>{"Replace current simulation with \n\nBroken.vnap ?",
-                                                 "Exception in Vornal:\n\nLoadSimulation failed\n\nQuit "
-                                                 "application?"}));
-    EXPECT_EQ(library.CallCount("Reset"), 0u);
-    EXPECT_EQ(library.CallCount("ResetKinematics"), 0u);
-    EXPECT_EQ(library.processes, (std::vector<int>{0, 1}));
-    EXPECT_EQ(doc.m_processSettings.GetIDs(), (std::vector<vnProcessID>{vnProcessID(0), vnProcessID(1)}));
-    EXPECT_TRUE(doc.IsProcessValid(vnProcessID(0)));
-    EXPECT_TRUE(doc.IsProcessValid(vnProcessID(1)));
-    EXPECT_EQ(doc.GetCurrentIndex().process.GetID(), 0);
-    EXPECT_EQ(doc.GetCurrentIndex().time, 3.0f);
-    EXPECT_EQ(doc.m_pickedPoints.size(), 1u);
-    EXPECT_EQ(doc.m_pickedLines.size(), 1u);
-    EXPECT_TRUE(doc.m_settings.Get(L"SimulationName") == simulationName);
-    EXPECT_EQ(doc.GetTitle(), L"second_tool");
-    // The user interface is neither reset nor refreshed: the report goes to the status bar alone.
-    EXPECT_EQ(host.calls,
-              std::vector<std::string>{
-                  "SetStatusText Exception in Vornal:\n\nLoadSimulation failed\n\nQuit application?"});
+        ASSERT_EQ(Shown().size(), 2u);
+        EXPECT_EQ(Shown()[0], c.question);
+        EXPECT_EQ(Shown()[1].rfind("Exception in Vornal:\n\n", 0), 0u) << Shown()[1];
+        EXPECT_NE(Shown()[1].find(c.report), std::string::npos) << Shown()[1];
+        EXPECT_EQ(library.CallCount("Reset"), 0u);
+        EXPECT_EQ(library.CallCount("ResetKinematics"), 0u);
+        EXPECT_EQ(library.processes, (std::vector<int>{0, 1}));
+        EXPECT_EQ(doc.m_processSettings.GetIDs(), (std::vector<vnProcessID>{vnProcessID(0), vnProcessID(1)}));
+        EXPECT_TRUE(doc.IsProcessValid(vnProcessID(0)));
+        EXPECT_TRUE(doc.IsProcessValid(vnProcessID(1)));
+        EXPECT_EQ(doc.GetCurrentIndex().process.GetID(), 0);
+        EXPECT_EQ(doc.GetCurrentIndex().time, 3.0f);
+        EXPECT_EQ(doc.m_pickedPoints.size(), 1u);
+        EXPECT_EQ(doc.m_pickedLines.size(), 1u);
+        EXPECT_TRUE(doc.m_settings.Get(L"SimulationName") == simulationName);
+        EXPECT_EQ(doc.GetTitle(), L"second_tool");
+        // The user interface is neither reset nor refreshed: the report goes to the status bar alone.
+        EXPECT_EQ(host.calls, std::vector<std::string>{"SetStatusText " + Shown()[1]});
+    }
 }
 
 TEST_F(DocumentFilesTest, ASavedSimulationReplacesTheCurrentOne) {
