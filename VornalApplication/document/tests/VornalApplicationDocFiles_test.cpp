@@ -1,6 +1,7 @@
 #include "ImportFixture.h"
 
 #include "cadcam/tw3dGeometry.h"
+#include "misc/twFileName.h"
 #include "misc/twTrace.h"
 
 #include <set>
@@ -367,15 +368,18 @@ TEST_F(DocumentFilesTest, RemovingTheOnlyProcessResetsTheDocument) {
     }
 }
 
-TEST_F(DocumentFilesTest, SavingTellsTheUserUnderTheTitle) {
+// The message names the simulation saved, as the file it went to names it from now on.
+TEST_F(DocumentFilesTest, SavingTellsTheUserTheNameSavedUnder) {
     ASSERT_TRUE(doc.OnOpenDocument(Fixture("tool_move_cut.nc")));
 
-    EXPECT_TRUE(doc.OnSaveDocument(L"/saved/cut.vnap"));
-
-    EXPECT_EQ(library.saved, std::vector<misc::twstring>{L"/saved/cut.vnap"});
-    EXPECT_EQ(host.Lines("SetStatusText").back(),
-              "SetStatusText Simulation tool_move_cut successfully saved.");
-    EXPECT_EQ(Shown(), std::vector<std::string>{"Simulation tool_move_cut successfully saved."});
+    for (const misc::twstring path : {L"/saved/cut.vnap", L"/saved/Other.IPWM"}) {
+        EXPECT_TRUE(doc.OnSaveDocument(path));
+        const std::string name = misc::ToUtf8(misc::twFileName(path, false).GetName());
+        EXPECT_EQ(host.Lines("SetStatusText").back(),
+                  "SetStatusText Simulation " + name + " successfully saved.");
+        EXPECT_EQ(Shown().back(), "Simulation " + name + " successfully saved.");
+    }
+    EXPECT_EQ(library.saved, (std::vector<misc::twstring>{L"/saved/cut.vnap", L"/saved/Other.IPWM"}));
 
     library.failing = {"SaveSimulation"};
     Answers({Answer::Cancel});
@@ -384,8 +388,24 @@ TEST_F(DocumentFilesTest, SavingTellsTheUserUnderTheTitle) {
               std::vector<std::string>{"Exception in Vornal:\n\nSaveSimulation failed\n\nQuit application?"});
 }
 
-// Loading replaces the simulation in the library, which takes a file whole or not at all: the
-// document forgets its own state of the simulation replaced only once the library has taken it.
+// A file the open step would read as a program, or refuse, never holds a saved simulation: it
+// could not be opened again.
+TEST_F(DocumentFilesTest, ASimulationIsNotSavedUnderANameOfAnotherKind) {
+    ASSERT_TRUE(doc.OnOpenDocument(Fixture("tool_move_cut.nc")));
+    for (const misc::twstring path : {L"/saved/milling_cube.nc", L"/saved/part", L"/saved/part.vnap.txt"}) {
+        SCOPED_TRACE(misc::ToUtf8(path));
+        Answers({});
+
+        EXPECT_FALSE(doc.OnSaveDocument(path));
+
+        const std::string file = misc::ToUtf8(misc::twFileName(path, false).GetFileName());
+        EXPECT_EQ(Shown(), std::vector<std::string>{"Can't save the simulation as " + file +
+                                                    ":\n\nonly files ending in .vnap or .ipwm are opened as "
+                                                    "simulations."});
+    }
+    EXPECT_TRUE(library.saved.empty());
+}
+
 TEST_F(DocumentFilesTest, SerializeSavesOrLoadsAndKeepsEverythingWhenTheLoadFails) {
     ImportTwo();
     library.savedProcesses = {0};
