@@ -459,6 +459,9 @@ private:
     // The document's part of a reset: process bags, selection, measurement, picks, the event
     // handler's flags and the user interface; the library is left alone.
     void ForgetSimulation();
+    // Throws what the program's move records would fail on in BuildMoves (a missing tool, a tool
+    // axis of zero, a tool beyond those defined), before anything of the program reaches the library.
+    void CheckMoveRecords(const NCInterpreter& interpreter);
     // The moves of the program's move records, each added to the operation of its record's tool.
     void BuildMoves(const NCInterpreter& interpreter, const std::vector<Vornal::vnOperationID>& operations);
 

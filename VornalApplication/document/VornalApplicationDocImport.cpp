@@ -63,6 +63,10 @@ bool CVornalApplicationDoc::AddToolpath(const misc::twstring& path, bool replaci
     }
     interpreter.Reset();
     interpreter.Interpret(path, -0.1f, 0.1f, false);
+    // Records that cannot become moves fail here, before the simulation they were to join or
+    // replace is touched; the library's own refusals can only show in the build.
+    if (!RunGuarded([&] { CheckMoveRecords(interpreter); }))
+        return false;
     if (replacing)
         ResetSimulation();
 

@@ -159,10 +159,11 @@ TEST_F(DocumentFilesTest, DecliningOrLeavingTheOpenQuestionChangesNothing) {
 }
 
 // A file that fails to load or read changes nothing, where it was to replace the simulation: the
-// library takes a saved simulation whole or not at all, and an NC program is read whole before the
-// simulation it replaces is reset.
+// library takes a saved simulation whole or not at all, and an NC program is read whole, and its
+// records checked, before the simulation it replaces is reset.
 TEST_F(DocumentFilesTest, AFileThatFailsToReplaceTheSimulationLeavesTheCurrentOne) {
     const misc::twstring syntaxError = Fixture("syntax_error.nc");
+    const misc::twstring zeroAxis = Fixture("zero_axis.nc");
     const struct {
         const char* name;
         misc::twstring path;
@@ -184,6 +185,12 @@ TEST_F(DocumentFilesTest, AFileThatFailsToReplaceTheSimulationLeavesTheCurrentOn
          {},
          "Add toolpath \n\ngone.nc\n\nto current simulation ?",
          "NC file '/somewhere/else/gone.nc' does not exist"},
+        {"program with a record that cannot become a move",
+         zeroAxis,
+         Answer::No,
+         {},
+         "Add toolpath \n\nzero_axis.nc\n\nto current simulation ?",
+         "Can't normalize null vector."},
         {"program with a syntax error",
          syntaxError,
          Answer::No,
