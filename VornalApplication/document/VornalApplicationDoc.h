@@ -333,8 +333,9 @@ public:
     // and a later failure takes the process away again with all that was made for it: a failed
     // import leaves the library and the document as they were. The interpreter's failures leave as
     // exceptions; a failed build is reported and gives false. A running call: it pumps messages
-    // every 10000 instructions.
-    bool AddToolpath(const misc::twstring& path);
+    // every 10000 instructions. `replacing` resets the simulation once the program has been read:
+    // a program that cannot be read leaves the simulation it was to replace as it was.
+    bool AddToolpath(const misc::twstring& path, bool replacing = false);
     // The workpiece, target, channel, tools, operations and moves of the interpreted program.
     void BuildProcess(NCInterpreter& interpreter, const Vornal::vnProcessID& process);
     void BuildWorkpiece(NCInterpreter& interpreter, const Vornal::vnProcessID& process);
@@ -458,6 +459,9 @@ private:
     // The document's part of a reset: process bags, selection, measurement, picks, the event
     // handler's flags and the user interface; the library is left alone.
     void ForgetSimulation();
+    // Throws what the program's move records would fail on in BuildMoves (a missing tool, a tool
+    // axis of zero, a tool beyond those defined), before anything of the program reaches the library.
+    void CheckMoveRecords(const NCInterpreter& interpreter);
     // The moves of the program's move records, each added to the operation of its record's tool.
     void BuildMoves(const NCInterpreter& interpreter, const std::vector<Vornal::vnOperationID>& operations);
 

@@ -59,6 +59,12 @@ misc::twstring IdText(const Vornal::vnID& id) {
 
 enum class FileKind { Unsupported, Simulation, Program };
 
+misc::twstring LowerCaseExtension(const misc::twFileName& file) {
+    misc::twstring extension = file.GetExtension();
+    misc::ToLower(extension);
+    return extension;
+}
+
 FileKind KindOfExtension(const misc::twstring& lowerCaseExtension) {
     if (lowerCaseExtension == L"vnap" || lowerCaseExtension == L"ipwm")
         return FileKind::Simulation;
@@ -98,8 +104,7 @@ bool CVornalApplicationDoc::OnOpenDocument(const misc::twstring& path) {
     Vornal::twVornalInterface* const manager = change.Library();
 
     const misc::twFileName file(path, false);
-    misc::twstring extension = file.GetExtension();
-    misc::ToLower(extension);
+    const misc::twstring extension = LowerCaseExtension(file);
     const FileKind kind = KindOfExtension(extension);
     if (kind == FileKind::Unsupported) {
         ShowMessage(L"Unsupported file format [" + extension + L"]\n\nCan't load file.",
@@ -151,11 +156,8 @@ bool CVornalApplicationDoc::OnOpenDocument(const misc::twstring& path) {
                 SetSimulationTime(0.0f);
                 ReadDrawSettings(processes.front());
             }
-        } else {
-            if (reset)
-                ResetSimulation();
-            if (!AddToolpath(path))
-                return;
+        } else if (!AddToolpath(path, reset)) {
+            return;
         }
         SetTitle(file.GetName());
         Host().SetStatusText(L"Simulation " + file.GetName() + L" successfully loaded.");
@@ -175,9 +177,18 @@ bool CVornalApplicationDoc::OnSaveDocument(const misc::twstring& path) {
     if (!change)
         return false;
     Vornal::twVornalInterface* const manager = change.Library();
+    const misc::twFileName file(path, false);
+    // Under any other name the file could never be opened again as the simulation it holds.
+    if (KindOfExtension(LowerCaseExtension(file)) != FileKind::Simulation) {
+        ShowMessage(L"Can't save the simulation as " + file.GetFileName() +
+                        L":\n\nonly files ending in .vnap or .ipwm are opened as simulations.",
+                    platform::MessageIcon::None);
+        return false;
+    }
     return RunGuarded([&] {
         manager->SaveSimulation(path);
-        const misc::twstring text = L"Simulation " + m_title + L" successfully saved.";
+        // Named as the simulation is from now on: after the file it went to.
+        const misc::twstring text = L"Simulation " + file.GetName() + L" successfully saved.";
         Host().SetStatusText(text);
         ShowMessage(text, platform::MessageIcon::None);
     });

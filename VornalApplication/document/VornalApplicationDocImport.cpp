@@ -47,7 +47,7 @@ bool HoldsNothing(const Vornal::twVornalInterface& manager) {
 
 } // namespace
 
-bool CVornalApplicationDoc::AddToolpath(const misc::twstring& path) {
+bool CVornalApplicationDoc::AddToolpath(const misc::twstring& path, bool replacing) {
     const SimulationChange change(*this, L"Add toolpath", SimulationChange::Needs::Library,
                                   SimulationChange::Runs::AsRunningCall);
     if (!change)
@@ -63,6 +63,12 @@ bool CVornalApplicationDoc::AddToolpath(const misc::twstring& path) {
     }
     interpreter.Reset();
     interpreter.Interpret(path, -0.1f, 0.1f, false);
+    // Records that cannot become moves fail here, before the simulation they were to join or
+    // replace is touched; the library's own refusals can only show in the build.
+    if (!RunGuarded([&] { CheckMoveRecords(interpreter); }))
+        return false;
+    if (replacing)
+        ResetSimulation();
 
     ImportUndo undo;
     undo.selection = GetCurrentIndex();

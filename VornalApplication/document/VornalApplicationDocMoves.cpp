@@ -198,46 +198,68 @@ private:
     const misc::twstring& m_program;
 };
 
-} // namespace
-
-void CVornalApplicationDoc::BuildMoves(const NCInterpreter& interpreter,
-                                       const std::vector<Vornal::vnOperationID>& operations) {
-    Vornal::twVornalInterface* manager = GetManager();
-    if (manager == nullptr)
-        return;
-    const misc::twstring program = interpreter.GetNCFileName(false);
-    ToolKinds kinds(interpreter, operations.size(), program);
+// Walks the program's move records as the build hands them over: the pose after every record, the
+// kind of its tool, and `onMove` for every record that moves a tool from the pose before (the
+// first record of a tool only brings it to its start). Throws where a record cannot become a move.
+template <class OnMove>
+void WalkMoveRecords(const VerifierUtil::twNCProcessDefinition& definition, std::size_t operationCount,
+                     const misc::twstring& program, OnMove&& onMove) {
+    for (const misc::twAutoPointer<cadcam::twTool>& tool : definition.tools)
+        if (tool.IsNull())
+            misc::ThrowNullPointerException();
+    ToolKinds kinds(definition, operationCount, program);
     std::int32_t previousTool = -1;
     Pose previous;
-    const auto& records = interpreter.moveRecords;
+    const auto& records = definition.moveRecords;
     for (std::size_t i = 0; i < records.size(); ++i) {
         const twNCMoveRecord& record = records[i];
-        // The first record of a tool only brings it to its start.
         if (record.toolIndex != previousTool) {
             previous = PoseOf(record, i, program);
             previousTool = record.toolIndex;
             continue;
         }
         const Pose pose = PoseOf(record, i, program);
-        const ToolKind kind = kinds.Of(record.toolIndex, i);
-        const misc::twAutoPointer<vnFrameDef> frame = MakeFrame(record, i, previous, pose);
-        if (!frame.IsNull() && kind != ToolKind::None) {
-            const misc::twAutoPointer<vnMoveDef> move = MakeMove(kind, frame, interpreter.turningRotaryAxis);
-            move->rapid = !record.cutting && !record.toolMove;
-            move->jump = record.toolMove;
-            move->speedFactor = 1.0f;
-            const Vornal::vnOperationID& operation = operations[static_cast<std::size_t>(record.toolIndex)];
-            const Vornal::vnMoveID added = manager->AddMove(operation, move);
-            // A move the library rejects is left out; one it took must come back.
-            if (added.IsNotEqual(-1) && manager->GetMove(operation, added).IsNull())
-                misc::ThrowNullPointerException();
-        }
+        onMove(record, i, kinds.Of(record.toolIndex, i), previous, pose);
         previous = pose;
-        // A long program keeps the window answering while its moves go to the library, as the
-        // interpreter does while it reads them.
-        if ((i + 1) % kMovesBetweenProgress == 0) {
-            Host().SetStatusText(misc::ToString(static_cast<std::uint64_t>(i + 1)) + L" moves built");
-            PumpMessages();
-        }
     }
+}
+
+} // namespace
+
+void CVornalApplicationDoc::CheckMoveRecords(const NCInterpreter& interpreter) {
+    // One operation per tool, as the build makes them.
+    WalkMoveRecords(interpreter, interpreter.tools.size(), interpreter.GetNCFileName(false),
+                    [](const twNCMoveRecord&, std::size_t, ToolKind, const Pose&, const Pose&) {});
+}
+
+void CVornalApplicationDoc::BuildMoves(const NCInterpreter& interpreter,
+                                       const std::vector<Vornal::vnOperationID>& operations) {
+    Vornal::twVornalInterface* manager = GetManager();
+    if (manager == nullptr)
+        return;
+    WalkMoveRecords(interpreter, operations.size(), interpreter.GetNCFileName(false),
+                    [&](const twNCMoveRecord& record, std::size_t i, ToolKind kind, const Pose& previous,
+                        const Pose& pose) {
+                        const misc::twAutoPointer<vnFrameDef> frame = MakeFrame(record, i, previous, pose);
+                        if (!frame.IsNull() && kind != ToolKind::None) {
+                            const misc::twAutoPointer<vnMoveDef> move =
+                                MakeMove(kind, frame, interpreter.turningRotaryAxis);
+                            move->rapid = !record.cutting && !record.toolMove;
+                            move->jump = record.toolMove;
+                            move->speedFactor = 1.0f;
+                            const Vornal::vnOperationID& operation =
+                                operations[static_cast<std::size_t>(record.toolIndex)];
+                            const Vornal::vnMoveID added = manager->AddMove(operation, move);
+                            // A move the library rejects is left out; one it took must come back.
+                            if (added.IsNotEqual(-1) && manager->GetMove(operation, added).IsNull())
+                                misc::ThrowNullPointerException();
+                        }
+                        // A long program keeps the window answering while its moves go to the library, as the
+                        // interpreter does while it reads them.
+                        if ((i + 1) % kMovesBetweenProgress == 0) {
+                            Host().SetStatusText(misc::ToString(static_cast<std::uint64_t>(i + 1)) +
+                                                 L" moves built");
+                            PumpMessages();
+                        }
+                    });
 }

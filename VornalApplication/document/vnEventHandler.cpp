@@ -79,6 +79,10 @@ bool vnEventHandler::Handle(const Vornal::vnSimulationEvent& event) {
         m_host->UpdateAllViews();
     if (m_document.TakeStopRequest())
         result = false;
+    // The run ends at this event: the status bar names where, as a progress event does, rather than
+    // the time the run was asked to go to.
+    if (!result && event.kind != vnSimulationEvent::Progress)
+        m_host->SetStatusText(L"Simulation at " + PositionText(event));
     return result;
 }
 

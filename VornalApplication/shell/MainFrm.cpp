@@ -329,8 +329,13 @@ bool CMainFrame::CreateStatusBarPanes() {
     status->SetStatusWidths(static_cast<int>(widths.size()), widths.data());
     status->SetStatusStyles(static_cast<int>(styles.size()), styles.data());
     SetStatusBarPane(0);
-    wxFrame::SetStatusText(ReadyText, 0);
+    ShowIdleText();
     return true;
+}
+
+void CMainFrame::ShowIdleText() {
+    if (GetStatusBar() != nullptr)
+        wxFrame::SetStatusText(ReadyText, 0);
 }
 
 bool CMainFrame::CreateBars() {

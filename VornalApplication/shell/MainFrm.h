@@ -120,6 +120,8 @@ private:
     bool CreateMenuBar();
     bool CreateToolBars();
     bool CreateStatusBarPanes();
+    // The framework's idle text in the message pane.
+    void ShowIdleText();
     bool CreateBars();
     void BindCommands();
     void ApplySavedLayout();

@@ -142,6 +142,8 @@ void CMainFrame::ResetUI() {
     m_nodePropertiesBar->Refresh();
     m_nodePropertiesBar->Update();
     m_outputBar->Clear();
+    // No time or run of the simulation that went is left standing in the message pane.
+    ShowIdleText();
     if (m_view != nullptr) {
         m_sliderBar->ResetTimeline();
         m_view->DeleteDisplayLists();

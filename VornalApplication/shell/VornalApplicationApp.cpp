@@ -38,8 +38,11 @@ CVornalApplicationApp& wxGetApp() {
 
 namespace {
 
-// The template's document string: the filter of the Open dialog (and Save As), its extensions.
+// The template's document string: the filter of the Open dialog, its extensions.
 constexpr char DocumentFilter[] = "VornalApplication Files (*.vnap/*.ipwm/*.nc)|*.vnap;*.ipwm;*.nc";
+// What Save As writes is a simulation, whatever was opened: an NC program is read, never written.
+constexpr char SimulationFilter[] =
+    "VornalApplication Simulation (*.vnap)|*.vnap|VornalApplication Simulation (*.ipwm)|*.ipwm||";
 constexpr char DefaultExtension[] = "vnap";
 
 // The About box: the program, its build, and a button that copies the build description (what a
@@ -424,7 +427,7 @@ void CVornalApplicationApp::OnFileSaveAs() {
         return;
     platform::FileRequest request;
     request.kind = platform::FileDialogKind::Save;
-    request.filter = std::string(DocumentFilter) + "||";
+    request.filter = SimulationFilter;
     request.defaultExtension = DefaultExtension;
     request.initialName = m_documentPath.empty() ? std::string() : m_documentPath.utf8_string();
     if (const std::optional<misc::twstring> path = m_document->ChooseFile(request))

@@ -9,5 +9,9 @@
 std::string ToolkitFileFilter(std::string_view filter);
 
 // The name the user typed with the extension added when it has none, as the save dialogs of the
-// original platform do (platform::SaveExtension says which); "*.*" or "" adds nothing.
-std::string WithDefaultExtension(const std::string& path, const std::string& defaultExtension);
+// original platform do (platform::SaveExtension says which); "*.*" or "" adds nothing. A name that
+// none of the dialog's file types (`filter`, in the commands' form) accepts gets it too: what is
+// saved is never named as a file of another kind ("part.nc" becomes "part.nc.vnap"). An empty
+// filter accepts every name.
+std::string WithDefaultExtension(const std::string& path, const std::string& defaultExtension,
+                                 std::string_view filter = {});

@@ -176,11 +176,12 @@ std::optional<std::string> twVNWxFileChooser::Choose(const platform::FileRequest
     long style = save ? wxFD_SAVE | wxFD_OVERWRITE_PROMPT : wxFD_OPEN;
     if (!save && request.mustExist)
         style |= wxFD_FILE_MUST_EXIST;
-    // "*.stl" as a name only repeats the filter; the dialog starts empty instead.
-    const wxString initial = request.initialName.find_first_of("*?") == std::string::npos
+    // "*.stl" as a name only repeats the filter; the dialog starts empty instead. A name with its
+    // folder (the file saved last) opens the dialog in that folder: the toolkit takes a bare name.
+    const wxFileName initial(request.initialName.find_first_of("*?") == std::string::npos
                                  ? wxString::FromUTF8(request.initialName)
-                                 : wxString();
-    wxFileDialog dialog(Owner(), save ? "Save As" : "Open", wxString(), initial,
+                                 : wxString());
+    wxFileDialog dialog(Owner(), save ? "Save As" : "Open", initial.GetPath(), initial.GetFullName(),
                         wxString::FromUTF8(ToolkitFileFilter(request.filter)), style);
     if (dialog.ShowModal() != wxID_OK)
         return std::nullopt;
@@ -189,7 +190,8 @@ std::optional<std::string> twVNWxFileChooser::Choose(const platform::FileRequest
         return chosen;
     const int filter = dialog.GetFilterIndex();
     const std::string path = WithDefaultExtension(
-        chosen, platform::SaveExtension(request, filter < 0 ? SIZE_MAX : static_cast<std::size_t>(filter)));
+        chosen, platform::SaveExtension(request, filter < 0 ? SIZE_MAX : static_cast<std::size_t>(filter)),
+        request.filter);
     // The dialog asked about the name typed, not about the one with the extension added.
     if (path != chosen && wxFileName::FileExists(wxString::FromUTF8(path)) &&
         ShowBox(save ? "Save As" : "Open",

@@ -335,7 +335,7 @@ TEST_F(ModuleDocumentTest, ASavedSimulationOpensAsItWasSaved) {
     const misc::twstring saved = Scratch("Both.vnap");
 
     ASSERT_TRUE(module->OnSaveDocument(saved));
-    EXPECT_EQ(Shown().back(), "Simulation turning_cylinder successfully saved.");
+    EXPECT_EQ(Shown().back(), "Simulation Both successfully saved.");
     EXPECT_GT(FileSize(saved), 0u);
 
     // Declining the replacement leaves everything as it was.

@@ -1,7 +1,10 @@
 #include "ImportFixture.h"
 
 #include "cadcam/tw3dGeometry.h"
+#include "misc/twFileName.h"
 #include "misc/twTrace.h"
+
+#include <set>
 
 using platform::Answer;
 using Vornal::vnProcessID;
@@ -155,41 +158,82 @@ TEST_F(DocumentFilesTest, DecliningOrLeavingTheOpenQuestionChangesNothing) {
     }
 }
 
-// The library takes a saved simulation whole or not at all; the document forgets the simulation it
-// holds only once the library has taken the file, so a file that fails after Yes changes nothing.
-TEST_F(DocumentFilesTest, ASavedSimulationThatFailsToLoadLeavesTheCurrentOne) {
-    ImportTwo();
-    SimulationIndex selection;
-    selection.process = vnProcessID(0);
-    selection.time = 3.0f;
-    doc.SetCurrentIndex(selection);
-    doc.m_pickedPoints.emplace_back();
-    doc.m_pickedLines.emplace_back();
-    const twVariant simulationName = doc.m_settings.Get(L"SimulationName");
-    library.failing = {"LoadSimulation"};
-    Answers({Answer::Yes});
+// A file that fails to load or read changes nothing, where it was to replace the simulation: the
+// library takes a saved simulation whole or not at all, and an NC program is read whole, and its
+// records checked, before the simulation it replaces is reset.
+TEST_F(DocumentFilesTest, AFileThatFailsToReplaceTheSimulationLeavesTheCurrentOne) {
+    const misc::twstring syntaxError = Fixture("syntax_error.nc");
+    const misc::twstring zeroAxis = Fixture("zero_axis.nc");
+    const struct {
+        const char* name;
+        misc::twstring path;
+        Answer answer;
+        std::set<std::string> failing;
+        std::string question;
+        // What the report of the failure says, among other things.
+        std::string report;
+    } cases[] = {
+        {"saved simulation",
+         L"/somewhere/else/Broken.vnap",
+         Answer::Yes,
+         {"LoadSimulation"},
+         "Replace current simulation with \n\nBroken.vnap ?",
+         "LoadSimulation failed"},
+        {"program that is not there",
+         L"/somewhere/else/gone.nc",
+         Answer::No,
+         {},
+         "Add toolpath \n\ngone.nc\n\nto current simulation ?",
+         "NC file '/somewhere/else/gone.nc' does not exist"},
+        {"program with a record that cannot become a move",
+         zeroAxis,
+         Answer::No,
+         {},
+         "Add toolpath \n\nzero_axis.nc\n\nto current simulation ?",
+         "Can't normalize null vector."},
+        {"program with a syntax error",
+         syntaxError,
+         Answer::No,
+         {},
+         "Add toolpath \n\nsyntax_error.nc\n\nto current simulation ?",
+         "Unexpected symbol at: 1:10"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        doc.OnNewDocument();
+        library.failing.clear();
+        ImportTwo();
+        SimulationIndex selection;
+        selection.process = vnProcessID(0);
+        selection.time = 3.0f;
+        doc.SetCurrentIndex(selection);
+        doc.m_pickedPoints.emplace_back();
+        doc.m_pickedLines.emplace_back();
+        const twVariant simulationName = doc.m_settings.Get(L"SimulationName");
+        library.failing = c.failing;
+        Answers({c.answer, Answer::Cancel});
 
-    EXPECT_FALSE(doc.OnOpenDocument(L"/somewhere/else/Broken.vnap"));
+        EXPECT_FALSE(doc.OnOpenDocument(c.path));
 
-    EXPECT_EQ(Shown(), (std::vector<std::string>{"Replace current simulation with \n\nBroken.vnap ?",
-                                                 "Exception in Vornal:\n\nLoadSimulation failed\n\nQuit "
-                                                 "application?"}));
-    EXPECT_EQ(library.CallCount("Reset"), 0u);
-    EXPECT_EQ(library.CallCount("ResetKinematics"), 0u);
-    EXPECT_EQ(library.processes, (std::vector<int>{0, 1}));
-    EXPECT_EQ(doc.m_processSettings.GetIDs(), (std::vector<vnProcessID>{vnProcessID(0), vnProcessID(1)}));
-    EXPECT_TRUE(doc.IsProcessValid(vnProcessID(0)));
-    EXPECT_TRUE(doc.IsProcessValid(vnProcessID(1)));
-    EXPECT_EQ(doc.GetCurrentIndex().process.GetID(), 0);
-    EXPECT_EQ(doc.GetCurrentIndex().time, 3.0f);
-    EXPECT_EQ(doc.m_pickedPoints.size(), 1u);
-    EXPECT_EQ(doc.m_pickedLines.size(), 1u);
-    EXPECT_TRUE(doc.m_settings.Get(L"SimulationName") == simulationName);
-    EXPECT_EQ(doc.GetTitle(), L"second_tool");
-    // The user interface is neither reset nor refreshed: the report goes to the status bar alone.
-    EXPECT_EQ(host.calls,
-              std::vector<std::string>{
-                  "SetStatusText Exception in Vornal:\n\nLoadSimulation failed\n\nQuit application?"});
+        ASSERT_EQ(Shown().size(), 2u);
+        EXPECT_EQ(Shown()[0], c.question);
+        EXPECT_EQ(Shown()[1].rfind("Exception in Vornal:\n\n", 0), 0u) << Shown()[1];
+        EXPECT_NE(Shown()[1].find(c.report), std::string::npos) << Shown()[1];
+        EXPECT_EQ(library.CallCount("Reset"), 0u);
+        EXPECT_EQ(library.CallCount("ResetKinematics"), 0u);
+        EXPECT_EQ(library.processes, (std::vector<int>{0, 1}));
+        EXPECT_EQ(doc.m_processSettings.GetIDs(), (std::vector<vnProcessID>{vnProcessID(0), vnProcessID(1)}));
+        EXPECT_TRUE(doc.IsProcessValid(vnProcessID(0)));
+        EXPECT_TRUE(doc.IsProcessValid(vnProcessID(1)));
+        EXPECT_EQ(doc.GetCurrentIndex().process.GetID(), 0);
+        EXPECT_EQ(doc.GetCurrentIndex().time, 3.0f);
+        EXPECT_EQ(doc.m_pickedPoints.size(), 1u);
+        EXPECT_EQ(doc.m_pickedLines.size(), 1u);
+        EXPECT_TRUE(doc.m_settings.Get(L"SimulationName") == simulationName);
+        EXPECT_EQ(doc.GetTitle(), L"second_tool");
+        // The user interface is neither reset nor refreshed: the report goes to the status bar alone.
+        EXPECT_EQ(host.calls, std::vector<std::string>{"SetStatusText " + Shown()[1]});
+    }
 }
 
 TEST_F(DocumentFilesTest, ASavedSimulationReplacesTheCurrentOne) {
@@ -331,15 +375,18 @@ TEST_F(DocumentFilesTest, RemovingTheOnlyProcessResetsTheDocument) {
     }
 }
 
-TEST_F(DocumentFilesTest, SavingTellsTheUserUnderTheTitle) {
+// The message names the simulation saved, as the file it went to names it from now on.
+TEST_F(DocumentFilesTest, SavingTellsTheUserTheNameSavedUnder) {
     ASSERT_TRUE(doc.OnOpenDocument(Fixture("tool_move_cut.nc")));
 
-    EXPECT_TRUE(doc.OnSaveDocument(L"/saved/cut.vnap"));
-
-    EXPECT_EQ(library.saved, std::vector<misc::twstring>{L"/saved/cut.vnap"});
-    EXPECT_EQ(host.Lines("SetStatusText").back(),
-              "SetStatusText Simulation tool_move_cut successfully saved.");
-    EXPECT_EQ(Shown(), std::vector<std::string>{"Simulation tool_move_cut successfully saved."});
+    for (const misc::twstring path : {L"/saved/cut.vnap", L"/saved/Other.IPWM"}) {
+        EXPECT_TRUE(doc.OnSaveDocument(path));
+        const std::string name = misc::ToUtf8(misc::twFileName(path, false).GetName());
+        EXPECT_EQ(host.Lines("SetStatusText").back(),
+                  "SetStatusText Simulation " + name + " successfully saved.");
+        EXPECT_EQ(Shown().back(), "Simulation " + name + " successfully saved.");
+    }
+    EXPECT_EQ(library.saved, (std::vector<misc::twstring>{L"/saved/cut.vnap", L"/saved/Other.IPWM"}));
 
     library.failing = {"SaveSimulation"};
     Answers({Answer::Cancel});
@@ -348,8 +395,24 @@ TEST_F(DocumentFilesTest, SavingTellsTheUserUnderTheTitle) {
               std::vector<std::string>{"Exception in Vornal:\n\nSaveSimulation failed\n\nQuit application?"});
 }
 
-// Loading replaces the simulation in the library, which takes a file whole or not at all: the
-// document forgets its own state of the simulation replaced only once the library has taken it.
+// A file the open step would read as a program, or refuse, never holds a saved simulation: it
+// could not be opened again.
+TEST_F(DocumentFilesTest, ASimulationIsNotSavedUnderANameOfAnotherKind) {
+    ASSERT_TRUE(doc.OnOpenDocument(Fixture("tool_move_cut.nc")));
+    for (const misc::twstring path : {L"/saved/milling_cube.nc", L"/saved/part", L"/saved/part.vnap.txt"}) {
+        SCOPED_TRACE(misc::ToUtf8(path));
+        Answers({});
+
+        EXPECT_FALSE(doc.OnSaveDocument(path));
+
+        const std::string file = misc::ToUtf8(misc::twFileName(path, false).GetFileName());
+        EXPECT_EQ(Shown(), std::vector<std::string>{"Can't save the simulation as " + file +
+                                                    ":\n\nonly files ending in .vnap or .ipwm are opened as "
+                                                    "simulations."});
+    }
+    EXPECT_TRUE(library.saved.empty());
+}
+
 TEST_F(DocumentFilesTest, SerializeSavesOrLoadsAndKeepsEverythingWhenTheLoadFails) {
     ImportTwo();
     library.savedProcesses = {0};

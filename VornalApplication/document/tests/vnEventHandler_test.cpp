@@ -2,6 +2,7 @@
 
 #include "misc/twTrace.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <limits>
@@ -44,6 +45,10 @@ vnSimulationEvent ToolTooShort() {
     e.message = L"tool too short";
     return e;
 }
+
+// Where every event made by MakeEvent happens, as the status bar shows it.
+const std::string StoppedHere =
+    "Simulation at  Time: 1.500000 Process: 0 Operation: 2 Move: 3 Pos in Move: 0.250000.";
 
 struct EventCase {
     const char* name;
@@ -336,7 +341,46 @@ TEST_F(EventHandlerTest, UpdateFlagMovesTheProgressAndRedrawsOnlyWhileAnimating)
     Answers({Answer::No});
     host.calls.clear();
     EXPECT_FALSE(Handler().OnEvent(event));
-    EXPECT_EQ(host.calls, (std::vector<std::string>{"UpdateProgress", "PumpMessages"}));
+    EXPECT_EQ(host.calls,
+              (std::vector<std::string>{"UpdateProgress", "PumpMessages", "SetStatusText " + StoppedHere}));
+}
+
+// However a run ends at an event, the status bar names the event's time and place last, and not
+// the time the run was asked to go to.
+TEST_F(EventHandlerTest, ARunEndedAtAnEventShowsWhereInTheStatusBar) {
+    auto chunks = MakeEvent(vnSimulationEvent::Chunks);
+    const struct {
+        const char* name;
+        vnSimulationEvent event;
+        std::vector<Answer> answers;
+        bool stopPressed;
+    } cases[] = {
+        {"collision, No", RapidEdgeAndArbor(), {Answer::No}, false},
+        {"chunks, No", chunks, {Answer::No}, false},
+        {"warning, Abort", ToolTooShort(), {Answer::Abort}, false},
+        {"error, Abort", MakeEvent(vnSimulationEvent::Error), {Answer::Abort}, false},
+        {"warning, Ignore, then Stop", ToolTooShort(), {Answer::Ignore}, true},
+        {"progress, Stop", MakeEvent(vnSimulationEvent::Progress), {}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        AskAboutEverything(Handler());
+        Answers(c.answers);
+        host.onPump = [&] {
+            if (c.stopPressed)
+                doc.OnSimulationStop();
+        };
+        host.calls.clear();
+
+        EXPECT_FALSE(Handler().OnEvent(c.event));
+
+        const std::vector<std::string> status = host.Lines("SetStatusText");
+        ASSERT_FALSE(status.empty());
+        EXPECT_EQ(status.back(), "SetStatusText " + StoppedHere);
+        // A progress event names it once.
+        EXPECT_EQ(std::count(status.begin(), status.end(), status.back()), 1);
+    }
+    host.onPump = nullptr;
 }
 
 TEST_F(EventHandlerTest, StopRequestsEndTheRunAfterThePump) {

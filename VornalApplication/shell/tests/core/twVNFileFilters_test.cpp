@@ -37,23 +37,36 @@ struct ExtensionCase {
     std::string path;
     std::string extension;
     std::string result;
+    std::string filter = {};
 };
 
 class DefaultExtension : public ::testing::TestWithParam<ExtensionCase> {};
 
-TEST_P(DefaultExtension, IsAddedOnlyToANameWithout) {
-    EXPECT_EQ(WithDefaultExtension(GetParam().path, GetParam().extension), GetParam().result);
+TEST_P(DefaultExtension, IsAddedToANameWithoutOrOneNoFileTypeAccepts) {
+    EXPECT_EQ(WithDefaultExtension(GetParam().path, GetParam().extension, GetParam().filter),
+              GetParam().result);
 }
 
-INSTANTIATE_TEST_SUITE_P(Names, DefaultExtension,
-                         ::testing::Values(ExtensionCase{"Added", "/d/part", "vnap", "/d/part.vnap"},
-                                           ExtensionCase{"WithDot", "/d/part", ".vnap", "/d/part.vnap"},
-                                           ExtensionCase{"HasOne", "/d/part.ipwm", "vnap", "/d/part.ipwm"},
-                                           ExtensionCase{"DotInFolderOnly", "/d.x/part", "stl",
-                                                         "/d.x/part.stl"},
-                                           ExtensionCase{"Wildcard", "/d/part", "*.*", "/d/part"},
-                                           ExtensionCase{"NoDefault", "/d/part", "", "/d/part"},
-                                           ExtensionCase{"FolderOnly", "/d/", "vnap", "/d/"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+constexpr char SimulationTypes[] = "Simulation (*.vnap)|*.vnap|Simulation (*.ipwm)|*.ipwm||";
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, DefaultExtension,
+    ::testing::Values(
+        ExtensionCase{"Added", "/d/part", "vnap", "/d/part.vnap"},
+        ExtensionCase{"WithDot", "/d/part", ".vnap", "/d/part.vnap"},
+        ExtensionCase{"HasOne", "/d/part.ipwm", "vnap", "/d/part.ipwm"},
+        ExtensionCase{"DotInFolderOnly", "/d.x/part", "stl", "/d.x/part.stl"},
+        ExtensionCase{"Wildcard", "/d/part", "*.*", "/d/part"},
+        ExtensionCase{"NoDefault", "/d/part", "", "/d/part"},
+        ExtensionCase{"FolderOnly", "/d/", "vnap", "/d/"},
+        ExtensionCase{"OfAnotherType", "/d/milling_cube.nc", "vnap", "/d/milling_cube.nc.vnap",
+                      SimulationTypes},
+        ExtensionCase{"OfTheOtherListedType", "/d/part.ipwm", "vnap", "/d/part.ipwm", SimulationTypes},
+        ExtensionCase{"ListedTypeInCapitals", "/d/PART.VNAP", "vnap", "/d/PART.VNAP", SimulationTypes},
+        ExtensionCase{"ListedTypeNotLast", "/d/part.vnap.nc", "vnap", "/d/part.vnap.nc.vnap",
+                      SimulationTypes},
+        ExtensionCase{"AnyFileAccepted", "/d/calls.log", "ipb", "/d/calls.log",
+                      "Records (*.ipb)|*.ipb|All Files (*.*)|*.*|"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

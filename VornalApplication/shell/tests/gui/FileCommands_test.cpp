@@ -92,7 +92,12 @@ TEST_F(FileCommandsTest, NewResetsTheSimulationAndForgetsTheSavedName) {
     const std::size_t resets = library.CallCount("Reset");
     library.processes = {1};
 
+    // What the status bar said of the simulation goes with it.
+    Frame().SendCommand(Command::SimulationPlay);
+    ASSERT_NE(StatusText(), "Ready");
+
     Frame().SendCommand(Command::FileNew);
+    EXPECT_EQ(StatusText(), "Ready");
     EXPECT_GT(library.CallCount("Reset"), resets);
     EXPECT_TRUE(library.processes.empty());
     EXPECT_TRUE(App().GetDocumentPath().empty());
@@ -131,6 +136,8 @@ public:
     ~TypedInSaveDialog() override { Unregister(); }
 
     int shown = 0;
+    // The file types the dialog lists, in the toolkit's form.
+    wxString wildcard;
 
 protected:
     int Enter(wxDialog* dialog) override {
@@ -142,6 +149,7 @@ protected:
             return wxID_NONE;
         ++shown;
         m_dialog = files;
+        wildcard = files->GetWildcard();
         files->SetFilterIndex(m_fileType);
         files->SetDirectory(m_folder.string());
         files->SetFilename(wxString::FromUTF8(m_name));
@@ -168,8 +176,14 @@ TEST_F(FileCommandsTest, ASaveDialogAddsItsExtensionToANameTypedWithout) {
         std::string typed;
         int fileType;
         std::string saved;
+        // A file of that name in the folder beforehand, which the command leaves as it is.
+        std::string there = {};
     } cases[] = {
         {"simulation", Command::FileSaveAs, "part", 0, "part.vnap"},
+        {"simulation as the other type", Command::FileSaveAs, "part", 1, "part.ipwm"},
+        // Written as the program, the simulation could never be opened again.
+        {"simulation under a program's name", Command::FileSaveAs, "milling_cube.nc", 0,
+         "milling_cube.nc.vnap", "milling_cube.nc"},
         {"stock", Command::UtilitiesExportStock, "stock", 0, "stock.stl"},
         {"stock as any file", Command::UtilitiesExportStock, "other", 1, "other.stl"},
         {"recording", Command::UtilitiesRecord, "calls", 0, "calls.ipb"},
@@ -180,6 +194,8 @@ TEST_F(FileCommandsTest, ASaveDialogAddsItsExtensionToANameTypedWithout) {
         SCOPED_TRACE(c.name);
         const std::filesystem::path out = folder.Path() / c.name;
         std::filesystem::create_directories(out);
+        if (!c.there.empty())
+            std::filesystem::copy_file(Example(c.there), out / c.there);
         TypedInSaveDialog dialog(out, c.typed, c.fileType);
         Frame().SendCommand(c.command);
         Pump();
@@ -189,9 +205,24 @@ TEST_F(FileCommandsTest, ASaveDialogAddsItsExtensionToANameTypedWithout) {
         EXPECT_EQ(dialog.shown, 1);
         std::vector<std::string> written;
         for (const auto& entry : std::filesystem::directory_iterator(out))
-            written.push_back(entry.path().filename().string());
+            if (entry.path().filename() != c.there)
+                written.push_back(entry.path().filename().string());
         EXPECT_EQ(written, std::vector<std::string>{c.saved});
+        if (!c.there.empty())
+            EXPECT_EQ(std::filesystem::file_size(out / c.there),
+                      std::filesystem::file_size(Example(c.there)));
+        // What is saved as a simulation is offered as one only.
+        if (c.command == Command::FileSaveAs) {
+            EXPECT_TRUE(dialog.wildcard.Contains("(*.vnap)")) << dialog.wildcard;
+            EXPECT_TRUE(dialog.wildcard.Contains("(*.ipwm)")) << dialog.wildcard;
+            EXPECT_FALSE(dialog.wildcard.Contains(".nc")) << dialog.wildcard;
+        }
     }
+    // The simulation saved under the program's name opens as the simulation it is.
+    Answers({platform::Answer::Yes});
+    ASSERT_TRUE(App().OpenDocumentFile(wxString::FromUTF8(
+        (folder.Path() / "simulation under a program's name" / "milling_cube.nc.vnap").string())));
+    EXPECT_EQ(StatusText(), "Simulation milling_cube.nc successfully loaded.");
 }
 
 TEST_F(FileCommandsTest, ClosingTheWindowClosesTheDocument) {

@@ -67,6 +67,22 @@ protected:
         EXPECT_NEAR(DrawnThumb(), expected, 0.05);
         EXPECT_FALSE(StatusText().empty());
     }
+    // The status bar names the time a run stopped at, not the time it was asked to go to.
+    static void ExpectStoppedAt(float time) {
+        EXPECT_TRUE(StatusText().StartsWith("Simulation at  Time: " + std::to_string(time) + " "))
+            << StatusText();
+    }
+    // The view draws what a run from the begin to the time draws.
+    static void ExpectDrawnAsARunTo(float time) {
+        const wxImage stopped = DrawnView();
+        Frame().SendCommand(Command::SimulationSetToBegin);
+        Pump();
+        Doc().SetSimulationTime(time);
+        const wxImage cut = DrawnView();
+        ASSERT_TRUE(stopped.IsOk());
+        ASSERT_EQ(cut.GetSize(), stopped.GetSize());
+        EXPECT_EQ(std::memcmp(cut.GetData(), stopped.GetData(), 3u * cut.GetWidth() * cut.GetHeight()), 0);
+    }
     // The simulation properties' toolkit property of the item with that key.
     static wxPGProperty* Property(std::wstring_view key) {
         twVNSimulationPropertiesBar& bar = *Frame().GetSimulationPropertiesBar();
@@ -173,16 +189,36 @@ TEST_F(TimeInStepTest, AStopWhilePlayGoesOverAStretchPlayedBefore) {
     EXPECT_GT(SliderTimeOf(stoppedAt), 0);
     EXPECT_LT(stoppedAt, end);
     ExpectInStep("Stop");
-    EXPECT_TRUE(StatusText().Contains(" Time: " + std::to_string(stoppedAt) + " ")) << StatusText();
+    ExpectStoppedAt(stoppedAt);
 
-    const wxImage stopped = DrawnView();
-    Frame().SendCommand(Command::SimulationSetToBegin);
-    Pump();
-    Doc().SetSimulationTime(stoppedAt);
-    const wxImage cut = DrawnView();
-    ASSERT_TRUE(stopped.IsOk());
-    ASSERT_EQ(cut.GetSize(), stopped.GetSize());
-    EXPECT_EQ(std::memcmp(cut.GetData(), stopped.GetData(), 3u * cut.GetWidth() * cut.GetHeight()), 0);
+    ExpectDrawnAsARunTo(stoppedAt);
+}
+
+// The user ends a run at one of its questions: slider, timeline, status bar and view show the time
+// the run stopped at. Turned stock that a milling program of the same simulation
+// reaches raises a warning on the way to the end.
+TEST_F(TimeInStepTest, ARunEndedAtAWarningStaysAtTheTimeItStoppedAt) {
+    Answers({platform::Answer::No, platform::Answer::Yes, platform::Answer::Abort});
+    ASSERT_TRUE(OpenExample("turning_cylinder.nc"));
+    ASSERT_TRUE(OpenExample("milling_cube.nc"));
+    ASSERT_EQ(Shown().size(), 2u);
+    wxSlider& slider = Bar().GetSlider();
+    const int end = slider.GetMax();
+    slider.SetValue(end);
+    wxScrollEvent release(wxEVT_SCROLL_THUMBRELEASE, slider.GetId(), end, wxHORIZONTAL);
+    release.SetEventObject(&slider);
+    slider.ProcessWindowEvent(release);
+    Pump(20);
+
+    ASSERT_EQ(Shown().size(), 3u);
+    EXPECT_TRUE(Shown().back().starts_with("A warning message:\nA milling move reached the turned stock"))
+        << Shown().back();
+    const float stoppedAt = Library().GetSimulationTime();
+    EXPECT_GT(SliderTimeOf(stoppedAt), 0);
+    EXPECT_LT(SliderTimeOf(stoppedAt), end);
+    ExpectInStep("Abort");
+    ExpectStoppedAt(stoppedAt);
+    ExpectDrawnAsARunTo(stoppedAt);
 }
 
 } // namespace

@@ -437,7 +437,7 @@ TEST_F(WxUserMessagesTest, TheProgramsMessagesAndQuestionsShowTheirOwnIcons) {
     Frame().SendCommand(Command::FileSaveAs);
 
     ASSERT_EQ(hook.boxes.size(), 3u);
-    EXPECT_EQ(hook.boxes[0].text, "Simulation Untitled successfully saved.");
+    EXPECT_EQ(hook.boxes[0].text, "Simulation part successfully saved.");
     EXPECT_STREQ(IconName(hook.boxes[0].icon), "none");
     EXPECT_NE(hook.boxes[1].text.find("Continue chunk processing?"), std::string::npos) << hook.boxes[1].text;
     EXPECT_STREQ(IconName(hook.boxes[1].icon), "none");
