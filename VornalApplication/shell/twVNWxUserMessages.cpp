@@ -10,8 +10,10 @@
 // After the toolkit's own box, on which it builds.
 #include <wx/generic/msgdlgg.h>
 #include <wx/settings.h>
+#include <wx/textwrapper.h>
 #include <wx/window.h>
 
+#include <algorithm>
 #include <cstdint>
 
 namespace {
@@ -43,6 +45,22 @@ wxWindow* Owner() {
     return top != nullptr && top->IsShown() && !top->IsBeingDeleted() ? top : nullptr;
 }
 
+// A message's lines broken at blanks to a width, as the box's text shows them.
+class twVNLineWrapper : public wxTextWrapper {
+public:
+    wxString Wrapped(wxWindow& window, const wxString& text, int width) {
+        Wrap(&window, text, width);
+        return wrapped_;
+    }
+
+protected:
+    void OnOutputLine(const wxString& line) override { wrapped_ += line; }
+    void OnNewLine() override { wrapped_ += '\n'; }
+
+private:
+    wxString wrapped_;
+};
+
 // The message box of the program: the toolkit's own box, which lays itself out with the toolkit
 // (the desktop's native box sizes itself to its text alone, and the window manager then cuts its
 // title to "VornalA...lication"). It is made wide enough for its title beside the window manager's
@@ -52,6 +70,9 @@ class twVNMessageBox : public wxGenericMessageDialog {
 public:
     twVNMessageBox(wxWindow* owner, const std::string& title, const std::string& text, long style)
         : wxGenericMessageDialog(owner, wxString::FromUTF8(text), wxString::FromUTF8(title), style) {
+        // A report of one long line (a parser's trace, say) would otherwise make the box as wide as
+        // the screen, its buttons far from the text.
+        SetMessage(twVNLineWrapper().Wrapped(*this, GetMessage(), TextWidth()));
         Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) {
             if (event.GetKeyCode() == WXK_ESCAPE && IsModal())
                 EndModal(wxID_CANCEL);
@@ -75,6 +96,9 @@ public:
         box.GetTextExtent(box.GetTitle(), &width, &height, nullptr, nullptr, &bold);
         return width * 5 / 4 + 8 * height;
     }
+
+    // The widest a line of text gets: half the screen, and no less than a usual box's text.
+    static int TextWidth() { return std::max(480, wxSystemSettings::GetMetric(wxSYS_SCREEN_X) / 2); }
 
     bool Show(bool show = true) override {
         // The toolkit has made the buttons and laid the box out (and centred it) by now; before it

@@ -316,6 +316,20 @@ TEST_F(WxUserMessagesTest, ABoxShowsItsWholeTitleAndEscapeOrTheCloseButtonLeaveI
     }
 }
 
+TEST_F(WxUserMessagesTest, ALongLineOfTextWrapsToHalfTheScreen) {
+    twVNWxUserMessages messages;
+    std::string trace = "Debug information:";
+    // As long as a parser's trace gets; the toolkit keeps a box at least half again as wide as it
+    // is high, so a much longer text makes a wider box.
+    while (trace.size() < 1200)
+        trace += " TARGETFILE > T^ARGETFILE | TOOL > T^OOL";
+    LeavingHook hook(LeavingHook::Way::Escape);
+    messages.Show("VornalApplication", "Exception in Vornal:\n\n" + trace, MessageIcon::Warning);
+    ASSERT_GT(hook.width, 0);
+    const int screen = wxSystemSettings::GetMetric(wxSYS_SCREEN_X);
+    EXPECT_LE(hook.width, std::max(480, screen / 2) + 200) << "on a screen " << screen << " wide";
+}
+
 // The icon a box shows: none, one of the toolkit's four message-box icons, or something else.
 enum class ShownIcon { None, Information, Warning, Error, Question, Other };
 
