@@ -197,7 +197,9 @@ Answer twVNWxUserMessages::AskAbortRetryIgnore(const std::string& title, const s
 
 std::optional<std::string> twVNWxFileChooser::Choose(const platform::FileRequest& request) {
     const bool save = request.kind == platform::FileDialogKind::Save;
-    long style = save ? wxFD_SAVE | wxFD_OVERWRITE_PROMPT : wxFD_OPEN;
+    // The replace question is asked below, about the name written: the toolkit's own would ask about
+    // the name as typed, before the extension that makes it a file of the type saved.
+    long style = save ? wxFD_SAVE : wxFD_OPEN;
     if (!save && request.mustExist)
         style |= wxFD_FILE_MUST_EXIST;
     // "*.stl" as a name only repeats the filter; the dialog starts empty instead. A name with its
@@ -216,9 +218,8 @@ std::optional<std::string> twVNWxFileChooser::Choose(const platform::FileRequest
     const std::string path = WithDefaultExtension(
         chosen, platform::SaveExtension(request, filter < 0 ? SIZE_MAX : static_cast<std::size_t>(filter)),
         request.filter);
-    // The dialog asked about the name typed, not about the one with the extension added.
-    if (path != chosen && wxFileName::FileExists(wxString::FromUTF8(path)) &&
-        ShowBox(save ? "Save As" : "Open",
+    if (wxFileName::FileExists(wxString::FromUTF8(path)) &&
+        ShowBox("Save As",
                 wxFileName(wxString::FromUTF8(path)).GetFullName().utf8_string() +
                     " already exists.\nDo you want to replace it?",
                 wxYES_NO | wxNO_DEFAULT | wxICON_WARNING) != wxID_YES)

@@ -6,9 +6,11 @@
 #include <wx/filedlg.h>
 #include <wx/menu.h>
 #include <wx/modalhook.h>
+#include <wx/msgdlg.h>
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 namespace {
 
@@ -121,11 +123,11 @@ TEST_F(FileCommandsTest, TheRecordItemStartsAndStopsARecordingAndSaysWhichItWill
 }
 
 // What the user does in the toolkit's save dialog: picks one of its file types, types a name in a
-// folder and presses Save once the dialog shows.
+// folder and presses Save once the dialog shows; a question after it is answered with `answer`.
 class TypedInSaveDialog : public wxModalDialogHook {
 public:
-    TypedInSaveDialog(std::filesystem::path folder, std::string name, int fileType)
-        : m_folder(std::move(folder)), m_name(std::move(name)), m_fileType(fileType) {
+    TypedInSaveDialog(std::filesystem::path folder, std::string name, int fileType, int answer = wxID_NO)
+        : m_folder(std::move(folder)), m_name(std::move(name)), m_fileType(fileType), m_answer(answer) {
         Register();
         m_save.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
             wxCommandEvent save(wxEVT_BUTTON, wxID_OK);
@@ -138,12 +140,19 @@ public:
     int shown = 0;
     // The file types the dialog lists, in the toolkit's form.
     wxString wildcard;
+    // The questions asked after the dialog.
+    std::vector<std::string> asked;
 
 protected:
     int Enter(wxDialog* dialog) override {
         auto* files = dynamic_cast<wxFileDialog*>(dialog);
-        if (files == nullptr)
+        if (files == nullptr) {
+            if (auto* question = dynamic_cast<wxMessageDialogBase*>(dialog)) {
+                asked.push_back(question->GetMessage().utf8_string());
+                return m_answer;
+            }
             return wxID_CANCEL;
+        }
         // The toolkit's file dialog enters twice, once as a file dialog and once as a dialog.
         if (files == m_dialog)
             return wxID_NONE;
@@ -162,11 +171,12 @@ private:
     std::filesystem::path m_folder;
     std::string m_name;
     int m_fileType;
+    int m_answer;
     wxFileDialog* m_dialog = nullptr;
     wxTimer m_save;
 };
 
-TEST_F(FileCommandsTest, ASaveDialogAddsItsExtensionToANameTypedWithout) {
+TEST_F(FileCommandsTest, ASaveDialogAddsItsExtensionAndAsksBeforeReplacingTheFileWritten) {
     ASSERT_TRUE(Start(wxString(), misc::twstring(L"twVornal.dll")));
     ASSERT_TRUE(OpenExample("milling_cube.nc"));
     platform::SetFileChooser(std::make_shared<twVNWxFileChooser>());
@@ -176,8 +186,10 @@ TEST_F(FileCommandsTest, ASaveDialogAddsItsExtensionToANameTypedWithout) {
         std::string typed;
         int fileType;
         std::string saved;
-        // A file of that name in the folder beforehand, which the command leaves as it is.
+        // A file of that name in the folder beforehand, and the answer to the question whether to
+        // replace it, when it is the file saved.
         std::string there = {};
+        int answer = wxID_NO;
     } cases[] = {
         {"simulation", Command::FileSaveAs, "part", 0, "part.vnap"},
         {"simulation as the other type", Command::FileSaveAs, "part", 1, "part.ipwm"},
@@ -189,14 +201,20 @@ TEST_F(FileCommandsTest, ASaveDialogAddsItsExtensionToANameTypedWithout) {
         {"recording", Command::UtilitiesRecord, "calls", 0, "calls.ipb"},
         {"recording as any file", Command::UtilitiesRecord, "more", 1, "more.ipb"},
         {"a name with an extension", Command::UtilitiesRecord, "calls.log", 0, "calls.log"},
+        {"over a simulation, replacing it", Command::FileSaveAs, "milling_cube", 0, "milling_cube.vnap",
+         "milling_cube.vnap", wxID_YES},
+        {"over a simulation, keeping it", Command::FileSaveAs, "milling_cube.vnap", 0, "",
+         "milling_cube.vnap"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::filesystem::path out = folder.Path() / c.name;
         std::filesystem::create_directories(out);
+        const std::string older = "an older file\n";
         if (!c.there.empty())
-            std::filesystem::copy_file(Example(c.there), out / c.there);
-        TypedInSaveDialog dialog(out, c.typed, c.fileType);
+            std::ofstream(out / c.there, std::ios::binary) << older;
+        const bool replacing = c.there == c.saved;
+        TypedInSaveDialog dialog(out, c.typed, c.fileType, c.answer);
         Frame().SendCommand(c.command);
         Pump();
         // The second Record ends the recording.
@@ -207,10 +225,19 @@ TEST_F(FileCommandsTest, ASaveDialogAddsItsExtensionToANameTypedWithout) {
         for (const auto& entry : std::filesystem::directory_iterator(out))
             if (entry.path().filename() != c.there)
                 written.push_back(entry.path().filename().string());
-        EXPECT_EQ(written, std::vector<std::string>{c.saved});
-        if (!c.there.empty())
-            EXPECT_EQ(std::filesystem::file_size(out / c.there),
-                      std::filesystem::file_size(Example(c.there)));
+        EXPECT_EQ(written, c.saved.empty() || replacing ? std::vector<std::string>{}
+                                                        : std::vector<std::string>{c.saved});
+        // Asked about the file the command would write, and only about a file that is there.
+        const std::string written_name = c.saved.empty() ? c.there : c.saved;
+        EXPECT_EQ(dialog.asked, c.there == written_name
+                                    ? std::vector<std::string>{written_name +
+                                                               " already exists.\nDo you want to replace it?"}
+                                    : std::vector<std::string>{});
+        if (!c.there.empty()) {
+            std::ifstream kept(out / c.there, std::ios::binary);
+            EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}) != older,
+                      replacing && c.answer == wxID_YES);
+        }
         // What is saved as a simulation is offered as one only.
         if (c.command == Command::FileSaveAs) {
             EXPECT_TRUE(dialog.wildcard.Contains("(*.vnap)")) << dialog.wildcard;
