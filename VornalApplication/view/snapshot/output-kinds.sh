@@ -1,7 +1,9 @@
 #!/bin/sh
 # The snapshot's output path naming each kind of file: a regular file is replaced, a symbolic link
-# is followed to the file it names (and stays a link), anything else is refused with a message that
-# names it and is left as it was. Nothing is left beside it either way.
+# is followed to the file it names (and stays a link), anything else (a write-protected file too) is
+# refused with a message that names it and is left as it was, before the document is even read.
+# Every name the folder takes is written, a longer one is refused as too long. Nothing is left
+# beside it either way.
 #   output-kinds.sh <snapshot tool> <document> <scratch folder>
 set -u
 tool=$1
@@ -30,6 +32,12 @@ run_case() {
         grep -qF "$says" errors || problems="$problems no '$says' in: $(cat errors);"
     fi
     eval "$after" || problems="$problems not '$after';"
+    # An output that is refused is refused before the document is opened: the same with none.
+    if [ "$code" -ne 0 ]; then
+        "$tool" missing.nc out 160x120 >/dev/null 2>errors
+        grep -qF "$says" errors || problems="$problems not refused before the document: $(cat errors);"
+        rm -f errors
+    fi
     left=$(ls -A | grep -cv '^\(out\|errors\|target\|new.png\)$')
     [ "$left" -eq 0 ] || problems="$problems $left more files: $(ls -A | tr '\n' ' ');"
     if [ -n "$problems" ]; then
@@ -50,6 +58,44 @@ run_case "link to /dev/null" "ln -s /dev/null out" 1 "$(refused "a character dev
     "[ -L out ] && [ -c /dev/null ]"
 run_case "FIFO" "mkfifo out" 1 "$(refused "a named pipe (FIFO)")" "[ -p out ]"
 run_case "directory" "mkdir out" 1 "$(refused "a directory")" "[ -d out ] && [ -z \"\$(ls -A out)\" ]"
+protected="vornal-view-snapshot: Cannot write the picture to 'out': it is write-protected."
+run_case "write-protected file" "printf old > out && chmod 444 out" 1 "$protected" "[ \"\$(cat out)\" = old ]"
+run_case "link to a write-protected file" "printf old > target && chmod 444 target && ln -s target out" 1 \
+    "$protected" "[ -L out ] && [ \"\$(cat target)\" = old ]"
+
+# Names of the given length in bytes, new and over an old file.
+run_name() {
+    length=$1 code=$2 says=$3
+    rm -rf case && mkdir case && cd case || exit 2
+    name=$(head -c "$length" /dev/zero | tr '\0' n)
+    problems=""
+    for old in "" old; do
+        [ -n "$old" ] && printf old > "$name"
+        "$tool" "$document" "$name" 160x120 >/dev/null 2>errors
+        got=$?
+        [ "$got" -eq "$code" ] || problems="$problems exit code $got, not $code;"
+        if [ -n "$says" ]; then
+            grep -qF "$says" errors || problems="$problems no '$says' in: $(cat errors);"
+        elif ! is_png "$name"; then
+            problems="$problems no picture${old:+ over the old file};"
+        fi
+        left=$(ls -A | grep -cv "^\($name\|errors\)\$")
+        [ "$left" -eq 0 ] || problems="$problems $left more files;"
+        rm -f "$name" errors
+    done
+    if [ -n "$problems" ]; then
+        echo "name of $length bytes: FAILED:$problems"
+        failures=$((failures + 1))
+    else
+        echo "name of $length bytes: ok"
+    fi
+    cd ..
+}
+limit=$(getconf NAME_MAX .)
+for length in 1 200 230 240 $((limit - 1)) "$limit"; do
+    run_name "$length" 0 ""
+done
+run_name $((limit + 1)) 1 "the name is too long: $((limit + 1)) bytes, where its folder takes at most $limit."
 
 if [ "$failures" -ne 0 ]; then
     echo "$failures of the output kinds failed"
