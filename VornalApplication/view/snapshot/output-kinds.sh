@@ -15,6 +15,27 @@ cd "$folder" || exit 2
 
 is_png() { [ "$(head -c 4 "$1" | tail -c 3)" = PNG ]; }
 failures=0
+problems=""
+
+# Adds to the problems when the last run ($got, errors) did not end with the exit code or say the words.
+expect_run() {
+    [ "$got" -eq "$1" ] || problems="$problems exit code $got, not $1;"
+    if [ -n "$2" ]; then
+        grep -qF "$2" errors || problems="$problems no '$2' in: $(cat errors);"
+    fi
+}
+
+# Tells how the case went and leaves its folder.
+report() {
+    if [ -n "$problems" ]; then
+        echo "$1: FAILED:$problems"
+        failures=$((failures + 1))
+    else
+        echo "$1: ok"
+    fi
+    problems=""
+    cd ..
+}
 
 # name | how the output is made | exit code | what standard error says ("" for nothing) | what holds after
 run_case() {
@@ -26,11 +47,7 @@ run_case() {
     fi
     "$tool" "$document" out 160x120 >/dev/null 2>errors
     got=$?
-    problems=""
-    [ "$got" -eq "$code" ] || problems="$problems exit code $got, not $code;"
-    if [ -n "$says" ]; then
-        grep -qF "$says" errors || problems="$problems no '$says' in: $(cat errors);"
-    fi
+    expect_run "$code" "$says"
     eval "$after" || problems="$problems not '$after';"
     # An output that is refused is refused before the document is opened: the same with none.
     if [ "$code" -ne 0 ]; then
@@ -40,13 +57,7 @@ run_case() {
     fi
     left=$(ls -A | grep -cv '^\(out\|errors\|target\|new.png\)$')
     [ "$left" -eq 0 ] || problems="$problems $left more files: $(ls -A | tr '\n' ' ');"
-    if [ -n "$problems" ]; then
-        echo "$name: FAILED:$problems"
-        failures=$((failures + 1))
-    else
-        echo "$name: ok"
-    fi
-    cd ..
+    report "$name"
 }
 
 refused() { echo "vornal-view-snapshot: Cannot write the picture to 'out': it is $1, not a regular file."; }
@@ -68,28 +79,17 @@ run_name() {
     length=$1 code=$2 says=$3
     rm -rf case && mkdir case && cd case || exit 2
     name=$(head -c "$length" /dev/zero | tr '\0' n)
-    problems=""
     for old in "" old; do
-        [ -n "$old" ] && printf old > "$name"
+        [ -n "$old" ] && printf old 2>/dev/null >"$name"
         "$tool" "$document" "$name" 160x120 >/dev/null 2>errors
         got=$?
-        [ "$got" -eq "$code" ] || problems="$problems exit code $got, not $code;"
-        if [ -n "$says" ]; then
-            grep -qF "$says" errors || problems="$problems no '$says' in: $(cat errors);"
-        elif ! is_png "$name"; then
-            problems="$problems no picture${old:+ over the old file};"
-        fi
+        expect_run "$code" "$says"
+        [ -n "$says" ] || is_png "$name" || problems="$problems no picture${old:+ over the old file};"
         left=$(ls -A | grep -cv "^\($name\|errors\)\$")
         [ "$left" -eq 0 ] || problems="$problems $left more files;"
-        rm -f "$name" errors
+        rm -f "$name" errors 2>/dev/null
     done
-    if [ -n "$problems" ]; then
-        echo "name of $length bytes: FAILED:$problems"
-        failures=$((failures + 1))
-    else
-        echo "name of $length bytes: ok"
-    fi
-    cd ..
+    report "name of $length bytes"
 }
 limit=$(getconf NAME_MAX .)
 for length in 1 200 230 240 $((limit - 1)) "$limit"; do
