@@ -4,11 +4,14 @@
 
 #include "document/AppTrace.h"
 
+#include "misc/twException.h"
+#include "misc/twIoFiles.h"
 #include "misc/twString.h"
 
 #include <wx/fileconf.h>
 #include <wx/filename.h>
 #include <wx/log.h>
+#include <wx/mstream.h>
 #include <wx/stdpaths.h>
 #include <wx/tokenzr.h>
 
@@ -92,6 +95,7 @@ twVNConfigFile::twVNConfigFile(const wxString& path) : m_path(path) {
     m_config->SetExpandEnvVars(false);
     // Only Flush writes the file.
     m_config->DisableAutoSave();
+    m_written = Text();
 }
 
 twVNConfigFile::~twVNConfigFile() {
@@ -105,13 +109,33 @@ wxConfigBase& twVNConfigFile::Config() const {
     return *m_config;
 }
 
+std::string twVNConfigFile::Text() const {
+    wxMemoryOutputStream text;
+    m_config->Save(text, wxConvUTF8);
+    std::string bytes(text.GetLength(), '\0');
+    text.CopyTo(bytes.data(), bytes.size());
+    return bytes;
+}
+
 bool twVNConfigFile::Flush() {
-    wxLogNull quiet;
-    if (m_config->Flush())
+    const std::string text = Text();
+    if (text == m_written)
         return true;
-    AppTrace(L"WARNING: the settings could not be written to " + misc::twstring(m_path.ToStdWstring()) +
-             L".");
-    return false;
+    // Written as the program's other files are, not by the toolkit's own flush, which replaces a
+    // link by a file, and a FIFO or a device by a file too, and leaves its temporary files beside
+    // a path that is a folder.
+    try {
+        misc::io::WriteFileAtomically(
+            misc::twstring(m_path.ToStdWstring()),
+            std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()),
+            L"write the settings to");
+    } catch (const misc::twException& e) {
+        AppTrace(L"WARNING: the settings could not be written to " + misc::twstring(m_path.ToStdWstring()) +
+                 L". " + e.GetErrorMessage());
+        return false;
+    }
+    m_written = text;
+    return true;
 }
 
 twVNShellSettings::twVNShellSettings(twVNConfigFile& file) : m_file(file), m_config(file.Config()) {}

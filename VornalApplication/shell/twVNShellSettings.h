@@ -3,6 +3,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -19,8 +20,10 @@ inline constexpr char ApplicationVendorName[] = "Vornal";
 // A configuration file of the program: the toolkit's file configuration and the path it writes.
 // What changed reaches the file only through Flush, never through the toolkit's own flush (on
 // destruction), which would report a file it cannot write in an error box that someone has to
-// answer, the end of the program and a desktop's logout waiting for it. A write that fails is traced
-// naming the file, and the program goes on without keeping the setting.
+// answer, the end of the program and a desktop's logout waiting for it. The file is written as the
+// program's other files are (misc::io::twAtomicFile): through a link to the file it names, never
+// over a folder, FIFO or device. A write that fails is traced naming the file and why, and the
+// program goes on without keeping the setting.
 class twVNConfigFile {
 public:
     explicit twVNConfigFile(const wxString& path);
@@ -35,8 +38,13 @@ public:
     bool Flush();
 
 private:
+    // The file's text as the configuration would write it now.
+    std::string Text() const;
+
     wxString m_path;
     std::unique_ptr<wxFileConfig> m_config;
+    // The text last read or written: a flush with nothing changed writes nothing.
+    std::string m_written;
 };
 
 // Where the frame keeps its state between runs: the section "Settings" (application look, docking

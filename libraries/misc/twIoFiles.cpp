@@ -142,19 +142,37 @@ std::filesystem::path FollowLinks(std::filesystem::path path, const twAtomicFile
     }
 }
 
-// A fresh name beside the target. The file is created with mode 0666 so that the kernel applies
-// the umask (and a default ACL of the folder) as for any new file.
-int CreateBeside(const std::filesystem::path& target, std::filesystem::path& temporary) {
+// The longest name the folder takes: a name longer than that cannot be made, and the temporary
+// name must fit in it as well.
+std::size_t NameLimit(const std::filesystem::path& folder) {
+    const long limit = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+    return limit > 0 ? static_cast<std::size_t>(limit) : NAME_MAX;
+}
+
+// The first bytes of a name that fit in at most length bytes, not cut inside a UTF-8 sequence.
+std::string NamePrefix(const std::string& name, std::size_t length) {
+    if (name.size() <= length)
+        return name;
+    while (length > 0 && (static_cast<unsigned char>(name[length]) & 0xC0) == 0x80)
+        --length;
+    return name.substr(0, length);
+}
+
+// A fresh hidden name beside the target, within the folder's name limit: as much of the target's
+// name as fits, then what makes it unique, so that any name the folder takes can be written. The
+// file is created with mode 0666 so that the kernel applies the umask (and a default ACL of the
+// folder) as for any new file.
+int CreateBeside(const std::filesystem::path& target, const std::filesystem::path& folder,
+                 std::size_t nameLimit, std::filesystem::path& temporary) {
     static std::atomic<unsigned> serial{0};
-    std::filesystem::path folder = target.parent_path();
-    if (folder.empty())
-        folder = ".";
     std::random_device entropy;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        char suffix[32];
+        char suffix[48];
         std::snprintf(suffix, sizeof suffix, ".tmp-%d-%u-%08x", static_cast<int>(::getpid()), serial++,
                       static_cast<unsigned>(entropy()));
-        temporary = folder / ("." + target.filename().string() + suffix);
+        const std::size_t room =
+            nameLimit > std::strlen(suffix) + 1 ? nameLimit - std::strlen(suffix) - 1 : 0;
+        temporary = folder / ("." + NamePrefix(target.filename().string(), room) + suffix);
         const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0 || errno != EEXIST)
             return fd;
@@ -163,17 +181,39 @@ int CreateBeside(const std::filesystem::path& target, std::filesystem::path& tem
     return -1;
 }
 
+// Whether the file may be written over: the permissions it has must allow it. Root may write any
+// file, so a file without any write permission is taken as protected whoever writes it; otherwise
+// the kernel answers for the effective user, access control lists included.
+bool IsWriteProtected(const std::filesystem::path& file, mode_t mode) {
+    if ((mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
+        return true;
+    return ::faccessat(AT_FDCWD, file.c_str(), W_OK, AT_EACCESS) != 0 && (errno == EACCES || errno == EPERM);
+}
+
 } // namespace
 
 twAtomicFile::twAtomicFile(const misc::twstring& path, const wchar_t* action) : path_(path), action_(action) {
     if (path.empty())
         Refuse(L"the path is empty");
     target_ = FollowLinks(std::filesystem::path(Native(path)), *this);
+    std::filesystem::path folder = target_.parent_path();
+    if (folder.empty())
+        folder = ".";
+    const std::size_t nameLimit = NameLimit(folder);
+    const std::size_t nameLength = target_.filename().native().size();
+    if (nameLength > nameLimit)
+        Refuse(L"the name is too long: " + misc::ToString(static_cast<std::uint64_t>(nameLength)) +
+               L" bytes, where its folder takes at most " +
+               misc::ToString(static_cast<std::uint64_t>(nameLimit)));
     struct stat old {};
     const bool exists = ::stat(target_.c_str(), &old) == 0;
+    if (!exists && errno == ENAMETOOLONG)
+        Refuse(L"the path or the name of one of its folders is too long");
     if (exists && !S_ISREG(old.st_mode))
         Refuse(misc::twstring(L"it is ") + DescribeKind(old.st_mode) + L", not a regular file");
-    fd_ = CreateBeside(target_, temporary_);
+    if (exists && IsWriteProtected(target_, old.st_mode))
+        Refuse(L"it is write-protected");
+    fd_ = CreateBeside(target_, folder, nameLimit, temporary_);
     if (fd_ < 0)
         Refuse(L"no file can be made in its folder (" + SystemError(errno) + L")");
     if (exists) {
@@ -234,6 +274,10 @@ void twAtomicFile::Commit() {
         (void)::fsync(directory);
         ::close(directory);
     }
+}
+
+void CheckWritable(const misc::twstring& path, const wchar_t* action) {
+    const twAtomicFile probe(path, action);
 }
 
 void WriteFileAtomically(const misc::twstring& path, std::span<const std::uint8_t> bytes,

@@ -33,9 +33,11 @@ bool WriteAll(int fd, std::span<const std::uint8_t> bytes);
 // A file that replaces its target only when complete. A symbolic link is followed to the file it
 // names, and the temporary file is made in that file's folder, so the link stays a link and the
 // real file gets the new bytes; a directory, FIFO, device or socket is refused before anything is
-// written. The replacement keeps the mode (and, where allowed, the owner) of the file it replaces;
-// a new file gets the permissions the umask leaves. Until Commit the target is untouched and the
-// temporary file is removed when the object goes away.
+// written. So is a name longer than its folder takes, and a file whose permissions forbid writing
+// it (even to root, who could: a read-only mode is the owner's word), rather than replacing what
+// could not be written in place. The replacement keeps the mode (and, where allowed, the owner) of
+// the file it replaces; a new file gets the permissions the umask leaves. Until Commit the target
+// is untouched and the temporary file is removed when the object goes away.
 class twAtomicFile {
 public:
     // action words the errors: "Cannot <action> '<path>': <why>." (misc::twException).
@@ -67,6 +69,10 @@ private:
     int fd_ = -1;
     bool committed_ = false;
 };
+
+// Throws what twAtomicFile would throw for the path, before there is anything to write: a program
+// that takes long to make its bytes finds out first. Leaves nothing behind.
+void CheckWritable(const misc::twstring& path, const wchar_t* action);
 
 // The whole file at once through twAtomicFile.
 void WriteFileAtomically(const misc::twstring& path, std::span<const std::uint8_t> bytes,

@@ -11,12 +11,15 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <limits>
 #include <sstream>
 #include <sys/stat.h>
 #include <typeinfo>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -219,30 +222,46 @@ TEST_F(FilesTest, ValuesTheModelRefusesAreRefusedFromAFileToo) {
     EXPECT_EQ(vornal->AddOperation(vnToolID(0), 0).GetID(), 2);
 }
 
+// The library's writers of named files, each writing what the built program gives it.
+struct Writer {
+    const char* name;
+    std::function<void(const misc::twstring&)> write;
+};
+
+std::vector<Writer> WritersOfTheBuiltProgram(twVornalInterface& v) {
+    BuildProgram(v);
+    std::vector<vnProcessID> processes;
+    v.GetProcessIDs(processes);
+    const vnProcessID process = processes[0];
+    v.InitializeWorkpiece(process, v.GetWorkpieceID(process));
+    v.SetSimulationTime(5.0f);
+    return {
+        {"save", [&v](const misc::twstring& path) { v.SaveSimulation(path); }},
+        {"export",
+         [&v, process](const misc::twstring& path) { v.ExportWorkpieceMesh(process, 0.01f, path, 2); }},
+        {"recording",
+         [&v](const misc::twstring& path) {
+             v.StartRecording(path);
+             v.GetSimulationTime();
+             v.StopRecording();
+         }},
+    };
+}
+
+std::vector<std::string> NamesIn(const std::filesystem::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 // Every writer replaces the file a link names and keeps the link; refuses a FIFO or a folder
 // without touching it; keeps the mode of a file it replaces and gives a new one what the umask
 // leaves; and leaves no temporary file behind.
 TEST_F(FilesTest, WritersFollowLinksRefuseSpecialFilesAndKeepPermissions) {
     namespace fs = std::filesystem;
-    BuildProgram(*vornal);
-    std::vector<vnProcessID> processes;
-    vornal->GetProcessIDs(processes);
-    vornal->InitializeWorkpiece(processes[0], vornal->GetWorkpieceID(processes[0]));
-    vornal->SetSimulationTime(5.0f);
-    const struct Writer {
-        const char* name;
-        std::function<void(const misc::twstring&)> write;
-    } writers[] = {
-        {"save", [&](const misc::twstring& path) { vornal->SaveSimulation(path); }},
-        {"export",
-         [&](const misc::twstring& path) { vornal->ExportWorkpieceMesh(processes[0], 0.01f, path, 2); }},
-        {"recording",
-         [&](const misc::twstring& path) {
-             vornal->StartRecording(path);
-             vornal->GetSimulationTime();
-             vornal->StopRecording();
-         }},
-    };
+    const std::vector<Writer> writers = WritersOfTheBuiltProgram(*vornal);
     auto modeOf = [](const fs::path& path) {
         struct stat status {};
         ::stat(path.c_str(), &status);
@@ -283,13 +302,46 @@ TEST_F(FilesTest, WritersFollowLinksRefuseSpecialFilesAndKeepPermissions) {
         ::umask(before);
         EXPECT_EQ(modeOf(folder.Path("new.out")), 0640u);
 
-        std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(folder.Root()))
-            names.push_back(entry.path().filename().string());
-        std::sort(names.begin(), names.end());
-        EXPECT_THAT(names,
+        EXPECT_THAT(NamesIn(folder.Root()),
                     ::testing::ElementsAre("created.out", "dangling.out", "folder.out", "link-to-link.out",
                                            "link.out", "new.out", "pipe.out", "real.out"));
+    }
+}
+
+// Every name its folder takes is written, new or over an old file, however little room the name
+// leaves for anything beside it; a longer name is refused as too long. A file whose mode forbids
+// writing it is refused naming it, and kept. Nothing is left beside either.
+TEST_F(FilesTest, WritersTakeEveryNameTheFolderTakesAndRefuseWriteProtectedFiles) {
+    namespace fs = std::filesystem;
+    const std::vector<Writer> writers = WritersOfTheBuiltProgram(*vornal);
+    for (const Writer& writer : writers) {
+        SCOPED_TRACE(writer.name);
+        ScratchFolder folder;
+        const std::size_t limit = static_cast<std::size_t>(::pathconf(folder.Root().c_str(), _PC_NAME_MAX));
+        for (const std::size_t length : {std::size_t{200}, std::size_t{230}, std::size_t{240}, limit}) {
+            SCOPED_TRACE(length);
+            const std::string fresh(length, 'f');
+            EXPECT_EQ(MessageOf([&] { writer.write(folder.Wide(fresh)); }), "no exception");
+            EXPECT_GT(fs::file_size(folder.Path(fresh)), 0u);
+            const std::string old(length, 'o');
+            folder.Write(old, "old bytes");
+            EXPECT_EQ(MessageOf([&] { writer.write(folder.Wide(old)); }), "no exception");
+            EXPECT_NE(Slurp(folder.Path(old)), "old bytes");
+            EXPECT_EQ(NamesIn(folder.Root()), (std::vector<std::string>{fresh, old}));
+            fs::remove(folder.Path(fresh));
+            fs::remove(folder.Path(old));
+        }
+        const std::string tooLong(limit + 1, 'x');
+        EXPECT_THAT(MessageOf([&] { writer.write(folder.Wide(tooLong)); }),
+                    HasSubstr("'" + folder.Path(tooLong).string() +
+                              "': the name is too long: " + std::to_string(limit + 1) + " bytes"));
+
+        folder.Write("protected.out", "old bytes");
+        fs::permissions(folder.Path("protected.out"), fs::perms(0444));
+        EXPECT_THAT(MessageOf([&] { writer.write(folder.Wide("protected.out")); }),
+                    HasSubstr("'" + folder.Path("protected.out").string() + "': it is write-protected."));
+        EXPECT_EQ(Slurp(folder.Path("protected.out")), "old bytes");
+        EXPECT_EQ(NamesIn(folder.Root()), std::vector<std::string>{"protected.out"});
     }
 }
 

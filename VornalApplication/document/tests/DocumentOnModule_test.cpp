@@ -25,6 +25,7 @@
 #include <unistd.h>
 
 using platform::Answer;
+using ::testing::Each;
 using ::testing::HasSubstr;
 using ::testing::Not;
 using ::testing::StartsWith;
@@ -120,6 +121,32 @@ protected:
     static std::string ReadBytes(const misc::twstring& path) {
         std::ifstream file(misc::ToUtf8(path), std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    }
+    // The document's commands that write a named file: each is given the path, as the file dialog
+    // gives it, and a refusal is shown in a box that begins with the words given here.
+    struct Writer {
+        const char* file; // a name with the command's extension
+        rlim_t limit;     // bytes of a file-size limit at which it fails: a recording fails at its header
+        std::function<void(const misc::twstring& path)> write;
+        std::string shown; // the message, up to the path
+    };
+    std::vector<Writer> Writers() {
+        return {
+            {"cut.vnap", 1000, [this](const misc::twstring& path) { module->OnSaveDocument(path); },
+             "Exception in Vornal:\n\nCannot save the simulation to '"},
+            {"stock.stl", 1000,
+             [this](const misc::twstring& path) {
+                 Choose({misc::ToUtf8(path)});
+                 module->OnExportStock();
+             },
+             "Exception in Vornal:\n\nCannot export the stock to '"},
+            {"calls.ipb", 8,
+             [this](const misc::twstring& path) {
+                 Choose({misc::ToUtf8(path)});
+                 module->OnRecord();
+             },
+             "StartRecord failed:\n [Cannot record the API calls to '"},
+        };
     }
     static std::uintmax_t FileSize(const misc::twstring& path) {
         std::error_code error;
@@ -601,30 +628,8 @@ TEST_F(ModuleDocumentTest, ARecordingThatCannotStartIsShownWithItsPath) {
 TEST_F(ModuleDocumentTest, EveryWriterMeetsTheFileSizeLimitLikeAFullDisk) {
     ASSERT_TRUE(module->OnOpenDocument(Example("milling_cube.nc")));
     module->OnSimulationSetToEnd();
-    struct Writer {
-        const char* file;
-        rlim_t limit; // bytes: a recording fails at its header, the others half-way
-        std::function<void(const misc::twstring& path)> write;
-        std::string shown; // the message, up to the path
-    };
-    const Writer writers[] = {
-        {"cut.vnap", 1000, [&](const misc::twstring& path) { module->OnSaveDocument(path); },
-         "Exception in Vornal:\n\nCannot save the simulation to '"},
-        {"stock.stl", 1000,
-         [&](const misc::twstring& path) {
-             Choose({misc::ToUtf8(path)});
-             module->OnExportStock();
-         },
-         "Exception in Vornal:\n\nCannot export the stock to '"},
-        {"calls.ipb", 8,
-         [&](const misc::twstring& path) {
-             Choose({misc::ToUtf8(path)});
-             module->OnRecord();
-         },
-         "StartRecord failed:\n [Cannot record the API calls to '"},
-    };
     const std::string before(4096, 'v');
-    for (const Writer& writer : writers) {
+    for (const Writer& writer : Writers()) {
         SCOPED_TRACE(writer.file);
         const misc::twstring path = Write(writer.file, before);
         const std::filesystem::path folder = std::filesystem::path(misc::ToUtf8(path)).parent_path();
@@ -670,6 +675,68 @@ TEST_F(ModuleDocumentTest, EveryWriterMeetsTheFileSizeLimitLikeAFullDisk) {
         EXPECT_THAT(shown, StartsWith(writer.shown + misc::ToUtf8(path) + "': File too large."));
         EXPECT_EQ(ReadBytes(path), before);
         EXPECT_EQ(files(), there);
+    }
+}
+
+// Any name its folder takes is written, new or over an old file; a longer name is refused as too
+// long, and a file whose mode forbids writing it is refused naming it and kept. Nothing is left
+// beside the file either way.
+TEST_F(ModuleDocumentTest, EveryWriterTakesAnyNameTheFolderTakesAndRefusesAWriteProtectedFile) {
+    ASSERT_TRUE(module->OnOpenDocument(Example("milling_cube.nc")));
+    module->OnSimulationSetToEnd();
+    const misc::twstring folder = MakeFolder("names");
+    const std::size_t limit =
+        static_cast<std::size_t>(::pathconf(misc::ToUtf8(folder).c_str(), _PC_NAME_MAX));
+    const auto names = [&] {
+        std::vector<std::string> found;
+        for (const auto& entry : std::filesystem::directory_iterator(misc::ToUtf8(folder)))
+            found.push_back(entry.path().filename().string());
+        std::sort(found.begin(), found.end());
+        return found;
+    };
+    for (const Writer& writer : Writers()) {
+        SCOPED_TRACE(writer.file);
+        // Ends with the writer's own name, so that its extension is there.
+        const auto nameOf = [&](std::size_t length, char fill) {
+            return std::string(length - std::strlen(writer.file), fill) + writer.file;
+        };
+        const auto pathOf = [&](const std::string& name) { return folder + L"/" + misc::FromUtf8(name); };
+        const auto write = [&](const misc::twstring& path) {
+            Answers({Answer::Cancel});
+            writer.write(path);
+            if (Library().IsRecording())
+                module->OnRecord();
+            return Shown();
+        };
+        for (const std::size_t length : {std::size_t{230}, std::size_t{240}, limit}) {
+            SCOPED_TRACE(length);
+            const std::string fresh = nameOf(length, 'f');
+            EXPECT_THAT(write(pathOf(fresh)), Each(Not(HasSubstr("Cannot"))));
+            EXPECT_GT(FileSize(pathOf(fresh)), 0u);
+            const std::string old = nameOf(length, 'o');
+            Write("names/" + old, "old");
+            EXPECT_THAT(write(pathOf(old)), Each(Not(HasSubstr("Cannot"))));
+            EXPECT_NE(ReadBytes(pathOf(old)), "old");
+            EXPECT_EQ(names(), (std::vector<std::string>{fresh, old}));
+            std::filesystem::remove(misc::ToUtf8(pathOf(fresh)));
+            std::filesystem::remove(misc::ToUtf8(pathOf(old)));
+        }
+        const misc::twstring tooLong = pathOf(nameOf(limit + 1, 'x'));
+        const std::vector<std::string> refusedName = write(tooLong);
+        ASSERT_EQ(refusedName.size(), 1u);
+        EXPECT_THAT(refusedName[0],
+                    StartsWith(writer.shown + misc::ToUtf8(tooLong) +
+                               "': the name is too long: " + std::to_string(limit + 1) + " bytes"));
+
+        const misc::twstring kept = Write(std::string("names/") + writer.file, "old");
+        std::filesystem::permissions(misc::ToUtf8(kept), std::filesystem::perms(0444));
+        const std::vector<std::string> refusedFile = write(kept);
+        ASSERT_EQ(refusedFile.size(), 1u);
+        EXPECT_THAT(refusedFile[0],
+                    StartsWith(writer.shown + misc::ToUtf8(kept) + "': it is write-protected."));
+        EXPECT_EQ(ReadBytes(kept), "old");
+        EXPECT_EQ(names(), std::vector<std::string>{writer.file});
+        std::filesystem::remove(misc::ToUtf8(kept));
     }
 }
 

@@ -29,6 +29,9 @@
 
 namespace {
 
+// How the errors of the output word what was tried: "Cannot write the picture to '<path>': ...".
+constexpr const wchar_t* WritePicture = L"write the picture to";
+
 struct Size {
     int width = 800;
     int height = 600;
@@ -81,8 +84,7 @@ std::string WritePng(const std::string& path, const platform::OffscreenImage& im
         return reason;
     }
     try {
-        misc::io::WriteFileAtomically(misc::FromUtf8(path), std::span(encoded.data(), size),
-                                      L"write the picture to");
+        misc::io::WriteFileAtomically(misc::FromUtf8(path), std::span(encoded.data(), size), WritePicture);
     } catch (const misc::twException& e) {
         return misc::ToUtf8(e.GetErrorMessage());
     }
@@ -107,6 +109,14 @@ int main(int argc, char** argv) {
     const std::optional<Size> size = argc == 4 ? ParseSize(argv[3]) : Size{};
     if (!size) {
         return Fail(std::string("the size '") + argv[3] + "' is not WIDTHxHEIGHT with sides of 1 to 8192");
+    }
+
+    // Opening and playing a large program takes long: an output that cannot be written is refused
+    // first, as the writer would refuse it.
+    try {
+        misc::io::CheckWritable(misc::FromUtf8(output), WritePicture);
+    } catch (const misc::twException& e) {
+        return Fail(misc::ToUtf8(e.GetErrorMessage()));
     }
 
     OglOffscreenWindow window(size->width, size->height);

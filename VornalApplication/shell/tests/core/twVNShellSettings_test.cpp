@@ -4,18 +4,25 @@
 
 #include "misc/twTrace.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <wx/config.h>
 #include <wx/log.h>
 #include <wx/stdpaths.h>
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string_view>
 #include <vector>
 
 namespace {
+
+using ::testing::HasSubstr;
 
 // A configuration file in a temporary folder, opened the way the program opens its own, and opened
 // again to see what a second start reads.
@@ -186,6 +193,82 @@ TEST_F(ShellSettingsTest, AConfigurationThatCannotBeWrittenIsTracedAndTheProgram
         EXPECT_NE(trace.Lines()[i].find("could not be written to " + path), std::string::npos)
             << trace.Lines()[i];
     EXPECT_TRUE(log.texts.empty()) << log.texts.front();
+}
+
+// The settings path as a dotfile manager, a mistake or a prank leaves it: a link is followed to
+// the file it names and stays a link; anything that is no regular file, and a file whose mode
+// forbids writing, is left as it is and traced naming the path. Nothing is left beside it.
+TEST_F(ShellSettingsTest, TheSettingsFileIsWrittenAsTheProgramsOtherFiles) {
+    namespace fs = std::filesystem;
+    const auto slurp = [](const fs::path& file) {
+        std::ifstream in(file);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    const std::string written = "[Settings]\nApplicationLook=32827\n";
+    const struct {
+        const char* name;
+        std::function<void()> make;
+        const char* refusal; // why it is not written, null when it is
+        std::function<bool()> holds;
+    } cases[] = {
+        {"link to a file",
+         [&] {
+             WriteFile("[Settings]\nApplicationLook=1\n");
+             fs::rename(path, folder.Path() / "kept.conf");
+             fs::create_symlink("kept.conf", path);
+         },
+         nullptr, [&] { return fs::is_symlink(path) && slurp(folder.Path() / "kept.conf") == written; }},
+        {"link to a file still to be made", [&] { fs::create_symlink("made.conf", path); }, nullptr,
+         [&] { return fs::is_symlink(path) && slurp(folder.Path() / "made.conf") == written; }},
+        {"folder", [&] { fs::create_directory(path); }, "it is a directory, not a regular file",
+         [&] { return fs::is_directory(path) && fs::is_empty(path); }},
+        {"FIFO", [&] { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); },
+         "it is a named pipe (FIFO), not a regular file", [&] { return fs::is_fifo(path); }},
+        {"link to a device", [&] { fs::create_symlink("/dev/null", path); },
+         "it is a character device, not a regular file",
+         [&] { return fs::is_symlink(path) && fs::is_character_file("/dev/null"); }},
+        {"write-protected file",
+         [&] {
+             WriteFile("[Settings]\nApplicationLook=1\n");
+             fs::permissions(path, fs::perms(0444));
+         },
+         "it is write-protected",
+         [&] {
+             return slurp(path) == "[Settings]\nApplicationLook=1\n" &&
+                    fs::status(path).permissions() == fs::perms(0444);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(folder.Path());
+        fs::create_directory(folder.Path());
+        c.make();
+        std::vector<std::string> before;
+        for (const auto& entry : fs::directory_iterator(folder.Path()))
+            before.push_back(entry.path().filename().string());
+        std::sort(before.begin(), before.end());
+        misc::twTraceCapture trace;
+        {
+            auto config = Open();
+            twVNShellSettings(*config).WriteLook(32827);
+        }
+        if (c.refusal == nullptr)
+            EXPECT_TRUE(trace.Lines().empty()) << trace.Lines().front();
+        else {
+            // The write, and once more when the configuration goes.
+            ASSERT_EQ(trace.Lines().size(), 2u);
+            EXPECT_THAT(trace.Lines().front(),
+                        HasSubstr("WARNING: the settings could not be written to " + path.string() + ". "));
+            EXPECT_THAT(trace.Lines().front(), HasSubstr(c.refusal));
+        }
+        EXPECT_TRUE(c.holds());
+        std::vector<std::string> after;
+        for (const auto& entry : fs::directory_iterator(folder.Path()))
+            if (entry.path().filename() != "made.conf")
+                after.push_back(entry.path().filename().string());
+        std::sort(after.begin(), after.end());
+        EXPECT_EQ(after, before) << "nothing beside it";
+    }
 }
 
 // The panes of a small frame.
