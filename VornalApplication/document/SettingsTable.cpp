@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
+#include <limits>
 #include <stdexcept>
 
 namespace {
@@ -19,6 +21,13 @@ using enum SettingGroup;
 constexpr std::uint32_t PackedColor(std::uint32_t red, std::uint32_t green, std::uint32_t blue) {
     return red | green << 8 | blue << 16;
 }
+
+// Deviations, in mm, up to this size keep every colour key of the deviation gradient finite for any
+// number of gradients the gradient is built with: the keys, computed in single precision, reach
+// (gradients + 2) / (gradients + 1) of the span between two deviations beyond the centre, and the
+// library takes no key that is not finite. No measured deviation comes near it.
+constexpr float LargestDeviation = 1e30f;
+constexpr twNumberRange DeviationRange{-LargestDeviation, LargestDeviation};
 
 // The items that are no bag's and show what the build or the library reports.
 constexpr twSettingItem ShownItem{.enabled = false, .editable = false, .bag = false};
@@ -240,6 +249,7 @@ constexpr twSettingDef Settings[] = {
     {.key = Key::MaxDeviation,
      .type = Float,
      .initial = 0.2f,
+     .range = DeviationRange,
      .group = Deviation,
      .label = L"Max Deviation",
      .help = L"Maximum value for the deviation gradient."},
@@ -258,6 +268,7 @@ constexpr twSettingDef Settings[] = {
     {.key = Key::CenterDeviation,
      .type = Float,
      .initial = 0.0f,
+     .range = DeviationRange,
      .group = Deviation,
      .label = L"Center Deviation",
      .help = L"Center value for the deviation gradient."},
@@ -282,6 +293,7 @@ constexpr twSettingDef Settings[] = {
     {.key = Key::MinDeviation,
      .type = Float,
      .initial = -0.2f,
+     .range = DeviationRange,
      .group = Deviation,
      .label = L"Min Deviation",
      .help = L"Minimum value for the deviation gradient."},
@@ -359,6 +371,8 @@ constexpr twSettingDef Settings[] = {
      .scope = SettingScope::Process,
      .type = Float,
      .initial = 1.0f,
+     // The library takes no precision of 0 or less for a custom accuracy.
+     .range = twNumberRange{0.0f, std::numeric_limits<float>::max(), true},
      .group = Process,
      .label = L"Precision",
      .help = L"Precision in [mm]",
@@ -663,6 +677,8 @@ constexpr bool TableIsSound() {
             return false;
         if (row.group != SettingGroup::None && (!HasGroup(row.group) || row.label.empty()))
             return false;
+        if (row.range.has_value() && (row.type != Float || !(row.range->low < row.range->high)))
+            return false;
         for (std::size_t j = i + 1; j < std::size(Settings); ++j)
             if (Settings[j].key == row.key)
                 return false;
@@ -715,8 +731,42 @@ twVariant Initial(const twSettingDef& row) {
         row.initial);
 }
 
+namespace {
+
+using Type = twVariant::Type;
+
+constexpr twNumberRange FloatRange{-std::numeric_limits<float>::max(), std::numeric_limits<float>::max()};
+constexpr unsigned LargestColour = 0x00FFFFFFu;
+
+// The numbers of a Float setting of that name: its row's range, when a row of that key is a Float.
+twNumberRange RangeOf(std::wstring_view setting) {
+    const twSettingDef* row = Find(setting);
+    return row != nullptr && row->type == Float && row->range ? *row->range : FloatRange;
+}
+
+misc::twstring NumberWords(const twNumberRange& range) {
+    return (range.aboveLow ? L"a number above " : L"a number from ") + twVariant(range.low).ToText() +
+           (range.aboveLow ? L" up to " : L" to ") + twVariant(range.high).ToText();
+}
+
+// Whether the value, read as the type takes it, is one the setting holds.
+bool Holds(const twVariant& read, SettingType type, const twNumberRange& range) {
+    switch (type) {
+    case Float: {
+        const float number = read.ToFloat();
+        return std::isfinite(number) && number <= range.high &&
+               (range.aboveLow ? number > range.low : number >= range.low);
+    }
+    case Colour:
+        return read.ToUInt() <= LargestColour;
+    default:
+        return true;
+    }
+}
+
+} // namespace
+
 std::optional<misc::twstring> Refusal(std::wstring_view setting, SettingType type, const twVariant& value) {
-    using Type = twVariant::Type;
     enum class Kind { Boolean, Number, Text, None };
     const auto kindOf = [](Type of) {
         switch (of) {
@@ -737,17 +787,20 @@ std::optional<misc::twstring> Refusal(std::wstring_view setting, SettingType typ
     // Boolean is no number, colour or option.
     struct Takes {
         Type type;
-        const wchar_t* words;
+        misc::twstring words;
         bool numbers;
     };
+    const twNumberRange range = RangeOf(setting);
     const Takes takes = [&]() -> Takes {
         switch (type) {
         case SettingType::Integer:
             return {Type::Int, L"a whole number (-2147483648 to 2147483647)", true};
         case SettingType::Float:
-            return {Type::Float, L"a number", true};
+            return {Type::Float, NumberWords(range), true};
         case SettingType::Colour:
-            return {Type::UInt, L"a colour", true};
+            return {Type::UInt,
+                    L"a colour (red, green and blue from 0 to 255, or their number from 0 to 16777215)",
+                    true};
         case SettingType::Text:
             return {Type::Text, L"a text", false};
         case SettingType::Boolean:
@@ -759,29 +812,36 @@ std::optional<misc::twstring> Refusal(std::wstring_view setting, SettingType typ
     const Kind given = kindOf(value.GetType());
     if (given == kindOf(takes.type) || ((given == Kind::Number || given == Kind::Text) && takes.numbers)) {
         try {
-            (void)value.ChangeType(takes.type);
-            return std::nullopt;
+            if (Holds(value.ChangeType(takes.type), type, range))
+                return std::nullopt;
         } catch (const twVariantError&) {
             // Out of the type's range: refused below.
         }
     }
+    return Refused(setting, takes.words, value);
+}
+
+misc::twstring Refused(std::wstring_view setting, std::wstring_view takes, const twVariant& value) {
     misc::twstring described;
-    switch (given) {
-    case Kind::Boolean:
+    switch (value.GetType()) {
+    case Type::Bool:
         described = value.ToBool() ? L"the Boolean true" : L"the Boolean false";
         break;
-    case Kind::Number:
+    case Type::Float:
+    case Type::Int:
+    case Type::UInt:
         described = L"the number " + value.ToText();
         break;
-    case Kind::Text:
+    case Type::Text:
         described = L"the text " + QuotedText(value.ToText());
         break;
-    case Kind::None:
+    case Type::Empty:
+    case Type::Error:
         described = value.IsEmpty() ? L"an empty value" : L"an error value";
         break;
     }
-    return L"The setting \"" + misc::twstring(setting) + L"\" takes " + takes.words + L"; " + described +
-           L" is not one.";
+    return L"The setting \"" + misc::twstring(setting) + L"\" takes " + misc::twstring(takes) + L"; " +
+           described + L" is not one.";
 }
 
 void RequireReadable(const twSettingDef& row, const twVariant& value) {

@@ -87,6 +87,15 @@ enum class SettingAction {
     DumpOperation,
 };
 
+// The numbers a Float setting takes. Every one takes only finite numbers that a float holds; a range
+// narrows that to what the library takes from the setting.
+struct twNumberRange {
+    float low;
+    float high;
+    // Whether low itself is refused.
+    bool aboveLow = false;
+};
+
 // How the grid item takes edits; an item without a bag stands for nothing the dispatcher hears of.
 struct twSettingItem {
     bool enabled = true;
@@ -104,6 +113,8 @@ struct twSettingDef {
     twSettingDefault initial = twGiven{};
     // The texts a Text setting is chosen from, in the order the grid offers them.
     std::optional<twOptionList> options = std::nullopt;
+    // Float settings only; none: every finite float.
+    std::optional<twNumberRange> range = std::nullopt;
     SettingGroup group = SettingGroup::None;
     std::wstring_view label = {};
     std::wstring_view help = {};
@@ -140,9 +151,13 @@ const twSettingGroupDef& Group(SettingGroup group);
 // What a new bag of the scope holds under the row's key.
 twVariant Initial(const twSettingDef& row);
 // The refusal of a value of a kind the type does not take, or out of its range, naming the setting
-// and the type it takes; nothing when the type takes the value. Numbers of any type, and texts that
-// hold one, pass for a number, a colour or a Boolean, as the readers convert them.
+// and what it takes; nothing when the setting takes the value. Numbers of any type, and texts that
+// hold one, pass for a number, a colour or a Boolean, as the readers convert them. A float is finite
+// and within the range of the setting's row, when a row of that key and type has one; a colour is a
+// packed 0x00BBGGRR.
 std::optional<misc::twstring> Refusal(std::wstring_view setting, SettingType type, const twVariant& value);
+// The sentence of every refusal: the setting, what it takes, and the value, which is not one of them.
+misc::twstring Refused(std::wstring_view setting, std::wstring_view takes, const twVariant& value);
 // Throws the refusal of the value for the row's setting (misc::twException).
 void RequireReadable(const twSettingDef& row, const twVariant& value);
 // Whether a new bag of the scope gets the row's default.

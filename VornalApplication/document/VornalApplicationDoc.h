@@ -191,6 +191,9 @@ public:
                                     const Vornal::vnOperationID& operation);
     // Edits of the kinematic tree: the node is the siblings' "nodeID" ("Add Node" needs none).
     void OnNodePropertyChanged(const misc::twstring& key, twVariant value, Properties* siblings);
+    // An edit of a value the setting does not take, which the refusal names: traced and shown as a
+    // warning, never as a failure that offers to quit; the setting keeps the value it holds.
+    void RefuseEdit(const misc::twstring& refusal);
     // The keys of an existing node's edits, each with its own action ("Add Node" is not among them).
     static std::vector<std::wstring_view> NodeEditKeys();
     // Asks for an STL file and reads it in millimetres; false (and no mesh) when cancelled or unread.

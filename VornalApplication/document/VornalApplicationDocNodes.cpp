@@ -4,6 +4,7 @@
 #include "document/PropertyEdits.h"
 #include "document/SettingsKeys.h"
 #include "document/SettingsOptions.h"
+#include "document/SettingsTable.h"
 #include "document/twConversions.h"
 
 #include "cadcam/twMesh.h"
@@ -13,6 +14,7 @@
 #include <cstdio>
 #include <functional>
 #include <optional>
+#include <set>
 #include <span>
 #include <string_view>
 
@@ -127,12 +129,15 @@ public:
           m_siblings(siblings), m_type(node.GetType()) {}
 
     // What to refresh; nothing when the edit ended before the node could become the selection.
-    // A key without a row changes nothing.
+    // A key without a row changes nothing. A value the row does not take is refused, and the node's
+    // grid shows again what the node holds.
     std::optional<Refresh> Apply() const {
-        for (const Row& row : Rows())
-            if (IsKey(m_key, row.key))
-                return (this->*row.action)();
-        return Refresh::None;
+        const Row* row = RowOf(m_key);
+        if (row == nullptr)
+            return Refresh::None;
+        if (row->type && Refuse(m_key, *row->type, m_value))
+            return Refresh::NodeGrid;
+        return (this->*row->action)();
     }
 
     static std::vector<std::wstring_view> Keys() {
@@ -145,32 +150,50 @@ public:
 private:
     struct Row {
         std::wstring_view key;
+        // What the edit's own value is read as; none when it is not read (commands, and the edits
+        // that read their siblings).
+        std::optional<SettingType> type;
         std::optional<Refresh> (NodeEdit::*action)() const;
     };
 
+    static const Row* RowOf(const misc::twstring& key) {
+        for (const Row& row : Rows())
+            if (IsKey(key, row.key))
+                return &row;
+        return nullptr;
+    }
+
     static std::span<const Row> Rows() {
         static constexpr Row rows[] = {
-            {Key::NodeName, &NodeEdit::Rename},
-            {Key::NodeParentID, &NodeEdit::SetParent},
-            {Key::NodeOperationID, &NodeEdit::ConnectOperation},
-            {Key::NodeProcessID, &NodeEdit::SetProcess},
-            {Key::NodeToolID, &NodeEdit::SetTool},
-            {Key::NodeMeshChainID, &NodeEdit::SetMeshChain},
-            {Key::NodeVisible, &NodeEdit::SetVisible},
-            {Key::NodeAddMesh, &NodeEdit::AddMesh},
-            {Key::NodeRemoveMesh, &NodeEdit::RemoveMesh},
-            {Key::NodeMeshColor, &NodeEdit::SetMeshColor},
-            {Key::NodeMeshAlpha, &NodeEdit::SetMeshAlpha},
-            {Key::NodeMeshWire, &NodeEdit::SetMeshWire},
-            {Key::NodeScaleMesh, &NodeEdit::ScaleMesh},
-            {Key::SetAxis, &NodeEdit::SetAxis},
-            {Key::RemoveNode, &NodeEdit::RemoveNode},
-            {Key::CollisionCheck, &NodeEdit::SetCollisionCheck},
-            {Key::SetSafetyDistance, &NodeEdit::SetSafetyDistance},
-            {Key::RemoveSafetyDistance, &NodeEdit::RemoveSafetyDistance},
-            {Key::CollisionAddToScene, &NodeEdit::SetInCollisionScene},
+            {Key::NodeName, SettingType::Text, &NodeEdit::Rename},
+            {Key::NodeParentID, SettingType::Integer, &NodeEdit::SetParent},
+            {Key::NodeOperationID, SettingType::Integer, &NodeEdit::ConnectOperation},
+            {Key::NodeProcessID, SettingType::Integer, &NodeEdit::SetProcess},
+            {Key::NodeToolID, SettingType::Integer, &NodeEdit::SetTool},
+            {Key::NodeMeshChainID, SettingType::Integer, &NodeEdit::SetMeshChain},
+            {Key::NodeVisible, std::nullopt, &NodeEdit::SetVisible},
+            {Key::NodeAddMesh, std::nullopt, &NodeEdit::AddMesh},
+            {Key::NodeRemoveMesh, std::nullopt, &NodeEdit::RemoveMesh},
+            {Key::NodeMeshColor, SettingType::Colour, &NodeEdit::SetMeshColor},
+            {Key::NodeMeshAlpha, SettingType::Float, &NodeEdit::SetMeshAlpha},
+            {Key::NodeMeshWire, SettingType::Boolean, &NodeEdit::SetMeshWire},
+            {Key::NodeScaleMesh, SettingType::Float, &NodeEdit::ScaleMesh},
+            {Key::SetAxis, std::nullopt, &NodeEdit::SetAxis},
+            {Key::RemoveNode, std::nullopt, &NodeEdit::RemoveNode},
+            {Key::CollisionCheck, std::nullopt, &NodeEdit::SetCollisionCheck},
+            {Key::SetSafetyDistance, std::nullopt, &NodeEdit::SetSafetyDistance},
+            {Key::RemoveSafetyDistance, std::nullopt, &NodeEdit::RemoveSafetyDistance},
+            {Key::CollisionAddToScene, std::nullopt, &NodeEdit::SetInCollisionScene},
         };
         return rows;
+    }
+
+    // Whether the setting does not take the value, which the user is then told.
+    bool Refuse(std::wstring_view setting, SettingType type, const twVariant& value) const {
+        const std::optional<misc::twstring> refusal = SettingsTable::Refusal(setting, type, value);
+        if (refusal)
+            m_document.RefuseEdit(*refusal);
+        return refusal.has_value();
     }
 
     bool IsChain() const { return m_type == Vornal::NT_MESHCHAIN; }
@@ -184,9 +207,34 @@ private:
         return Refresh::Tree;
     }
 
+    // A node is never its own parent, nor below a node below it: the tree would show it nowhere,
+    // or put it back as a root without a word.
     std::optional<Refresh> SetParent() const {
-        m_node.SetParent(Vornal::vnNodeID(m_value.ToInt()));
+        const Vornal::vnNodeID parent(m_value.ToInt());
+        if (IsThisOrBelow(parent)) {
+            m_document.RefuseEdit(SettingsTable::Refused(
+                m_key, L"-1 or the ID of a node that is neither this one nor below it", m_value));
+            return Refresh::NodeGrid;
+        }
+        m_node.SetParent(parent);
         return Refresh::Tree;
+    }
+
+    // Whether the line of parents from that node runs into this one. Any cycle the library already
+    // holds ends the walk: a node is visited once.
+    bool IsThisOrBelow(Vornal::vnNodeID node) const {
+        std::set<int> visited;
+        while (!node.IsEqual(-1) && visited.insert(node.GetID()).second) {
+            if (node.IsEqual(m_id.GetID()))
+                return true;
+            if (!m_library.KinematicNodeExists(node))
+                return false;
+            const misc::twAutoPointer<vnKinematicNode> held = m_library.GetKinematicNode(node);
+            if (!held)
+                return false;
+            node = held->GetParent();
+        }
+        return false;
     }
 
     std::optional<Refresh> ConnectOperation() const {
@@ -376,7 +424,11 @@ private:
         const int index = m_siblings.Get(Key::SafetyDistanceIndex).ToInt();
         float distance = 0.0f;
         if (set) {
-            distance = m_siblings.Get(Key::SetSafetyDistance).ToFloat();
+            const twVariant given = m_siblings.Get(Key::SetSafetyDistance);
+            // The library takes no distance that is not finite.
+            if (Refuse(Key::SetSafetyDistance, SettingType::Float, given))
+                return Refresh::NodeGrid;
+            distance = given.ToFloat();
             if (distance < 0.0f) {
                 m_document.ShowMessage(L"Negative safety distances are not allowed!\n",
                                        platform::MessageIcon::None);

@@ -225,6 +225,14 @@ private:
 
     void SetOriginFromSiblings() const {
         const Properties& siblings = *m_siblings;
+        // The library takes no origin that is not finite; the coordinate is named before it refuses.
+        for (const std::wstring_view key : {Key::OriginX, Key::OriginY, Key::OriginZ, Key::OriginAngle,
+                                            Key::OriginAxisX, Key::OriginAxisY, Key::OriginAxisZ})
+            if (const std::optional<misc::twstring> refusal =
+                    SettingsTable::Refusal(key, SettingType::Float, siblings.Get(key))) {
+                m_document.RefuseEdit(*refusal);
+                return;
+            }
         const cadcam::twTPoint3d<float> position(siblings.Get(Key::OriginX).ToFloat(),
                                                  siblings.Get(Key::OriginY).ToFloat(),
                                                  siblings.Get(Key::OriginZ).ToFloat());
@@ -425,9 +433,15 @@ void CVornalApplicationDoc::OnPropertyChanged(const misc::twstring& key, twVaria
 
 void CVornalApplicationDoc::DispatchPropertyChange(const misc::twstring& key, const twVariant& value,
                                                    Properties* siblings) {
-    // Before anything is stored or sent: a reader further on would fail without naming the setting.
-    if (const twSettingDef* row = SettingsTable::Find(key))
-        SettingsTable::RequireReadable(*row, value);
+    // Before anything is stored or sent: a reader further on, or the library, would fail without
+    // naming the setting.
+    if (const twSettingDef* row = SettingsTable::Find(key)) {
+        if (const std::optional<misc::twstring> refusal =
+                SettingsTable::Refusal(row->key, row->type, value)) {
+            RefuseEdit(*refusal);
+            return;
+        }
+    }
     if (siblings != nullptr && !DispatchToObjects(key, value, *siblings))
         return;
     if (!m_settings.Has(key)) {
@@ -440,6 +454,11 @@ void CVornalApplicationDoc::DispatchPropertyChange(const misc::twstring& key, co
     else
         // The library refused the setting: the one in force stays.
         m_settings.Set(key, before);
+}
+
+void CVornalApplicationDoc::RefuseEdit(const misc::twstring& refusal) {
+    AppTrace(L"WARNING: " + refusal);
+    ShowMessage(refusal, platform::MessageIcon::Warning);
 }
 
 bool CVornalApplicationDoc::DispatchToObjects(const misc::twstring& key, const twVariant& value,

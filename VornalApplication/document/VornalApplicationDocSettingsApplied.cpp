@@ -3,11 +3,8 @@
 #include "document/AppTrace.h"
 #include "document/SettingsKeys.h"
 #include "document/SettingsOptions.h"
+#include "document/SettingsTable.h"
 #include "document/twConversions.h"
-
-#include "misc/twException.h"
-
-#include <cmath>
 
 namespace {
 
@@ -17,21 +14,12 @@ namespace Options = SettingsOptions;
 // Beyond this the list would only grow, not look different; it also keeps the count + 3 in range.
 constexpr int MaxGradients = 10000;
 
-// Deviations, in mm, up to this size keep every colour key finite for any number of gradients up to
-// the one above: the keys, computed in single precision, reach (gradients + 2) / (gradients + 1) of
-// the span between two deviations beyond the centre. No measured deviation comes near it.
-constexpr float LargestDeviation = 1e30f;
-
-// The deviation setting of that key, refused with its name and the range when a key built from it
-// would not be a finite number (the library would refuse that key, which no one typed).
+// The deviation setting of that key, refused with its name and the range its row gives when a key
+// built from it would not be a finite number (the library would refuse that key, which no one typed).
 float Deviation(const Properties& settings, std::wstring_view key) {
-    const float value = settings.Get(key).ToFloat();
-    if (!(std::fabs(value) <= LargestDeviation))
-        throw misc::twException(0, L"\"" + misc::twstring(key) + L"\" is " + twVariant(value).ToText() +
-                                       L" mm; the deviation colours take deviations from " +
-                                       twVariant(-LargestDeviation).ToText() + L" to " +
-                                       twVariant(LargestDeviation).ToText() + L" mm.");
-    return value;
+    const twVariant value = settings.Get(key);
+    SettingsTable::RequireReadable(*SettingsTable::Find(key), value);
+    return value.ToFloat();
 }
 
 // The colour at t between two packed colours, half transparent, each channel weighted in single

@@ -36,16 +36,62 @@ public:
     bool Validate(wxWindow*) override { return true; }
 };
 
+// The number a toolkit value holds as the model would hold it; none when the model's type cannot
+// hold it at all (a number beyond a float or a whole number of 32 bits), or for a text.
+std::optional<twVariant> ModelNumber(const wxVariant& value, twVariant::Type type) {
+    const wxString kind = value.GetType();
+    if (kind == wxS("double")) {
+        const double number = value.GetDouble();
+        if (!std::isfinite(number) || std::fabs(number) > std::numeric_limits<float>::max())
+            return std::nullopt;
+        return twVariant(static_cast<float>(number));
+    }
+    long long whole = 0;
+    if (kind == wxS("long"))
+        whole = value.GetLong();
+    else if (kind == wxS("longlong"))
+        whole = value.GetLongLong().GetValue();
+    else
+        return std::nullopt;
+    if (type == twVariant::Type::UInt)
+        return whole >= 0 && whole <= UINT_MAX ? std::optional(twVariant(static_cast<unsigned>(whole)))
+                                               : std::nullopt;
+    return whole >= INT_MIN && whole <= INT_MAX ? std::optional(twVariant(static_cast<int>(whole)))
+                                                : std::nullopt;
+}
+
+// Whether the text gives a colour as its red, green and blue, "(r,g,b)", one of them outside 0 to
+// 255: the toolkit would take the nearest colour for it.
+bool IsChannelOutOfRange(const wxString& text) {
+    wxString inner = wxString(text).Trim(true).Trim(false);
+    inner.StartsWith(wxS("rgb"), &inner);
+    if (!inner.StartsWith(wxS("(")) || !inner.EndsWith(wxS(")")))
+        return false;
+    const wxArrayString parts = wxSplit(inner.Mid(1, inner.length() - 2), ',', '\0');
+    if (parts.size() != 3)
+        return false;
+    for (wxString part : parts) {
+        long long channel = 0;
+        if (part.Trim(true).Trim(false).ToLongLong(&channel) && (channel < 0 || channel > 255))
+            return true;
+    }
+    return false;
+}
+
 // A value the user types into a number or a colour item. What the toolkit cannot read is read as the
-// settings read a text (blanks around a number, a colour given as its packed number); what neither
-// reads stays the text typed, so that the grid refuses the edit naming the setting rather than the
-// toolkit dropping it (a number) or reading black (a colour).
+// settings read a text (blanks around a number, a colour given as its packed number). What neither
+// reads, or what the setting does not take (a number that is not finite or beyond its range, a
+// colour channel above 255), stays the text typed, so that the grid refuses the edit naming the
+// setting rather than the toolkit dropping it (a number), reading black (a colour) or taking the
+// nearest value it can hold.
 template <class Base>
 class twVNTypedProperty : public Base {
 public:
     template <class... Args>
-    twVNTypedProperty(twGridItem::Kind kind, twVariant::Type type, Args&&... args)
-        : Base(std::forward<Args>(args)...), m_kind(kind), m_type(type) {
+    twVNTypedProperty(twGridItem::Kind kind, twVariant::Type type, SettingType setting, misc::twstring name,
+                      Args&&... args)
+        : Base(std::forward<Args>(args)...), m_kind(kind), m_type(type), m_setting(setting),
+          m_name(std::move(name)) {
         if (kind == twGridItem::Kind::Value)
             m_filter = std::make_unique<twVNNumberFilter>(type == twVariant::Type::Float
                                                               ? wxNumericPropertyValidator::Float
@@ -55,16 +101,24 @@ public:
     bool StringToValue(wxVariant& variant, const wxString& text, int flags) const override {
         if ((flags & wxPG_EDITABLE_VALUE) == 0)
             return Base::StringToValue(variant, text, flags);
-        if (!text.empty() && Base::StringToValue(variant, text, flags))
+        if (m_kind == twGridItem::Kind::Colour && IsChannelOutOfRange(text)) {
+            variant = text;
             return true;
+        }
+        if (!text.empty() && Base::StringToValue(variant, text, flags)) {
+            // A colour the toolkit read has its channels in range.
+            if (m_kind != twGridItem::Kind::Colour && !Takes(ModelNumber(variant, m_type)))
+                variant = text;
+            return true;
+        }
         // The toolkit also says no to the value it holds, typed again.
         if (wxVariant probe; !text.empty() && Base::StringToValue(probe, text, flags) && !probe.IsNull())
             return false;
-        try {
-            variant = ToolkitValueOf(m_kind, twVariant(text.ToStdWstring()).ChangeType(m_type));
-        } catch (const twVariantError&) {
+        const twVariant typed(text.ToStdWstring());
+        if (Takes(typed))
+            variant = ToolkitValueOf(m_kind, typed.ChangeType(m_type));
+        else
             variant = text;
-        }
         return true;
     }
     bool ValidateValue(wxVariant& value, wxPGValidationInfo& info) const override {
@@ -78,8 +132,14 @@ protected:
     }
 
 private:
+    bool Takes(const std::optional<twVariant>& value) const {
+        return value && !SettingsTable::Refusal(m_name, m_setting, *value);
+    }
+
     twGridItem::Kind m_kind;
     twVariant::Type m_type;
+    SettingType m_setting;
+    misc::twstring m_name;
     std::unique_ptr<wxValidator> m_filter;
 };
 
@@ -87,8 +147,10 @@ private:
 // list is the toolkit's shared one; this property keeps a copy with the one label changed.
 class twVNColourProperty : public twVNTypedProperty<wxColourProperty> {
 public:
-    twVNColourProperty(const wxString& label, const wxString& name, twVariant::Type type)
-        : twVNTypedProperty(twGridItem::Kind::Colour, type, label, name, *wxBLACK) {
+    twVNColourProperty(const wxString& label, const wxString& name, twVariant::Type type,
+                       misc::twstring setting)
+        : twVNTypedProperty(twGridItem::Kind::Colour, type, SettingType::Colour, std::move(setting), label,
+                            name, *wxBLACK) {
         wxPGChoices choices = m_choices.Copy();
         const int custom = GetCustomColourIndex();
         if (custom >= 0 && static_cast<unsigned>(custom) < choices.GetCount())
@@ -191,6 +253,12 @@ std::optional<SettingType> TypedSetting(const twGridItem& item) {
     if (item.GetKind() == twGridItem::Kind::Value && TypeOf(item) == twVariant::Type::Int)
         return SettingType::Integer;
     return std::nullopt;
+}
+
+// The name a refusal gives the item's setting: its key, or its label when it has none.
+misc::twstring SettingName(const twGridItem& item) {
+    const misc::twstring key = KeyOf(item);
+    return key.empty() ? item.GetLabel() : key;
 }
 
 } // namespace
@@ -429,7 +497,7 @@ void twVNPropertyGrid::Append(twGridItem& item, wxPGProperty* parent) {
         break;
     }
     case twGridItem::Kind::Colour:
-        property = new twVNColourProperty(label, name, value.GetType());
+        property = new twVNColourProperty(label, name, value.GetType(), SettingName(item));
         break;
     case twGridItem::Kind::Value:
         switch (value.GetType()) {
@@ -438,10 +506,12 @@ void twVNPropertyGrid::Append(twGridItem& item, wxPGProperty* parent) {
             property->SetAttribute(wxPG_BOOL_USE_CHECKBOX, true);
             break;
         case twVariant::Type::Float:
-            property = new twVNTypedProperty<wxFloatProperty>(item.GetKind(), value.GetType(), label, name);
+            property = new twVNTypedProperty<wxFloatProperty>(
+                item.GetKind(), value.GetType(), SettingType::Float, SettingName(item), label, name);
             break;
         case twVariant::Type::Int:
-            property = new twVNTypedProperty<wxIntProperty>(item.GetKind(), value.GetType(), label, name);
+            property = new twVNTypedProperty<wxIntProperty>(
+                item.GetKind(), value.GetType(), SettingType::Integer, SettingName(item), label, name);
             property->SetAttribute(wxPG_ATTR_MIN, static_cast<long>(INT_MIN));
             property->SetAttribute(wxPG_ATTR_MAX, static_cast<long>(INT_MAX));
             break;
@@ -523,15 +593,23 @@ void twVNPropertyGrid::OnChanging(wxPropertyGridEvent& event) {
         event.SetValidationFailureBehavior(0);
         return;
     }
-    // A number or colour that was typed and that nothing could read is still the text typed.
+    // A number or colour that was typed and that the setting does not take is still the text typed;
+    // a number given otherwise is checked here.
     const std::optional<SettingType> type = TypedSetting(*shown->item);
-    if (!type || event.GetValue().GetType() != wxS("string"))
+    if (!type)
+        return;
+    const wxVariant& pending = event.GetValue();
+    const bool typed = pending.GetType() == wxS("string");
+    if (!typed && *type == SettingType::Colour)
+        return;
+    const std::optional<twVariant> number = ModelNumber(pending, TypeOf(*shown->item));
+    const twVariant given = number.value_or(twVariant(pending.MakeString().ToStdWstring()));
+    std::optional<misc::twstring> refusal = SettingsTable::Refusal(SettingName(*shown->item), *type, given);
+    if (!typed && !refusal)
         return;
     event.Veto();
     event.SetValidationFailureBehavior(0);
-    const misc::twstring key = KeyOf(*shown->item);
-    Refuse(shown->property, SettingsTable::Refusal(key.empty() ? shown->item->GetLabel() : key, *type,
-                                                   twVariant(event.GetValue().GetString().ToStdWstring())));
+    Refuse(shown->property, std::move(refusal));
 }
 
 void twVNPropertyGrid::Refuse(wxPGProperty* property, std::optional<misc::twstring> message) {
@@ -545,7 +623,7 @@ void twVNPropertyGrid::Refuse(wxPGProperty* property, std::optional<misc::twstri
         }
         CVornalApplicationDoc* document = GetMainActiveDocument();
         if (message && document != nullptr)
-            document->ShowMessage(*message, platform::MessageIcon::Warning);
+            document->RefuseEdit(*message);
     });
 }
 

@@ -115,9 +115,17 @@ TEST_F(EditsOnTheModuleTest, NodesOfAMachine) {
         Library().GetChainElementMesh(node.meshChain, scaled[0]);
     EXPECT_FLOAT_EQ(mesh->GetBoundingBox().GetMax().x, 20.0f);
 
-    // A cycle made through the grid: the library's walks up the parents still end.
+    // A cycle is refused through the grid: the tool stays a root.
     const int axis = AddNode(L"NT_AXIS", L"A", chainNode);
+    Answers({platform::Answer::Ok});
     Edit(L"Node Parent ID", axis, {{L"nodeID", tool}});
+    EXPECT_EQ(Shown(), "The setting \"Node Parent ID\" takes -1 or the ID of a node that is neither this one "
+                       "nor below it; the number " +
+                           std::to_string(axis) + " is not one.\n");
+    EXPECT_EQ(Library().GetKinematicNode(Vornal::vnNodeID(tool))->GetParent().GetID(), -1);
+    // One written into the library's own node, which the application shares: the library's walks up
+    // the parents still end.
+    Library().GetKinematicNode(Vornal::vnNodeID(tool))->SetParent(Vornal::vnNodeID(axis));
     doc.SetSimulationTime(doc.GetSimulationEndTime());
     EXPECT_EQ(Library().GetSimulationTime(), doc.GetSimulationEndTime());
 

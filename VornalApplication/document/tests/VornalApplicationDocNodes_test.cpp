@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <set>
 
 using ::testing::Contains;
@@ -208,6 +209,89 @@ TEST_F(NodeEditTest, SetAxisWritesTheNodeAndRemoveNodeAsksTheLibrary) {
     NodeEdit(Axis, L"Remove Node", true);
     EXPECT_EQ(library.nodes.count(Axis), 0u);
     EXPECT_THAT(Refreshes(), ElementsAre("UpdateUI -1"));
+}
+
+// A value a node's setting does not take is refused naming the setting, as a warning that offers no
+// quitting, the node keeps what it holds and its grid shows that again: a number the library would
+// not take, a whole number or colour too large, and a parent that is the node itself or below it.
+TEST_F(NodeEditTest, ValuesTheNodeDoesNotTakeAreRefusedNamingTheSetting) {
+    // The free node holds the axis, which holds the chain.
+    Node(Axis).SetParent(Vornal::vnNodeID(Free));
+    Node(Chain).SetParent(Vornal::vnNodeID(Axis));
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const std::string anyFloat = "a number from -3.402823E+38 to 3.402823E+38";
+    const std::string parent = "-1 or the ID of a node that is neither this one nor below it";
+    struct Case {
+        const char* name;
+        int node;
+        const wchar_t* key;
+        twVariant value;
+        Properties siblings;
+        std::string report;
+    };
+    const Case cases[] = {
+        {"own parent",
+         Free,
+         L"Node Parent ID",
+         Free,
+         {},
+         "The setting \"Node Parent ID\" takes " + parent + "; the number 0 is not one."},
+        {"parent below",
+         Free,
+         L"Node Parent ID",
+         Chain,
+         {},
+         "The setting \"Node Parent ID\" takes " + parent + "; the number 3 is not one."},
+        {"own parent as text",
+         Axis,
+         L"Node Parent ID",
+         L"4",
+         {},
+         "The setting \"Node Parent ID\" takes " + parent + "; the text '4' is not one."},
+        {"operation past 32 bits",
+         Free,
+         L"Node Operation ID",
+         3e9f,
+         {},
+         "The setting \"Node Operation ID\" takes a whole number (-2147483648 to 2147483647); the number "
+         "3E+09 is not one."},
+        {"alpha not a number", Chain, L"Node Mesh Alpha", nan, Bag({{L"ChainElementID", 1}}),
+         "The setting \"Node Mesh Alpha\" takes " + anyFloat + "; the number NAN is not one."},
+        {"scale beyond a float", Chain, L"Node Scale Mesh", L"1e39", Bag({{L"ChainElementID", 1}}),
+         "The setting \"Node Scale Mesh\" takes " + anyFloat + "; the text '1e39' is not one."},
+        {"colour past 24 bits", Chain, L"Node Mesh Color", 0x01000001u, Bag({{L"ChainElementID", 1}}),
+         "The setting \"Node Mesh Color\" takes a colour (red, green and blue from 0 to 255, or their number "
+         "from 0 to 16777215); the number 16777217 is not one."},
+        {"distance not a number", Tool, L"Set Safety Distance", true,
+         Bag({{L"Safety Distance Index", -1}, {L"Set Safety Distance", nan}}),
+         "The setting \"Set Safety Distance\" takes " + anyFloat + "; the number NAN is not one."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Answers({});
+        host.calls.clear();
+        library.safetyDistances = {{"tool 3", {1.0f}}};
+        ClearRecords();
+
+        NodeEdit(c.node, c.key, c.value, c.siblings);
+
+        EXPECT_THAT(Shown(), ElementsAre(c.report));
+        ASSERT_EQ(messages->Messages().size(), 1u);
+        EXPECT_EQ(messages->Messages().front().icon, platform::MessageIcon::Warning);
+        EXPECT_THAT(Refreshes(), ElementsAre("UpdateNodeProperties " + std::to_string(c.node)));
+        EXPECT_EQ(Node(Free).GetParent().GetID(), -1);
+        EXPECT_EQ(Node(Axis).GetParent().GetID(), Free);
+        EXPECT_EQ(NodeAs<Vornal::vnKinematicFreeNode>(Free).operation.GetID(), -1);
+        EXPECT_EQ(TheChain().elements.size(), 2u);
+        EXPECT_EQ(TheChain().elements.at(1).color, Vornal::vnColor(0.5f, 0.5f, 0.5f, 0.75f));
+        EXPECT_EQ(library.safetyDistances.at("tool 3"), std::vector<float>{1.0f});
+    }
+
+    // Any other node is a parent: the chain moves up beside the axis.
+    Answers({});
+    NodeEdit(Chain, L"Node Parent ID", Free);
+    EXPECT_THAT(Shown(), IsEmpty());
+    EXPECT_EQ(Node(Chain).GetParent().GetID(), Free);
 }
 
 TEST_F(NodeEditTest, SafetyDistances) {

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 using ::testing::Contains;
 using ::testing::ElementsAre;
@@ -271,11 +272,19 @@ TEST_F(DispatcherTest, UnknownKeyOnlyRedrawsAndAFailedSettingDoesNot) {
 }
 
 // An edit the setting cannot hold is refused before anything is stored or sent, naming the setting
-// and what it takes: a value that cannot be read as the setting's type, and a deviation so large
-// that colour keys built from it would pass the largest number.
+// and what it takes, as a warning that offers no quitting: a value that cannot be read as the
+// setting's type, a number that is not finite or beyond a float, a colour beyond 24 bits, and what
+// the library would refuse (a deviation so large that colour keys built from it would pass the
+// largest number, a precision of 0 or less).
 TEST_F(DispatcherTest, AnEditTheSettingCannotHoldIsRefusedNamingTheSetting) {
     AddProcess(0, L"part");
     const Properties process = Bag({{L"prID", 0}});
+    const std::string anyFloat = "a number from -3.402823E+38 to 3.402823E+38";
+    const std::string deviation = "a number from -1E+30 to 1E+30";
+    const std::string colour =
+        "a colour (red, green and blue from 0 to 255, or their number from 0 to 16777215)";
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
     struct Case {
         const wchar_t* key;
         twVariant value;
@@ -284,29 +293,55 @@ TEST_F(DispatcherTest, AnEditTheSettingCannotHoldIsRefusedNamingTheSetting) {
     };
     const Case cases[] = {
         {L"Update Rate", L"fast", nullptr,
-         "The setting \"Update Rate\" takes a number; the text 'fast' is not one."},
+         "The setting \"Update Rate\" takes " + anyFloat + "; the text 'fast' is not one."},
         {L"Background color", true, nullptr,
-         "The setting \"Background color\" takes a colour; the Boolean true is not one."},
+         "The setting \"Background color\" takes " + colour + "; the Boolean true is not one."},
         {L"Number of gradients", 3e9f, nullptr,
          "The setting \"Number of gradients\" takes a whole number (-2147483648 to 2147483647); the number "
          "3E+09 is not one."},
         {L"Stock Color", false, &process,
-         "The setting \"Stock Color\" takes a colour; the Boolean false is not one."},
+         "The setting \"Stock Color\" takes " + colour + "; the Boolean false is not one."},
         {L"Animate", L"yes", nullptr,
          "The setting \"Animate\" takes a Boolean (true or false); the text 'yes' is not one."},
         {L"Min Deviation", -3.4e38f, nullptr,
-         "\"Min Deviation\" is -3.4E+38 mm; the deviation colours take deviations from -1E+30 to 1E+30 mm."},
+         "The setting \"Min Deviation\" takes " + deviation + "; the number -3.4E+38 is not one."},
         {L"Update Rate", L"2,5", nullptr,
-         "The setting \"Update Rate\" takes a number; the text '2,5' is not one."},
+         "The setting \"Update Rate\" takes " + anyFloat + "; the text '2,5' is not one."},
         // A text of any length is quoted by its beginning.
         {L"Update Rate", std::wstring(120000, L'7') + L"x", nullptr,
-         "The setting \"Update Rate\" takes a number; the text '" + std::string(QuotedLength, '7') +
+         "The setting \"Update Rate\" takes " + anyFloat + "; the text '" + std::string(QuotedLength, '7') +
              "...' is not one."},
         {L"Max Deviation", 1e35f, nullptr,
-         "\"Max Deviation\" is 1E+35 mm; the deviation colours take deviations from -1E+30 to 1E+30 mm."},
+         "The setting \"Max Deviation\" takes " + deviation + "; the number 1E+35 is not one."},
+        // Not a number the library takes.
+        {L"Update Rate", nan, nullptr,
+         "The setting \"Update Rate\" takes " + anyFloat + "; the number NAN is not one."},
+        {L"Center Deviation", -inf, nullptr,
+         "The setting \"Center Deviation\" takes " + deviation + "; the number -INF is not one."},
+        {L"Max Deviation", 1e31f, nullptr,
+         "The setting \"Max Deviation\" takes " + deviation + "; the number 1E+31 is not one."},
+        {L"Min Deviation", L"NaN", nullptr,
+         "The setting \"Min Deviation\" takes " + deviation + "; the text 'NaN' is not one."},
+        {L"Threshold", inf, nullptr,
+         "The setting \"Threshold\" takes " + anyFloat + "; the number INF is not one."},
+        {L"Update Rate", L"1e39", nullptr,
+         "The setting \"Update Rate\" takes " + anyFloat + "; the text '1e39' is not one."},
+        {L"ExportMeshError", nan, &process,
+         "The setting \"ExportMeshError\" takes " + anyFloat + "; the number NAN is not one."},
+        {L"TransformX", inf, &process,
+         "The setting \"TransformX\" takes " + anyFloat + "; the number INF is not one."},
+        {L"Stock Alpha", nan, &process,
+         "The setting \"Stock Alpha\" takes " + anyFloat + "; the number NAN is not one."},
+        {L"Precision", 0.0f, &process,
+         "The setting \"Precision\" takes a number above 0 up to 3.402823E+38; the number 0 is not one."},
+        // Colours are 24 bits.
+        {L"Background color", 0x01000001u, nullptr,
+         "The setting \"Background color\" takes " + colour + "; the number 16777217 is not one."},
+        {L"Target Color", -1, &process,
+         "The setting \"Target Color\" takes " + colour + "; the number -1 is not one."},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(misc::ToUtf8(c.key));
+        SCOPED_TRACE(misc::ToUtf8(c.key) + " " + misc::ToUtf8(QuotedText(c.value.ToText())));
         Answers({platform::Answer::Cancel});
         const Properties& bag =
             c.siblings ? doc.m_processSettings.Get(Vornal::vnProcessID(0)) : doc.m_settings;
@@ -318,11 +353,50 @@ TEST_F(DispatcherTest, AnEditTheSettingCannotHoldIsRefusedNamingTheSetting) {
         else
             doc.OnPropertyChanged(c.key, c.value, nullptr);
 
-        EXPECT_THAT(Shown(), ElementsAre("Exception in Vornal:\n\n" + c.report + "\n\nQuit application?"));
+        EXPECT_THAT(Shown(), ElementsAre(c.report));
+        ASSERT_EQ(messages->Messages().size(), 1u);
+        EXPECT_EQ(messages->Messages().front().icon, platform::MessageIcon::Warning);
+        EXPECT_THAT(messages->Messages().front().choices, IsEmpty());
         ExpectIdentical(bag.Get(c.key), inForce);
         EXPECT_THAT(library.calls, Not(Contains(HasSubstr("SetDrawModeColors"))));
+        EXPECT_THAT(library.calls, Not(Contains(HasSubstr("SetUpdateRate"))));
+        EXPECT_THAT(library.calls, Not(Contains(HasSubstr("SetWorkpieceSettings"))));
         EXPECT_EQ(Redraws(), 0u);
     }
+}
+
+// The ends of what a setting takes are taken.
+TEST_F(DispatcherTest, TheEndsOfASettingsRangeAreTaken) {
+    for (const auto& [key, value] : {Entry{L"Max Deviation", 1e30f}, Entry{L"Min Deviation", -1e30f},
+                                     Entry{L"Update Rate", std::numeric_limits<float>::max()},
+                                     Entry{L"Background color", 0x00FFFFFFu}}) {
+        SCOPED_TRACE(misc::ToUtf8(misc::twstring(key)));
+        Answers({});
+        doc.OnPropertyChanged(misc::twstring(key), value, nullptr);
+        EXPECT_THAT(Shown(), IsEmpty());
+        ExpectIdentical(doc.m_settings.Get(key), value);
+    }
+
+    // The smallest precision above 0 reaches the library for a custom accuracy.
+    AddProcess(0, L"part");
+    doc.m_processSettings.Get(Vornal::vnProcessID(0)).Set(L"Accuracy", L"Custom");
+    Answers({});
+    Edit(L"Precision", std::numeric_limits<float>::denorm_min(), Bag({{L"prID", 0}}));
+    EXPECT_THAT(Shown(), IsEmpty());
+    ASSERT_FALSE(library.workpieceSettingsSet.empty());
+    EXPECT_EQ(library.workpieceSettingsSet.back().second.precision, std::numeric_limits<float>::denorm_min());
+}
+
+// "Set Origin" names a coordinate the library would not take, before anything moves.
+TEST_F(DispatcherTest, SetOriginWithACoordinateThatIsNotFiniteIsRefusedNamingIt) {
+    Properties siblings = OriginSiblings(0, 0, 1);
+    siblings.Set(L"prID", 1);
+    siblings.Set(L"Origin Y", std::numeric_limits<float>::quiet_NaN());
+    Edit(L"Set Origin", true, siblings);
+    EXPECT_THAT(Shown(), ElementsAre("The setting \"Origin Y\" takes a number from -3.402823E+38 to "
+                                     "3.402823E+38; the number NAN is not one."));
+    EXPECT_EQ(messages->Messages().front().icon, platform::MessageIcon::Warning);
+    EXPECT_THAT(library.origins, IsEmpty());
 }
 
 // A text that holds a number is read as that number, as the variant rules convert it.

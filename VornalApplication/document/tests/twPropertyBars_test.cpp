@@ -702,7 +702,8 @@ TEST_F(PropertyBarsTest, AProcessEditRefreshesPrecisionAndDeviation) {
     }
 }
 
-// Edits handed to the document on the real library, one after the other: one the library refuses
+// Edits handed to the document on the real library, one after the other: one refused (a value the
+// library would refuse is refused first, naming the setting, with a warning that offers no quitting)
 // leaves the grid showing what is in force (the process's workpiece settings as the library has
 // them, with Precision editable exactly while the accuracy in force is "Custom", also in a grid
 // built anew; a document setting as it was, so that later settings are taken again), and one the
@@ -749,7 +750,8 @@ TEST_F(PropertyBarsTest, AfterAnEditTheGridShowsTheValuesInForce) {
 
         ASSERT_EQ(Messages().size() - shownBefore, c.refused ? 1u : 0u);
         if (c.refused) {
-            EXPECT_EQ(Messages().back().rfind("Exception in Vornal:", 0), 0u) << Messages().back();
+            EXPECT_EQ(Messages().back().rfind("The setting \"" + misc::ToUtf8(c.key) + "\" takes ", 0), 0u)
+                << Messages().back();
         }
         EXPECT_TRUE(Sim(c.key, c.filter)->GetValue() == c.shown)
             << misc::ToUtf8(Sim(c.key, c.filter)->GetValue().ToText());

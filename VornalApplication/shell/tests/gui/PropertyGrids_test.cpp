@@ -203,69 +203,178 @@ INSTANTIATE_TEST_SUITE_P(
                                   twVariant(0x00332211u)}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// What the user types into an item's editor, ended with Return.
-void Type(twVNPropertyGrid& manager, wxPGProperty* property, const wxString& text) {
+// How a text reaches an item's editor: typed key by key through the editor's character filter, or
+// pasted whole past it.
+enum class Entry { Typed, Pasted };
+
+// The user's text in an item's editor, ended with Return.
+void Enter(twVNPropertyGrid& manager, wxPGProperty* property, const wxString& text, Entry entry) {
     ASSERT_NE(property, nullptr);
     wxPropertyGrid* grid = manager.GetGrid();
     ASSERT_TRUE(grid->SelectProperty(property, true));
     wxTextCtrl* editor = grid->GetEditorTextCtrl();
     ASSERT_NE(editor, nullptr);
-    editor->SetValue(text);
+    if (entry == Entry::Pasted) {
+        editor->SetValue(text);
+    } else {
+        editor->SetValue(wxString());
+        for (const wxUniChar c : text) {
+            wxKeyEvent key(wxEVT_CHAR);
+            key.m_keyCode = static_cast<int>(c.GetValue());
+            key.m_uniChar = static_cast<wxChar>(c.GetValue());
+            key.SetEventObject(editor);
+            // A key the filter lets through goes on to the control, which writes it.
+            if (!editor->ProcessWindowEvent(key))
+                editor->WriteText(wxString(c));
+        }
+        ASSERT_EQ(editor->GetValue(), text) << "the editor's filter refuses a key of the text";
+    }
     wxCommandEvent enter(wxEVT_TEXT_ENTER, editor->GetId());
     enter.SetEventObject(editor);
-    enter.SetString(text);
+    enter.SetString(editor->GetValue());
     editor->ProcessWindowEvent(enter);
 }
 
-// A typed number or colour that the setting cannot take is refused with the document's reason, and
-// the grid shows the value the setting kept; one that the settings' reader takes is taken.
+// What the setting of a grid item holds: the document's or the process's settings, the node in the
+// library, or else only the item (an origin coordinate until "Set Origin").
+twVariant Held(PropertyGridsTest& t, bool nodeGrid, const wchar_t* key) {
+    CVornalApplicationDoc& doc = PropertyGridsTest::Doc();
+    if (nodeGrid && std::wstring_view(key) == L"Node Parent ID")
+        return twVariant(t.Library().GetKinematicNode(t.node)->GetParent().GetID());
+    if (nodeGrid && std::wstring_view(key) == L"Node Operation ID") {
+        const auto held = t.Library().GetKinematicNode(t.node);
+        return twVariant(dynamic_cast<const Vornal::vnKinematicFreeNode&>(*held).operation.GetID());
+    }
+    if (!nodeGrid && doc.m_settings.Has(key))
+        return doc.m_settings.Get(key);
+    if (!nodeGrid && doc.m_processSettings.Get(t.process).Has(key))
+        return doc.m_processSettings.Get(t.process).Get(key);
+    const twGridItem* item = nodeGrid ? PropertyGridsTest::Nodes().GetModel().Grid().FindProperty(key)
+                                      : PropertyGridsTest::Sim().GetModel().Grid().FindProperty(key);
+    return item != nullptr ? item->GetValue() : twVariant();
+}
+
+// A number or colour typed or pasted that the setting cannot take is refused with the document's
+// reason, as a warning and never as a failure that offers to quit, and the grid shows the value the
+// setting kept; one that the settings' reader takes is taken. A float setting takes finite numbers a
+// float holds, within what the library takes from it; a whole number fits 32 bits; a colour's
+// channels are 0 to 255; a node is not its own parent.
 TEST_F(PropertyGridsTest, TypedValuesAreTakenAsTheSettingsReadThemOrRefusedNamingTheSetting) {
     Select(process, 5.0f, node);
+    const std::string anyFloat = "a number from -3.402823E+38 to 3.402823E+38";
+    const std::string deviation = "a number from -1E+30 to 1E+30";
+    const std::string whole = "a whole number (-2147483648 to 2147483647)";
+    const std::string colour =
+        "a colour (red, green and blue from 0 to 255, or their number from 0 to 16777215)";
+    const auto refused = [](const char* setting, const std::string& takes, const std::string& text) {
+        return "The setting \"" + std::string(setting) + "\" takes " + takes + "; the text '" + text +
+               "' is not one.";
+    };
     struct Case {
         const char* name;
         bool nodeGrid;
         const wchar_t* key;
-        const char* typed;
+        Entry entry;
+        std::string text;
         std::optional<twVariant> stored; // none: refused
         std::string reason;
     };
+    const std::string ownID = std::to_string(node.GetID());
+    using enum Entry;
     const Case cases[] = {
-        {"UnreadableNumber", false, L"Update Rate", "1..2e-", std::nullopt,
-         "The setting \"Update Rate\" takes a number; the text '1..2e-' is not one."},
-        {"WordForAColour", false, L"Background color", "fast", std::nullopt,
-         "The setting \"Background color\" takes a colour; the text 'fast' is not one."},
-        {"WordForAWholeNumber", false, L"Position in list", "3x", std::nullopt,
-         "The setting \"Position in list\" takes a whole number (-2147483648 to 2147483647); the text '3x' "
-         "is not one."},
-        {"NoNumber", false, L"Max Radius", "", std::nullopt,
-         "The setting \"Max Radius\" takes a number; the text '' is not one."},
-        {"NodeItem", true, L"Node Parent ID", "root", std::nullopt,
-         "The setting \"Node Parent ID\" takes a whole number (-2147483648 to 2147483647); the text 'root' "
-         "is not one."},
-        {"NumberInBlanks", false, L"Update Rate", " 2.5 ", twVariant(2.5f), ""},
-        {"ColourAsItsNumber", false, L"Background color", "255", twVariant(0x0000FFu), ""},
-        {"ColourAsTheToolkitWritesIt", false, L"Background color", "(1,2,3)", twVariant(0x00030201u), ""},
+        {"UnreadableNumber", false, L"Update Rate", Typed, "1..2e-", std::nullopt,
+         refused("Update Rate", anyFloat, "1..2e-")},
+        {"WordForAColour", false, L"Background color", Pasted, "fast", std::nullopt,
+         refused("Background color", colour, "fast")},
+        {"WordForAWholeNumber", false, L"Position in list", Pasted, "3x", std::nullopt,
+         refused("Position in list", whole, "3x")},
+        {"NoNumber", false, L"Max Radius", Typed, "", std::nullopt, refused("Max Radius", anyFloat, "")},
+        {"NodeItem", true, L"Node Parent ID", Pasted, "root", std::nullopt,
+         refused("Node Parent ID", whole, "root")},
+        // Not a number, or none a float holds.
+        {"NaNUpdateRate", false, L"Update Rate", Pasted, "NaN", std::nullopt,
+         refused("Update Rate", anyFloat, "NaN")},
+        {"NaNMinDeviation", false, L"Min Deviation", Pasted, "NaN", std::nullopt,
+         refused("Min Deviation", deviation, "NaN")},
+        {"InfiniteMaxDeviation", false, L"Max Deviation", Pasted, "inf", std::nullopt,
+         refused("Max Deviation", deviation, "inf")},
+        {"NegativeInfiniteCenter", false, L"Center Deviation", Pasted, "-inf", std::nullopt,
+         refused("Center Deviation", deviation, "-inf")},
+        {"BeyondAFloatCenter", false, L"Center Deviation", Typed, "3.5e38", std::nullopt,
+         refused("Center Deviation", deviation, "3.5e38")},
+        {"BeyondAFloatUpdateRate", false, L"Update Rate", Typed, "3.5e39", std::nullopt,
+         refused("Update Rate", anyFloat, "3.5e39")},
+        {"NaNExportError", false, L"ExportMeshError", Pasted, "NaN", std::nullopt,
+         refused("ExportMeshError", anyFloat, "NaN")},
+        {"NaNThreshold", false, L"Threshold", Pasted, "nan", std::nullopt,
+         refused("Threshold", anyFloat, "nan")},
+        {"InfiniteStockAlpha", false, L"Stock Alpha", Pasted, "inf", std::nullopt,
+         refused("Stock Alpha", anyFloat, "inf")},
+        {"InfiniteToolAlpha", false, L"Tool Alpha", Pasted, "Infinity", std::nullopt,
+         refused("Tool Alpha", anyFloat, "Infinity")},
+        {"NaNTransform", false, L"TransformX", Pasted, "NaN", std::nullopt,
+         refused("TransformX", anyFloat, "NaN")},
+        {"NaNOrigin", false, L"Origin X", Pasted, "NaN", std::nullopt, refused("Origin X", anyFloat, "NaN")},
+        {"InfiniteNodeOrigin", true, L"Origin Axis Z", Pasted, "inf", std::nullopt,
+         refused("Origin Axis Z", anyFloat, "inf")},
+        // Beyond what the library takes: colour keys of the deviation gradient would not be finite.
+        {"LargeMaxDeviation", false, L"Max Deviation", Typed, "1e31", std::nullopt,
+         refused("Max Deviation", deviation, "1e31")},
+        {"LargeNegativeMinDeviation", false, L"Min Deviation", Typed, "-1e31", std::nullopt,
+         refused("Min Deviation", deviation, "-1e31")},
+        {"LargestDeviation", false, L"Max Deviation", Typed, "1e30", twVariant(1e30f), ""},
+        // Whole numbers beyond 32 bits.
+        {"GradientsPast32Bits", false, L"Number of gradients", Typed, "2147483648", std::nullopt,
+         refused("Number of gradients", whole, "2147483648")},
+        {"PositionPast32Bits", false, L"Position in list", Typed, "99999999999", std::nullopt,
+         refused("Position in list", whole, "99999999999")},
+        {"NodeOperationPast32Bits", true, L"Node Operation ID", Typed, "2147483648", std::nullopt,
+         refused("Node Operation ID", whole, "2147483648")},
+        {"LargestWholeNumber", false, L"Position in list", Typed, "2147483647", twVariant(2147483647), ""},
+        // Colours beyond 24 bits or with a channel outside 0 to 255.
+        {"ColourPast24Bits", false, L"Background color", Typed, "16777217", std::nullopt,
+         refused("Background color", colour, "16777217")},
+        {"ChannelAbove255", false, L"Background color", Pasted, "(256,0,0)", std::nullopt,
+         refused("Background color", colour, "(256,0,0)")},
+        {"NegativeChannel", false, L"Stock Color", Pasted, "(-1,2,3)", std::nullopt,
+         refused("Stock Color", colour, "(-1,2,3)")},
+        {"LargestColour", false, L"Background color", Typed, "16777215", twVariant(0x00FFFFFFu), ""},
+        {"LargestChannel", false, L"Background color", Pasted, "(255,0,0)", twVariant(0x000000FFu), ""},
+        // A node is not its own parent.
+        {"OwnParent", true, L"Node Parent ID", Typed, ownID, std::nullopt,
+         "The setting \"Node Parent ID\" takes -1 or the ID of a node that is neither this one nor below "
+         "it; the number " +
+             ownID + " is not one."},
+        {"NumberInBlanks", false, L"Update Rate", Pasted, " 2.5 ", twVariant(2.5f), ""},
+        {"ColourAsItsNumber", false, L"Background color", Typed, "255", twVariant(0x0000FFu), ""},
+        {"ColourAsTheToolkitWritesIt", false, L"Background color", Pasted, "(1,2,3)", twVariant(0x00030201u),
+         ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Answers({});
         twVNPropertyGrid& grid = c.nodeGrid ? Nodes().GetGrid() : Sim().GetGrid();
         wxPGProperty* property = c.nodeGrid ? Prop(Nodes(), c.key) : Prop(Sim(), c.key);
-        const twVariant before = c.nodeGrid ? twVariant(-1) : Doc().m_settings.Get(c.key);
+        ASSERT_NE(property, nullptr);
+        const twVariant before = Held(*this, c.nodeGrid, c.key);
 
-        Type(grid, property, c.typed);
-        Pump();
+        Enter(grid, property, wxString::FromUTF8(c.text), c.entry);
+        if (!c.stored) {
+            ASSERT_TRUE(PumpUntil([&] { return !Shown().empty(); }));
+        }
+        ASSERT_TRUE(PumpUntil([&] { return grid.IsCurrent(); }));
 
         if (c.stored) {
             EXPECT_THAT(Shown(), ::testing::IsEmpty());
-            EXPECT_EQ(Doc().m_settings.Get(c.key), *c.stored);
+            EXPECT_EQ(Held(*this, c.nodeGrid, c.key), *c.stored);
         } else {
             EXPECT_THAT(Shown(), ::testing::ElementsAre(c.reason));
-            if (c.nodeGrid) {
-                EXPECT_EQ(Library().GetKinematicNode(node)->GetParent().GetID(), -1);
-            } else {
-                EXPECT_EQ(Doc().m_settings.Get(c.key), before);
+            // A warning, not the box that offers to quit.
+            for (const auto& message : messages->Messages()) {
+                EXPECT_EQ(message.icon, platform::MessageIcon::Warning);
+                EXPECT_THAT(message.choices, ::testing::IsEmpty());
             }
+            EXPECT_EQ(Held(*this, c.nodeGrid, c.key), before);
         }
         // What the setting holds, in the item and in its editor.
         property = c.nodeGrid ? Prop(Nodes(), c.key) : Prop(Sim(), c.key);
