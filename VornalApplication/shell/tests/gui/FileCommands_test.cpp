@@ -38,7 +38,7 @@ TEST_F(FileCommandsTest, SaveAsksForANameOnceThenSavesThereAndTheFileJoinsTheRec
     ASSERT_EQ(chooser->Requests().size(), 1u);
     ASSERT_EQ(library.saved.size(), 1u);
     EXPECT_EQ(wxString(library.saved[0]), wxString::FromUTF8(path));
-    EXPECT_EQ(App().GetDocumentPath(), wxString::FromUTF8(path));
+    EXPECT_EQ(Doc().GetPathName(), misc::FromUtf8(path));
     EXPECT_EQ(Recent(), std::vector<wxString>{wxString::FromUTF8(path)});
     EXPECT_TRUE(Frame().GetTitle().StartsWith("part - "));
 
@@ -63,7 +63,7 @@ TEST_F(FileCommandsTest, ACancelledOrFailedSaveKeepsNoNameAndNoRecentEntry) {
     Answers({platform::Answer::Cancel});
     Frame().SendCommand(Command::FileSaveAs);
     EXPECT_TRUE(library.saved.empty());
-    EXPECT_TRUE(App().GetDocumentPath().empty());
+    EXPECT_TRUE(Doc().GetPathName().empty());
     EXPECT_TRUE(Recent().empty());
     EXPECT_NE(App().GetMainFrame(), nullptr);
 }
@@ -90,7 +90,7 @@ TEST_F(FileCommandsTest, NewResetsTheSimulationAndForgetsTheSavedName) {
     Choices({InFolder("part.vnap")});
     ASSERT_TRUE(Start());
     Frame().SendCommand(Command::FileSaveAs);
-    ASSERT_FALSE(App().GetDocumentPath().empty());
+    ASSERT_FALSE(Doc().GetPathName().empty());
     const std::size_t resets = library.CallCount("Reset");
     library.processes = {1};
 
@@ -102,7 +102,7 @@ TEST_F(FileCommandsTest, NewResetsTheSimulationAndForgetsTheSavedName) {
     EXPECT_EQ(StatusText(), "Ready");
     EXPECT_GT(library.CallCount("Reset"), resets);
     EXPECT_TRUE(library.processes.empty());
-    EXPECT_TRUE(App().GetDocumentPath().empty());
+    EXPECT_TRUE(Doc().GetPathName().empty());
     EXPECT_TRUE(Frame().GetTitle().StartsWith("Untitled - "));
     // The list keeps what was saved.
     EXPECT_EQ(Recent().size(), 1u);
