@@ -187,6 +187,8 @@ bool CVornalApplicationDoc::OnOpenDocument(const misc::twstring& path) {
             manager->LoadSimulation(path);
             if (reset)
                 ForgetSimulation();
+            // The simulation is the file's from here on, whatever fails below.
+            StartNewSimulation(path);
             m_settings.Set(Key::SimulationName, path);
             const std::vector<Vornal::vnProcessID> processes = ProcessIDs(*manager);
             for (const Vornal::vnProcessID& process : processes) {
@@ -206,10 +208,10 @@ bool CVornalApplicationDoc::OnOpenDocument(const misc::twstring& path) {
             }
         } else if (!AddToolpath(path, reset)) {
             return;
-        }
-        // The simulation kept its file only when the program was added to it.
-        if (!hasProcesses || reset)
+        } else if (!hasProcesses || reset) {
+            // The program is the simulation now; one added to the simulation keeps its file.
             StartNewSimulation(path);
+        }
         SetTitle(file.GetName());
         Host().SetStatusText(L"Simulation " + file.GetName() + L" successfully loaded.");
         Host().ResetTimeline();

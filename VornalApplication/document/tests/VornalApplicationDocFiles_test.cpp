@@ -278,6 +278,8 @@ TEST_F(DocumentFilesTest, TheFileSavedToStaysWithTheSimulationSavedThere) {
         misc::twstring proposed;
         // Nothing is open when the simulation is saved.
         bool empty = false;
+        // The library calls that fail.
+        std::set<std::string> failing = {};
     } cases[] = {
         {"a program added", program, {Answer::Yes}, L"/saved/A.vnap", L"/saved/A.vnap"},
         {"a program alone", program, {Answer::No}, L"", programAsSimulation},
@@ -291,6 +293,14 @@ TEST_F(DocumentFilesTest, TheFileSavedToStaysWithTheSimulationSavedThere) {
          {Answer::Yes},
          L"",
          L"/somewhere/else/Saved.IPWM"},
+        // The library holds the file's simulation once it has loaded it, whatever fails after.
+        {"a saved simulation whose settings cannot be read",
+         L"/somewhere/else/Saved.vnap",
+         {Answer::Yes, Answer::Cancel},
+         L"",
+         L"/somewhere/else/Saved.vnap",
+         false,
+         {"GetDrawSettings"}},
         {"a saved simulation declined",
          L"/somewhere/else/Saved.vnap",
          {Answer::No},
@@ -316,11 +326,15 @@ TEST_F(DocumentFilesTest, TheFileSavedToStaysWithTheSimulationSavedThere) {
         EXPECT_EQ(doc.GetPathName(), L"/saved/A.vnap");
         EXPECT_EQ(doc.GetTitle(), L"A");
         Answers(c.answers);
+        library.savedProcesses = {3};
+        library.failing = c.failing;
 
         doc.OnOpenDocument(c.opened);
+        library.failing.clear();
 
         EXPECT_EQ(doc.GetPathName(), c.path);
         EXPECT_EQ(doc.GetProposedPathName(), c.proposed);
+        EXPECT_EQ(Shown().size(), c.answers.size());
     }
 
     doc.OnNewDocument();
