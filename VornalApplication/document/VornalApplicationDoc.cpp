@@ -263,10 +263,11 @@ platform::Answer CVornalApplicationDoc::AskOkCancel(const misc::twstring& text, 
 }
 
 platform::Answer CVornalApplicationDoc::AskYesNo(const misc::twstring& text, platform::MessageIcon icon,
+                                                 platform::Answer defaultAnswer,
                                                  platform::Dismissal dismissal) {
     NestedLoop loop(*this);
-    return platform::GetUserMessages()->AskYesNo(ApplicationTitle, misc::ToUtf8(text), icon,
-                                                 platform::Answer::Yes, dismissal);
+    return platform::GetUserMessages()->AskYesNo(ApplicationTitle, misc::ToUtf8(text), icon, defaultAnswer,
+                                                 dismissal);
 }
 
 platform::Answer CVornalApplicationDoc::AskAbortRetryIgnore(const misc::twstring& text,

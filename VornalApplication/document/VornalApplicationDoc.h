@@ -29,6 +29,8 @@ enum class SettingEffect : unsigned;
 
 // The caption of every message box of the application.
 inline constexpr char ApplicationTitle[] = "VornalApplication";
+// The extension a simulation is saved with unless the user chooses the other one ("ipwm").
+inline constexpr char DefaultSimulationExtension[] = "vnap";
 
 // The application's single document. It lives as long as the application, so its settings outlive
 // every New and Open. It owns the simulation library (loader, interface object, event handler), the
@@ -169,7 +171,9 @@ public:
     void ShowMessage(const misc::twstring& text, platform::MessageIcon icon);
     platform::Answer AskOkCancel(const misc::twstring& text, platform::MessageIcon icon,
                                  platform::Answer defaultAnswer);
+    // The default answer is what a plain Return gives.
     platform::Answer AskYesNo(const misc::twstring& text, platform::MessageIcon icon,
+                              platform::Answer defaultAnswer = platform::Answer::Yes,
                               platform::Dismissal dismissal = platform::Dismissal::AsNo);
     platform::Answer AskAbortRetryIgnore(const misc::twstring& text, platform::MessageIcon icon);
     // The path chosen, or nothing when the user cancelled.
@@ -295,9 +299,13 @@ public:
     // Resets the simulation; the document has no path and the default title afterwards.
     bool OnNewDocument();
     // A saved simulation ("vnap", "ipwm") or an NC program ("nc"), after asking whether to replace
-    // or add to what the library holds. Opening sets the title, never the path, so a later Save
-    // asks for a name and the recent-file list stays as it is. False when refused or failed.
+    // or add to what the library holds. Opening sets the title, never the path: a simulation that
+    // the open replaced or started has no path, so a later Save asks for a name (proposing the
+    // opened file's), and the recent-file list stays as it is; a program added to the simulation
+    // keeps the simulation's path. False when refused or failed; then nothing has changed.
     bool OnOpenDocument(const misc::twstring& path);
+    // Saves under a name ending in ".vnap" or ".ipwm"; the simulation is then known by that file:
+    // its path and title, and the message, name it.
     bool OnSaveDocument(const misc::twstring& path);
     void OnCloseDocument();
     // Loads (then forgets the document's own state of the simulation it replaced) or saves the
@@ -325,9 +333,12 @@ public:
     const misc::twstring& GetTitle() const { return m_title; }
     // Keeps the title and hands it to the host.
     void SetTitle(const misc::twstring& title);
-    // Empty until the shell saves under a name.
+    // Where Save writes without asking: the file the simulation was saved to last. Empty until it
+    // is saved, and again once New, Close or an open has started another simulation.
     const misc::twstring& GetPathName() const { return m_pathName; }
-    void SetPathName(const misc::twstring& path) { m_pathName = path; }
+    // The name Save As proposes: the path, else the file the simulation was opened from, in its
+    // folder under its name with a simulation's extension; empty for a new simulation.
+    const misc::twstring& GetProposedPathName() const { return m_proposedPathName; }
 
     // ---- NC import ----
 
@@ -336,8 +347,9 @@ public:
     // and a later failure takes the process away again with all that was made for it: a failed
     // import leaves the library and the document as they were. The interpreter's failures leave as
     // exceptions; a failed build is reported and gives false. A running call: it pumps messages
-    // every 10000 instructions. `replacing` resets the simulation once the program has been read:
-    // a program that cannot be read leaves the simulation it was to replace as it was.
+    // every 10000 instructions. `replacing` resets the simulation once the library has taken the
+    // whole program beside it: a program that cannot be read, or that the library refuses, leaves
+    // the simulation it was to replace as it was.
     bool AddToolpath(const misc::twstring& path, bool replacing = false);
     // The workpiece, target, channel, tools, operations and moves of the interpreted program.
     void BuildProcess(NCInterpreter& interpreter, const Vornal::vnProcessID& process);
@@ -440,10 +452,17 @@ private:
 
     // Replaces whatever bag the process had by the process defaults.
     void SetNewProcessBag(const Vornal::vnProcessID& process);
-    // The steps of an import after its program was read, for the process it added; false when the
+    // How far an import goes: a trial hands the library the whole program and takes it back.
+    enum class ImportRun { Trial, Whole };
+    // The steps of an import after its program was read, in a new process; whatever fails (false
+    // when the build failed and was reported, or an exception) takes the process back again.
+    bool ImportProcess(NCInterpreter& interpreter, const misc::twstring& path, ImportRun run);
+    // Names the process and hands the library the program's objects and settings; false when the
     // build failed and was reported.
-    bool BuildImportedProcess(NCInterpreter& interpreter, const misc::twstring& path,
-                              const Vornal::vnProcessID& process);
+    bool HandOverProcess(NCInterpreter& interpreter, const misc::twstring& path,
+                         const Vornal::vnProcessID& process);
+    // Positions the process at its start, reads back its settings and makes it valid.
+    bool FinishImportedProcess(const misc::twstring& path, const Vornal::vnProcessID& process);
     // What an import replaced, and whether the library held anything before it.
     struct ImportUndo {
         Vornal::vnProcessID process;
@@ -468,8 +487,14 @@ private:
     // The moves of the program's move records, each added to the operation of its record's tool.
     void BuildMoves(const NCInterpreter& interpreter, const std::vector<Vornal::vnOperationID>& operations);
 
+    // The simulation is a new one, from the file opened (none: from nothing): it has no path yet.
+    void StartNewSimulation(const std::optional<misc::twstring>& openedPath);
+    // A new simulation from nothing, with the untitled document's name.
+    void BecomeUntitled();
+
     misc::twstring m_title;
     misc::twstring m_pathName;
+    misc::twstring m_proposedPathName;
 };
 
 template <class Body>

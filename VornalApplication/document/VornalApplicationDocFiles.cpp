@@ -73,6 +73,31 @@ FileKind KindOfExtension(const misc::twstring& lowerCaseExtension) {
     return FileKind::Unsupported;
 }
 
+// A name the user gave a file, in a dialog or on the command line. Only '/' parts folders: a '\'
+// is a character of the name here, unlike in the names that programs and definitions hold. The
+// extension follows the last dot of the file's name.
+struct UserFileName {
+    explicit UserFileName(const misc::twstring& path) {
+        const std::size_t slash = path.rfind(L'/');
+        const std::size_t start = slash == misc::twstring::npos ? 0 : slash + 1;
+        folder = path.Substring(0, start);
+        file = path.Substring(start);
+        const std::size_t dot = file.rfind(L'.');
+        stem = file.Substring(0, dot);
+        if (dot != misc::twstring::npos)
+            extension = file.Substring(dot + 1);
+    }
+
+    // What the simulation in the file is called: the file's name without its extension, or the
+    // whole name where that would leave nothing (".vnap") or lose a character of it ("a.vnap.").
+    misc::twstring Title() const { return stem.empty() || extension.empty() ? file : stem; }
+
+    misc::twstring folder; // empty, or ending in '/'
+    misc::twstring file;
+    misc::twstring stem;
+    misc::twstring extension;
+};
+
 } // namespace
 
 void CVornalApplicationDoc::SetTitle(const misc::twstring& title) {
@@ -86,11 +111,30 @@ void CVornalApplicationDoc::SetNewProcessBag(const Vornal::vnProcessID& process)
     m_processSettings.Set(process, SetDefaultProcessProperties());
 }
 
+void CVornalApplicationDoc::StartNewSimulation(const std::optional<misc::twstring>& openedPath) {
+    m_pathName.clear();
+    m_proposedPathName.clear();
+    if (!openedPath)
+        return;
+    // Saved where it came from, under its name: a saved simulation keeps its own extension.
+    const UserFileName opened(*openedPath);
+    misc::twstring extension = opened.extension;
+    misc::ToLower(extension);
+    m_proposedPathName =
+        opened.folder + opened.Title() + L"." +
+        (KindOfExtension(extension) == FileKind::Simulation ? opened.extension
+                                                            : misc::twstring(DefaultSimulationExtension));
+}
+
+void CVornalApplicationDoc::BecomeUntitled() {
+    StartNewSimulation(std::nullopt);
+    SetTitle(DefaultTitle);
+}
+
 bool CVornalApplicationDoc::OnNewDocument() {
     if (!SimulationChange(*this, L"New", SimulationChange::Needs::Nothing))
         return false;
-    m_pathName.clear();
-    SetTitle(DefaultTitle);
+    BecomeUntitled();
     ResetSimulation();
     return true;
 }
@@ -122,8 +166,12 @@ bool CVornalApplicationDoc::OnOpenDocument(const misc::twstring& path) {
                                             ? L"Replace current simulation with \n\n" + shown + L" ?"
                                             : L"Add toolpath \n\n" + shown + L"\n\nto current simulation ?";
         // Escape or closing the box is no answer: as if the open had not been asked for.
+        // A plain Return must not cost the simulation, nor what was set in it: replacing it is
+        // answered No by default, adding to it (which loses nothing) Yes.
         const platform::Answer answer =
-            AskYesNo(question, platform::MessageIcon::Question, platform::Dismissal::Distinct);
+            AskYesNo(question, platform::MessageIcon::Question,
+                     kind == FileKind::Simulation ? platform::Answer::No : platform::Answer::Yes,
+                     platform::Dismissal::Distinct);
         if (answer == platform::Answer::Dismissed ||
             (kind == FileKind::Simulation && answer == platform::Answer::No))
             return false;
@@ -139,6 +187,8 @@ bool CVornalApplicationDoc::OnOpenDocument(const misc::twstring& path) {
             manager->LoadSimulation(path);
             if (reset)
                 ForgetSimulation();
+            // The simulation is the file's from here on, whatever fails below.
+            StartNewSimulation(path);
             m_settings.Set(Key::SimulationName, path);
             const std::vector<Vornal::vnProcessID> processes = ProcessIDs(*manager);
             for (const Vornal::vnProcessID& process : processes) {
@@ -158,6 +208,9 @@ bool CVornalApplicationDoc::OnOpenDocument(const misc::twstring& path) {
             }
         } else if (!AddToolpath(path, reset)) {
             return;
+        } else if (!hasProcesses || reset) {
+            // The program is the simulation now; one added to the simulation keeps its file.
+            StartNewSimulation(path);
         }
         SetTitle(file.GetName());
         Host().SetStatusText(L"Simulation " + file.GetName() + L" successfully loaded.");
@@ -177,18 +230,23 @@ bool CVornalApplicationDoc::OnSaveDocument(const misc::twstring& path) {
     if (!change)
         return false;
     Vornal::twVornalInterface* const manager = change.Library();
-    const misc::twFileName file(path, false);
+    const UserFileName file(path);
+    misc::twstring extension = file.extension;
+    misc::ToLower(extension);
     // Under any other name the file could never be opened again as the simulation it holds.
-    if (KindOfExtension(LowerCaseExtension(file)) != FileKind::Simulation) {
-        ShowMessage(L"Can't save the simulation as " + file.GetFileName() +
+    if (KindOfExtension(extension) != FileKind::Simulation) {
+        ShowMessage(L"Can't save the simulation as " + file.file +
                         L":\n\nonly files ending in .vnap or .ipwm are opened as simulations.",
                     platform::MessageIcon::None);
         return false;
     }
     return RunGuarded([&] {
         manager->SaveSimulation(path);
-        // Named as the simulation is from now on: after the file it went to.
-        const misc::twstring text = L"Simulation " + file.GetName() + L" successfully saved.";
+        // Known from now on by the file it went to: Save writes there, and the message names it.
+        m_pathName = path;
+        m_proposedPathName = path;
+        SetTitle(file.Title());
+        const misc::twstring text = L"Simulation " + GetTitle() + L" successfully saved.";
         Host().SetStatusText(text);
         ShowMessage(text, platform::MessageIcon::None);
     });
@@ -198,7 +256,7 @@ void CVornalApplicationDoc::OnCloseDocument() {
     if (!SimulationChange(*this, L"Close", SimulationChange::Needs::Nothing))
         return;
     ResetSimulation();
-    m_pathName.clear();
+    StartNewSimulation(std::nullopt);
 }
 
 void CVornalApplicationDoc::Serialize(const misc::twstring& path, bool storing) {

@@ -52,7 +52,6 @@ bool CVornalApplicationDoc::AddToolpath(const misc::twstring& path, bool replaci
                                   SimulationChange::Runs::AsRunningCall);
     if (!change)
         return false;
-    Vornal::twVornalInterface* const manager = change.Library();
 
     // The program is read whole before the library hears of it: one that cannot be read changes
     // nothing.
@@ -64,12 +63,36 @@ bool CVornalApplicationDoc::AddToolpath(const misc::twstring& path, bool replaci
     interpreter.Reset();
     interpreter.Interpret(path, -0.1f, 0.1f, false);
     // Records that cannot become moves fail here, before the simulation they were to join or
-    // replace is touched; the library's own refusals can only show in the build.
+    // replace is touched.
     if (!RunGuarded([&] { CheckMoveRecords(interpreter); }))
         return false;
-    if (replacing)
-        ResetSimulation();
+    if (!replacing)
+        return ImportProcess(interpreter, path, ImportRun::Whole);
 
+    // What the library refuses of a program (its stock, target, tools, moves, settings) shows only
+    // when it is handed the program. The library is handed it beside the simulation it is to
+    // replace, which goes only once the library has taken all of it; the program is then taken
+    // back and built again into the emptied library, numbered as its only program.
+    if (!ImportProcess(interpreter, path, ImportRun::Trial))
+        return false;
+    ResetSimulation();
+    bool added = false;
+    try {
+        added = ImportProcess(interpreter, path, ImportRun::Whole);
+    } catch (...) {
+        BecomeUntitled();
+        throw;
+    }
+    // Refused all the same, by a library that took it beside the simulation before: what is left is
+    // the new, empty simulation, and nothing names the one replaced.
+    if (!added)
+        BecomeUntitled();
+    return added;
+}
+
+bool CVornalApplicationDoc::ImportProcess(NCInterpreter& interpreter, const misc::twstring& path,
+                                          ImportRun run) {
+    Vornal::twVornalInterface* const manager = GetManager();
     ImportUndo undo;
     undo.selection = GetCurrentIndex();
     if (m_settings.Has(Key::SimulationName))
@@ -78,18 +101,19 @@ bool CVornalApplicationDoc::AddToolpath(const misc::twstring& path, bool replaci
     undo.process = manager->AddProcess();
     bool added = false;
     try {
-        added = BuildImportedProcess(interpreter, path, undo.process);
+        added = HandOverProcess(interpreter, path, undo.process) &&
+                (run == ImportRun::Trial || FinishImportedProcess(path, undo.process));
     } catch (...) {
         UndoImport(undo);
         throw;
     }
-    if (!added)
+    if (!added || run == ImportRun::Trial)
         UndoImport(undo);
     return added;
 }
 
-bool CVornalApplicationDoc::BuildImportedProcess(NCInterpreter& interpreter, const misc::twstring& path,
-                                                 const Vornal::vnProcessID& process) {
+bool CVornalApplicationDoc::HandOverProcess(NCInterpreter& interpreter, const misc::twstring& path,
+                                            const Vornal::vnProcessID& process) {
     Vornal::twVornalInterface* const manager = GetManager();
     const misc::twFileName file(path, false);
     SetNewProcessBag(process);
@@ -106,10 +130,15 @@ bool CVornalApplicationDoc::BuildImportedProcess(NCInterpreter& interpreter, con
     InvalidateToolpaths();
     ApplyDeviationColors();
     ApplyWorkpieceSettings(process);
+    return true;
+}
+
+bool CVornalApplicationDoc::FinishImportedProcess(const misc::twstring& path,
+                                                  const Vornal::vnProcessID& process) {
     SetProcessToMove(process, Vornal::vnOperationID(-1), Vornal::vnMoveID(-1));
     ReadWorkpieceSettings(process);
     m_processSettings.Get(process).Set(Key::IsValid, true);
-    m_processTitles[process.GetID()] = file.GetName();
+    m_processTitles[process.GetID()] = misc::twFileName(path, false).GetName();
     Host().SetStatusText(L"Process " + path + L" successfully added to simulation.");
     Host().UpdateAllViews();
     return true;

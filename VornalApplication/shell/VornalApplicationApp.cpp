@@ -43,7 +43,6 @@ constexpr char DocumentFilter[] = "VornalApplication Files (*.vnap/*.ipwm/*.nc)|
 // What Save As writes is a simulation, whatever was opened: an NC program is read, never written.
 constexpr char SimulationFilter[] =
     "VornalApplication Simulation (*.vnap)|*.vnap|VornalApplication Simulation (*.ipwm)|*.ipwm||";
-constexpr char DefaultExtension[] = "vnap";
 
 // The About box: the program, its build, and a button that copies the build description (what a
 // user is asked for when reporting a problem).
@@ -366,7 +365,6 @@ void CVornalApplicationApp::NewDocument() {
     // Refused inside a running call: the simulation, its name and the view stay as they are.
     if (!renewed)
         return;
-    m_documentPath.clear();
     if (m_frame == nullptr)
         return;
     if (twVNViewWindow* view = m_frame->GetActiveView())
@@ -406,20 +404,19 @@ bool CVornalApplicationApp::SaveDocument(const wxString& path) {
     m_document->RunGuarded([&] { saved = m_document->OnSaveDocument(path.ToStdWstring()); });
     if (!saved)
         return false;
-    // Saved under a name: later Saves go there without asking, and the file joins the recent list.
-    m_documentPath = path;
-    m_document->SetPathName(path.ToStdWstring());
-    m_document->SetTitle(wxFileName(path).GetName().ToStdWstring());
+    // Saved under a name (the document's path from now on): the file joins the recent list.
     AddToRecentFiles(path);
     return true;
 }
 
 void CVornalApplicationApp::OnFileSave() {
-    if (m_documentPath.empty()) {
+    if (!m_document)
+        return;
+    if (m_document->GetPathName().empty()) {
         OnFileSaveAs();
         return;
     }
-    SaveDocument(m_documentPath);
+    SaveDocument(wxString(m_document->GetPathName()));
 }
 
 void CVornalApplicationApp::OnFileSaveAs() {
@@ -428,8 +425,8 @@ void CVornalApplicationApp::OnFileSaveAs() {
     platform::FileRequest request;
     request.kind = platform::FileDialogKind::Save;
     request.filter = SimulationFilter;
-    request.defaultExtension = DefaultExtension;
-    request.initialName = m_documentPath.empty() ? std::string() : m_documentPath.utf8_string();
+    request.defaultExtension = DefaultSimulationExtension;
+    request.initialName = misc::ToUtf8(m_document->GetProposedPathName());
     if (const std::optional<misc::twstring> path = m_document->ChooseFile(request))
         SaveDocument(wxString(*path));
 }
@@ -469,7 +466,6 @@ void CVornalApplicationApp::CloseDocument() {
     if (!m_document)
         return;
     m_document->OnCloseDocument();
-    m_documentPath.clear();
 }
 
 void CVornalApplicationApp::OnAppAbout() {

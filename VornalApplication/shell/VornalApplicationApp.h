@@ -74,8 +74,6 @@ public:
     CMainFrame* GetMainFrame() const { return m_frame; }
     wxFileHistory& GetRecentFiles() { return m_recentFiles; }
     twVNShellSettings* GetSettings() const { return m_settings.get(); }
-    // The path the document was last saved to; empty until a Save As (opening sets none).
-    const wxString& GetDocumentPath() const { return m_documentPath; }
 
     // Ends the program with the code: at once when the event loop does not run yet, else when
     // control is back in the main loop.
@@ -112,7 +110,6 @@ private:
 
     wxString m_commandLineFile;
     bool m_playToEnd = false;
-    wxString m_documentPath;
     std::optional<int> m_exitCode;
     bool m_exitRequested = false;
     // A request to end that waits for a command's box or file dialog to return.

@@ -154,6 +154,40 @@ protected:
         return error ? 0 : size;
     }
 
+    // What the library and the document hold of the simulation, as the user sees it.
+    struct State {
+        std::vector<int> processes;
+        std::vector<std::string> channels;
+        std::size_t tools = 0;
+        std::vector<Operation> operations;
+        std::vector<float> positions;
+        std::vector<int> bags;
+        int current = -1;
+        misc::twstring title;
+        misc::twstring path;
+        float time = 0;
+
+        bool operator==(const State&) const = default;
+    };
+    State Snapshot() {
+        State s;
+        s.processes = ProcessIDs();
+        s.channels = ChannelNames();
+        std::vector<Vornal::vnToolID> tools;
+        Library().GetToolIDs(tools);
+        s.tools = tools.size();
+        s.operations = Operations();
+        for (const Vornal::vnSynchronousPosition& p : *Library().GetSynchronousPositions())
+            s.positions.push_back(p.GetPosition());
+        for (const vnProcessID& id : module->m_processSettings.GetIDs())
+            s.bags.push_back(id.GetID());
+        s.current = module->GetCurrentIndex().process.GetID();
+        s.title = module->GetTitle();
+        s.path = module->GetPathName();
+        s.time = Library().GetSimulationTime();
+        return s;
+    }
+
     std::unique_ptr<CVornalApplicationDoc> module;
 };
 
@@ -262,45 +296,6 @@ TEST_F(ModuleDocumentTest, LongProgramsReportProgressAndBadOnesAreReportedWithTh
 // import: into an empty simulation the next program opens without a question, and next to an open
 // program that program is all there is, as it was.
 TEST_F(ModuleDocumentTest, AFailedImportLeavesNothingBehind) {
-    struct State {
-        std::vector<int> processes;
-        std::vector<std::string> channels;
-        std::size_t tools = 0;
-        std::vector<Operation> operations;
-        std::vector<float> positions;
-        std::vector<vnProcessID> bags;
-        int current = -1;
-        misc::twstring title;
-        float time = 0;
-
-        bool operator==(const State& o) const {
-            auto ids = [](const std::vector<vnProcessID>& v) {
-                std::vector<int> n;
-                for (const vnProcessID& id : v)
-                    n.push_back(id.GetID());
-                return n;
-            };
-            return processes == o.processes && channels == o.channels && tools == o.tools &&
-                   operations == o.operations && positions == o.positions && ids(bags) == ids(o.bags) &&
-                   current == o.current && title == o.title && time == o.time;
-        }
-    };
-    const auto state = [&] {
-        State s;
-        s.processes = ProcessIDs();
-        s.channels = ChannelNames();
-        std::vector<Vornal::vnToolID> tools;
-        Library().GetToolIDs(tools);
-        s.tools = tools.size();
-        s.operations = Operations();
-        for (const Vornal::vnSynchronousPosition& p : *Library().GetSynchronousPositions())
-            s.positions.push_back(p.GetPosition());
-        s.bags = module->m_processSettings.GetIDs();
-        s.current = module->GetCurrentIndex().process.GetID();
-        s.title = module->GetTitle();
-        s.time = Library().GetSimulationTime();
-        return s;
-    };
     // The stock, channel, tool, operation and first moves are in the library when the build fails.
     const misc::twstring zeroAxis = Write("zero_axis.nc", "STOCKCUBE 0 0 0 40 40 20 ;\n"
                                                           "TOOL 10 0 30 ;\n"
@@ -319,21 +314,21 @@ TEST_F(ModuleDocumentTest, AFailedImportLeavesNothingBehind) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         module->OnNewDocument();
-        const State empty = state();
+        const State empty = Snapshot();
         Answers({Answer::Cancel});
 
         EXPECT_FALSE(module->OnOpenDocument(c.program));
 
         ASSERT_EQ(Shown().size(), 1u);
         EXPECT_THAT(Shown()[0], HasSubstr(c.message));
-        EXPECT_TRUE(state() == empty);
+        EXPECT_TRUE(Snapshot() == empty);
         Answers({});
         ASSERT_TRUE(module->OnOpenDocument(Example("generic_tool.nc")));
         EXPECT_TRUE(Shown().empty()) << Shown().front();
         EXPECT_EQ(ProcessNames(), std::vector<std::string>{"generic_tool"});
 
         module->OnSimulationSetToEnd();
-        const State open = state();
+        const State open = Snapshot();
         const double played = StockVolume(vnProcessID(0));
         host.calls.clear();
         Answers({Answer::Yes, Answer::Cancel});
@@ -342,7 +337,7 @@ TEST_F(ModuleDocumentTest, AFailedImportLeavesNothingBehind) {
 
         ASSERT_EQ(Shown().size(), 2u);
         EXPECT_THAT(Shown()[1], HasSubstr(c.message));
-        EXPECT_TRUE(state() == open);
+        EXPECT_TRUE(Snapshot() == open);
         EXPECT_TRUE(module->IsProcessValid(vnProcessID(0)));
         EXPECT_EQ(module->m_settings.Get(L"SimulationName").ToText(), L"generic_tool");
         EXPECT_TRUE(host.Lines("UpdateUI").empty());
@@ -350,6 +345,64 @@ TEST_F(ModuleDocumentTest, AFailedImportLeavesNothingBehind) {
         module->OnSimulationSetToEnd();
         EXPECT_EQ(StockVolume(vnProcessID(0)), played);
     }
+}
+
+// A program whose records read and check well but whose stock the library refuses fails when the
+// library is handed it: whether it was to join the simulation (Yes) or replace it (No), the
+// simulation stays as it was, with its title, the file it was saved to, its panes and the stock
+// that playing it gives.
+TEST_F(ModuleDocumentTest, AProgramTheLibraryRefusesLeavesTheSimulationItWasToJoinOrReplace) {
+    const std::string moves = "TOOL 10 0 30 ;\nRAPID X 0 Y 0 Z 30 ;\nCUT X 10 ;\n";
+    const std::string emptyBox = "the box is empty";
+    const std::string badCylinder = "AddWorkpiece: the cylinder geometry needs a positive height and radius";
+    const struct {
+        const char* name;
+        std::string stock;
+        const std::string& refusal;
+    } programs[] = {
+        {"box without thickness", "STOCKCUBE 0 0 0 100 80 0 ;\n", emptyBox},
+        {"box without extent", "STOCKCUBE 0 0 0 0 0 0 ;\n", emptyBox},
+        {"cylinder of radius 0", "STOCKCYLINDER 30 0 0 0 0 0 0 1 ;\n", badCylinder},
+        {"cylinder of negative radius", "STOCKCYLINDER 30 -5 0 0 0 0 0 1 ;\n", badCylinder},
+        {"cylinder of height 0", "STOCKCYLINDER 0 10 0 0 0 0 0 1 ;\n", badCylinder},
+        {"cylinder of negative height", "STOCKCYLINDER -30 10 0 0 0 0 0 1 ;\n", badCylinder},
+        {"cylinder without axis", "STOCKCYLINDER 30 10 0 0 0 0 0 0 ;\n", badCylinder},
+    };
+    ASSERT_TRUE(module->OnOpenDocument(Example("milling_cube.nc")));
+    const misc::twstring saved = Scratch("A.vnap");
+    ASSERT_TRUE(module->OnSaveDocument(saved));
+    module->OnSimulationSetToEnd();
+    const double played = StockVolume(vnProcessID(0));
+    const State before = Snapshot();
+    ASSERT_EQ(before.processes, std::vector<int>{0});
+    for (const auto& p : programs) {
+        for (const Answer answer : {Answer::Yes, Answer::No}) {
+            SCOPED_TRACE(std::string(p.name) + ", " + platform::AnswerName(answer));
+            const misc::twstring program = Write("refused.nc", p.stock + moves);
+            host.calls.clear();
+            Answers({answer, Answer::Cancel});
+
+            EXPECT_FALSE(module->OnOpenDocument(program));
+
+            ASSERT_EQ(Shown().size(), 2u);
+            EXPECT_THAT(Shown()[1], StartsWith("Exception in Vornal:\n\n"));
+            EXPECT_THAT(Shown()[1], HasSubstr(p.refusal));
+            EXPECT_TRUE(Snapshot() == before);
+            EXPECT_EQ(ProcessNames(), std::vector<std::string>{"milling_cube"});
+            EXPECT_TRUE(module->IsProcessValid(vnProcessID(0)));
+            EXPECT_EQ(module->m_settings.Get(L"SimulationName").ToText(), L"milling_cube");
+            // The panes are neither emptied nor rebuilt: the report goes to the status bar alone.
+            EXPECT_EQ(host.calls, std::vector<std::string>{"SetStatusText " + Shown()[1]});
+            module->OnSimulationSetToBegin();
+            module->OnSimulationSetToEnd();
+            EXPECT_EQ(StockVolume(vnProcessID(0)), played);
+        }
+    }
+    // What Save writes is still the simulation saved there.
+    ASSERT_TRUE(module->OnSaveDocument(module->GetPathName()));
+    module->OnNewDocument();
+    ASSERT_TRUE(module->OnOpenDocument(saved));
+    EXPECT_EQ(ProcessNames(), std::vector<std::string>{"milling_cube"});
 }
 
 TEST_F(ModuleDocumentTest, ASavedSimulationOpensAsItWasSaved) {
@@ -365,11 +418,12 @@ TEST_F(ModuleDocumentTest, ASavedSimulationOpensAsItWasSaved) {
     EXPECT_EQ(Shown().back(), "Simulation Both successfully saved.");
     EXPECT_GT(FileSize(saved), 0u);
 
-    // Declining the replacement leaves everything as it was.
+    // Declining the replacement leaves everything as it was, the file saved to included.
     Answers({Answer::No});
     EXPECT_FALSE(module->OnOpenDocument(saved));
     EXPECT_EQ(ProcessNames(), names);
-    EXPECT_EQ(module->GetTitle(), L"turning_cylinder");
+    EXPECT_EQ(module->GetTitle(), L"Both");
+    EXPECT_EQ(module->GetPathName(), saved);
 
     module->OnNewDocument();
     ASSERT_TRUE(ProcessIDs().empty());
@@ -451,7 +505,8 @@ TEST_F(ModuleDocumentTest, ASavedSimulationThatFailsToLoadLeavesTheOpenProgram) 
         EXPECT_EQ(Operations(), operations);
         EXPECT_TRUE(module->IsProcessValid(vnProcessID(0)));
         EXPECT_EQ(module->GetCurrentIndex().process.GetID(), 0);
-        EXPECT_EQ(module->GetTitle(), L"milling_cube");
+        EXPECT_EQ(module->GetTitle(), L"Good");
+        EXPECT_EQ(module->GetPathName(), good);
         EXPECT_TRUE(host.Lines("ResetUI").empty());
         EXPECT_TRUE(host.Lines("ResetTimeline").empty());
 

@@ -158,21 +158,25 @@ TEST_F(DocumentFilesTest, DecliningOrLeavingTheOpenQuestionChangesNothing) {
     }
 }
 
-// A file that fails to load or read changes nothing, where it was to replace the simulation: the
-// library takes a saved simulation whole or not at all, and an NC program is read whole, and its
-// records checked, before the simulation it replaces is reset.
+// A file that fails to load, read or build changes nothing, where it was to replace the simulation:
+// the library takes a saved simulation whole or not at all, and an NC program is read whole, its
+// records checked, and the library has taken all of it, before the simulation it replaces is
+// reset.
 TEST_F(DocumentFilesTest, AFileThatFailsToReplaceTheSimulationLeavesTheCurrentOne) {
     const misc::twstring syntaxError = Fixture("syntax_error.nc");
     const misc::twstring zeroAxis = Fixture("zero_axis.nc");
-    const struct {
-        const char* name;
+    const misc::twstring milling = Fixture("two_targets.nc");
+    const misc::twstring turning = Fixture("turning_y.nc");
+    struct Case {
+        std::string name;
         misc::twstring path;
         Answer answer;
         std::set<std::string> failing;
         std::string question;
         // What the report of the failure says, among other things.
         std::string report;
-    } cases[] = {
+    };
+    const Case cases[] = {
         {"saved simulation",
          L"/somewhere/else/Broken.vnap",
          Answer::Yes,
@@ -198,11 +202,32 @@ TEST_F(DocumentFilesTest, AFileThatFailsToReplaceTheSimulationLeavesTheCurrentOn
          "Add toolpath \n\nsyntax_error.nc\n\nto current simulation ?",
          "Unexpected symbol at: 1:10"},
     };
-    for (const auto& c : cases) {
+    std::vector<Case> all(std::begin(cases), std::end(cases));
+    // Every call that hands the library a part of the program, or its settings, may be refused.
+    for (const char* call :
+         {"AddProcess", "SetProcessName", "SetSourceFileName", "AddWorkpiece", "SetTargetShape", "AddChannel",
+          "SetChannelName", "AddTool", "AddOperation", "SetOperationStartTime", "GetOperationDuration",
+          "SetDrawModeColors", "InitializeWorkpiece"})
+        all.push_back({call,
+                       milling,
+                       Answer::No,
+                       {call},
+                       "Add toolpath \n\ntwo_targets.nc\n\nto current simulation ?",
+                       std::string(call) + " failed"});
+    for (const char* call : {"AddMove", "SetToolProcesses", "GetWorkpieceOrigin", "SetToolOrigin"})
+        all.push_back({call,
+                       turning,
+                       Answer::No,
+                       {call},
+                       "Add toolpath \n\nturning_y.nc\n\nto current simulation ?",
+                       std::string(call) + " failed"});
+    for (const Case& c : all) {
         SCOPED_TRACE(c.name);
         doc.OnNewDocument();
         library.failing.clear();
         ImportTwo();
+        ASSERT_TRUE(doc.OnSaveDocument(L"/saved/Both.vnap"));
+        host.calls.clear();
         SimulationIndex selection;
         selection.process = vnProcessID(0);
         selection.time = 3.0f;
@@ -230,9 +255,117 @@ TEST_F(DocumentFilesTest, AFileThatFailsToReplaceTheSimulationLeavesTheCurrentOn
         EXPECT_EQ(doc.m_pickedPoints.size(), 1u);
         EXPECT_EQ(doc.m_pickedLines.size(), 1u);
         EXPECT_TRUE(doc.m_settings.Get(L"SimulationName") == simulationName);
-        EXPECT_EQ(doc.GetTitle(), L"second_tool");
+        EXPECT_EQ(doc.GetTitle(), L"Both");
+        EXPECT_EQ(doc.GetPathName(), L"/saved/Both.vnap");
         // The user interface is neither reset nor refreshed: the report goes to the status bar alone.
         EXPECT_EQ(host.calls, std::vector<std::string>{"SetStatusText " + Shown()[1]});
+    }
+}
+
+// The file Save writes to belongs to the simulation saved there: an open that replaces the
+// simulation, or starts one, leaves the new one without it (Save asks, proposing the opened file's
+// name as a simulation in its folder), while a program added to the simulation, or an open that
+// is declined or fails, keeps it.
+TEST_F(DocumentFilesTest, TheFileSavedToStaysWithTheSimulationSavedThere) {
+    const misc::twstring program = Fixture("second_tool.nc");
+    const misc::twstring programAsSimulation =
+        misc::twFileName(program, false).GetDirectory() + L"second_tool.vnap";
+    const struct {
+        const char* name;
+        misc::twstring opened;
+        std::vector<Answer> answers;
+        misc::twstring path;
+        misc::twstring proposed;
+        // Nothing is open when the simulation is saved.
+        bool empty = false;
+        // The library calls that fail.
+        std::set<std::string> failing = {};
+    } cases[] = {
+        {"a program added", program, {Answer::Yes}, L"/saved/A.vnap", L"/saved/A.vnap"},
+        {"a program alone", program, {Answer::No}, L"", programAsSimulation},
+        {"a program that is not there",
+         L"/somewhere/else/gone.nc",
+         {Answer::No, Answer::Cancel},
+         L"/saved/A.vnap",
+         L"/saved/A.vnap"},
+        {"a saved simulation",
+         L"/somewhere/else/Saved.IPWM",
+         {Answer::Yes},
+         L"",
+         L"/somewhere/else/Saved.IPWM"},
+        // The library holds the file's simulation once it has loaded it, whatever fails after.
+        {"a saved simulation whose settings cannot be read",
+         L"/somewhere/else/Saved.vnap",
+         {Answer::Yes, Answer::Cancel},
+         L"",
+         L"/somewhere/else/Saved.vnap",
+         false,
+         {"GetDrawSettings"}},
+        {"a saved simulation declined",
+         L"/somewhere/else/Saved.vnap",
+         {Answer::No},
+         L"/saved/A.vnap",
+         L"/saved/A.vnap"},
+        {"a program into the empty simulation saved", program, {}, L"", programAsSimulation, true},
+        {"a saved simulation into the empty simulation saved",
+         L"/somewhere/else/Saved.vnap",
+         {},
+         L"",
+         L"/somewhere/else/Saved.vnap",
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        doc.OnNewDocument();
+        EXPECT_TRUE(doc.GetPathName().empty());
+        EXPECT_TRUE(doc.GetProposedPathName().empty());
+        if (!c.empty)
+            ASSERT_TRUE(doc.OnOpenDocument(Fixture("tool_move_cut.nc")));
+        EXPECT_TRUE(doc.GetPathName().empty());
+        ASSERT_TRUE(doc.OnSaveDocument(L"/saved/A.vnap"));
+        EXPECT_EQ(doc.GetPathName(), L"/saved/A.vnap");
+        EXPECT_EQ(doc.GetTitle(), L"A");
+        Answers(c.answers);
+        library.savedProcesses = {3};
+        library.failing = c.failing;
+
+        doc.OnOpenDocument(c.opened);
+        library.failing.clear();
+
+        EXPECT_EQ(doc.GetPathName(), c.path);
+        EXPECT_EQ(doc.GetProposedPathName(), c.proposed);
+        EXPECT_EQ(Shown().size(), c.answers.size());
+    }
+
+    doc.OnNewDocument();
+    EXPECT_TRUE(doc.GetPathName().empty());
+    EXPECT_TRUE(doc.GetProposedPathName().empty());
+}
+
+// Return on the open's question takes its default answer: replacing the simulation, which would
+// lose it and what was set in it, is not; adding a program to it, which loses nothing, is.
+TEST_F(DocumentFilesTest, TheOpenQuestionsDefaultToWhatLosesNothing) {
+    const struct {
+        misc::twstring path;
+        Answer answer;
+        std::vector<int> processes;
+    } cases[] = {
+        {L"/somewhere/else/Saved.vnap", Answer::No, {0, 1}},
+        {Fixture("tool_move_cut.nc"), Answer::Yes, {0, 1, 2}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(misc::ToUtf8(c.path));
+        doc.OnNewDocument();
+        ImportTwo();
+        library.savedProcesses = {5};
+        // No answer in the script: the question gets its default.
+        Answers({});
+
+        doc.OnOpenDocument(c.path);
+
+        ASSERT_EQ(messages->Messages().size(), 1u);
+        EXPECT_STREQ(platform::AnswerName(messages->Messages()[0].answer), platform::AnswerName(c.answer));
+        EXPECT_EQ(library.processes, c.processes);
     }
 }
 
@@ -325,7 +458,8 @@ TEST_F(DocumentFilesTest, TheResetMakesTheInitialMeasurement) {
 
 TEST_F(DocumentFilesTest, NewAndCloseResetTheSimulation) {
     ImportTwo();
-    doc.SetPathName(L"/saved/Part.vnap");
+    ASSERT_TRUE(doc.OnSaveDocument(L"/saved/Part.vnap"));
+    ASSERT_EQ(doc.GetPathName(), L"/saved/Part.vnap");
 
     EXPECT_TRUE(doc.OnNewDocument());
     EXPECT_TRUE(library.processes.empty());
@@ -375,18 +509,34 @@ TEST_F(DocumentFilesTest, RemovingTheOnlyProcessResetsTheDocument) {
     }
 }
 
-// The message names the simulation saved, as the file it went to names it from now on.
+// The message names the simulation saved, as the file it went to names it from now on: the file's
+// name without its extension, or whole where that would leave nothing to name it by. Only '/'
+// parts folders in a name the user gives.
 TEST_F(DocumentFilesTest, SavingTellsTheUserTheNameSavedUnder) {
     ASSERT_TRUE(doc.OnOpenDocument(Fixture("tool_move_cut.nc")));
 
-    for (const misc::twstring path : {L"/saved/cut.vnap", L"/saved/Other.IPWM"}) {
-        EXPECT_TRUE(doc.OnSaveDocument(path));
-        const std::string name = misc::ToUtf8(misc::twFileName(path, false).GetName());
+    const struct {
+        misc::twstring path;
+        misc::twstring name;
+    } cases[] = {
+        {L"/saved/cut.vnap", L"cut"}, {L"/saved/Other.IPWM", L"Other"},
+        {L"/saved/.vnap", L".vnap"},  {L"/saved/dir\\name.vnap", L"dir\\name"},
+        {L"/saved/a.b.vnap", L"a.b"}, {L"relative.vnap", L"relative"},
+    };
+    std::vector<misc::twstring> saved;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(misc::ToUtf8(c.path));
+        EXPECT_TRUE(doc.OnSaveDocument(c.path));
+        const std::string name = misc::ToUtf8(c.name);
         EXPECT_EQ(host.Lines("SetStatusText").back(),
                   "SetStatusText Simulation " + name + " successfully saved.");
         EXPECT_EQ(Shown().back(), "Simulation " + name + " successfully saved.");
+        EXPECT_EQ(doc.GetTitle(), c.name);
+        EXPECT_EQ(host.Lines("SetTitle").back(), "SetTitle " + name);
+        EXPECT_EQ(doc.GetPathName(), c.path);
+        saved.push_back(c.path);
     }
-    EXPECT_EQ(library.saved, (std::vector<misc::twstring>{L"/saved/cut.vnap", L"/saved/Other.IPWM"}));
+    EXPECT_EQ(library.saved, saved);
 
     library.failing = {"SaveSimulation"};
     Answers({Answer::Cancel});
@@ -399,16 +549,26 @@ TEST_F(DocumentFilesTest, SavingTellsTheUserTheNameSavedUnder) {
 // could not be opened again.
 TEST_F(DocumentFilesTest, ASimulationIsNotSavedUnderANameOfAnotherKind) {
     ASSERT_TRUE(doc.OnOpenDocument(Fixture("tool_move_cut.nc")));
-    for (const misc::twstring path : {L"/saved/milling_cube.nc", L"/saved/part", L"/saved/part.vnap.txt"}) {
-        SCOPED_TRACE(misc::ToUtf8(path));
+    const struct {
+        misc::twstring path;
+        std::string file;
+    } cases[] = {
+        {L"/saved/milling_cube.nc", "milling_cube.nc"},
+        {L"/saved/part", "part"},
+        {L"/saved/part.vnap.txt", "part.vnap.txt"},
+        {L"/saved/a.vnap.", "a.vnap."},
+        {L"/saved/x.vnap\\y", "x.vnap\\y"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(misc::ToUtf8(c.path));
         Answers({});
 
-        EXPECT_FALSE(doc.OnSaveDocument(path));
+        EXPECT_FALSE(doc.OnSaveDocument(c.path));
 
-        const std::string file = misc::ToUtf8(misc::twFileName(path, false).GetFileName());
-        EXPECT_EQ(Shown(), std::vector<std::string>{"Can't save the simulation as " + file +
+        EXPECT_EQ(Shown(), std::vector<std::string>{"Can't save the simulation as " + c.file +
                                                     ":\n\nonly files ending in .vnap or .ipwm are opened as "
                                                     "simulations."});
+        EXPECT_TRUE(doc.GetPathName().empty());
     }
     EXPECT_TRUE(library.saved.empty());
 }

@@ -1,6 +1,8 @@
 #include "ShellFixture.h"
 
 #include "twVNCommands.h"
+#include "twVNSimulationTreeBar.h"
+#include "twVNTreeCtrl.h"
 #include "twVNWxUserMessages.h"
 
 #include <wx/filedlg.h>
@@ -10,7 +12,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <optional>
 
 namespace {
 
@@ -22,6 +26,10 @@ protected:
         for (std::size_t i = 0; i < wxGetApp().GetRecentFiles().GetCount(); ++i)
             files.push_back(wxGetApp().GetRecentFiles().GetHistoryFile(i));
         return files;
+    }
+    static std::string ReadAll(const std::string& path) {
+        std::ifstream file(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(file), {});
     }
     static wxString MenuLabel(int command) {
         Frame().UpdateWindowUI(wxUPDATE_UI_RECURSE);
@@ -38,7 +46,7 @@ TEST_F(FileCommandsTest, SaveAsksForANameOnceThenSavesThereAndTheFileJoinsTheRec
     ASSERT_EQ(chooser->Requests().size(), 1u);
     ASSERT_EQ(library.saved.size(), 1u);
     EXPECT_EQ(wxString(library.saved[0]), wxString::FromUTF8(path));
-    EXPECT_EQ(App().GetDocumentPath(), wxString::FromUTF8(path));
+    EXPECT_EQ(Doc().GetPathName(), misc::FromUtf8(path));
     EXPECT_EQ(Recent(), std::vector<wxString>{wxString::FromUTF8(path)});
     EXPECT_TRUE(Frame().GetTitle().StartsWith("part - "));
 
@@ -63,7 +71,7 @@ TEST_F(FileCommandsTest, ACancelledOrFailedSaveKeepsNoNameAndNoRecentEntry) {
     Answers({platform::Answer::Cancel});
     Frame().SendCommand(Command::FileSaveAs);
     EXPECT_TRUE(library.saved.empty());
-    EXPECT_TRUE(App().GetDocumentPath().empty());
+    EXPECT_TRUE(Doc().GetPathName().empty());
     EXPECT_TRUE(Recent().empty());
     EXPECT_NE(App().GetMainFrame(), nullptr);
 }
@@ -90,7 +98,7 @@ TEST_F(FileCommandsTest, NewResetsTheSimulationAndForgetsTheSavedName) {
     Choices({InFolder("part.vnap")});
     ASSERT_TRUE(Start());
     Frame().SendCommand(Command::FileSaveAs);
-    ASSERT_FALSE(App().GetDocumentPath().empty());
+    ASSERT_FALSE(Doc().GetPathName().empty());
     const std::size_t resets = library.CallCount("Reset");
     library.processes = {1};
 
@@ -102,10 +110,130 @@ TEST_F(FileCommandsTest, NewResetsTheSimulationAndForgetsTheSavedName) {
     EXPECT_EQ(StatusText(), "Ready");
     EXPECT_GT(library.CallCount("Reset"), resets);
     EXPECT_TRUE(library.processes.empty());
-    EXPECT_TRUE(App().GetDocumentPath().empty());
+    EXPECT_TRUE(Doc().GetPathName().empty());
     EXPECT_TRUE(Frame().GetTitle().StartsWith("Untitled - "));
     // The list keeps what was saved.
     EXPECT_EQ(Recent().size(), 1u);
+}
+
+// Save after an open writes to the file the simulation was saved to only when the simulation is
+// still the one saved there: after a program opened alone, a saved simulation opened in its place,
+// or New, Save asks for a name (proposing the opened file's, as a simulation in its folder), and the
+// file saved before keeps what it held; a program added to the simulation is saved with it.
+TEST_F(FileCommandsTest, SaveAfterAnOpenWritesOverTheFileSavedLastOnlyForTheSameSimulation) {
+    ASSERT_TRUE(Start(wxString(), misc::twstring(L"twVornal.dll")));
+    const std::filesystem::path saved = folder.Path() / "saved";
+    std::filesystem::create_directories(saved);
+    const std::string other = (saved / "Other.vnap").string();
+    Choices({other});
+    ASSERT_TRUE(OpenExample("generic_tool.nc"));
+    Frame().SendCommand(Command::FileSaveAs);
+    ASSERT_TRUE(std::filesystem::exists(other));
+
+    const struct {
+        const char* name;
+        std::function<void()> then;
+        // The name Save proposes when it asks; none when it does not ask.
+        std::optional<std::string> proposed;
+        const char* title;
+    } cases[] = {
+        {"a program alone",
+         [this] {
+             Answers({platform::Answer::No});
+             ASSERT_TRUE(OpenExample("turning_cylinder.nc"));
+         },
+         Example("turning_cylinder.vnap").string(), "turning_cylinder"},
+        {"a program added",
+         [this] {
+             Answers({platform::Answer::Yes});
+             ASSERT_TRUE(OpenExample("turning_cylinder.nc"));
+         },
+         std::nullopt, "turning_cylinder"},
+        {"a saved simulation in its place",
+         [this, &other] {
+             Answers({platform::Answer::Yes});
+             ASSERT_TRUE(App().OpenDocumentFile(wxString::FromUTF8(other)));
+         },
+         other, "Other"},
+        {"New", [] { Frame().SendCommand(Command::FileNew); }, std::string(), "Untitled"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::filesystem::path out = folder.Path() / c.name;
+        std::filesystem::create_directories(out);
+        const std::string first = (out / "A.vnap").string();
+        const std::string second = (out / "B.vnap").string();
+        Frame().SendCommand(Command::FileNew);
+        ASSERT_TRUE(OpenExample("milling_cube.nc"));
+        Choices({first, second});
+        Frame().SendCommand(Command::FileSave);
+        ASSERT_EQ(Doc().GetPathName(), misc::FromUtf8(first));
+        const std::string before = ReadAll(first);
+        ASSERT_FALSE(before.empty());
+
+        c.then();
+        EXPECT_TRUE(Frame().GetTitle().StartsWith(wxString(c.title) + " - ")) << Frame().GetTitle();
+        Frame().SendCommand(Command::FileSave);
+
+        const std::vector<platform::FileRequest> requests = chooser->Requests();
+        if (c.proposed) {
+            ASSERT_EQ(requests.size(), 2u);
+            EXPECT_EQ(requests[1].initialName, *c.proposed);
+            EXPECT_EQ(ReadAll(first), before) << "the file saved before was written over";
+            EXPECT_FALSE(ReadAll(second).empty());
+            EXPECT_EQ(Doc().GetPathName(), misc::FromUtf8(second));
+            EXPECT_TRUE(Frame().GetTitle().StartsWith("B - ")) << Frame().GetTitle();
+        } else {
+            EXPECT_EQ(requests.size(), 1u);
+            EXPECT_NE(ReadAll(first), before);
+            EXPECT_FALSE(std::filesystem::exists(second));
+            EXPECT_TRUE(Frame().GetTitle().StartsWith("A - ")) << Frame().GetTitle();
+        }
+        EXPECT_EQ(Shown().back(),
+                  std::string("Simulation ") + (c.proposed ? "B" : "A") + " successfully saved.");
+    }
+}
+
+// A program the library refuses at any step of its import (here its stock), whether it was to join
+// the simulation or replace it, leaves the simulation as the window shows it: title, trees, the
+// file it was saved to, and what Save writes there.
+TEST_F(FileCommandsTest, AProgramWhoseStockIsRefusedLeavesTheWindowsSimulation) {
+    ASSERT_TRUE(Start(wxString(), misc::twstring(L"twVornal.dll")));
+    const std::string saved = InFolder("A.vnap");
+    Choices({saved});
+    ASSERT_TRUE(OpenExample("milling_cube.nc"));
+    Frame().SendCommand(Command::FileSave);
+    ASSERT_EQ(Doc().GetPathName(), misc::FromUtf8(saved));
+    const std::string refused = InFolder("flat.nc");
+    std::ofstream(refused)
+        << "STOCKCUBE 0 0 0 100 80 0 ;\nTOOL 10 0 30 ;\nRAPID X 0 Y 0 Z 30 ;\nCUT X 10 ;\n";
+    wxTreeCtrl& tree = Frame().GetSimulationTreeBar()->GetTree();
+    const unsigned entries = tree.GetCount();
+    ASSERT_TRUE(Find(tree, "milling_cube").IsOk());
+    const wxString title = Frame().GetTitle();
+    ASSERT_TRUE(title.StartsWith("A - ")) << title;
+
+    for (const platform::Answer answer : {platform::Answer::Yes, platform::Answer::No}) {
+        SCOPED_TRACE(platform::AnswerName(answer));
+        Answers({answer, platform::Answer::Cancel});
+        App().OpenDocumentFile(wxString::FromUTF8(refused));
+
+        ASSERT_EQ(Shown().size(), 2u);
+        EXPECT_NE(Shown()[1].find("the box is empty"), std::string::npos) << Shown()[1];
+        EXPECT_EQ(Frame().GetTitle(), title);
+        EXPECT_EQ(tree.GetCount(), entries);
+        EXPECT_TRUE(Find(tree, "milling_cube").IsOk());
+        EXPECT_FALSE(Find(tree, "flat").IsOk());
+        EXPECT_EQ(Doc().GetPathName(), misc::FromUtf8(saved));
+    }
+    // Save writes the simulation that is open to its file, without asking.
+    std::filesystem::remove(saved);
+    Frame().SendCommand(Command::FileSave);
+    EXPECT_EQ(chooser->Requests().size(), 1u);
+    Frame().SendCommand(Command::FileNew);
+    Answers({});
+    ASSERT_TRUE(App().OpenDocumentFile(wxString::FromUTF8(saved)));
+    EXPECT_TRUE(Find(tree, "milling_cube").IsOk());
 }
 
 TEST_F(FileCommandsTest, TheRecordItemStartsAndStopsARecordingAndSaysWhichItWillDo) {

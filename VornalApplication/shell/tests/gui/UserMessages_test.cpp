@@ -210,6 +210,43 @@ TEST_F(WxUserMessagesTest, ReturnChoosesTheDefaultButton) {
             EXPECT_STREQ(platform::AnswerName(answer), platform::AnswerName(c.defaultAnswer));
         }
     }
+
+    // The program's own questions when a file is opened over a simulation: Return does not replace
+    // the simulation (which would lose it and what was set in it), and adds a program to it.
+    Stop();
+    ASSERT_TRUE(Start(wxString(), L"twVornal.dll"));
+    ASSERT_TRUE(OpenExample("generic_tool.nc"));
+    const misc::twstring saved = misc::FromUtf8((folder.Path() / "saved.vnap").string());
+    ASSERT_TRUE(Doc().OnSaveDocument(saved));
+    Frame().SendCommand(Command::FileNew);
+    ASSERT_TRUE(OpenExample("milling_cube.nc"));
+    platform::SetUserMessages(std::make_shared<twVNWxUserMessages>());
+    const auto processNames = [] {
+        std::vector<Vornal::vnProcessID> ids;
+        Doc().GetManager()->GetProcessIDs(ids);
+        std::vector<std::string> names;
+        for (const Vornal::vnProcessID& id : ids)
+            names.push_back(misc::ToUtf8(Doc().GetManager()->GetProcessName(id)));
+        return names;
+    };
+    const struct {
+        const char* name;
+        wxString file;
+        std::vector<std::string> processes;
+    } questions[] = {
+        {"replace the simulation: No", wxString(saved), {"milling_cube"}},
+        {"add the toolpath: Yes",
+         Example("turning_cylinder.nc").string(),
+         {"milling_cube", "turning_cylinder 01 "}},
+    };
+    for (const auto& q : questions) {
+        SCOPED_TRACE(q.name);
+        ReturnHook hook;
+        App().OpenDocumentFile(q.file);
+        EXPECT_EQ(hook.pressed, 1);
+        EXPECT_EQ(hook.unanswered, 0) << "Return did not end the box";
+        EXPECT_EQ(processNames(), q.processes);
+    }
 }
 
 // The user who presses Return on every box: the toolpath is added (Yes), the failure of its file is
