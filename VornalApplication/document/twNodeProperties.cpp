@@ -193,6 +193,12 @@ void twNodeProperties::SetupProperties(const vnNodeID& node) {
         AddNodeProperties(node);
     else
         AddNodeCreationProperties();
+    expansion_.Apply(grid_);
+}
+
+void twNodeProperties::GroupExpanded(twGridItem& group, bool expanded) {
+    group.Expand(expanded);
+    expansion_.Remember(grid_, group, expanded);
 }
 
 void twNodeProperties::AddNodeCreationProperties() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "document/twGroupExpansion.h"
 #include "document/twPropertyGrid.h"
 
 #include "twVornalInterface/vnTypes.h"
@@ -27,6 +28,9 @@ public:
     // group is added only when complete.
     void SetupProperties(const Vornal::vnNodeID& node);
     void ClearProperties() { grid_.ClearProperties(); }
+    // The user opened or closed a group: it shows so in every later build, whatever the node or
+    // the time it is built for.
+    void GroupExpanded(twGridItem& group, bool expanded);
 
     // The user has changed the item's value. 1 without a document, else 0. Never throws.
     int OnPropertyChanged(twGridItem* item);
@@ -50,4 +54,5 @@ private:
     CVornalApplicationDoc* document_ = nullptr;
     twPropertyDispatch dispatch_;
     twPropertyGrid grid_;
+    twGroupExpansion expansion_;
 };

@@ -338,6 +338,21 @@ void CMainFrame::ShowIdleText() {
         wxFrame::SetStatusText(ReadyText, 0);
 }
 
+void CMainFrame::DoGiveHelp(const wxString& help, bool show) {
+    wxStatusBar* status = GetStatusBar();
+    if (status == nullptr || GetStatusBarPane() < 0)
+        return;
+    const int pane = GetStatusBarPane();
+    if (show) {
+        m_shownHelp = help;
+        status->SetStatusText(help, pane);
+        return;
+    }
+    const std::optional<wxString> shown = std::exchange(m_shownHelp, std::nullopt);
+    if (shown && status->GetStatusText(pane) == *shown)
+        ShowIdleText();
+}
+
 bool CMainFrame::CreateBars() {
     const wxBitmap treeIcon = ShellBitmap("bar_tree.png");
     const wxBitmap propertiesIcon = ShellBitmap("bar_properties.png");

@@ -122,6 +122,10 @@ private:
     bool CreateStatusBarPanes();
     // The framework's idle text in the message pane.
     void ShowIdleText();
+    // A highlighted menu item or tool shows its help in the message pane. When the menu closes, the
+    // pane shows the idle text unless a command has put its own text there meanwhile: the text from
+    // before the menu opened is stale by then.
+    void DoGiveHelp(const wxString& help, bool show) override;
     bool CreateBars();
     void BindCommands();
     void ApplySavedLayout();
@@ -195,6 +199,8 @@ private:
     // ... and the windows are going: no update reaches them any more.
     bool m_shuttingDown = false;
     std::array<bool, 3> m_indicators{};
+    // The help the message pane shows for the highlighted item; none while no menu is open.
+    std::optional<wxString> m_shownHelp;
     // The window's last normal place: its top-left corner with the frame and its size inside.
     wxRect m_normalPlace;
     bool m_maximizeWhenShown = false;

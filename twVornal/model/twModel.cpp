@@ -701,12 +701,18 @@ math::twRigid twModel::ToolFrame(std::int32_t tool, double time) const {
     return channel * (node >= 0 ? NodePlacement(node, time) : math::FromOrigin(entry->origin));
 }
 
-twToolPose twModel::PoseInOperation(std::int32_t operation, const twOperation& op, double time) const {
-    twToolPose result;
+twMovePosition twModel::MovePositionIn(std::int32_t operation, const twOperation& op, double time) const {
+    twMovePosition result;
     result.operation = operation;
     if (op.moves.empty())
         return result;
     const double local = time - op.startTime;
+    // At its end an operation has taken its last moves too, those that take no time included.
+    if (time >= static_cast<double>(op.EndTime()) || local >= op.Duration()) {
+        result.move = static_cast<std::int32_t>(op.moves.size() - 1);
+        result.positionInMove = 1.0;
+        return result;
+    }
     const std::size_t move = std::min(op.moves.FirstEndingFrom(local), op.moves.size() - 1);
     const double start = op.moves.Start(move);
     const double duration = op.moves.Duration(move);
@@ -715,29 +721,33 @@ twToolPose twModel::PoseInOperation(std::int32_t operation, const twOperation& o
         f = std::clamp((local - start) / duration, 0.0, 1.0);
     else if (local < start)
         f = 0.0;
-    const twMovePath path = op.moves.Shape(move).path;
     result.move = static_cast<std::int32_t>(move);
     result.positionInMove = f;
-    result.pose.translation = path.PositionAt(f);
-    result.pose.rotation = path.OrientationAt(f);
     return result;
 }
 
-twToolPose twModel::ToolPose(std::int32_t tool, double time) const {
-    const twOperation* active = nullptr;
+twToolPose twModel::PoseInOperation(std::int32_t operation, const twOperation& op, double time) const {
+    twToolPose result;
+    static_cast<twMovePosition&>(result) = MovePositionIn(operation, op, time);
+    if (result.move < 0)
+        return result;
+    const twMovePath path = op.moves.Shape(static_cast<std::size_t>(result.move)).path;
+    result.pose.translation = path.PositionAt(result.positionInMove);
+    result.pose.rotation = path.OrientationAt(result.positionInMove);
+    return result;
+}
+
+template <class Filter>
+std::int32_t twModel::OperationStandingAt(double time, Filter take) const {
     const twOperation* before = nullptr;
     const twOperation* after = nullptr;
-    std::int32_t activeId = -1;
     std::int32_t beforeId = -1;
     std::int32_t afterId = -1;
     for (const auto& [id, op] : state_.operations) {
-        if (op.tool != tool)
+        if (!take(op))
             continue;
-        if (op.startTime <= time && time <= op.EndTime()) {
-            active = &op;
-            activeId = id;
-            break;
-        }
+        if (op.startTime <= time && time <= op.EndTime())
+            return id;
         if (op.EndTime() < time && (before == nullptr || op.EndTime() > before->EndTime())) {
             before = &op;
             beforeId = id;
@@ -747,15 +757,38 @@ twToolPose twModel::ToolPose(std::int32_t tool, double time) const {
             afterId = id;
         }
     }
+    return before != nullptr ? beforeId : afterId;
+}
+
+twToolPose twModel::ToolPose(std::int32_t tool, double time) const {
+    const std::int32_t operation =
+        OperationStandingAt(time, [tool](const twOperation& op) { return op.tool == tool; });
     twToolPose pose;
-    if (active != nullptr)
-        pose = PoseInOperation(activeId, *active, time);
-    else if (before != nullptr)
-        pose = PoseInOperation(beforeId, *before, time);
-    else if (after != nullptr)
-        pose = PoseInOperation(afterId, *after, time);
+    if (const twOperation* op = FindOperation(operation))
+        pose = PoseInOperation(operation, *op, time);
     pose.pose = ToolFrame(tool, time) * pose.pose;
     return pose;
+}
+
+twMovePosition twModel::PositionAt(double time) const {
+    const std::int32_t operation = OperationStandingAt(time, [](const twOperation&) { return true; });
+    const twOperation* op = FindOperation(operation);
+    return op != nullptr ? MovePositionIn(operation, *op, time) : twMovePosition{};
+}
+
+std::int32_t twModel::OperationProcess(std::int32_t operation) const {
+    const twOperation* op = FindOperation(operation);
+    if (op == nullptr)
+        return -1;
+    if (const twToolEntry* tool = FindTool(op->tool))
+        if (const twChannel* channel = FindChannel(tool->channel))
+            if (FindProcess(channel->process) != nullptr)
+                return channel->process;
+    for (const auto& [id, process] : state_.processes)
+        if (process.operation == operation)
+            return id;
+    const std::vector<std::int32_t> cut = CutProcesses(operation);
+    return cut.empty() ? -1 : cut.front();
 }
 
 const std::vector<std::int32_t>& twModel::CurrentTools(double time) const {

@@ -175,12 +175,17 @@ struct twModelState {
     twModelState();
 };
 
-// A world pose at some time, with the operation and move it comes from (-1 when none).
-struct twToolPose {
-    math::twRigid pose;
+// A place on the time axis: an operation, its move and the fraction of that move done (-1 when
+// none).
+struct twMovePosition {
     std::int32_t operation = -1;
     std::int32_t move = -1;
     double positionInMove = 0;
+};
+
+// A world pose at some time, with the operation and move it comes from (-1 when none).
+struct twToolPose : twMovePosition {
+    math::twRigid pose;
 };
 
 class twModel {
@@ -297,6 +302,12 @@ public:
     // The tool in the world at that time: in the move its operation runs then, else at the end of
     // its last operation before that time, else at the start of its first one.
     twToolPose ToolPose(std::int32_t tool, double time) const;
+    // Where the simulation stands at that time, chosen among all operations as ToolPose chooses
+    // among a tool's; none without operations.
+    twMovePosition PositionAt(double time) const;
+    // The process the operation belongs to: the one whose import made its tool's channel, else the
+    // one linked to it, else the first it cuts; -1 for none.
+    std::int32_t OperationProcess(std::int32_t operation) const;
     // The tools shown at that time, sorted: per channel the tool of one operation, the one running
     // then (of several, the last to start), else the one that ended last before, else the first to
     // come; a channel without operations shows all its tools. Kept until the model or the time
@@ -334,6 +345,11 @@ private:
     void UnlinkNodes(std::int32_t type, std::int32_t object);
     math::twRigid OwnPlacement(const vnKinematicNode& node, double time) const;
     twToolPose PoseInOperation(std::int32_t operation, const twOperation& op, double time) const;
+    twMovePosition MovePositionIn(std::int32_t operation, const twOperation& op, double time) const;
+    // Of the operations the filter takes, the one running at that time (the first by identifier),
+    // else the one that ended last before it, else the first to start after it; -1 for none.
+    template <class Filter>
+    std::int32_t OperationStandingAt(double time, Filter take) const;
 
     twModelState state_;
     std::uint64_t revision_ = 0;

@@ -38,6 +38,12 @@ void Store(std::uint8_t* out, std::uint32_t packed) {
 constexpr int kSide = 32;
 constexpr int kCorners = kSide + 1;
 
+// Depth offsets of filled faces (both the factor and the units of glPolygonOffset). The stock's faces
+// step back for the wire drawn over them; the target steps back behind them, so that where the target
+// lies on the stock's surface the stock shows, everywhere alike, rather than either by the pixel.
+constexpr float kStockUnderWireOffset = 1.0f;
+constexpr float kTargetOffset = 2.0f * kStockUnderWireOffset;
+
 // Column-major 4 x 4 product.
 std::array<double, 16> Multiply(const std::array<double, 16>& a, const std::array<double, 16>& b) {
     std::array<double, 16> r{};
@@ -424,7 +430,10 @@ void twStockRenderer::Draw(twSurfaceCache& surface, const twStock* stock, const 
         glPushMatrix();
         MultiplyGLMatrix(target->Placement());
         glColor4f(targetColor.red, targetColor.green, targetColor.blue, targetColor.alpha);
+        glEnable(GL_POLYGON_OFFSET_FILL);
+        glPolygonOffset(kTargetOffset, kTargetOffset);
         DrawMesh(*targetMesh);
+        glDisable(GL_POLYGON_OFFSET_FILL);
         glPopMatrix();
     };
     // An opaque target goes first and writes depth even inside the transparent pass, so that the
@@ -617,7 +626,7 @@ void twStockRenderer::Draw(twSurfaceCache& surface, const twStock* stock, const 
         } else {
             if (options.wireOverlay) {
                 glEnable(GL_POLYGON_OFFSET_FILL);
-                glPolygonOffset(1.0f, 1.0f);
+                glPolygonOffset(kStockUnderWireOffset, kStockUnderWireOffset);
             }
             for (std::size_t t = 0; t < s.TileCount(); ++t)
                 if (picks[t].count)

@@ -253,6 +253,7 @@ private:
                 event.time = position.GetPosition();
                 if (!position.GetOperationIDs().empty())
                     event.operation = position.GetOperationIDs().front();
+                event.process = vnProcessID(model_.OperationProcess(event.operation.GetID()));
                 if (!Raise(event, t) || !Flush(t, true))
                     return false;
             }
@@ -461,24 +462,20 @@ private:
             controller_.KeepRecord(cutFrom_, cutFromInitial_, to, std::move(recorded_));
     }
 
+    // While moves run the run knows how far each is done; between and after them the event names
+    // where the model stands then.
     vnSimulationEvent Progress(double t, bool update) const {
-        vnSimulationEvent event;
-        event.kind = vnSimulationEvent::Progress;
-        event.time = static_cast<float>(std::min(t, to_));
-        event.update = update;
         const ActiveOperation* first = nullptr;
         for (const ActiveOperation& a : active_)
             if (first == nullptr || a.id < first->id)
                 first = &a;
-        if (first != nullptr) {
-            event.operation = vnOperationID(first->id);
-            event.move = vnMoveID(static_cast<std::int32_t>(first->move));
-            event.positionInMove = static_cast<float>(first->done);
-            const std::vector<std::int32_t> processes = model_.CutProcesses(first->id);
-            if (!processes.empty())
-                event.process = vnProcessID(processes.front());
-        }
-        return event;
+        if (first == nullptr)
+            return controller_.ProgressAt(std::min(t, to_), update);
+        twMovePosition position;
+        position.operation = first->id;
+        position.move = static_cast<std::int32_t>(first->move);
+        position.positionInMove = first->done;
+        return controller_.ProgressEvent(std::min(t, to_), update, position);
     }
 
     twTimeController& controller_;
@@ -571,11 +568,7 @@ void twTimeController::RunTo(float time, const char* operation) {
             RestoreCheckpoint(time_);
         if (static_cast<double>(target) == time_) {
             timeReached_ = target;
-            vnSimulationEvent event;
-            event.kind = vnSimulationEvent::Progress;
-            event.time = target;
-            event.update = true;
-            Emit(event);
+            Emit(ProgressAt(target, true));
         } else {
             Run run(*this, time_, target, CheckpointToSkipTo(target));
             run.Execute();
@@ -599,6 +592,23 @@ void twTimeController::RunTo(float time, const char* operation) {
     }
     running_ = false;
     PerformPendingResets();
+}
+
+vnSimulationEvent twTimeController::ProgressAt(double time, bool update) const {
+    return ProgressEvent(time, update, model_.PositionAt(time));
+}
+
+vnSimulationEvent twTimeController::ProgressEvent(double time, bool update,
+                                                  const twMovePosition& position) const {
+    vnSimulationEvent event;
+    event.kind = vnSimulationEvent::Progress;
+    event.time = static_cast<float>(time);
+    event.update = update;
+    event.process = vnProcessID(model_.OperationProcess(position.operation));
+    event.operation = vnOperationID(position.operation);
+    event.move = vnMoveID(position.move);
+    event.positionInMove = static_cast<float>(position.positionInMove);
+    return event;
 }
 
 bool twTimeController::Emit(const vnSimulationEvent& event) {

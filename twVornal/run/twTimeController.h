@@ -141,6 +141,10 @@ private:
     void KeepRecord(double from, bool fromInitial, double to, std::vector<twRecordedEvent>&& events);
     void PerformPendingResets();
     void ClearRunState();
+    // A progress event at the time that names the position the model stands at then, or the one
+    // given, with the process its operation belongs to.
+    vnSimulationEvent ProgressAt(double time, bool update) const;
+    vnSimulationEvent ProgressEvent(double time, bool update, const twMovePosition& position) const;
     // Calls the handler; false when the run must end (the handler said so, or a reset is pending).
     bool Emit(const vnSimulationEvent& event);
     // The one place where a move, or its part between two fractions, takes effect at that time.

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
+#include <set>
 
 namespace {
 
@@ -291,6 +293,80 @@ TEST_F(ProgramTest, ProgressNamesTheRunningOperationMoveAndPosition) {
     EXPECT_EQ(it->operation.GetID(), mill.GetID());
     EXPECT_EQ(it->move.GetID(), 1);
     EXPECT_NEAR(it->positionInMove, (it->time - 4.0f) / 10.0f, 1e-5);
+}
+
+// Where the status bar says the simulation stands after a time change: the last event of every
+// run, also one that simulates nothing, names the move reached, whether moves run then, all have
+// ended or none has begun.
+TEST_F(ProgramTest, LastEventOfEveryRunNamesThePositionReached) {
+    const float millEnd = MillEnd();
+    const float turnEnd = TurnEnd();
+    struct Case {
+        const char* what;
+        float millStart;
+        float time;
+        vnOperationID operation;
+        int move;
+        float positionInMove;
+    };
+    const Case cases[] = {
+        {"inside the plunge", 0.0f, 9.0f, mill, 1, 0.5f},
+        {"after every operation", 0.0f, millEnd + 50.0f, mill, 7, 1.0f},
+        {"the same time again", 0.0f, millEnd + 50.0f, mill, 7, 1.0f},
+        {"back to the start", 0.0f, 0.0f, mill, 0, 0.0f},
+        {"at the end of the last operation", 0.0f, millEnd, mill, 7, 1.0f},
+        {"between the operations", 100.0f, turnEnd + 5.0f, turn, 2, 1.0f},
+        {"before any operation", 100.0f, kTurnStart - 5.0f, turn, 0, 0.0f},
+        {"after both, the mill ending last", 100.0f, 100.0f + millEnd + 1.0f, mill, 7, 1.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        vornal->SetOperationStartTime(mill, c.millStart);
+        handler->events.clear();
+        vornal->SetSimulationTime(c.time);
+        ASSERT_FALSE(handler->events.empty());
+        const vnSimulationEvent& last = handler->events.back();
+        EXPECT_EQ(last.kind, vnSimulationEvent::Progress);
+        EXPECT_EQ(last.time, c.time);
+        EXPECT_EQ(last.operation.GetID(), c.operation.GetID());
+        EXPECT_EQ(last.move.GetID(), c.move);
+        EXPECT_NEAR(last.positionInMove, c.positionInMove, 1e-4);
+        // No process was made: none is named.
+        EXPECT_EQ(last.process.GetID(), -1);
+    }
+}
+
+// Two programs, each imported into its own process with its own channel, whose tools cut every
+// stock: a progress event names the process whose import made its operation, not the first
+// process the tool happens to cut.
+TEST_F(ModuleTest, ProgressNamesTheProcessItsOperationBelongsTo) {
+    std::map<int, int> processOf;
+    for (int k = 0; k < 2; ++k) {
+        const Vornal::vnProcessID process = vornal->AddProcess();
+        vornal->InitializeWorkpiece(
+            process, vornal->AddWorkpiece(process, Custom(1.0f), Box({0, 0, 0}, {40, 40, 20})));
+        const auto channel = vornal->AddChannel();
+        const vnOperationID operation =
+            vornal->AddOperation(vornal->AddTool({EndMill(6)}, channel).front(), 0);
+        // The second program runs longer, so that it runs alone after the first has ended.
+        ASSERT_NE(
+            vornal->AddMove(operation, Mill(Linear({0, 20, 18}, {40.0f * static_cast<float>(k + 1), 20, 18})))
+                .GetID(),
+            -1);
+        processOf[operation.GetID()] = process.GetID();
+    }
+    vornal->SetUpdateRate(5.0f);
+    vornal->SetSimulationTime(200.0f);
+    std::set<int> named;
+    for (const vnSimulationEvent& e : handler->events) {
+        if (e.kind != vnSimulationEvent::Progress)
+            continue;
+        SCOPED_TRACE(testing::Message() << "progress at " << e.time);
+        ASSERT_EQ(processOf.count(e.operation.GetID()), 1u);
+        EXPECT_EQ(e.process.GetID(), processOf[e.operation.GetID()]);
+        named.insert(e.operation.GetID());
+    }
+    EXPECT_EQ(named.size(), 2u) << "progress events name both operations";
 }
 
 } // namespace

@@ -52,21 +52,6 @@ MeshFacts FactsOf(const cadcam::twTMesh<float>& mesh) {
     return facts;
 }
 
-vnWorkpieceSettings Custom(float precision, std::int32_t dataModel = vnWorkpieceSettings::ThreeAxis) {
-    vnWorkpieceSettings settings;
-    settings.accuracy = vnWorkpieceSettings::Custom;
-    settings.precision = precision;
-    settings.dataModel = dataModel;
-    return settings;
-}
-
-misc::twAutoPointer<Vornal::vnGeometrieDef> Box(const Point& lo, const Point& hi) {
-    auto* cube = new Vornal::vnGeometrieDefCube;
-    cube->box.Extend(lo);
-    cube->box.Extend(hi);
-    return misc::twAutoPointer<Vornal::vnGeometrieDef>(cube);
-}
-
 // A 40 x 40 x 20 block; a 6 mm flat end mill goes round the square of side 20 about its middle,
 // 5 mm deep, after a rapid move from above and a plunge.
 class StockProgram : public ModuleTest {

@@ -152,6 +152,56 @@ TEST_F(DrawTest, WireModeAndTargetAlone) {
     EXPECT_LT(outside[0] + outside[1] + outside[2], 10);
 }
 
+// A target that lies on the stock's surface, as a finished part's walls lie on the walls of the block
+// it is cut from: where the two coincide the stock shows, on every face and in every pass, never the
+// target here and there by the pixel. Seen from a corner, so that the walls are drawn at a slant.
+TEST_F(DrawTest, WhereTheTargetLiesOnTheStockTheStockShowsEverywhere) {
+    auto stock = Block({0, 0, 0}, {40, 40, 10}, 0.25);
+    twTargetShape target(BoxMesh({0, 0, 0}, {40, 40, 10}), {});
+    view_.modelview = LookAt({-45, -60, 55}, {20, 20, 5}, {0, 0, 1});
+    view_.projection = Perspective(45, 1, 1, 1000);
+    struct Case {
+        const char* what;
+        float stockAlpha;
+        float targetAlpha;
+        bool wireOverlay;
+    };
+    const Case cases[] = {
+        {"both opaque", 1.0f, 1.0f, false},
+        {"a see-through target", 1.0f, 0.5f, false},
+        {"a see-through stock in the transparent pass", 0.8f, 1.0f, false},
+        {"the wire drawn over the stock", 1.0f, 1.0f, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        vnDrawSettings settings = Settings(0, vnColor(0.8f, 0.1f, 0.1f, c.stockAlpha));
+        settings.showTargetShape = true;
+        settings.targetColor = vnColor(0.1f, 0.8f, 0.1f, c.targetAlpha);
+        twRenderOptions options;
+        options.wireOverlay = c.wireOverlay;
+        const auto image = Frame([&] {
+            if (c.stockAlpha < 1.0f) {
+                // The view's transparent pass.
+                glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+                glEnable(GL_BLEND);
+                glEnable(GL_CULL_FACE);
+                glDepthMask(GL_FALSE);
+            }
+            renderer_.Draw(surface_, stock.get(), {}, settings, palette_, &target, options);
+        });
+        int stockPixels = 0;
+        int targetPixels = 0;
+        for (int y = 0; y < kSize; ++y)
+            for (int x = 0; x < kSize; ++x) {
+                const int dominant = Dominant(image.At(x, y));
+                stockPixels += dominant == 0;
+                targetPixels += dominant == 1;
+            }
+        EXPECT_GT(stockPixels, kSize * kSize / 10);
+        EXPECT_EQ(targetPixels, 0);
+    }
+}
+
 // ------------------------------------------------------------------------------------------------
 // GL state
 

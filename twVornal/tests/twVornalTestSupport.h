@@ -98,6 +98,22 @@ inline misc::twAutoPointer<cadcam::twTool> LatheTool() {
         cadcam::MakeCylindricalHolder(20, 40, measures::Metric), measures::Metric));
 }
 
+inline Vornal::vnWorkpieceSettings Custom(float precision,
+                                          std::int32_t dataModel = Vornal::vnWorkpieceSettings::ThreeAxis) {
+    Vornal::vnWorkpieceSettings settings;
+    settings.accuracy = Vornal::vnWorkpieceSettings::Custom;
+    settings.precision = precision;
+    settings.dataModel = dataModel;
+    return settings;
+}
+
+inline misc::twAutoPointer<Vornal::vnGeometrieDef> Box(const Point& lo, const Point& hi) {
+    auto* cube = new Vornal::vnGeometrieDefCube;
+    cube->box.Extend(lo);
+    cube->box.Extend(hi);
+    return misc::twAutoPointer<Vornal::vnGeometrieDef>(cube);
+}
+
 // Records every event; `react` answers (true when unset) and may call back into the library.
 class RecordingHandler final : public Vornal::twVNEventHandler {
 public:

@@ -3,12 +3,17 @@
 
 #include "ModuleFixture.h"
 
+#include "document/twTreeContents.h"
+
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <regex>
+#include <set>
 #include <string>
 
 using ::testing::ElementsAre;
@@ -232,4 +237,99 @@ TEST_F(TimeOnTheModuleTest, AStopOverAStretchPlayedBeforeLeavesEveryViewAtTheTim
     doc.SetSimulationTime(stoppedAt);
     ASSERT_EQ(Now(), stoppedAt);
     EXPECT_TRUE(StockAsExported() == stopped);
+}
+
+namespace {
+
+// Where the status bar says the simulation stands: the last "Simulation at" text of a time change.
+struct StatusPosition {
+    std::string time;
+    int process = -2;
+    int operation = -2;
+    int move = -2;
+};
+
+std::vector<StatusPosition> StatusPositions(const RecordingHost& host) {
+    static const std::regex pattern(R"(SetStatusText Simulation at  Time: ([-0-9.]+) Process: (-?\d+) )"
+                                    R"(Operation: (-?\d+) Move: (-?\d+) Pos in Move: [-0-9.]+\.)");
+    std::vector<StatusPosition> positions;
+    for (const std::string& line : host.Lines("SetStatusText ")) {
+        std::smatch m;
+        if (std::regex_match(line, m, pattern))
+            positions.push_back({m[1], std::stoi(m[2]), std::stoi(m[3]), std::stoi(m[4])});
+    }
+    return positions;
+}
+
+class StatusOfTheExamples : public ModuleFixture, public ::testing::WithParamInterface<const char*> {
+protected:
+    // The status bar after the last time change names a move of the program reached then.
+    void ExpectPositionNamed(const std::string& what) {
+        SCOPED_TRACE(what);
+        const std::vector<StatusPosition> positions = StatusPositions(host);
+        ASSERT_FALSE(positions.empty()) << host.Lines("SetStatusText ").back();
+        const StatusPosition& last = positions.back();
+        EXPECT_EQ(last.time, std::to_string(Library().GetSimulationTime()));
+        EXPECT_EQ(last.process, 0);
+        const auto named = std::find_if(operations.begin(), operations.end(), [&](const auto& operation) {
+            return operation.GetID() == last.operation;
+        });
+        ASSERT_NE(named, operations.end()) << "operation " << last.operation;
+        EXPECT_GE(last.move, 0);
+        EXPECT_LT(last.move, Library().GetMoveCount(*named));
+    }
+};
+
+} // namespace
+
+TEST_P(StatusOfTheExamples, NamesThePositionReachedAtTheEndAndAtEverySynchronousPosition) {
+    OpenExample(GetParam());
+    host.calls.clear();
+    doc.OnSimulationSetToEnd();
+    ExpectPositionNamed("Set to end");
+
+    const std::vector<Vornal::vnSynchronousPosition> positions = *Library().GetSynchronousPositions();
+    ASSERT_FALSE(positions.empty());
+    for (const Vornal::vnSynchronousPosition& position : positions) {
+        SimulationIndex entry = EmptySimulationIndex();
+        entry.time = position.GetPosition();
+        host.calls.clear();
+        ASSERT_TRUE(ActivateSimulationEntry(doc, entry));
+        ExpectPositionNamed("synchronous position at " + std::to_string(entry.time));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Examples, StatusOfTheExamples,
+                         ::testing::Values("generic_tool.nc", "milling_cube.nc", "stl_stock.nc",
+                                           "turning_cylinder.nc", "wire_cutting.nc"),
+                         [](const auto& info) {
+                             return std::string(info.param).substr(0, std::string(info.param).find('.'));
+                         });
+
+// A program added to another: while the two play, every progress text names the process whose
+// program the operation came from.
+TEST_F(ModuleFixture, ProgressOfTwoProgramsNamesEachOperationsOwnProcess) {
+    OpenExample("turning_cylinder.nc");
+    const std::vector<Vornal::vnOperationID> first = operations;
+    // The milling tool reaches the turned stock too, which the library says once.
+    Answers({platform::Answer::Yes, platform::Answer::Ignore});
+    const std::string second =
+        (std::filesystem::absolute("../../../examples") / "milling_cube.nc").lexically_normal().string();
+    ASSERT_TRUE(doc.OnOpenDocument(misc::FromUtf8(second))) << Shown();
+    Library().GetOperationIDs(operations);
+    ASSERT_GT(operations.size(), first.size());
+    doc.m_settings.Set(L"Update Rate", 5.0f);
+    host.calls.clear();
+    doc.OnSimulationPlay();
+
+    std::set<int> processesNamed;
+    for (const StatusPosition& position : StatusPositions(host)) {
+        SCOPED_TRACE("progress at " + position.time);
+        const bool ofTheFirst = std::any_of(first.begin(), first.end(), [&](const auto& operation) {
+            return operation.GetID() == position.operation;
+        });
+        EXPECT_EQ(position.process, ofTheFirst ? 0 : 1) << "operation " << position.operation;
+        processesNamed.insert(position.process);
+    }
+    EXPECT_EQ(processesNamed, (std::set<int>{0, 1}));
 }

@@ -85,6 +85,55 @@ TEST_F(CommandsTest, TheToolbarButtonsFollowTheSameRules) {
     });
 }
 
+// A menu shows the help of the item under the mouse in the status bar. Once it has closed, the bar
+// shows what the command chosen put there, or the idle text: never the help, nor the text from
+// before the menu opened (left there by an earlier command), whichever order the toolkit sends the
+// command and the menu's closing in.
+TEST_F(CommandsTest, AfterAMenuTheStatusBarShowsWhatTheCommandSetOrTheIdleText) {
+    ASSERT_TRUE(Start());
+    enum class Order { NoCommand, CloseFirst, CommandFirst };
+    struct Case {
+        const char* what;
+        int highlighted;
+        Order order;
+        int command;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"left without a command", Command::FileSaveAs, Order::NoCommand, 0, "Ready"},
+        {"a command that sets nothing", Command::FileSaveAs, Order::CloseFirst, Command::LookFirst, "Ready"},
+        {"a command that sets nothing, closed after it", Command::FileSaveAs, Order::CommandFirst,
+         Command::LookFirst, "Ready"},
+        {"a command that says what it does", Command::UtilitiesRecord, Order::CloseFirst,
+         Command::UtilitiesRecord, "Save record to *.ipb logfile"},
+        {"a command that says what it does, closed after it", Command::UtilitiesRecord, Order::CommandFirst,
+         Command::UtilitiesRecord, "Save record to *.ipb logfile"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // The record dialog is cancelled.
+        Choices({std::nullopt});
+        Frame().SetStatusText(misc::twstring(L"Simulation left by an earlier command."));
+        wxMenuEvent highlight(wxEVT_MENU_HIGHLIGHT, Command::WindowId(c.highlighted));
+        highlight.SetEventObject(&Frame());
+        Frame().ProcessWindowEvent(highlight);
+        const wxString help = Frame().GetMenuBar()->FindItem(Command::WindowId(c.highlighted))->GetHelp();
+        EXPECT_EQ(StatusText(), help) << "the help of the item highlighted";
+        const auto close = [] {
+            wxMenuEvent event(wxEVT_MENU_CLOSE, 0, Frame().GetMenuBar()->GetMenu(0));
+            event.SetEventObject(&Frame());
+            Frame().ProcessWindowEvent(event);
+        };
+        if (c.order == Order::CloseFirst)
+            close();
+        if (c.order != Order::NoCommand)
+            Frame().SendCommand(c.command);
+        if (c.order != Order::CloseFirst)
+            close();
+        EXPECT_EQ(StatusText().utf8_string(), c.expected);
+    }
+}
+
 TEST_F(CommandsTest, CopyGoesToTheOutputWindowOnlyWhileItHasTheFocus) {
     ASSERT_TRUE(Start());
     twVNOutputBar& output = *Frame().GetOutputBar();
