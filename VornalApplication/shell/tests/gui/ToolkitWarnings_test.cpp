@@ -2,6 +2,7 @@
 // negative size, paints of invalid rectangles. A user's session must not show one.
 
 #include "ShellFixture.h"
+#include "Waits.h"
 
 #include "twVNCommands.h"
 #include "twVNPropertyGrid.h"
@@ -17,11 +18,9 @@
 #include <wx/modalhook.h>
 #include <wx/msgdlg.h>
 #include <wx/textctrl.h>
-#include <wx/timer.h>
 #include <wx/uiaction.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -81,28 +80,26 @@ protected:
         auto* group = dynamic_cast<wxAuiNotebook*>(bar.GetParent());
         ASSERT_NE(group, nullptr);
         group->SetSelection(static_cast<size_t>(group->GetPageIndex(&bar)));
-        Pump(10);
         Properties ofOperation;
         ofOperation.Set(SettingsKeys::ItemOperation, operation.GetID());
         const twGridItem* start = bar.GetModel().Grid().FindProperty(
             misc::twstring(SettingsKeys::OperationStartTime), &ofOperation);
         ASSERT_NE(start, nullptr) << "no operation at the selected synchronous position";
         wxPropertyGrid& grid = *bar.GetGrid().GetGrid();
+        ASSERT_TRUE(PumpUntil([&] { return grid.IsShownOnScreen() && grid.GetClientSize().y > 0; }));
         // Scrolled to its end, as a user scrolls down to the operations: the grid built after the
         // edit is shorter, and the toolkit scrolls it back while the closed editor still exists.
         grid.Scroll(-1, grid.GetScrollRange(wxVERTICAL));
-        Pump(5);
         ASSERT_TRUE(grid.SelectProperty(bar.GetGrid().PropertyOf(start), true));
-        Pump(5);
         wxTextCtrl* editor = grid.GetEditorTextCtrl();
         ASSERT_NE(editor, nullptr);
         editor->SetFocus();
         editor->SelectAll();
-        Pump(5);
+        // The keys go where the keyboard is.
+        ASSERT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() == editor; }));
         wxUIActionSimulator keyboard;
         keyboard.Text(value);
         keyboard.Char(WXK_RETURN);
-        Pump(20);
     }
 };
 
@@ -143,6 +140,7 @@ TEST_F(ToolkitWarningsTest, StartOpenPlayEditAndCloseWriteNoToolkitWarning) {
     Frame().UpdateUIProperties(index);
     Pump();
     TypeOperationStart(bar, operation, "7");
+    EXPECT_TRUE(PumpUntil([&] { return Doc().GetManager()->GetOperationStartTime(operation) == 7.0f; }));
     EXPECT_EQ(Doc().GetManager()->GetOperationStartTime(operation), 7.0f);
     Stop();
 
@@ -159,10 +157,7 @@ public:
         std::filesystem::path file = {};
     };
 
-    explicit DialogAnswers(std::vector<Answer> answers) : m_answers(std::move(answers)) {
-        Register();
-        m_poll.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { AnswerOnceReady(); });
-    }
+    explicit DialogAnswers(std::vector<Answer> answers) : m_answers(std::move(answers)) { Register(); }
     ~DialogAnswers() override { Unregister(); }
     DialogAnswers(const DialogAnswers&) = delete;
     DialogAnswers& operator=(const DialogAnswers&) = delete;
@@ -171,8 +166,8 @@ public:
     std::size_t Left() const { return m_answers.size() - m_next; }
     // What came beyond the answers (closed before it showed), by title.
     std::vector<std::string> unexpected;
-    // What never got ready to be answered (ended after a long while, so that the test goes on), by title.
-    std::vector<std::string> unanswered;
+    // The dialogs that never got ready to be answered.
+    int Unanswered() const { return m_whenShown.givenUp; }
 
     // Presses the button as the mouse does, or Escape where a box has no such button.
     static void Press(wxDialog& dialog, int id) {
@@ -200,47 +195,32 @@ protected:
             return wxID_CANCEL;
         }
         m_dialog = dialog;
-        m_giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        const Answer& answer = m_answers[m_next++];
-        if (auto* files = dynamic_cast<wxFileDialog*>(dialog); files != nullptr && !answer.file.empty()) {
+        const Answer answer = m_answers[m_next++];
+        auto* files = dynamic_cast<wxFileDialog*>(dialog);
+        if (files != nullptr && !answer.file.empty()) {
             files->SetDirectory(answer.file.parent_path().string());
             files->SetFilename(answer.file.filename().string());
         }
-        m_poll.Start(20);
+        // A file dialog takes its folder from the disk after it shows; OK before that chooses nothing.
+        m_whenShown.Start(
+            *dialog, [dialog, answer] { Press(*dialog, answer.button); },
+            [files, answer] {
+                return files == nullptr || answer.file.empty() || files->GetPath() == answer.file.string();
+            });
         return wxID_NONE;
     }
     void Exit(wxDialog* dialog) override {
         if (dialog == m_dialog) {
             m_dialog = nullptr;
-            m_poll.Stop();
+            m_whenShown.Stop();
         }
     }
 
 private:
-    // A file dialog takes its folder from the disk after it shows; OK before that chooses nothing.
-    void AnswerOnceReady() {
-        if (m_dialog == nullptr)
-            return;
-        const Answer& answer = m_answers[m_next - 1];
-        const auto* files = dynamic_cast<wxFileDialog*>(m_dialog);
-        if (!m_dialog->IsShown() ||
-            (files != nullptr && !answer.file.empty() && files->GetPath() != answer.file.string())) {
-            if (std::chrono::steady_clock::now() > m_giveUp) {
-                unanswered.push_back(m_dialog->GetTitle().utf8_string());
-                m_poll.Stop();
-                m_dialog->EndModal(wxID_NONE);
-            }
-            return;
-        }
-        m_poll.Stop();
-        Press(*m_dialog, answer.button);
-    }
-
     std::vector<Answer> m_answers;
     std::size_t m_next = 0;
     wxDialog* m_dialog = nullptr;
-    std::chrono::steady_clock::time_point m_giveUp;
-    wxTimer m_poll;
+    WhenShown m_whenShown;
 };
 
 // Every kind of box and dialog the program shows, opened by the command that shows it and answered:
@@ -310,7 +290,7 @@ TEST_F(ToolkitWarningsTest, EveryKindOfBoxAndDialogShownAndAnsweredWritesNoToolk
         c.run();
         EXPECT_EQ(answers.Left(), 0u);
         EXPECT_EQ(answers.unexpected, std::vector<std::string>{});
-        EXPECT_EQ(answers.unanswered, std::vector<std::string>{});
+        EXPECT_EQ(answers.Unanswered(), 0);
         ASSERT_NE(App().GetMainFrame(), nullptr);
     }
     // The window of the bars, which stays open beside the main window until closed.
