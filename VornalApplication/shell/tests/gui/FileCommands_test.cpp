@@ -158,7 +158,6 @@ protected:
         files->SetFilterIndex(m_fileType);
         files->SetDirectory(m_folder.string());
         files->SetFilename(wxString::FromUTF8(m_name));
-        // The dialog takes the folder from the disk after it shows; Save before that saves elsewhere.
         m_whenShown.Start(
             *files,
             [files] {
@@ -166,7 +165,7 @@ protected:
                 save.SetEventObject(files);
                 files->GetEventHandler()->ProcessEvent(save);
             },
-            [this, files] { return files->GetPath() == (m_folder / m_name).string(); });
+            [this, files] { return Holds(*files, m_folder / m_name); });
         return wxID_NONE;
     }
     void Exit(wxDialog*) override {}

@@ -201,11 +201,10 @@ protected:
             files->SetDirectory(answer.file.parent_path().string());
             files->SetFilename(answer.file.filename().string());
         }
-        // A file dialog takes its folder from the disk after it shows; OK before that chooses nothing.
         m_whenShown.Start(
             *dialog, [dialog, answer] { Press(*dialog, answer.button); },
             [files, answer] {
-                return files == nullptr || answer.file.empty() || files->GetPath() == answer.file.string();
+                return files == nullptr || answer.file.empty() || Holds(*files, answer.file);
             });
         return wxID_NONE;
     }

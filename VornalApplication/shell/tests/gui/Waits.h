@@ -5,6 +5,7 @@
 
 #include <wx/dialog.h>
 #include <wx/event.h>
+#include <wx/filedlg.h>
 #include <wx/timer.h>
 #include <wx/window.h>
 
@@ -12,6 +13,7 @@
 #include <array>
 #include <chrono>
 #include <cstddef>
+#include <filesystem>
 #include <functional>
 #include <utility>
 #include <vector>
@@ -65,6 +67,13 @@ private:
     std::chrono::steady_clock::time_point m_giveUp;
     wxTimer m_poll;
 };
+
+// Whether the file dialog shows the folder of the file with the file's name typed: it takes the
+// folder from the disk after it shows, and OK before that chooses nothing or another file. The
+// dialog may complete the name typed with the rest of a file's name there.
+inline bool Holds(const wxFileDialog& dialog, const std::filesystem::path& file) {
+    return dialog.GetPath().StartsWith(wxString::FromUTF8(file.string()));
+}
 
 // The mouse's button and motion events a window receives while this lives (they go on to the
 // window's own handling).
