@@ -142,24 +142,23 @@ protected:
     // manager or the X server a long while; false when it did not come within the limit.
     static bool PumpUntil(const std::function<bool()>& done,
                           std::chrono::milliseconds limit = std::chrono::seconds(30)) {
-        const auto end = std::chrono::steady_clock::now() + limit;
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > end)
-                return false;
+        return WaitUntil(done, limit, [] {
             wxTheApp->Yield();
             wxMilliSleep(2);
-        }
-        return true;
+        });
     }
-
     // As PumpUntil, with the toolkit's idle work run as in the program's main loop (see RunLoop).
     static bool RunLoopUntil(const std::function<bool()>& done,
                              std::chrono::milliseconds limit = std::chrono::seconds(30)) {
+        return WaitUntil(done, limit, [] { RunLoop(std::chrono::milliseconds(20)); });
+    }
+    static bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit,
+                          const std::function<void()>& turn) {
         const auto end = std::chrono::steady_clock::now() + limit;
         while (!done()) {
             if (std::chrono::steady_clock::now() > end)
                 return false;
-            RunLoop(std::chrono::milliseconds(20));
+            turn();
         }
         return true;
     }
