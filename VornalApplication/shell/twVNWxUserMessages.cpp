@@ -4,13 +4,13 @@
 
 #include <wx/app.h>
 #include <wx/button.h>
+#include <wx/dcscreen.h>
 #include <wx/filedlg.h>
 #include <wx/filename.h>
 #include <wx/msgdlg.h>
 // After the toolkit's own box, on which it builds.
 #include <wx/generic/msgdlgg.h>
 #include <wx/settings.h>
-#include <wx/textwrapper.h>
 #include <wx/window.h>
 
 #include <algorithm>
@@ -45,21 +45,40 @@ wxWindow* Owner() {
     return top != nullptr && top->IsShown() && !top->IsBeingDeleted() ? top : nullptr;
 }
 
-// A message's lines broken at blanks to a width, as the box's text shows them.
-class twVNLineWrapper : public wxTextWrapper {
-public:
-    wxString Wrapped(wxWindow& window, const wxString& text, int width) {
-        Wrap(&window, text, width);
-        return wrapped_;
+// Where a line too wide for `width` is broken: at the last blank before which it fits, or else at its
+// first blank (a word wider than the width stays whole); npos where it fits or cannot be broken.
+size_t BreakAt(const wxDC& dc, const wxString& line, int width) {
+    wxArrayInt extents;
+    if (line.empty() || !dc.GetPartialTextExtents(line, extents) || extents.back() <= width)
+        return wxString::npos;
+    const auto fitting =
+        static_cast<size_t>(std::upper_bound(extents.begin(), extents.end(), width) - extents.begin());
+    const size_t blank = line.rfind(' ', fitting);
+    return blank != wxString::npos && blank > 0 ? blank : line.find(' ', 1);
+}
+
+// A message's lines broken at blanks to a width in the font of a box's text. Measured on the screen:
+// the box has no window of its own yet while its text is set, and a drawing context of a window
+// that is not made yet makes the toolkit complain.
+wxString Wrapped(const wxString& text, int width) {
+    wxScreenDC screen;
+    screen.SetFont(wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT));
+    wxString wrapped;
+    for (wxString rest = text;;) {
+        const size_t end = rest.find('\n');
+        wxString line = rest.substr(0, end);
+        for (size_t blank = BreakAt(screen, line, width); blank != wxString::npos;
+             blank = BreakAt(screen, line, width)) {
+            wrapped += line.substr(0, blank) + '\n';
+            line = line.substr(blank + 1);
+        }
+        wrapped += line;
+        if (end == wxString::npos)
+            return wrapped;
+        wrapped += '\n';
+        rest = rest.substr(end + 1);
     }
-
-protected:
-    void OnOutputLine(const wxString& line) override { wrapped_ += line; }
-    void OnNewLine() override { wrapped_ += '\n'; }
-
-private:
-    wxString wrapped_;
-};
+}
 
 // The message box of the program: the toolkit's own box, which lays itself out with the toolkit
 // (the desktop's native box sizes itself to its text alone, and the window manager then cuts its
@@ -72,7 +91,7 @@ public:
         : wxGenericMessageDialog(owner, wxString::FromUTF8(text), wxString::FromUTF8(title), style) {
         // A report of one long line (a parser's trace, say) would otherwise make the box as wide as
         // the screen, its buttons far from the text.
-        SetMessage(twVNLineWrapper().Wrapped(*this, GetMessage(), TextWidth()));
+        SetMessage(Wrapped(GetMessage(), TextWidth()));
         Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) {
             if (event.GetKeyCode() == WXK_ESCAPE && IsModal())
                 EndModal(wxID_CANCEL);

@@ -1,4 +1,5 @@
 #include "ShellFixture.h"
+#include "Waits.h"
 
 #include "twVNCommands.h"
 #include "twVNWxUserMessages.h"
@@ -113,25 +114,25 @@ private:
     std::string m_path;
 };
 
-// Asks the program to end a while after the toolkit's message box has shown, with nobody to answer.
+// Asks the program to end once the toolkit's message box has shown, with nobody to answer.
 class EndRequestingHook : public wxModalDialogHook {
 public:
-    EndRequestingHook() {
-        Register();
-        m_timer.Bind(wxEVT_TIMER, [](wxTimerEvent&) { wxGetApp().RequestEnd(); });
-    }
+    EndRequestingHook() { Register(); }
     ~EndRequestingHook() override { Unregister(); }
 
 protected:
-    int Enter(wxDialog*) override {
-        if (!m_timer.IsRunning())
-            m_timer.StartOnce(200);
+    int Enter(wxDialog* dialog) override {
+        if (!m_entered) {
+            m_entered = true;
+            m_whenShown.Start(*dialog, [] { wxGetApp().RequestEnd(); });
+        }
         return wxID_NONE;
     }
-    void Exit(wxDialog*) override {}
+    void Exit(wxDialog*) override { m_whenShown.Stop(); }
 
 private:
-    wxTimer m_timer;
+    bool m_entered = false;
+    WhenShown m_whenShown;
 };
 
 // A request to end from outside (a signal, the session ending) while a command waits for the user:

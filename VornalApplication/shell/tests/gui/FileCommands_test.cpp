@@ -1,4 +1,5 @@
 #include "ShellFixture.h"
+#include "Waits.h"
 
 #include "twVNCommands.h"
 #include "twVNSimulationTreeBar.h"
@@ -257,11 +258,6 @@ public:
     TypedInSaveDialog(std::filesystem::path folder, std::string name, int fileType, int answer = wxID_NO)
         : m_folder(std::move(folder)), m_name(std::move(name)), m_fileType(fileType), m_answer(answer) {
         Register();
-        m_save.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
-            wxCommandEvent save(wxEVT_BUTTON, wxID_OK);
-            save.SetEventObject(m_dialog);
-            m_dialog->GetEventHandler()->ProcessEvent(save);
-        });
     }
     ~TypedInSaveDialog() override { Unregister(); }
 
@@ -290,7 +286,14 @@ protected:
         files->SetFilterIndex(m_fileType);
         files->SetDirectory(m_folder.string());
         files->SetFilename(wxString::FromUTF8(m_name));
-        m_save.StartOnce(300);
+        m_whenShown.Start(
+            *files,
+            [files] {
+                wxCommandEvent save(wxEVT_BUTTON, wxID_OK);
+                save.SetEventObject(files);
+                files->GetEventHandler()->ProcessEvent(save);
+            },
+            [this, files] { return Holds(*files, m_folder / m_name); });
         return wxID_NONE;
     }
     void Exit(wxDialog*) override {}
@@ -301,7 +304,7 @@ private:
     int m_fileType;
     int m_answer;
     wxFileDialog* m_dialog = nullptr;
-    wxTimer m_save;
+    WhenShown m_whenShown;
 };
 
 TEST_F(FileCommandsTest, ASaveDialogAddsItsExtensionAndAsksBeforeReplacingTheFileWritten) {

@@ -18,6 +18,8 @@
 #include <wx/propgrid/propgrid.h>
 #include <wx/settings.h>
 
+#include <cstdlib>
+
 namespace {
 
 // The width of a window that is not under its vertical scroll bar, which the desktop lays over the
@@ -65,10 +67,9 @@ protected:
         SCOPED_TRACE(which);
         wxPropertyGrid& grid = *manager.GetGrid();
         // The bar may be a tab behind the other: laid out as shown, which on a busy machine takes
-        // the toolkit a few rounds of its loop.
+        // the toolkit a while.
         manager.GetParent()->Show();
-        for (int round = 0; round < 30 && !NamesFit(grid); ++round)
-            RunLoop();
+        RunLoopUntil([&] { return NamesFit(grid); });
         const int line = grid.GetSplitterPosition();
         wxClientDC dc(&grid);
         dc.SetFont(grid.GetFont());
@@ -204,8 +205,7 @@ TEST_F(LayoutTest, AtTheDefaultSizeTheSimulationGridsValuesAndTreesLabelsShowWho
     twVNPropertyGrid& manager = Frame().GetSimulationPropertiesBar()->GetGrid();
     wxPropertyGrid& grid = *manager.GetGrid();
     manager.GetParent()->Show();
-    for (int round = 0; round < 30 && !NamesFit(grid); ++round)
-        RunLoop();
+    RunLoopUntil([&] { return NamesFit(grid); });
     {
         wxClientDC dc(&grid);
         dc.SetFont(grid.GetFont());
@@ -241,10 +241,9 @@ TEST_F(LayoutTest, AtTheDefaultSizeTheSimulationGridsValuesAndTreesLabelsShowWho
     // A window too narrow for names and values keeps the values' least width in sight.
     Frame().SetClientSize(800, 600);
     grid.Show();
-    for (int round = 0;
-         round < 30 && VisibleWidth(grid) - grid.GetSplitterPosition() < twVNPropertyGrid::MinimumValueWidth;
-         ++round)
-        RunLoop();
+    RunLoopUntil([&] {
+        return VisibleWidth(grid) - grid.GetSplitterPosition() >= twVNPropertyGrid::MinimumValueWidth;
+    });
     EXPECT_GE(VisibleWidth(grid) - grid.GetSplitterPosition(), twVNPropertyGrid::MinimumValueWidth);
 }
 
@@ -257,13 +256,19 @@ TEST_F(LayoutTest, ASmallWindowKeepsTheViewItsShareOfTheWidthAndTheBarsComeBack)
     const wxSize normal = Frame().GetClientSize();
 
     Frame().SetClientSize(800, 600);
-    Pump(10);
+    const auto shared = [&] {
+        return view.GetSize().x >= Frame().GetClientSize().x * twVNDockManager::CentreShare &&
+               left.GetSize().x > 100 && right.GetSize().x > 100;
+    };
+    EXPECT_TRUE(PumpUntil(shared));
     EXPECT_GE(view.GetSize().x, Frame().GetClientSize().x * twVNDockManager::CentreShare);
     EXPECT_GT(left.GetSize().x, 100);
     EXPECT_GT(right.GetSize().x, 100);
 
     Frame().SetClientSize(normal);
-    Pump(10);
+    EXPECT_TRUE(PumpUntil([&] {
+        return std::abs(left.GetSize().x - leftWidth) <= 2 && std::abs(right.GetSize().x - rightWidth) <= 2;
+    }));
     EXPECT_NEAR(left.GetSize().x, leftWidth, 2);
     EXPECT_NEAR(right.GetSize().x, rightWidth, 2);
 }

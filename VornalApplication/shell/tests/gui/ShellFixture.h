@@ -20,6 +20,7 @@
 #include <wx/timer.h>
 #include <wx/toplevel.h>
 #include <wx/treectrl.h>
+#include <wx/uiaction.h>
 #include <wx/utils.h>
 
 #include <chrono>
@@ -137,16 +138,34 @@ protected:
         RunLoop();
         return CaptureScreen(view.GetScreenRect());
     }
+    // Waits for what a test checks next, which on a busy machine may take the toolkit, the window
+    // manager or the X server a long while; false when it did not come within the limit.
     static bool PumpUntil(const std::function<bool()>& done,
-                          std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+                          std::chrono::milliseconds limit = std::chrono::seconds(30)) {
+        return WaitUntil(done, limit, [] {
+            wxTheApp->Yield();
+            wxMilliSleep(2);
+        });
+    }
+    // As PumpUntil, with the toolkit's idle work run as in the program's main loop (see RunLoop).
+    static bool RunLoopUntil(const std::function<bool()>& done,
+                             std::chrono::milliseconds limit = std::chrono::seconds(30)) {
+        return WaitUntil(done, limit, [] { RunLoop(std::chrono::milliseconds(20)); });
+    }
+    static bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit,
+                          const std::function<void()>& turn) {
         const auto end = std::chrono::steady_clock::now() + limit;
         while (!done()) {
             if (std::chrono::steady_clock::now() > end)
                 return false;
-            wxTheApp->Yield();
-            wxMilliSleep(2);
+            turn();
         }
         return true;
+    }
+    // Moves the pointer as the mouse does and waits until the X server has it there.
+    static bool MovePointer(const wxPoint& to) {
+        wxUIActionSimulator().MouseMove(to);
+        return PumpUntil([&] { return wxGetMousePosition() == to; });
     }
 
     // The tree's entry with the label, searched depth first; none when there is no such entry.

@@ -3,6 +3,7 @@
 
 #include "ScreenCapture.h"
 #include "ShellFixture.h"
+#include "Waits.h"
 
 #include "twVNCommands.h"
 #include "twVNPropertyGrid.h"
@@ -18,7 +19,9 @@
 #include <wx/uiaction.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <functional>
 #include <string>
 
 namespace {
@@ -36,7 +39,6 @@ protected:
     // widest run of the thumb's light pixels across the slider's middle.
     static double DrawnThumb() {
         wxSlider& slider = Bar().GetSlider();
-        RunLoop();
         const wxImage image = CaptureScreen(slider.GetScreenRect());
         if (!image.IsOk())
             return -1.0;
@@ -64,7 +66,13 @@ protected:
         EXPECT_EQ(Bar().GetProgressPosition(), time);
         const double expected =
             static_cast<double>(time - slider.GetMin()) / (slider.GetMax() - slider.GetMin());
-        EXPECT_NEAR(DrawnThumb(), expected, 0.05);
+        // Drawn once the toolkit has painted what is pending.
+        double drawn = -1.0;
+        RunLoopUntil([&] {
+            drawn = DrawnThumb();
+            return std::abs(drawn - expected) <= 0.05;
+        });
+        EXPECT_NEAR(drawn, expected, 0.05);
         EXPECT_FALSE(StatusText().empty());
     }
     // The status bar names the time a run stopped at, not the time it was asked to go to.
@@ -98,25 +106,24 @@ protected:
             property, wxVariant(value)));
         Pump();
     }
-    // A click of the mouse on the value of the item, with the properties tab in front.
-    static void ClickValue(std::wstring_view key) {
+    // A click of the mouse on the value of the item, with the properties tab in front; then waits
+    // until `done`.
+    static void ClickValue(std::wstring_view key, const std::function<bool()>& done) {
         twVNSimulationPropertiesBar& bar = *Frame().GetSimulationPropertiesBar();
         auto* group = dynamic_cast<wxAuiNotebook*>(bar.GetParent());
         ASSERT_NE(group, nullptr);
         group->SetSelection(static_cast<size_t>(group->GetPageIndex(&bar)));
-        Pump(10);
         wxPGProperty* property = Property(key);
         ASSERT_NE(property, nullptr);
         wxPropertyGrid& grid = *bar.GetGrid().GetGrid();
+        ASSERT_TRUE(PumpUntil([&] { return grid.IsShownOnScreen() && grid.GetClientSize().y > 0; }));
         grid.EnsureVisible(property);
-        Pump(5);
         const wxRect cell = grid.GetPropertyRect(property, property);
-        wxUIActionSimulator mouse;
-        mouse.MouseMove(
-            grid.ClientToScreen(wxPoint(grid.GetSplitterPosition() + 8, cell.y + cell.height / 2)));
-        Pump(5);
-        mouse.MouseClick();
-        Pump(20);
+        MouseEvents received(grid);
+        ASSERT_TRUE(MovePointer(
+            grid.ClientToScreen(wxPoint(grid.GetSplitterPosition() + 8, cell.y + cell.height / 2))));
+        wxUIActionSimulator().MouseClick();
+        EXPECT_TRUE(PumpUntil([&] { return received.Count(wxEVT_LEFT_UP) > 0 && done(); }));
     }
 };
 
@@ -128,7 +135,7 @@ TEST_F(TimeInStepTest, AfterARunAnEditThatRebuildsTheStockAndAnOperationsNewStar
 
     // A click on a check box that rebuilds the stock: the simulation is back at its begin, and the
     // slider is drawn there, not left where the click found it.
-    ClickValue(L"Reset Workpiece");
+    ClickValue(L"Reset Workpiece", [] { return Library().GetSimulationTime() == 0.0f; });
     ASSERT_EQ(Library().GetSimulationTime(), 0.0f);
     ExpectInStep("Reset Workpiece");
 
@@ -208,7 +215,7 @@ TEST_F(TimeInStepTest, ARunEndedAtAWarningStaysAtTheTimeItStoppedAt) {
     wxScrollEvent release(wxEVT_SCROLL_THUMBRELEASE, slider.GetId(), end, wxHORIZONTAL);
     release.SetEventObject(&slider);
     slider.ProcessWindowEvent(release);
-    Pump(20);
+    EXPECT_TRUE(PumpUntil([&] { return Shown().size() == 3; }));
 
     ASSERT_EQ(Shown().size(), 3u);
     EXPECT_TRUE(Shown().back().starts_with("A warning message:\nA milling move reached the turned stock"))

@@ -2,16 +2,21 @@
 // negative size, paints of invalid rectangles. A user's session must not show one.
 
 #include "ShellFixture.h"
+#include "Waits.h"
 
 #include "twVNCommands.h"
 #include "twVNPropertyGrid.h"
 #include "twVNSimulationPropertiesBar.h"
+#include "twVNWxUserMessages.h"
 
 #include "document/SettingsKeys.h"
 
 #include <gmock/gmock.h>
 
 #include <wx/aui/auibook.h>
+#include <wx/filedlg.h>
+#include <wx/modalhook.h>
+#include <wx/msgdlg.h>
 #include <wx/textctrl.h>
 #include <wx/uiaction.h>
 
@@ -19,8 +24,10 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -57,6 +64,13 @@ private:
     int m_saved = -1;
 };
 
+// What the toolkit writes when it was asked to do something wrong.
+void ExpectNoToolkitWarning(const std::string& written) {
+    for (const char* warning :
+         {"Gtk-CRITICAL", "Gtk-WARNING", "Gdk-CRITICAL", "Gdk-WARNING", "GLib-GObject-CRITICAL", "pixman"})
+        EXPECT_THAT(written, ::testing::Not(::testing::HasSubstr(warning))) << written;
+}
+
 class ToolkitWarningsTest : public ShellFixture {
 protected:
     // The operation's start typed into the grid as the user does: the properties tab in front, the
@@ -66,28 +80,26 @@ protected:
         auto* group = dynamic_cast<wxAuiNotebook*>(bar.GetParent());
         ASSERT_NE(group, nullptr);
         group->SetSelection(static_cast<size_t>(group->GetPageIndex(&bar)));
-        Pump(10);
         Properties ofOperation;
         ofOperation.Set(SettingsKeys::ItemOperation, operation.GetID());
         const twGridItem* start = bar.GetModel().Grid().FindProperty(
             misc::twstring(SettingsKeys::OperationStartTime), &ofOperation);
         ASSERT_NE(start, nullptr) << "no operation at the selected synchronous position";
         wxPropertyGrid& grid = *bar.GetGrid().GetGrid();
+        ASSERT_TRUE(PumpUntil([&] { return grid.IsShownOnScreen() && grid.GetClientSize().y > 0; }));
         // Scrolled to its end, as a user scrolls down to the operations: the grid built after the
         // edit is shorter, and the toolkit scrolls it back while the closed editor still exists.
         grid.Scroll(-1, grid.GetScrollRange(wxVERTICAL));
-        Pump(5);
         ASSERT_TRUE(grid.SelectProperty(bar.GetGrid().PropertyOf(start), true));
-        Pump(5);
         wxTextCtrl* editor = grid.GetEditorTextCtrl();
         ASSERT_NE(editor, nullptr);
         editor->SetFocus();
         editor->SelectAll();
-        Pump(5);
+        // The keys go where the keyboard is.
+        ASSERT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() == editor; }));
         wxUIActionSimulator keyboard;
         keyboard.Text(value);
         keyboard.Char(WXK_RETURN);
-        Pump(20);
     }
 };
 
@@ -128,13 +140,172 @@ TEST_F(ToolkitWarningsTest, StartOpenPlayEditAndCloseWriteNoToolkitWarning) {
     Frame().UpdateUIProperties(index);
     Pump();
     TypeOperationStart(bar, operation, "7");
+    EXPECT_TRUE(PumpUntil([&] { return Doc().GetManager()->GetOperationStartTime(operation) == 7.0f; }));
     EXPECT_EQ(Doc().GetManager()->GetOperationStartTime(operation), 7.0f);
     Stop();
 
-    const std::string written = capture.Stop();
-    for (const char* warning :
-         {"Gtk-CRITICAL", "Gtk-WARNING", "Gdk-CRITICAL", "Gdk-WARNING", "GLib-GObject-CRITICAL", "pixman"})
-        EXPECT_THAT(written, ::testing::Not(::testing::HasSubstr(warning))) << written;
+    ExpectNoToolkitWarning(capture.Stop());
+}
+
+// Answers the boxes and dialogs that come, in order, once each shows, as the user does: a box by one
+// of its buttons (one it does not have, Cancel, by Escape); a file dialog by OK once it holds the
+// file given, or by Cancel.
+class DialogAnswers : public wxModalDialogHook {
+public:
+    struct Answer {
+        int button;
+        std::filesystem::path file = {};
+    };
+
+    explicit DialogAnswers(std::vector<Answer> answers) : m_answers(std::move(answers)) { Register(); }
+    ~DialogAnswers() override { Unregister(); }
+    DialogAnswers(const DialogAnswers&) = delete;
+    DialogAnswers& operator=(const DialogAnswers&) = delete;
+
+    // The answers not given.
+    std::size_t Left() const { return m_answers.size() - m_next; }
+    // What came beyond the answers (closed before it showed), by title.
+    std::vector<std::string> unexpected;
+    // The dialogs that never got ready to be answered.
+    int Unanswered() const { return m_whenShown.givenUp; }
+
+    // Presses the button as the mouse does, or Escape where a box has no such button.
+    static void Press(wxDialog& dialog, int id) {
+        wxWindow* button = dialog.FindWindow(id);
+        if (button != nullptr || dynamic_cast<wxMessageDialogBase*>(&dialog) == nullptr) {
+            wxWindow& target = button != nullptr ? *button : dialog;
+            wxCommandEvent click(wxEVT_BUTTON, id);
+            click.SetEventObject(&target);
+            target.GetEventHandler()->ProcessEvent(click);
+            return;
+        }
+        wxKeyEvent escape(wxEVT_CHAR_HOOK);
+        escape.m_keyCode = WXK_ESCAPE;
+        escape.SetEventObject(&dialog);
+        dialog.GetEventHandler()->ProcessEvent(escape);
+    }
+
+protected:
+    int Enter(wxDialog* dialog) override {
+        // The toolkit's boxes and file dialogs enter twice.
+        if (dialog == m_dialog)
+            return wxID_NONE;
+        if (m_next == m_answers.size()) {
+            unexpected.push_back(dialog->GetTitle().utf8_string());
+            return wxID_CANCEL;
+        }
+        m_dialog = dialog;
+        const Answer answer = m_answers[m_next++];
+        auto* files = dynamic_cast<wxFileDialog*>(dialog);
+        if (files != nullptr && !answer.file.empty()) {
+            files->SetDirectory(answer.file.parent_path().string());
+            files->SetFilename(answer.file.filename().string());
+        }
+        m_whenShown.Start(
+            *dialog, [dialog, answer] { Press(*dialog, answer.button); },
+            [files, answer] {
+                return files == nullptr || answer.file.empty() || Holds(*files, answer.file);
+            });
+        return wxID_NONE;
+    }
+    void Exit(wxDialog* dialog) override {
+        if (dialog == m_dialog) {
+            m_dialog = nullptr;
+            m_whenShown.Stop();
+        }
+    }
+
+private:
+    std::vector<Answer> m_answers;
+    std::size_t m_next = 0;
+    wxDialog* m_dialog = nullptr;
+    WhenShown m_whenShown;
+};
+
+// Every kind of box and dialog the program shows, opened by the command that shows it and answered:
+// none makes the toolkit complain, neither while it is made nor when it goes.
+TEST_F(ToolkitWarningsTest, EveryKindOfBoxAndDialogShownAndAnsweredWritesNoToolkitWarning) {
+    const std::filesystem::path notes = folder.Path() / "notes.nc";
+    std::ofstream(notes) << "These are notes, not a program.\n";
+    const std::filesystem::path saved = folder.Path() / "part.vnap";
+    std::ofstream(saved) << "a simulation saved before\n";
+    StandardErrorCapture capture(folder.Path() / "stderr.txt");
+    ASSERT_TRUE(Start());
+    platform::SetUserMessages(std::make_shared<twVNWxUserMessages>());
+    platform::SetFileChooser(std::make_shared<twVNWxFileChooser>());
+    library.processes = {1};
+    const auto event = [](std::int32_t kind) {
+        Vornal::vnSimulationEvent event;
+        event.kind = kind;
+        event.time = 10.0f;
+        event.partsBefore = 1.0f;
+        event.partsAfter = 2.0f;
+        event.message = L"The tool is worn.";
+        return event;
+    };
+    const auto command = [](int id) { return [id] { Frame().SendCommand(id); }; };
+    const auto play = [&](std::int32_t kind) {
+        return [&, kind] {
+            library.nextRunEvents = {event(kind)};
+            Frame().SendCommand(Command::SimulationPlay);
+        };
+    };
+    using Answer = DialogAnswers::Answer;
+    const struct {
+        const char* name;
+        std::function<void()> run;
+        std::vector<Answer> answers;
+    } cases[] = {
+        {"open dialog, cancelled", command(Command::FileOpen), {{wxID_CANCEL}}},
+        // The question to add the program, then the report of its failure, which keeps the program.
+        {"open dialog, a file that fails",
+         command(Command::FileOpen),
+         {{wxID_OK, notes}, {wxID_YES}, {wxID_CANCEL}}},
+        {"open dialog, the question left with Escape",
+         command(Command::FileOpen),
+         {{wxID_OK, notes}, {wxID_CANCEL}}},
+        {"save dialog, then the message",
+         command(Command::FileSaveAs),
+         {{wxID_OK, folder.Path() / "new.vnap"}, {wxID_OK}}},
+        {"save dialog over the file, replaced",
+         command(Command::FileSaveAs),
+         {{wxID_OK, saved}, {wxID_YES}, {wxID_OK}}},
+        {"save dialog over the file, kept", command(Command::FileSaveAs), {{wxID_OK, saved}, {wxID_NO}}},
+        {"question without an icon", play(Vornal::vnSimulationEvent::Chunks), {{wxID_NO}}},
+        {"warning, Abort", play(Vornal::vnSimulationEvent::Warning), {{wxID_YES}}},
+        {"warning, Retry", play(Vornal::vnSimulationEvent::Warning), {{wxID_NO}}},
+        {"warning, Ignore", play(Vornal::vnSimulationEvent::Warning), {{wxID_CANCEL}}},
+        {"about box", command(Command::AppAbout), {{wxID_OK}}},
+        {"save dialog, then the report of a failed save",
+         [&] {
+             library.failing.insert("SaveSimulation");
+             Frame().SendCommand(Command::FileSaveAs);
+         },
+         {{wxID_OK, saved}, {wxID_YES}, {wxID_CANCEL}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DialogAnswers answers(c.answers);
+        c.run();
+        EXPECT_EQ(answers.Left(), 0u);
+        EXPECT_EQ(answers.unexpected, std::vector<std::string>{});
+        EXPECT_EQ(answers.Unanswered(), 0);
+        ASSERT_NE(App().GetMainFrame(), nullptr);
+    }
+    // The window of the bars, which stays open beside the main window until closed.
+    Frame().SendCommand(Command::ViewCustomize);
+    wxDialog* customize = nullptr;
+    ASSERT_TRUE(PumpUntil([&] {
+        for (wxWindow* window : wxTopLevelWindows)
+            if (auto* dialog = dynamic_cast<wxDialog*>(window); dialog != nullptr && dialog->IsShown())
+                customize = dialog;
+        return customize != nullptr;
+    }));
+    DialogAnswers::Press(*customize, wxID_CLOSE);
+    EXPECT_TRUE(PumpUntil([&] { return !customize->IsShown(); }));
+    Stop();
+
+    ExpectNoToolkitWarning(capture.Stop());
 }
 
 } // namespace

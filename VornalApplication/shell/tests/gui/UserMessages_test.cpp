@@ -7,6 +7,7 @@
 // over it.
 
 #include "ShellFixture.h"
+#include "Waits.h"
 
 #include "twVNCommands.h"
 #include "twVNWxUserMessages.h"
@@ -125,15 +126,6 @@ class ReturnHook : public wxModalDialogHook {
 public:
     ReturnHook() {
         Register();
-        m_press.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
-            // The window manager gives a new box the keyboard; on a screen without one the keyboard
-            // goes to the window under the pointer.
-            wxUIActionSimulator input;
-            const wxRect box = m_box->GetScreenRect();
-            input.MouseMove(box.x + box.width / 2, box.y + box.height / 3);
-            input.Char(WXK_RETURN);
-            m_giveUp.StartOnce(3000);
-        });
         m_giveUp.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
             if (m_box != nullptr) {
                 ++unanswered;
@@ -152,20 +144,29 @@ protected:
         if (auto* box = dynamic_cast<wxGenericMessageDialog*>(dialog); box != nullptr && box != m_box) {
             m_box = box;
             ++pressed;
-            m_press.StartOnce(300);
+            m_whenShown.Start(*box, [this] {
+                // The window manager gives a new box the keyboard; on a screen without one the keyboard
+                // goes to the window under the pointer.
+                wxUIActionSimulator input;
+                const wxRect rect = m_box->GetScreenRect();
+                input.MouseMove(rect.x + rect.width / 2, rect.y + rect.height / 3);
+                input.Char(WXK_RETURN);
+                m_giveUp.StartOnce(30000);
+            });
         }
         return wxID_NONE;
     }
     void Exit(wxDialog* dialog) override {
         if (dialog == m_box) {
             m_box = nullptr;
+            m_whenShown.Stop();
             m_giveUp.Stop();
         }
     }
 
 private:
     wxGenericMessageDialog* m_box = nullptr;
-    wxTimer m_press;
+    WhenShown m_whenShown;
     wxTimer m_giveUp;
 };
 
@@ -281,10 +282,7 @@ class LeavingHook : public wxModalDialogHook {
 public:
     enum class Way { Escape, CloseButton };
 
-    explicit LeavingHook(Way way) : way_(way) {
-        Register();
-        timer_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { Leave(); });
-    }
+    explicit LeavingHook(Way way) : way_(way) { Register(); }
     ~LeavingHook() override { Unregister(); }
 
     int width = 0;
@@ -296,7 +294,7 @@ protected:
     int Enter(wxDialog* dialog) override {
         if (dialog != box_) {
             box_ = dialog;
-            timer_.StartOnce(200);
+            whenShown_.Start(*dialog, [this] { Leave(); });
         }
         return wxID_NONE;
     }
@@ -322,7 +320,7 @@ private:
 
     Way way_;
     wxDialog* box_ = nullptr;
-    wxTimer timer_;
+    WhenShown whenShown_;
 };
 
 TEST_F(WxUserMessagesTest, ABoxShowsItsWholeTitleAndEscapeOrTheCloseButtonLeaveIt) {
@@ -414,13 +412,7 @@ public:
         ShownIcon icon;
     };
 
-    IconReadingHook() {
-        Register();
-        m_timer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
-            boxes.push_back({m_box->GetMessage().utf8_string(), IconOf(*m_box)});
-            m_box->EndModal(wxID_CANCEL);
-        });
-    }
+    IconReadingHook() { Register(); }
     ~IconReadingHook() override { Unregister(); }
 
     std::vector<Box> boxes;
@@ -430,19 +422,24 @@ protected:
         // The toolkit's box enters twice, once before it has made its controls.
         if (auto* box = dynamic_cast<wxGenericMessageDialog*>(dialog); box != nullptr && box != m_box) {
             m_box = box;
-            m_timer.StartOnce(200);
+            m_whenShown.Start(*box, [this] {
+                boxes.push_back({m_box->GetMessage().utf8_string(), IconOf(*m_box)});
+                m_box->EndModal(wxID_CANCEL);
+            });
         }
         return wxID_NONE;
     }
     // The next box may be made where this one was.
     void Exit(wxDialog* dialog) override {
-        if (dialog == m_box)
+        if (dialog == m_box) {
             m_box = nullptr;
+            m_whenShown.Stop();
+        }
     }
 
 private:
     wxGenericMessageDialog* m_box = nullptr;
-    wxTimer m_timer;
+    WhenShown m_whenShown;
 };
 
 TEST_F(WxUserMessagesTest, ABoxShowsTheIconItIsGivenAndNoneWithoutOne) {

@@ -30,8 +30,7 @@ TEST_F(ViewPathsTest, ALongToolPathIsPaintedWholeByRepaintsWhenIdle) {
     const int before = view.GetFrameCount();
 
     view.Invalidate();
-    RunLoop(std::chrono::milliseconds(500));
-    ASSERT_TRUE(PumpUntil([&] { return library.CallCount("GetMove") == std::size_t(moves); }));
+    ASSERT_TRUE(RunLoopUntil([&] { return library.CallCount("GetMove") == std::size_t(moves); }));
     Pump();
     const int painted = view.GetFrameCount();
     EXPECT_GE(painted - before, 3);

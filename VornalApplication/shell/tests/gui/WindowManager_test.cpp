@@ -3,6 +3,7 @@
 // the run on the bare virtual screen.
 
 #include "ShellFixture.h"
+#include "Waits.h"
 
 #include "twVNSliderProgressBar.h"
 #include "twVNViewWindow.h"
@@ -25,13 +26,21 @@ class WindowManagerTest : public ShellFixture {};
 // had before it was maximised, not to the size of its menu bar.
 TEST_F(WindowManagerTest, AWindowClosedMaximisedIsRestoredToItsNormalPlace) {
     ASSERT_TRUE(Start());
-    Frame().Move(120, 90);
-    Frame().SetClientSize(900, 650);
-    ASSERT_TRUE(PumpUntil([] { return Frame().CurrentPlace() == wxRect(120, 90, 900, 650); }))
+    // Once the window manager has placed the new window where it likes (it answers in order, so its
+    // answer to the move and the new size comes after that, and before the one to the maximise).
+    ASSERT_TRUE(PumpUntil([] { return Frame().IsActive(); }));
+    const wxRect normal(120, 90, 900, 650);
+    // The window takes its normal place when the window system's events have been handled, in its
+    // idle time; the maximise waits for that.
+    bool remembered = false;
+    Frame().Bind(wxEVT_IDLE, [&](wxIdleEvent& event) {
+        event.Skip();
+        remembered = Frame().CurrentPlace() == normal;
+    });
+    Frame().Move(normal.GetPosition());
+    Frame().SetClientSize(normal.GetSize());
+    ASSERT_TRUE(PumpUntil([&] { return remembered; }))
         << Frame().CurrentPlace().x << "," << Frame().CurrentPlace().y;
-    // The window manager's answer to the move and the new size.
-    Pump(20);
-    const wxRect normal = Frame().CurrentPlace();
     Frame().Maximize();
     ASSERT_TRUE(PumpUntil([] { return Frame().IsMaximized(); }));
 
@@ -44,8 +53,7 @@ TEST_F(WindowManagerTest, AWindowClosedMaximisedIsRestoredToItsNormalPlace) {
     ASSERT_TRUE(PumpUntil([] { return !Frame().IsMaximized(); }));
     // The size inside the frame comes back exactly; the corner as the window manager puts the frame
     // (a second start in one process knows the frame's size from the first one).
-    EXPECT_TRUE(
-        PumpUntil([&] { return Frame().GetClientSize() == normal.GetSize(); }, std::chrono::seconds(3)))
+    EXPECT_TRUE(PumpUntil([&] { return Frame().GetClientSize() == normal.GetSize(); }))
         << Frame().GetClientSize().x << "x" << Frame().GetClientSize().y;
     EXPECT_NEAR(Frame().GetPosition().x, normal.x, 30);
     EXPECT_NEAR(Frame().GetPosition().y, normal.y, 30);
@@ -70,23 +78,21 @@ TEST_F(WindowManagerTest, F6AndShiftF6MoveTheKeyboardFromPaneToPane) {
                 return name;
         return "none";
     };
-    const auto press = [](int modifiers) {
+    // Each press is waited for by the pane it moves the keyboard to, which is never the one it left.
+    const auto press = [&](int modifiers, const std::string& to) {
+        ASSERT_NE(focusedPane(), to);
         wxUIActionSimulator keyboard;
         keyboard.Char(WXK_F6, modifiers);
-        Pump(10);
+        EXPECT_TRUE(PumpUntil([&] { return focusedPane() == to; })) << "the keyboard is in " << focusedPane();
     };
     for (std::size_t round = 0; round < panes.size() + 1; ++round) {
-        press(wxMOD_NONE);
-        EXPECT_TRUE(PumpUntil([&] { return focusedPane() == panes[round % panes.size()].first; },
-                              std::chrono::seconds(2)))
-            << "F6 number " << round + 1 << " left the keyboard in " << focusedPane();
+        SCOPED_TRACE("F6 number " + std::to_string(round + 1));
+        press(wxMOD_NONE, panes[round % panes.size()].first);
     }
     // Now on the first pane again: back to the last, and on back.
     for (std::size_t round = 0; round < panes.size(); ++round) {
-        press(wxMOD_SHIFT);
-        EXPECT_TRUE(PumpUntil([&] { return focusedPane() == panes[panes.size() - 1 - round].first; },
-                              std::chrono::seconds(2)))
-            << "Shift+F6 number " << round + 1 << " left the keyboard in " << focusedPane();
+        SCOPED_TRACE("Shift+F6 number " + std::to_string(round + 1));
+        press(wxMOD_SHIFT, panes[panes.size() - 1 - round].first);
     }
 }
 
@@ -112,22 +118,25 @@ TEST_F(WindowManagerTest, AOneMotionDragOfTheSliderToEitherEndSimulatesThere) {
         // The thumb of the middle time stands in the slider's middle.
         const int middle = end / 2;
         Doc().SetSimulationTime(static_cast<float>(middle));
-        Pump(20);
-        ASSERT_EQ(slider.GetValue(), middle);
+        ASSERT_TRUE(PumpUntil([&] { return slider.GetValue() == middle; })) << slider.GetValue();
         const wxRect rect = slider.GetScreenRect();
         const int y = rect.y + rect.height / 2;
+        // Each step of the gesture once the slider has the one before, as a hand makes them.
+        MouseEvents received(slider);
         wxUIActionSimulator mouse;
-        mouse.MouseMove(rect.x + rect.width / 2, y);
-        Pump(5);
+        ASSERT_TRUE(MovePointer({rect.x + rect.width / 2, y}));
         mouse.MouseDown();
-        Pump(5);
+        ASSERT_TRUE(PumpUntil([&] { return received.Count(wxEVT_LEFT_DOWN) == 1; }));
+        const std::size_t moves = received.Count(wxEVT_MOTION);
         mouse.MouseMove(rect.x + 1 + static_cast<int>(c.x * (rect.width - 3)), y);
-        Pump(5);
+        ASSERT_TRUE(PumpUntil([&] { return received.Count(wxEVT_MOTION) > moves; }));
         mouse.MouseUp();
-        EXPECT_TRUE(PumpUntil([&] { return SliderTimeOf(library.GetSimulationTime()) == c.target; },
-                              std::chrono::seconds(10)))
+        EXPECT_TRUE(PumpUntil([&] { return SliderTimeOf(library.GetSimulationTime()) == c.target; }))
             << library.GetSimulationTime();
-        Pump(10);
+        EXPECT_TRUE(PumpUntil([&] {
+            return received.Count(wxEVT_LEFT_UP) == 1 && slider.GetValue() == c.target &&
+                   bar.GetProgressPosition() == c.target;
+        }));
         EXPECT_EQ(slider.GetValue(), c.target);
         EXPECT_EQ(bar.GetProgressPosition(), c.target);
         EXPECT_TRUE(slider.IsEnabled());

@@ -1,8 +1,12 @@
+#include "ScopedEnvironment.h"
 #include "VornalApplicationApp.h"
 
 #include <gtest/gtest.h>
 
 #include <wx/log.h>
+
+#include <dlfcn.h>
+#include <filesystem>
 
 wxAssertHandler_t ProgramAssertHandler = nullptr;
 
@@ -44,6 +48,22 @@ private:
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
+    // The toolkit's library fixes the user's folders at their first use and keeps them: were that in
+    // a case, they would be one case's temporary ones, gone when the toolkit later writes there (its
+    // list of recently used files, say) and warns. So they are fixed now, at folders that last as
+    // long as the process; each case's own folders serve the program's settings and files.
+    const TemporaryFolder toolkitHome;
+    const auto folder = [&](const char* name) {
+        std::filesystem::create_directories(toolkitHome.Path() / name);
+        return (toolkitHome.Path() / name).string();
+    };
+    const ScopedEnvironment config("XDG_CONFIG_HOME", folder("config"));
+    const ScopedEnvironment data("XDG_DATA_HOME", folder("data"));
+    const ScopedEnvironment cache("XDG_CACHE_HOME", folder("cache"));
+    using FolderOfUser = const char* (*)();
+    for (const char* function : {"g_get_user_config_dir", "g_get_user_data_dir", "g_get_user_cache_dir"})
+        if (const auto fix = reinterpret_cast<FolderOfUser>(dlsym(RTLD_DEFAULT, function)))
+            fix();
     wxApp::SetInstance(new TestApplication);
     return wxEntry(argc, argv);
 }
