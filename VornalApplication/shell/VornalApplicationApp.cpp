@@ -5,6 +5,7 @@
 #include "twVNImages.h"
 #include "twVNShellRegistration.h"
 #include "twVNShellSettings.h"
+#include "twVNToolkitStrings.h"
 #include "twVNViewWindow.h"
 #include "twVNWxUserMessages.h"
 
@@ -386,7 +387,7 @@ void CVornalApplicationApp::OnFileOpen() {
         return;
     // Through the document, which knows then that a command waits for the user.
     if (const std::optional<misc::twstring> path = m_document->ChooseFile(request))
-        OpenDocumentFile(wxString(*path));
+        OpenDocumentFile(ToolkitPathOf(*path));
 }
 
 CVornalApplicationDoc* CVornalApplicationApp::OpenDocumentFile(const wxString& path) {
@@ -394,7 +395,7 @@ CVornalApplicationDoc* CVornalApplicationApp::OpenDocumentFile(const wxString& p
         return nullptr;
     // What the open returns (refused, cancelled, failed with its own message) does not matter here:
     // only an exception that got out of it makes the result none.
-    if (!m_document->RunGuarded([&] { m_document->OnOpenDocument(path.ToStdWstring()); }))
+    if (!m_document->RunGuarded([&] { m_document->OnOpenDocument(PathFromToolkit(path)); }))
         return nullptr;
     return m_document.get();
 }
@@ -403,13 +404,13 @@ bool CVornalApplicationApp::SaveDocument(const wxString& path) {
     if (!m_document)
         return false;
     bool saved = false;
-    m_document->RunGuarded([&] { saved = m_document->OnSaveDocument(path.ToStdWstring()); });
+    m_document->RunGuarded([&] { saved = m_document->OnSaveDocument(PathFromToolkit(path)); });
     if (!saved)
         return false;
     // Saved under a name: later Saves go there without asking, and the file joins the recent list.
     m_documentPath = path;
-    m_document->SetPathName(path.ToStdWstring());
-    m_document->SetTitle(wxFileName(path).GetName().ToStdWstring());
+    m_document->SetPathName(PathFromToolkit(path));
+    m_document->SetTitle(PathFromToolkit(wxFileName(path).GetName()));
     AddToRecentFiles(path);
     return true;
 }
@@ -429,9 +430,9 @@ void CVornalApplicationApp::OnFileSaveAs() {
     request.kind = platform::FileDialogKind::Save;
     request.filter = SimulationFilter;
     request.defaultExtension = DefaultExtension;
-    request.initialName = m_documentPath.empty() ? std::string() : m_documentPath.utf8_string();
+    request.initialName = ToolkitPathBytes(m_documentPath);
     if (const std::optional<misc::twstring> path = m_document->ChooseFile(request))
-        SaveDocument(wxString(*path));
+        SaveDocument(ToolkitPathOf(*path));
 }
 
 void CVornalApplicationApp::OnRecentFile(std::size_t index) {

@@ -81,7 +81,7 @@ std::string WritePng(const std::string& path, const platform::OffscreenImage& im
         return reason;
     }
     try {
-        misc::io::WriteFileAtomically(misc::FromUtf8(path), std::span(encoded.data(), size),
+        misc::io::WriteFileAtomically(misc::PathFromBytes(path), std::span(encoded.data(), size),
                                       L"write the picture to");
     } catch (const misc::twException& e) {
         return misc::ToUtf8(e.GetErrorMessage());
@@ -124,7 +124,7 @@ int main(int argc, char** argv) {
         return Fail("no OpenGL context: " +
                     window.GetContextError().value_or("it could not be made current"));
     }
-    if (!document.OnOpenDocument(misc::FromUtf8(input))) {
+    if (!document.OnOpenDocument(misc::PathFromBytes(input))) {
         return Fail(input + ": the document could not open it");
     }
     view.OnInitialUpdate();
