@@ -77,22 +77,29 @@ public:
     void Copy(const std::filesystem::path& from, const std::string& name) const {
         std::filesystem::copy_file(from, folder_ / name);
     }
+    void MakeFolder(const std::string& name) const { std::filesystem::create_directories(folder_ / name); }
 
-    // Every entry's bytes by name.
+    // Every entry's bytes by name; a folder's name ends with '/'.
     std::map<std::string, std::string> Contents() const {
         std::map<std::string, std::string> contents;
         for (const auto& entry : std::filesystem::directory_iterator(folder_)) {
+            if (entry.is_directory()) {
+                contents[entry.path().filename().string() + "/"] = "";
+                continue;
+            }
             std::ifstream in(entry.path(), std::ios::binary);
             contents[entry.path().filename().string()] =
                 std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
         }
         return contents;
     }
-    std::vector<std::string> Names() const {
-        std::vector<std::string> names;
-        for (const auto& [name, content] : Contents())
-            names.push_back(name);
-        return names;
+    // The same with a long content as its size only, for messages of a readable length.
+    std::map<std::string, std::string> Listing() const {
+        std::map<std::string, std::string> listing = Contents();
+        for (auto& [name, content] : listing)
+            if (content.size() > 64)
+                content = "(" + std::to_string(content.size()) + " bytes)";
+        return listing;
     }
 
 private:
