@@ -95,7 +95,7 @@ wxString Wide(const misc::twstring& text) {
 
 // A recent file's menu text: its number as mnemonic and the path, whose own '&' must not become one.
 wxString RecentFileLabel(std::size_t index, const wxString& path) {
-    wxString escaped = path;
+    wxString escaped = ToolkitText(PathFromToolkit(path));
     escaped.Replace("&", "&&");
     return wxString::Format("&%zu %s", index + 1, escaped);
 }

@@ -271,9 +271,9 @@ bool CVornalApplicationApp::StartUp(const Options& options, const wxString& file
         m_recentFiles.RemoveFileFromHistory(0);
     // Oldest first, so that the most recent ends on top; the base class keeps the desktop's own
     // recent list out of a plain start.
-    const std::vector<wxString> recent = m_settings->ReadRecentFiles();
+    const std::vector<std::string> recent = m_settings->ReadRecentFiles();
     for (auto it = recent.rbegin(); it != recent.rend(); ++it)
-        m_recentFiles.wxFileHistoryBase::AddFileToHistory(*it);
+        m_recentFiles.wxFileHistoryBase::AddFileToHistory(ToolkitPathFromBytes(*it));
 
     // The document first: the simulation library is loaded (or its failure shown) before any window.
     m_document = options.library != nullptr
@@ -457,9 +457,9 @@ void CVornalApplicationApp::AddToRecentFiles(const wxString& path) {
 
 void CVornalApplicationApp::SaveRecentFiles() {
     if (m_settings) {
-        std::vector<wxString> files;
+        std::vector<std::string> files;
         for (std::size_t i = 0; i < m_recentFiles.GetCount(); ++i)
-            files.push_back(m_recentFiles.GetHistoryFile(i));
+            files.push_back(ToolkitPathBytes(m_recentFiles.GetHistoryFile(i)));
         m_settings->WriteRecentFiles(files);
     }
     if (m_frame != nullptr)

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <filesystem>
 
 namespace {
 
@@ -205,10 +206,14 @@ std::optional<std::string> twVNWxFileChooser::Choose(const platform::FileRequest
         style |= wxFD_FILE_MUST_EXIST;
     // "*.stl" as a name only repeats the filter; the dialog starts empty instead. A name with its
     // folder (the file saved last) opens the dialog in that folder: the toolkit takes a bare name.
+    // The toolkit shows the name in the dialog's text field, which holds text only: a name that is
+    // not UTF-8 is left out (with U+FFFD for its bad bytes, a Save would write another file).
     const wxFileName initial(request.initialName.find_first_of("*?") == std::string::npos
                                  ? ToolkitPathFromBytes(request.initialName)
                                  : wxString());
-    wxFileDialog dialog(Owner(), save ? "Save As" : "Open", initial.GetPath(), initial.GetFullName(),
+    const std::filesystem::path initialName = std::filesystem::path(request.initialName).filename();
+    wxFileDialog dialog(Owner(), save ? "Save As" : "Open", initial.GetPath(),
+                        misc::IsUtf8(initialName.string()) ? initial.GetFullName() : wxString(),
                         wxString::FromUTF8(ToolkitFileFilter(request.filter)), style);
     if (dialog.ShowModal() != wxID_OK)
         return std::nullopt;

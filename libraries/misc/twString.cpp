@@ -301,6 +301,15 @@ twstring PathFromBytes(std::string_view bytes) {
                        [](unsigned char byte) { return static_cast<wchar_t>(kEscapedByteBase + byte); });
 }
 
+bool IsUtf8(std::string_view bytes) {
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+    std::uint32_t cp = 0;
+    for (std::size_t i = 0, used = 0; i < bytes.size(); i += used)
+        if ((used = DecodeUtf8(data, bytes.size(), i, cp)) == 0)
+            return false;
+    return true;
+}
+
 std::string PathToBytes(std::wstring_view path) {
     std::string out;
     out.reserve(path.size());

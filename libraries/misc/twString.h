@@ -88,6 +88,8 @@ twstring FromUtf8(std::string_view bytes);
 // text holds, and goes back to that same byte; all else is UTF-8 as above. Shown to the user
 // (ToUtf8), such a byte reads as U+FFFD.
 twstring PathFromBytes(std::string_view bytes);
+// Whether the bytes are well-formed UTF-8 throughout (a name that text can show as it is).
+bool IsUtf8(std::string_view bytes);
 // Throws misc::twException naming the path when it holds what no file name can carry: a NUL (it
 // would end the name early), any other surrogate or a value beyond Unicode.
 std::string PathToBytes(std::wstring_view path);

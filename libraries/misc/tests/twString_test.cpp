@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <clocale>
 #include <cstdint>
 #include <limits>
@@ -184,6 +185,9 @@ TEST(PathBytes, EveryByteSequenceComesBackWhole) {
         SCOPED_TRACE(c.label);
         EXPECT_EQ(misc::PathFromBytes(c.bytes), c.wide);
         EXPECT_EQ(misc::PathToBytes(c.wide), c.bytes);
+        const bool escaped =
+            std::any_of(c.wide.begin(), c.wide.end(), [](wchar_t w) { return w >= 0xDC80 && w <= 0xDCFF; });
+        EXPECT_EQ(misc::IsUtf8(c.bytes), !escaped);
     }
 }
 
