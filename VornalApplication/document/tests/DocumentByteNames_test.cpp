@@ -155,4 +155,22 @@ TEST_F(DocumentByteNamesTest, WritersWriteTheNamedFileAndNoOther) {
     }
 }
 
+// A wide name that no file name can carry (a surrogate of its own, a NUL) is refused by every
+// writer, with a message that names it and says why, and nothing is written.
+TEST_F(DocumentByteNamesTest, ANameNoFileCanHaveIsRefusedNamingIt) {
+    ASSERT_TRUE(module->OnOpenDocument(misc::PathFromBytes((Examples / "milling_cube.nc").string())));
+    const twByteFolder folder;
+    const std::vector<std::wstring> names = {
+        {L'a', static_cast<wchar_t>(0xD800), L'.', L'v', L'n', L'a', L'p'}, std::wstring(L"a\0b.vnap", 8)};
+    for (const std::wstring& name : names) {
+        const misc::twstring path = folder.Path("") + name;
+        const std::size_t shownBefore = Shown().size();
+        EXPECT_FALSE(module->OnSaveDocument(path));
+        ASSERT_EQ(Shown().size(), shownBefore + 1);
+        EXPECT_THAT(Shown().back(), ::testing::HasSubstr("The file name '" + folder.Bytes("a")));
+        EXPECT_THAT(Shown().back(), ::testing::HasSubstr("cannot be given to the file system"));
+        EXPECT_TRUE(folder.Contents().empty());
+    }
+}
+
 } // namespace
