@@ -34,14 +34,7 @@ protected:
     }
 
     Vornal::twVornalInterface& Library() { return *module->GetManager(); }
-    std::vector<std::string> ProcessNames() {
-        std::vector<vnProcessID> ids;
-        Library().GetProcessIDs(ids);
-        std::vector<std::string> names;
-        for (const vnProcessID& id : ids)
-            names.push_back(misc::ToUtf8(Library().GetProcessName(id)));
-        return names;
-    }
+    std::vector<std::string> ProcessNames() { return ProcessNamesOf(Library()); }
 
     std::unique_ptr<CVornalApplicationDoc> module;
 };

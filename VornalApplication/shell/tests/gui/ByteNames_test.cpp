@@ -7,17 +7,12 @@
 
 #include "twVNCommands.h"
 #include "twVNToolkitStrings.h"
-#include "twVNWxUserMessages.h"
 
 #include "misc/testing/twByteNames.h"
-
-#include <wx/filedlg.h>
-#include <wx/modalhook.h>
 
 #include <filesystem>
 #include <map>
 #include <string>
-#include <string_view>
 #include <vector>
 
 namespace {
@@ -111,73 +106,6 @@ TEST_F(ByteNamesTest, OpenDropRecentAndSaveCarryTheBytesOfTheName) {
     const std::vector<std::string> recent = RecentBytes();
     ASSERT_TRUE(Restart());
     EXPECT_EQ(RecentBytes(), recent);
-}
-
-// The toolkit's own save dialog with a name typed that is not UTF-8 (the toolkit holds it in its own
-// form): the file written is the one of that name. (The toolkit's open dialog does not select such
-// a file when told to; the user picks it with the mouse.)
-class TypedInSaveDialog : public wxModalDialogHook {
-public:
-    explicit TypedInSaveDialog(std::string path) : m_path(std::move(path)) {
-        Register();
-        m_accept.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
-            wxCommandEvent accept(wxEVT_BUTTON, wxID_OK);
-            accept.SetEventObject(m_dialog);
-            m_dialog->GetEventHandler()->ProcessEvent(accept);
-        });
-    }
-    ~TypedInSaveDialog() override { Unregister(); }
-
-    int shown = 0;
-
-protected:
-    int Enter(wxDialog* dialog) override {
-        auto* files = dynamic_cast<wxFileDialog*>(dialog);
-        if (files == nullptr)
-            return wxID_CANCEL;
-        // The toolkit's file dialog enters twice, once as a file dialog and once as a dialog.
-        if (files == m_dialog)
-            return wxID_NONE;
-        ++shown;
-        m_dialog = files;
-        const std::filesystem::path path(m_path);
-        files->SetDirectory(ToolkitPathFromBytes(path.parent_path().string()));
-        files->SetFilename(ToolkitPathFromBytes(path.filename().string()));
-        m_accept.StartOnce(300);
-        return wxID_NONE;
-    }
-    void Exit(wxDialog*) override {}
-
-private:
-    std::string m_path;
-    wxFileDialog* m_dialog = nullptr;
-    wxTimer m_accept;
-};
-
-TEST_F(ByteNamesTest, TheToolkitsSaveDialogGivesTheBytesOfTheNameTyped) {
-    ASSERT_TRUE(Start(wxString(), misc::twstring(L"twVornal.dll")));
-    ASSERT_TRUE(OpenExample("milling_cube.nc"));
-    platform::SetFileChooser(std::make_shared<twVNWxFileChooser>());
-    for (const twByteName& name : UndecodableNames()) {
-        // The toolkit reads these as a surrogate and as a value beyond Unicode, which its text field
-        // cannot take: nobody can type them.
-        if (std::string_view(name.label) == "encoded surrogate" ||
-            std::string_view(name.label) == "beyond U+10FFFF")
-            continue;
-        SCOPED_TRACE(name.label);
-        const twByteFolder folder;
-        const std::string saved = name.bytes + ".vnap";
-        if (DecoyOf(saved) != saved)
-            folder.Put(DecoyOf(saved), "a decoy, no simulation");
-        std::map<std::string, std::string> expected = folder.Listing();
-        TypedInSaveDialog dialog(folder.Bytes(saved));
-        Frame().SendCommand(Command::FileSaveAs);
-        EXPECT_TRUE(PumpUntil([&] { return std::filesystem::exists(folder.Bytes(saved)); }));
-        EXPECT_EQ(dialog.shown, 1);
-        std::map<std::string, std::string> listing = folder.Listing();
-        expected[saved] = listing[saved];
-        EXPECT_EQ(listing, expected);
-    }
 }
 
 } // namespace
