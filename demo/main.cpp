@@ -155,7 +155,7 @@ int main(int argc, char** argv) {
         }
         try {
             nc.Reset();
-            nc.Interpret(misc::FromUtf8(argv[i]), -0.1f, 0.1f, false);
+            nc.Interpret(misc::PathFromBytes(argv[i]), -0.1f, 0.1f, false);
             PrintSummary(argv[i], nc);
         } catch (const misc::twException& e) {
             std::fprintf(stderr, "%s: %s\n", argv[i], misc::DescribeException(e).c_str());

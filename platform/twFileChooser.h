@@ -11,7 +11,8 @@ namespace platform {
 
 enum class FileDialogKind { Open, Save };
 
-// What a file dialog is asked to show. Texts and paths are UTF-8. The filter keeps the form the
+// What a file dialog is asked to show. Texts are UTF-8; a path (the initial name, the chosen file) is
+// the name's bytes, which need not be UTF-8 (misc::PathFromBytes). The filter keeps the form the
 // commands write it in: description and pattern pairs separated by '|', "Text (*.txt)|*.txt|All
 // Files (*.*)|*.*||"; ParseFileFilter splits it for a toolkit that wants the pairs.
 struct FileRequest {

@@ -85,7 +85,7 @@ bool twVornalLibraryLoader::Load(misc::twstring name) {
     TraceLine(L"Initialize load " + name);
 
     std::string reason;
-    module_ = platform::twModule::Load(misc::ToUtf8(name), reason);
+    module_ = platform::twModule::Load(misc::PathToBytes(name), reason);
     if (!module_.IsLoaded()) {
         TraceLine(L"LoadLibrary returned 0 load failed!");
         TraceLine(misc::FromUtf8(reason));

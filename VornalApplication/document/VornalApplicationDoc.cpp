@@ -282,7 +282,7 @@ std::optional<misc::twstring> CVornalApplicationDoc::ChooseFile(const platform::
     const std::optional<std::string> path = platform::GetFileChooser()->Choose(request);
     if (!path)
         return std::nullopt;
-    return misc::FromUtf8(*path);
+    return misc::PathFromBytes(*path);
 }
 
 bool CVornalApplicationDoc::PumpMessages() {

@@ -14,6 +14,7 @@
 #include "twVNSimulationTreeBar.h"
 #include "twVNSliderProgressBar.h"
 #include "twVNTabArt.h"
+#include "twVNToolkitStrings.h"
 #include "twVNViewWindow.h"
 #include "twVNWindowPlacement.h"
 
@@ -89,12 +90,12 @@ wxString Wide(std::string_view text) {
 }
 
 wxString Wide(const misc::twstring& text) {
-    return wxString(text.c_str());
+    return ToolkitText(text);
 }
 
 // A recent file's menu text: its number as mnemonic and the path, whose own '&' must not become one.
 wxString RecentFileLabel(std::size_t index, const wxString& path) {
-    wxString escaped = path;
+    wxString escaped = ToolkitText(PathFromToolkit(path));
     escaped.Replace("&", "&&");
     return wxString::Format("&%zu %s", index + 1, escaped);
 }

@@ -8,6 +8,7 @@
 #include "twVNSimulationPropertiesBar.h"
 #include "twVNSimulationTreeBar.h"
 #include "twVNSliderProgressBar.h"
+#include "twVNToolkitStrings.h"
 #include "twVNViewWindow.h"
 
 #include "document/AppTrace.h"
@@ -123,7 +124,7 @@ void CMainFrame::SetStatusText(const misc::twstring& text) {
     wxStatusBar* status = GetStatusBar();
     if (status == nullptr || !HasMainWindow())
         return;
-    status->SetStatusText(wxString(text.c_str()), 0);
+    status->SetStatusText(ToolkitText(text), 0);
     // Shown at once, also while a blocking call keeps the loop from painting.
     status->Update();
     Update();

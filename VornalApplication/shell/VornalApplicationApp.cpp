@@ -5,6 +5,7 @@
 #include "twVNImages.h"
 #include "twVNShellRegistration.h"
 #include "twVNShellSettings.h"
+#include "twVNToolkitStrings.h"
 #include "twVNViewWindow.h"
 #include "twVNWxUserMessages.h"
 
@@ -269,9 +270,9 @@ bool CVornalApplicationApp::StartUp(const Options& options, const wxString& file
         m_recentFiles.RemoveFileFromHistory(0);
     // Oldest first, so that the most recent ends on top; the base class keeps the desktop's own
     // recent list out of a plain start.
-    const std::vector<wxString> recent = m_settings->ReadRecentFiles();
+    const std::vector<std::string> recent = m_settings->ReadRecentFiles();
     for (auto it = recent.rbegin(); it != recent.rend(); ++it)
-        m_recentFiles.wxFileHistoryBase::AddFileToHistory(*it);
+        m_recentFiles.wxFileHistoryBase::AddFileToHistory(ToolkitPathFromBytes(*it));
 
     // The document first: the simulation library is loaded (or its failure shown) before any window.
     m_document = options.library != nullptr
@@ -384,7 +385,7 @@ void CVornalApplicationApp::OnFileOpen() {
         return;
     // Through the document, which knows then that a command waits for the user.
     if (const std::optional<misc::twstring> path = m_document->ChooseFile(request))
-        OpenDocumentFile(wxString(*path));
+        OpenDocumentFile(ToolkitPathOf(*path));
 }
 
 CVornalApplicationDoc* CVornalApplicationApp::OpenDocumentFile(const wxString& path) {
@@ -392,7 +393,7 @@ CVornalApplicationDoc* CVornalApplicationApp::OpenDocumentFile(const wxString& p
         return nullptr;
     // What the open returns (refused, cancelled, failed with its own message) does not matter here:
     // only an exception that got out of it makes the result none.
-    if (!m_document->RunGuarded([&] { m_document->OnOpenDocument(path.ToStdWstring()); }))
+    if (!m_document->RunGuarded([&] { m_document->OnOpenDocument(PathFromToolkit(path)); }))
         return nullptr;
     return m_document.get();
 }
@@ -401,7 +402,7 @@ bool CVornalApplicationApp::SaveDocument(const wxString& path) {
     if (!m_document)
         return false;
     bool saved = false;
-    m_document->RunGuarded([&] { saved = m_document->OnSaveDocument(path.ToStdWstring()); });
+    m_document->RunGuarded([&] { saved = m_document->OnSaveDocument(PathFromToolkit(path)); });
     if (!saved)
         return false;
     // Saved under a name (the document's path from now on): the file joins the recent list.
@@ -416,7 +417,7 @@ void CVornalApplicationApp::OnFileSave() {
         OnFileSaveAs();
         return;
     }
-    SaveDocument(wxString(m_document->GetPathName()));
+    SaveDocument(ToolkitPathOf(m_document->GetPathName()));
 }
 
 void CVornalApplicationApp::OnFileSaveAs() {
@@ -426,9 +427,9 @@ void CVornalApplicationApp::OnFileSaveAs() {
     request.kind = platform::FileDialogKind::Save;
     request.filter = SimulationFilter;
     request.defaultExtension = DefaultSimulationExtension;
-    request.initialName = misc::ToUtf8(m_document->GetProposedPathName());
+    request.initialName = misc::PathToBytes(m_document->GetProposedPathName());
     if (const std::optional<misc::twstring> path = m_document->ChooseFile(request))
-        SaveDocument(wxString(*path));
+        SaveDocument(ToolkitPathOf(*path));
 }
 
 void CVornalApplicationApp::OnRecentFile(std::size_t index) {
@@ -453,9 +454,9 @@ void CVornalApplicationApp::AddToRecentFiles(const wxString& path) {
 
 void CVornalApplicationApp::SaveRecentFiles() {
     if (m_settings) {
-        std::vector<wxString> files;
+        std::vector<std::string> files;
         for (std::size_t i = 0; i < m_recentFiles.GetCount(); ++i)
-            files.push_back(m_recentFiles.GetHistoryFile(i));
+            files.push_back(ToolkitPathBytes(m_recentFiles.GetHistoryFile(i)));
         m_settings->WriteRecentFiles(files);
     }
     if (m_frame != nullptr)

@@ -1,5 +1,7 @@
 #include "twVNProgressCtrl.h"
 
+#include "twVNToolkitStrings.h"
+
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
 #include <wx/settings.h>
@@ -64,12 +66,13 @@ void twVNProgressCtrl::Stroke(wxDC& dc, const twTimelineModel::Stroke& stroke) {
                         .FaceName(wxSystemSettings::GetFont(wxSYS_ICONTITLE_FONT).GetFaceName()));
         font.SetNumericWeight(100);
         dc.SetFont(font);
-        const wxString text(stroke.text.c_str());
+        const wxString text = ToolkitText(stroke.text);
         const wxRect place(wxPoint(stroke.x, top), dc.GetTextExtent(text));
         // The start times of operations close together would be written over each other, and over
         // the channel's name: a label that would touch one written before in its row is left out.
         for (const wxRect& drawn : m_drawnLabels)
-            if (drawn.y == place.y && place.x < drawn.GetRight() + 1 + LabelGap && drawn.x < place.GetRight() + 1)
+            if (drawn.y == place.y && place.x < drawn.GetRight() + 1 + LabelGap &&
+                drawn.x < place.GetRight() + 1)
                 return;
         m_drawnLabels.push_back(place);
         dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);

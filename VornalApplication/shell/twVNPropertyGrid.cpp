@@ -3,6 +3,7 @@
 #include "MainFrm.h"
 #include "twVNDockingBar.h"
 #include "twVNLooks.h"
+#include "twVNToolkitStrings.h"
 
 #include "document/AppTrace.h"
 #include "document/SettingsTable.h"
@@ -208,7 +209,7 @@ private:
 };
 
 wxString Text(const misc::twstring& text) {
-    return wxString(text.c_str());
+    return ToolkitText(text);
 }
 
 // The double whose shortest text is the float's: typed back in, it gives the same float.

@@ -16,15 +16,62 @@
 #include <wx/tokenzr.h>
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <limits>
+#include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 
 namespace {
 
 const wxString SettingsGroup = "/Settings/";
 const wxString RecentGroup = "/Recent File List";
+const std::string FileUriPrefix = "file://";
+
+// A recent file's entry: its name as text when the name is UTF-8, otherwise (text cannot hold
+// the name) a file URI whose every byte but a letter, digit, '/', '-', '.', '_' and '~' is
+// percent-encoded.
+wxString RecentEntry(const std::string& bytes) {
+    if (misc::IsUtf8(bytes) && bytes.rfind(FileUriPrefix, 0) != 0)
+        return wxString::FromUTF8(bytes.data(), bytes.size());
+    static constexpr char digits[] = "0123456789ABCDEF";
+    std::string uri = FileUriPrefix;
+    for (const char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (std::isalnum(byte) != 0 && byte < 0x80)
+            uri += c;
+        else if (std::string_view("/-._~").find(c) != std::string_view::npos)
+            uri += c;
+        else
+            uri.append({'%', digits[byte >> 4], digits[byte & 0x0F]});
+    }
+    return wxString::FromUTF8(uri);
+}
+
+// The bytes of the name an entry holds; nothing for a URI that is not one this program writes.
+std::optional<std::string> RecentFileBytes(const wxString& entry) {
+    const std::string text = entry.utf8_string();
+    if (text.rfind(FileUriPrefix, 0) != 0)
+        return text;
+    std::string bytes;
+    for (std::size_t i = FileUriPrefix.size(); i < text.size(); ++i) {
+        if (text[i] != '%') {
+            bytes += text[i];
+            continue;
+        }
+        unsigned value = 0;
+        const char* first = text.data() + i + 1;
+        const char* last = first + std::min<std::size_t>(2, text.size() - i - 1);
+        const auto [end, error] = std::from_chars(first, last, value, 16);
+        if (error != std::errc() || end != first + 2)
+            return std::nullopt;
+        bytes += static_cast<char>(value);
+        i += 2;
+    }
+    return bytes;
+}
 
 // Integers the configuration stores as text; anything that is not one whole number in range is
 // refused rather than read as its longest valid prefix.
@@ -194,25 +241,27 @@ void twVNShellSettings::WriteLayout(const Layout& layout) {
     m_file.Flush();
 }
 
-std::vector<wxString> twVNShellSettings::ReadRecentFiles() const {
-    std::vector<wxString> files;
+std::vector<std::string> twVNShellSettings::ReadRecentFiles() const {
+    std::vector<std::string> files;
     for (int i = 1; i <= Command::RecentFileCount; ++i) {
-        wxString file;
-        if (m_config.Read(wxString::Format("%s/File%d", RecentGroup, i), &file) && !file.empty())
-            files.push_back(file);
+        wxString entry;
+        if (!m_config.Read(wxString::Format("%s/File%d", RecentGroup, i), &entry) || entry.empty())
+            continue;
+        if (const std::optional<std::string> file = RecentFileBytes(entry); file && !file->empty())
+            files.push_back(*file);
     }
     return files;
 }
 
-void twVNShellSettings::WriteRecentFiles(const std::vector<wxString>& files) {
+void twVNShellSettings::WriteRecentFiles(const std::vector<std::string>& files) {
     m_config.DeleteGroup(RecentGroup);
     int number = 0;
-    for (const wxString& file : files) {
+    for (const std::string& file : files) {
         if (file.empty())
             continue;
         if (++number > Command::RecentFileCount)
             break;
-        m_config.Write(wxString::Format("%s/File%d", RecentGroup, number), file);
+        m_config.Write(wxString::Format("%s/File%d", RecentGroup, number), RecentEntry(file));
     }
     m_file.Flush();
 }

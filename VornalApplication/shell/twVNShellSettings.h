@@ -78,9 +78,11 @@ public:
     std::optional<Layout> ReadLayout() const;
     void WriteLayout(const Layout& layout);
 
-    // The recent files, most recent first, without empty entries.
-    std::vector<wxString> ReadRecentFiles() const;
-    void WriteRecentFiles(const std::vector<wxString>& files);
+    // The recent files, most recent first, without empty entries: each name's bytes, which need not
+    // be UTF-8. The settings are text: a name that is not UTF-8 is kept as a file URI, its bytes
+    // percent-encoded.
+    std::vector<std::string> ReadRecentFiles() const;
+    void WriteRecentFiles(const std::vector<std::string>& files);
 
 private:
     twVNConfigFile& m_file;

@@ -4,6 +4,7 @@
 #include "twVNDockingBar.h"
 #include "twVNImages.h"
 #include "twVNLooks.h"
+#include "twVNToolkitStrings.h"
 
 #include "document/VornalApplicationDoc.h"
 
@@ -127,7 +128,7 @@ void twVNKinematicTreeCtrl::ShowEntries(const twTreeEntries& entries) {
     for (const twTreeEntry& entry : entries) {
         const wxTreeItemId parent = entry.parent < 0 ? root : items[static_cast<std::size_t>(entry.parent)];
         wxTreeItemData* data = entry.index ? new twVNTreeItemData(*entry.index) : nullptr;
-        items.push_back(AppendItem(parent, wxString(entry.label.c_str()), entry.image, entry.image, data));
+        items.push_back(AppendItem(parent, ToolkitText(entry.label), entry.image, entry.image, data));
     }
     for (std::size_t i = 0; i < entries.size(); ++i)
         if (entries[i].expanded)

@@ -1,6 +1,7 @@
 #include "twVNWxUserMessages.h"
 
 #include "twVNFileFilters.h"
+#include "twVNToolkitStrings.h"
 
 #include <wx/app.h>
 #include <wx/button.h>
@@ -15,6 +16,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <filesystem>
 
 namespace {
 
@@ -223,23 +225,27 @@ std::optional<std::string> twVNWxFileChooser::Choose(const platform::FileRequest
         style |= wxFD_FILE_MUST_EXIST;
     // "*.stl" as a name only repeats the filter; the dialog starts empty instead. A name with its
     // folder (the file saved last) opens the dialog in that folder: the toolkit takes a bare name.
+    // The toolkit shows the name in the dialog's text field, which holds text only: a name that is
+    // not UTF-8 is left out (with U+FFFD for its bad bytes, a Save would write another file).
     const wxFileName initial(request.initialName.find_first_of("*?") == std::string::npos
-                                 ? wxString::FromUTF8(request.initialName)
+                                 ? ToolkitPathFromBytes(request.initialName)
                                  : wxString());
-    wxFileDialog dialog(Owner(), save ? "Save As" : "Open", initial.GetPath(), initial.GetFullName(),
+    const std::filesystem::path initialName = std::filesystem::path(request.initialName).filename();
+    wxFileDialog dialog(Owner(), save ? "Save As" : "Open", initial.GetPath(),
+                        misc::IsUtf8(initialName.string()) ? initial.GetFullName() : wxString(),
                         wxString::FromUTF8(ToolkitFileFilter(request.filter)), style);
     if (dialog.ShowModal() != wxID_OK)
         return std::nullopt;
-    const std::string chosen = dialog.GetPath().utf8_string();
+    const std::string chosen = ToolkitPathBytes(dialog.GetPath());
     if (!save)
         return chosen;
     const int filter = dialog.GetFilterIndex();
     const std::string path = WithDefaultExtension(
         chosen, platform::SaveExtension(request, filter < 0 ? SIZE_MAX : static_cast<std::size_t>(filter)),
         request.filter);
-    if (wxFileName::FileExists(wxString::FromUTF8(path)) &&
+    if (wxFileName::FileExists(ToolkitPathFromBytes(path)) &&
         ShowBox("Save As",
-                wxFileName(wxString::FromUTF8(path)).GetFullName().utf8_string() +
+                misc::ToUtf8(PathFromToolkit(wxFileName(ToolkitPathFromBytes(path)).GetFullName())) +
                     " already exists.\nDo you want to replace it?",
                 wxYES_NO | wxNO_DEFAULT | wxICON_WARNING) != wxID_YES)
         return std::nullopt;

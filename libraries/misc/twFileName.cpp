@@ -78,7 +78,7 @@ twstring twFileName::GetFullPath() const {
 }
 
 std::string ToNativePath(const twstring& path) {
-    std::string native = ToUtf8(path);
+    std::string native = PathToBytes(path);
     for (char& c : native)
         if (c == '\\')
             c = '/';

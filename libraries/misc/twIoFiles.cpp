@@ -18,7 +18,7 @@ namespace misc::io {
 namespace {
 
 std::string Native(const misc::twstring& path) {
-    return misc::ToUtf8(path);
+    return misc::PathToBytes(path);
 }
 
 [[noreturn]] void Refuse(const misc::twstring& path, const wchar_t* action, const misc::twstring& why) {

@@ -233,19 +233,17 @@ bool Utf32CharToUtf8(std::uint32_t codePoint, std::string& output) {
     return true;
 }
 
-std::string ToUtf8(std::wstring_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (wchar_t c : text) {
-        auto cp = static_cast<std::uint32_t>(c);
-        if (cp > 0x10FFFF)
-            cp = 0xFFFD;
-        AppendUtf8(cp, out);
-    }
-    return out;
+namespace {
+
+constexpr std::uint32_t kEscapedByteBase = 0xDC00;
+
+bool IsSurrogate(std::uint32_t cp) {
+    return cp >= 0xD800 && cp <= 0xDFFF;
 }
 
-twstring FromUtf8(std::string_view bytes) {
+// Decodes the bytes; an ill-formed byte becomes what `invalid` makes of it.
+template <class Invalid>
+twstring DecodeBytes(std::string_view bytes, Invalid invalid) {
     twstring out;
     out.reserve(bytes.size());
     const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
@@ -253,12 +251,76 @@ twstring FromUtf8(std::string_view bytes) {
         std::uint32_t cp = 0;
         const std::size_t used = DecodeUtf8(data, bytes.size(), i, cp);
         if (used == 0) {
-            out.push_back(L'\xFFFD');
+            out.push_back(invalid(data[i]));
             ++i;
             continue;
         }
         out.push_back(static_cast<wchar_t>(cp));
         i += used;
+    }
+    return out;
+}
+
+// "U+D800", as character codes are written.
+twstring CodePointName(std::uint32_t cp) {
+    std::array<char, 16> digits{};
+    const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), cp, 16).ptr;
+    std::string hex(digits.data(), end);
+    for (char& c : hex)
+        c = static_cast<char>(c >= 'a' ? c - 'a' + 'A' : c);
+    return Widen("U+" + std::string(hex.size() < 4 ? 4 - hex.size() : 0, '0') + hex);
+}
+
+[[noreturn]] void RefusePath(std::wstring_view path, std::uint32_t cp) {
+    const twstring what = cp == 0 ? twstring(L"a NUL character, which would end the name early")
+                                  : CodePointName(cp) + L", which is no character a file name can hold";
+    throw twException(0, L"The file name '" + twstring(path) +
+                             L"' cannot be given to the file system: it holds " + what + L".");
+}
+
+} // namespace
+
+std::string ToUtf8(std::wstring_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (wchar_t c : text) {
+        auto cp = static_cast<std::uint32_t>(c);
+        if (cp > 0x10FFFF || IsSurrogate(cp))
+            cp = 0xFFFD;
+        AppendUtf8(cp, out);
+    }
+    return out;
+}
+
+twstring FromUtf8(std::string_view bytes) {
+    return DecodeBytes(bytes, [](unsigned char) { return L'\xFFFD'; });
+}
+
+twstring PathFromBytes(std::string_view bytes) {
+    return DecodeBytes(bytes,
+                       [](unsigned char byte) { return static_cast<wchar_t>(kEscapedByteBase + byte); });
+}
+
+bool IsUtf8(std::string_view bytes) {
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+    std::uint32_t cp = 0;
+    for (std::size_t i = 0, used = 0; i < bytes.size(); i += used)
+        if ((used = DecodeUtf8(data, bytes.size(), i, cp)) == 0)
+            return false;
+    return true;
+}
+
+std::string PathToBytes(std::wstring_view path) {
+    std::string out;
+    out.reserve(path.size());
+    for (wchar_t c : path) {
+        const auto cp = static_cast<std::uint32_t>(c);
+        if (cp >= kEscapedByteBase + 0x80 && cp <= kEscapedByteBase + 0xFF)
+            out += static_cast<char>(cp - kEscapedByteBase);
+        else if (cp == 0 || cp > 0x10FFFF || IsSurrogate(cp))
+            RefusePath(path, cp);
+        else
+            AppendUtf8(cp, out);
     }
     return out;
 }

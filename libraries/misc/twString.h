@@ -76,10 +76,23 @@ bool Utf16UnitToUtf8(std::uint16_t unit, std::string& output);
 bool Utf16PairToUtf8(std::uint16_t first, std::uint16_t second, std::string& output);
 bool Utf32CharToUtf8(std::uint32_t codePoint, std::string& output);
 
-// Wide text and UTF-8, the encoding of paths and of the trace output. Invalid UTF-8 bytes and
-// code points that cannot be encoded become U+FFFD.
+// Wide text and UTF-8, the encoding of messages and of the trace output. Invalid UTF-8 bytes,
+// surrogates and code points beyond Unicode become U+FFFD: the result is always valid text. Paths
+// never go through these (see below).
 std::string ToUtf8(std::wstring_view text);
 twstring FromUtf8(std::string_view bytes);
+
+// A file name is bytes, not text: the file system takes any byte but '/' and NUL, so a name need not
+// be valid UTF-8, and one turned into U+FFFD names another file. Each byte that is not part of a
+// well-formed UTF-8 sequence becomes the lone surrogate U+DC80 + (byte - 0x80), which no decoded
+// text holds, and goes back to that same byte; all else is UTF-8 as above. Shown to the user
+// (ToUtf8), such a byte reads as U+FFFD.
+twstring PathFromBytes(std::string_view bytes);
+// Whether the bytes are well-formed UTF-8 throughout (a name that text can show as it is).
+bool IsUtf8(std::string_view bytes);
+// Throws misc::twException naming the path when it holds what no file name can carry: a NUL (it
+// would end the name early), any other surrogate or a value beyond Unicode.
+std::string PathToBytes(std::wstring_view path);
 
 // Lower-cases in place with a fixed Unicode mapping, whatever the process locale is.
 void ToLower(std::wstring& text);

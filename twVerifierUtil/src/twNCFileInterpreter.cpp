@@ -73,7 +73,7 @@ misc::twstring ComputeModuleDirectory() {
     const auto slash = buffer.rfind('/');
     if (slash == std::string::npos)
         return misc::twstring();
-    return misc::FromUtf8(std::string_view(buffer).substr(0, slash + 1));
+    return misc::PathFromBytes(std::string_view(buffer).substr(0, slash + 1));
 }
 
 // "%f" of the elapsed seconds, sized by the formatter rather than a fixed buffer.

@@ -45,7 +45,7 @@ twVornalApi::ExportWorkpieceMesh(const vnProcessID& process, float error, const 
             ThrowBadArgument(caller, L"process " + misc::ToString(process.GetID()) +
                                          L" has no stock yet: initialise its workpiece and set the time.");
         twStlExportOptions options;
-        options.path = misc::ToUtf8(path);
+        options.path = misc::PathToBytes(path);
         options.maxError = error;
         options.toWorld = PlacementOf(process.GetID());
         ExportStl(*stock, options);

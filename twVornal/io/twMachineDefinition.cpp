@@ -90,7 +90,7 @@ class Reader {
 public:
     Reader(std::span<const std::uint8_t> text, const misc::twstring& name, const misc::twstring& folder,
            const twVornalInterface* library)
-        : text_(text), name_(name), folder_(misc::ToUtf8(folder)), library_(library) {}
+        : text_(text), name_(name), folder_(misc::PathToBytes(folder)), library_(library) {}
 
     Plan Read() {
         pugi::xml_document document;
@@ -342,7 +342,7 @@ private:
         std::filesystem::path path(file);
         if (path.is_relative())
             path = std::filesystem::path(folder_) / path;
-        const misc::twstring wide = misc::FromUtf8(path.lexically_normal().string());
+        const misc::twstring wide = misc::PathFromBytes(path.lexically_normal().string());
         std::error_code error;
         if (!std::filesystem::exists(path, error))
             Fail(xml, L"the mesh file '" + wide + L"' does not exist");
@@ -605,8 +605,8 @@ void CheckMachineDefinitionText(std::span<const std::uint8_t> text, const misc::
 void LoadMachineDefinition(twVornalInterface& library, const misc::twstring& path) {
     const std::vector<std::uint8_t> text =
         misc::io::ReadWholeFile(path, L"load the machine definition", kMaximumDefinitionSize);
-    const std::filesystem::path native(misc::ToUtf8(path));
-    LoadMachineDefinitionText(library, text, path, misc::FromUtf8(native.parent_path().string()));
+    const std::filesystem::path native(misc::PathToBytes(path));
+    LoadMachineDefinitionText(library, text, path, misc::PathFromBytes(native.parent_path().string()));
 }
 
 } // namespace Vornal::io

@@ -38,7 +38,8 @@ class AtomicFile {
 public:
     explicit AtomicFile(const std::string& path)
         : file_(AsExportFailure([&] {
-              return std::make_unique<misc::io::twAtomicFile>(misc::FromUtf8(path), L"export the stock to");
+              return std::make_unique<misc::io::twAtomicFile>(misc::PathFromBytes(path),
+                                                              L"export the stock to");
           })) {}
 
     void Write(const void* data, std::size_t size) {

@@ -7,8 +7,8 @@
 namespace Vornal {
 
 struct twStlExportOptions {
-    // Where to write (UTF-8). The file appears complete or not at all: it is written beside the
-    // target under a temporary name and renamed at the end.
+    // Where to write: the name's bytes (misc::PathToBytes). The file appears complete or not at
+    // all: it is written beside the target under a temporary name and renamed at the end.
     std::string path;
     // How far the simplified surface may stray from the stock's, in millimetres; 0 or less keeps
     // every triangle.

@@ -51,14 +51,7 @@ protected:
             numbers.push_back(id.GetID());
         return numbers;
     }
-    std::vector<std::string> ProcessNames() {
-        std::vector<vnProcessID> ids;
-        Library().GetProcessIDs(ids);
-        std::vector<std::string> names;
-        for (const vnProcessID& id : ids)
-            names.push_back(misc::ToUtf8(Library().GetProcessName(id)));
-        return names;
-    }
+    std::vector<std::string> ProcessNames() { return ProcessNamesOf(Library()); }
     std::vector<std::string> ChannelNames() {
         std::vector<vnChannelID> ids;
         Library().GetChannelIDs(ids);

@@ -14,6 +14,17 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
+
+// The names of the library's processes, in order.
+inline std::vector<std::string> ProcessNamesOf(Vornal::twVornalInterface& library) {
+    std::vector<Vornal::vnProcessID> ids;
+    library.GetProcessIDs(ids);
+    std::vector<std::string> names;
+    for (const Vornal::vnProcessID& id : ids)
+        names.push_back(misc::ToUtf8(library.GetProcessName(id)));
+    return names;
+}
 
 // A document on the fake library as the import, the file commands and the utilities use it.
 // Programs come from the fixture folder nc/ or are written into a folder of the test's own.

@@ -84,7 +84,7 @@ std::string WritePng(const std::string& path, const platform::OffscreenImage& im
         return reason;
     }
     try {
-        misc::io::WriteFileAtomically(misc::FromUtf8(path), std::span(encoded.data(), size), WritePicture);
+        misc::io::WriteFileAtomically(misc::PathFromBytes(path), std::span(encoded.data(), size), WritePicture);
     } catch (const misc::twException& e) {
         return misc::ToUtf8(e.GetErrorMessage());
     }
@@ -114,7 +114,7 @@ int main(int argc, char** argv) {
     // Opening and playing a large program takes long: an output that cannot be written is refused
     // first, as the writer would refuse it.
     try {
-        misc::io::CheckWritable(misc::FromUtf8(output), WritePicture);
+        misc::io::CheckWritable(misc::PathFromBytes(output), WritePicture);
     } catch (const misc::twException& e) {
         return Fail(misc::ToUtf8(e.GetErrorMessage()));
     }
@@ -134,7 +134,7 @@ int main(int argc, char** argv) {
         return Fail("no OpenGL context: " +
                     window.GetContextError().value_or("it could not be made current"));
     }
-    if (!document.OnOpenDocument(misc::FromUtf8(input))) {
+    if (!document.OnOpenDocument(misc::PathFromBytes(input))) {
         return Fail(input + ": the document could not open it");
     }
     view.OnInitialUpdate();

@@ -3,9 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <clocale>
 #include <cstdint>
 #include <limits>
+#include <string>
+#include <utility>
+#include <vector>
 
 using misc::twstring;
 
@@ -146,6 +150,65 @@ TEST(Utf8, WideRoundTripAndReplacementOfBadBytes) {
     const std::wstring text = L"D\u00FCsseldorf \u20AC \U0001F600";
     EXPECT_EQ(misc::FromUtf8(misc::ToUtf8(text)), text);
     EXPECT_EQ(misc::FromUtf8(Bytes({0x61, 0xFF, 0x62})), L"a\uFFFDb");
+}
+
+TEST(Utf8, DisplayTextIsAlwaysValidUtf8) {
+    // A path's escaped byte, any other surrogate and a value beyond Unicode all show as U+FFFD.
+    const std::wstring text = {L'a', static_cast<wchar_t>(0xDCFF), static_cast<wchar_t>(0xD800),
+                               static_cast<wchar_t>(0x110000), L'b'};
+    EXPECT_EQ(misc::ToUtf8(text), "a" + Bytes({0xEF, 0xBF, 0xBD, 0xEF, 0xBF, 0xBD, 0xEF, 0xBF, 0xBD}) + "b");
+}
+
+// Each case: the name's bytes, and the wide path they become.
+struct PathBytesCase {
+    const char* label;
+    std::string bytes;
+    std::wstring wide;
+};
+
+TEST(PathBytes, EveryByteSequenceComesBackWhole) {
+    const auto esc = [](int byte) { return static_cast<wchar_t>(0xDC00 + byte); };
+    const std::vector<PathBytesCase> cases = {
+        {"plain", "dir/part.nc", L"dir/part.nc"},
+        {"well-formed", Bytes({0x44, 0xC3, 0xBC, 0xF0, 0x9F, 0x98, 0x80}), L"D\u00FC\U0001F600"},
+        {"byte 0xFF", Bytes({0x62, 0xFF, 0x2E}), {L'b', esc(0xFF), L'.'}},
+        {"Latin-1 letter", Bytes({0xE4, 0x72}), {esc(0xE4), L'r'}},
+        {"lone continuation", Bytes({0x80, 0xBF}), {esc(0x80), esc(0xBF)}},
+        {"cut off at the end", Bytes({0x61, 0xE2, 0x82}), {L'a', esc(0xE2), esc(0x82)}},
+        {"cut off by a letter", Bytes({0xE2, 0x82, 0x78}), {esc(0xE2), esc(0x82), L'x'}},
+        {"over-long", Bytes({0xC0, 0xAF}), {esc(0xC0), esc(0xAF)}},
+        {"encoded surrogate", Bytes({0xED, 0xA0, 0x80}), {esc(0xED), esc(0xA0), esc(0x80)}},
+        {"beyond U+10FFFF", Bytes({0xF4, 0x90, 0x80, 0x80}), {esc(0xF4), esc(0x90), esc(0x80), esc(0x80)}},
+        {"escape-like valid text", Bytes({0xED, 0xB3, 0xBF}), {esc(0xED), esc(0xB3), esc(0xBF)}},
+    };
+    for (const PathBytesCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(misc::PathFromBytes(c.bytes), c.wide);
+        EXPECT_EQ(misc::PathToBytes(c.wide), c.bytes);
+        const bool escaped =
+            std::any_of(c.wide.begin(), c.wide.end(), [](wchar_t w) { return w >= 0xDC80 && w <= 0xDCFF; });
+        EXPECT_EQ(misc::IsUtf8(c.bytes), !escaped);
+    }
+}
+
+TEST(PathBytes, WhatNoFileNameCarriesIsRefusedNamingIt) {
+    const std::vector<std::pair<std::wstring, std::wstring>> cases = {
+        {std::wstring(L"a\0b", 3), L"a NUL character"},
+        {{L'a', static_cast<wchar_t>(0xD800)}, L"U+D800"},
+        {{L'a', static_cast<wchar_t>(0xDC7F)}, L"U+DC7F"},
+        {{L'a', static_cast<wchar_t>(0x110000)}, L"U+110000"},
+    };
+    for (const auto& [path, what] : cases) {
+        SCOPED_TRACE(misc::ToUtf8(what));
+        try {
+            misc::PathToBytes(path);
+            ADD_FAILURE() << "no refusal";
+        } catch (const misc::twException& e) {
+            const std::wstring& message = e.GetErrorMessage();
+            EXPECT_NE(message.find(L"The file name 'a"), std::wstring::npos) << misc::ToUtf8(message);
+            EXPECT_NE(message.find(what), std::wstring::npos) << misc::ToUtf8(message);
+        }
+    }
 }
 
 TEST(ToLower, FoldsUnicodeWhateverTheLocale) {

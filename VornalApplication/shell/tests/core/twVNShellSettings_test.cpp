@@ -17,7 +17,9 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -73,15 +75,15 @@ TEST_F(ShellSettingsTest, ChosenLookIsThereAtTheNextStart) {
 }
 
 TEST_F(ShellSettingsTest, RecentFilesKeepTheirOrderAndAtMostSix) {
-    const std::vector<wxString> files{
+    const std::vector<std::string> files{
         "/a/one.nc", "/b/two & more.vnap", "/c/three.ipwm", "/d/4.nc", "/e/5.nc", "/f/6.nc", "/g/7.nc"};
     {
         auto config = Open();
         twVNShellSettings(*config).WriteRecentFiles(files);
     }
     auto again = Open();
-    const std::vector<wxString> read = twVNShellSettings(*again).ReadRecentFiles();
-    EXPECT_EQ(read, std::vector<wxString>(files.begin(), files.begin() + 6));
+    const std::vector<std::string> read = twVNShellSettings(*again).ReadRecentFiles();
+    EXPECT_EQ(read, std::vector<std::string>(files.begin(), files.begin() + 6));
     EXPECT_EQ(again->Config().Read("/Recent File List/File2", ""), "/b/two & more.vnap");
 }
 
@@ -89,7 +91,7 @@ TEST_F(ShellSettingsTest, RecentFilesWithGapsAndEmptyEntriesReadWhatIsThere) {
     WriteFile("[Recent File List]\nFile1=/x/first.nc\nFile2=\nFile4=/x/fourth.nc\nFile9=/x/ninth.nc\n");
     auto config = Open();
     EXPECT_EQ(twVNShellSettings(*config).ReadRecentFiles(),
-              (std::vector<wxString>{"/x/first.nc", "/x/fourth.nc"}));
+              (std::vector<std::string>{"/x/first.nc", "/x/fourth.nc"}));
 }
 
 TEST_F(ShellSettingsTest, AShorterListRemovesTheEntriesItNoLongerHas) {
@@ -97,8 +99,40 @@ TEST_F(ShellSettingsTest, AShorterListRemovesTheEntriesItNoLongerHas) {
     twVNShellSettings settings(*config);
     settings.WriteRecentFiles({"/1.nc", "/2.nc", "/3.nc"});
     settings.WriteRecentFiles({"/2.nc"});
-    EXPECT_EQ(settings.ReadRecentFiles(), std::vector<wxString>{"/2.nc"});
+    EXPECT_EQ(settings.ReadRecentFiles(), std::vector<std::string>{"/2.nc"});
     EXPECT_FALSE(config->Config().HasEntry("/Recent File List/File2"));
+}
+
+// The settings file is text; a name that is not UTF-8 goes in as a file URI and comes back whole,
+// and an entry that only looks like one keeps its text.
+TEST_F(ShellSettingsTest, RecentFilesWhoseNamesAreNotUtf8ComeBackByteForByte) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"/d/bad\xFF.nc", "file:///d/bad%FF.nc"},
+        {"/d/\xE4rger 50%.nc", "file:///d/%E4rger%2050%25.nc"},
+        {"/d/sur\xED\xA0\x80.nc", "file:///d/sur%ED%A0%80.nc"},
+        {"/d/big\xF4\x90\x80\x80.vnap", "file:///d/big%F4%90%80%80.vnap"},
+        {"/d/D\xC3\xBCsseldorf.nc", "/d/D\xC3\xBCsseldorf.nc"},
+        {"file:///d/x.nc", "file://file%3A///d/x.nc"},
+    };
+    std::vector<std::string> files;
+    for (const auto& [file, stored] : cases)
+        files.push_back(file);
+    {
+        auto config = Open();
+        twVNShellSettings(*config).WriteRecentFiles(files);
+    }
+    auto again = Open();
+    EXPECT_EQ(twVNShellSettings(*again).ReadRecentFiles(), files);
+    for (std::size_t i = 0; i < cases.size(); ++i)
+        EXPECT_EQ(
+            again->Config().Read(wxString::Format("/Recent File List/File%zu", i + 1), "").utf8_string(),
+            cases[i].second);
+}
+
+TEST_F(ShellSettingsTest, RecentFileUrisThisProgramDoesNotWriteAreLeftOut) {
+    WriteFile("[Recent File List]\nFile1=file:///x/cut%F\nFile2=file:///x/bad%GG.nc\nFile3=/x/kept.nc\n");
+    auto config = Open();
+    EXPECT_EQ(twVNShellSettings(*config).ReadRecentFiles(), std::vector<std::string>{"/x/kept.nc"});
 }
 
 TEST_F(ShellSettingsTest, LayoutRoundTrip) {

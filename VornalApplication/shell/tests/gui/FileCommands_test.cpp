@@ -3,8 +3,11 @@
 
 #include "twVNCommands.h"
 #include "twVNSimulationTreeBar.h"
+#include "twVNToolkitStrings.h"
 #include "twVNTreeCtrl.h"
 #include "twVNWxUserMessages.h"
+
+#include "misc/testing/twByteNames.h"
 
 #include <wx/filedlg.h>
 #include <wx/menu.h>
@@ -15,7 +18,10 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <optional>
+#include <string>
+#include <string_view>
 
 namespace {
 
@@ -284,8 +290,8 @@ protected:
         m_dialog = files;
         wildcard = files->GetWildcard();
         files->SetFilterIndex(m_fileType);
-        files->SetDirectory(m_folder.string());
-        files->SetFilename(wxString::FromUTF8(m_name));
+        files->SetDirectory(ToolkitPathFromBytes(m_folder.string()));
+        files->SetFilename(ToolkitPathFromBytes(m_name));
         m_whenShown.Start(
             *files,
             [files] {
@@ -381,6 +387,35 @@ TEST_F(FileCommandsTest, ASaveDialogAddsItsExtensionAndAsksBeforeReplacingTheFil
     ASSERT_TRUE(App().OpenDocumentFile(wxString::FromUTF8(
         (folder.Path() / "simulation under a program's name" / "milling_cube.nc.vnap").string())));
     EXPECT_EQ(StatusText(), "Simulation milling_cube.nc successfully loaded.");
+}
+
+// A name typed that is not UTF-8 (the toolkit holds it in its own form) is the name of the file
+// written, not the decoy beside it. (The toolkit's open dialog does not select such a file when
+// told to; the user picks it with the mouse.)
+TEST_F(FileCommandsTest, TheSaveDialogGivesTheBytesOfTheNameTyped) {
+    ASSERT_TRUE(Start(wxString(), misc::twstring(L"twVornal.dll")));
+    ASSERT_TRUE(OpenExample("milling_cube.nc"));
+    platform::SetFileChooser(std::make_shared<twVNWxFileChooser>());
+    for (const twtest::twByteName& name : twtest::UndecodableNames()) {
+        // The toolkit reads these as a surrogate and as a value beyond Unicode, which its text field
+        // cannot take: nobody can type them.
+        if (std::string_view(name.label) == "encoded surrogate" ||
+            std::string_view(name.label) == "beyond U+10FFFF")
+            continue;
+        SCOPED_TRACE(name.label);
+        const twtest::twByteFolder folder;
+        const std::string saved = name.bytes + ".vnap";
+        if (twtest::DecoyOf(saved) != saved)
+            folder.Put(twtest::DecoyOf(saved), "a decoy, no simulation");
+        std::map<std::string, std::string> expected = folder.Listing();
+        TypedInSaveDialog dialog(std::filesystem::path(folder.Bytes(saved)).parent_path(), saved, 0);
+        Frame().SendCommand(Command::FileSaveAs);
+        EXPECT_TRUE(PumpUntil([&] { return std::filesystem::exists(folder.Bytes(saved)); }));
+        EXPECT_EQ(dialog.shown, 1);
+        std::map<std::string, std::string> listing = folder.Listing();
+        expected[saved] = listing[saved];
+        EXPECT_EQ(listing, expected);
+    }
 }
 
 TEST_F(FileCommandsTest, ClosingTheWindowClosesTheDocument) {

@@ -152,4 +152,25 @@ TEST(ProgramEndTest, SettingsThatCannotBeWrittenAreTracedAndTheProgramEndsOnRequ
         << run.errors;
 }
 
+// A file named on the command line is the file of those bytes, also when they are not UTF-8: the
+// toolkit would drop such an argument, and as text it would name the decoy beside it, which is no
+// program.
+TEST(CommandLineTest, AFileWhoseNameIsNotUtf8IsOpenedAndPlayed) {
+    TemporaryFolder folder;
+    const ScopedEnvironment configHome("XDG_CONFIG_HOME", (folder.Path() / "config").string());
+    const ScopedEnvironment dataHome("XDG_DATA_HOME", (folder.Path() / "data").string());
+    const std::filesystem::path examples = std::filesystem::absolute("../../../examples").lexically_normal();
+    const std::filesystem::path program = folder.Path() / "bad\xFF.nc";
+    std::filesystem::copy_file(examples / "milling_cube.nc", program);
+    std::filesystem::copy_file(examples / "milling_target.stl", folder.Path() / "milling_target.stl");
+    std::ofstream(folder.Path() / "bad\xEF\xBF\xBD.nc") << "a decoy, no program\n";
+
+    ProgramRun run(ProgramBesideTheTests(), {"--play", program.string()}, RLIM_INFINITY);
+    ASSERT_GT(run.Pid(), 0);
+    ASSERT_TRUE(run.WaitForOutput("Played to time", 120s)) << run.output << run.errors;
+    EXPECT_EQ(run.output.find("Played to time 0."), std::string::npos) << run.output;
+    ASSERT_EQ(::kill(run.Pid(), SIGTERM), 0);
+    EXPECT_TRUE(run.WaitForEnd(30s));
+}
+
 } // namespace

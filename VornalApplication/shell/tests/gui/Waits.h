@@ -3,6 +3,8 @@
 // What window tests wait for besides the program's own state: a dialog that shows, the mouse's
 // events reaching a window.
 
+#include "twVNToolkitStrings.h"
+
 #include <wx/dialog.h>
 #include <wx/event.h>
 #include <wx/filedlg.h>
@@ -72,7 +74,7 @@ private:
 // folder from the disk after it shows, and OK before that chooses nothing or another file. The
 // dialog may complete the name typed with the rest of a file's name there.
 inline bool Holds(const wxFileDialog& dialog, const std::filesystem::path& file) {
-    return dialog.GetPath().StartsWith(wxString::FromUTF8(file.string()));
+    return dialog.GetPath().StartsWith(ToolkitPathFromBytes(file.string()));
 }
 
 // The mouse's button and motion events a window receives while this lives (they go on to the
