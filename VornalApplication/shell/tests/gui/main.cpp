@@ -60,6 +60,9 @@ int main(int argc, char** argv) {
     const ScopedEnvironment config("XDG_CONFIG_HOME", folder("config"));
     const ScopedEnvironment data("XDG_DATA_HOME", folder("data"));
     const ScopedEnvironment cache("XDG_CACHE_HOME", folder("cache"));
+    // The file dialogs store their own settings: in memory, not in the user's settings database,
+    // which needs a session bus the virtual screen does not have.
+    const ScopedEnvironment settings("GSETTINGS_BACKEND", "memory");
     using FolderOfUser = const char* (*)();
     for (const char* function : {"g_get_user_config_dir", "g_get_user_data_dir", "g_get_user_cache_dir"})
         if (const auto fix = reinterpret_cast<FolderOfUser>(dlsym(RTLD_DEFAULT, function)))
