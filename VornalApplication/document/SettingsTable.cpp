@@ -840,7 +840,10 @@ misc::twstring Refused(std::wstring_view setting, std::wstring_view takes, const
         described = value.IsEmpty() ? L"an empty value" : L"an error value";
         break;
     }
-    return L"The setting \"" + misc::twstring(setting) + L"\" takes " + misc::twstring(takes) + L"; " +
+    // The user reads the setting's name where the grid shows it: its label, where it has one.
+    const twSettingDef* const row = Find(setting);
+    const std::wstring_view name = row != nullptr && !row->label.empty() ? row->label : setting;
+    return L"The setting \"" + misc::twstring(name) + L"\" takes " + misc::twstring(takes) + L"; " +
            described + L" is not one.";
 }
 
