@@ -1,6 +1,7 @@
 #include "twVNShellSettings.h"
 
 #include "twVNCommands.h"
+#include "twVNToolkitStrings.h"
 
 #include "document/AppTrace.h"
 
@@ -173,12 +174,12 @@ bool twVNConfigFile::Flush() {
     // a path that is a folder.
     try {
         misc::io::WriteFileAtomically(
-            misc::twstring(m_path.ToStdWstring()),
+            PathFromToolkit(m_path),
             std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()),
             L"write the settings to");
     } catch (const misc::twException& e) {
-        AppTrace(L"WARNING: the settings could not be written to " + misc::twstring(m_path.ToStdWstring()) +
-                 L". " + e.GetErrorMessage());
+        AppTrace(L"WARNING: the settings could not be written to " + PathFromToolkit(m_path) + L". " +
+                 e.GetErrorMessage());
         return false;
     }
     m_written = text;

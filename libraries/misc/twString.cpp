@@ -5,6 +5,7 @@
 #include <array>
 #include <charconv>
 #include <clocale>
+#include <cstdio>
 #include <cwctype>
 #include <locale.h>
 #include <system_error>
@@ -263,12 +264,9 @@ twstring DecodeBytes(std::string_view bytes, Invalid invalid) {
 
 // "U+D800", as character codes are written.
 twstring CodePointName(std::uint32_t cp) {
-    std::array<char, 16> digits{};
-    const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), cp, 16).ptr;
-    std::string hex(digits.data(), end);
-    for (char& c : hex)
-        c = static_cast<char>(c >= 'a' ? c - 'a' + 'A' : c);
-    return Widen("U+" + std::string(hex.size() < 4 ? 4 - hex.size() : 0, '0') + hex);
+    std::array<char, 16> text{};
+    std::snprintf(text.data(), text.size(), "U+%04X", static_cast<unsigned>(cp));
+    return Widen(text.data());
 }
 
 [[noreturn]] void RefusePath(std::wstring_view path, std::uint32_t cp) {
