@@ -5,9 +5,10 @@
 
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstring>
-#include <filesystem>
 #include <random>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -65,6 +66,20 @@ int OpenRegular(const misc::twstring& path, int flags, const wchar_t* action) {
 
 misc::twstring SystemError(int error) {
     return misc::FromUtf8(std::strerror(error));
+}
+
+twDescriptor::~twDescriptor() {
+    if (Valid())
+        ::close(fd_);
+}
+
+twDescriptor& twDescriptor::operator=(twDescriptor&& other) noexcept {
+    if (this != &other) {
+        if (Valid())
+            ::close(fd_);
+        fd_ = std::exchange(other.fd_, -1);
+    }
+    return *this;
 }
 
 void RefuseSpecialFile(const misc::twstring& path, const wchar_t* action) {
@@ -125,27 +140,50 @@ bool WriteAll(int fd, std::span<const std::uint8_t> bytes) {
 
 namespace {
 
-// Where a chain of symbolic links ends; that file need not exist yet (a dangling link names the
-// file to create).
-std::filesystem::path FollowLinks(std::filesystem::path path, const twAtomicFile& file) {
+// A folder's descriptor for reaching the names inside it: a path only as long as a name, however
+// deep the folder, so that the temporary name beside a target does not push a path the system takes
+// past its limit. O_PATH asks for no permission on the folder itself, as a path through it does not.
+twDescriptor OpenFolder(int at, const std::string& folder, const twAtomicFile& file) {
+    const int fd = ::openat(at, folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0)
+        return twDescriptor(fd);
+    if (errno == ENAMETOOLONG)
+        file.Refuse(L"the name of one of its folders is too long");
+    file.Refuse(L"no file can be made in its folder (" + SystemError(errno) + L")");
+}
+
+// Replaces the folder by the one the path names, seen from that folder (from the working folder when
+// there is none yet), and gives the path's last name: "." where the path ends in its folder ("dir/"),
+// whose kind then refuses it.
+std::string Enter(twDescriptor& folder, const std::string& path, const twAtomicFile& file) {
+    const std::size_t slash = path.rfind('/');
+    const std::string inner = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    folder = OpenFolder(folder.Valid() ? folder.Get() : AT_FDCWD, inner, file);
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    return name.empty() ? "." : name;
+}
+
+// Where a chain of symbolic links ends, as a folder and a name in it; that file need not exist yet
+// (a dangling link names the file to create). Each link is read where it is, so a chain through deep
+// folders is followed as far as the system follows it.
+std::string FollowLinks(twDescriptor& folder, std::string name, const twAtomicFile& file) {
     constexpr int kMaximumLinks = 40; // as the kernel allows before ELOOP
     for (int links = 0;; ++links) {
-        std::error_code error;
-        if (!std::filesystem::is_symlink(std::filesystem::symlink_status(path, error)))
-            return path;
+        std::string next(PATH_MAX, '\0');
+        const ssize_t length = ::readlinkat(folder.Get(), name.c_str(), next.data(), next.size());
+        if (length < 0)
+            return name;
         if (links == kMaximumLinks)
             file.Refuse(SystemError(ELOOP));
-        std::filesystem::path next = std::filesystem::read_symlink(path, error);
-        if (error)
-            file.Refuse(SystemError(error.value()));
-        path = next.is_absolute() ? next : path.parent_path() / next;
+        next.resize(static_cast<std::size_t>(length));
+        name = Enter(folder, next, file);
     }
 }
 
 // The longest name the folder takes: a name longer than that cannot be made, and the temporary
 // name must fit in it as well.
-std::size_t NameLimit(const std::filesystem::path& folder) {
-    const long limit = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+std::size_t NameLimit(int folder) {
+    const long limit = ::fpathconf(folder, _PC_NAME_MAX);
     return limit > 0 ? static_cast<std::size_t>(limit) : NAME_MAX;
 }
 
@@ -162,8 +200,7 @@ std::string NamePrefix(const std::string& name, std::size_t length) {
 // name as fits, then what makes it unique, so that any name the folder takes can be written. The
 // file is created with mode 0666 so that the kernel applies the umask (and a default ACL of the
 // folder) as for any new file.
-int CreateBeside(const std::filesystem::path& target, const std::filesystem::path& folder,
-                 std::size_t nameLimit, std::filesystem::path& temporary) {
+int CreateBeside(const std::string& target, int folder, std::size_t nameLimit, std::string& temporary) {
     static std::atomic<unsigned> serial{0};
     std::random_device entropy;
     for (int attempt = 0; attempt < 100; ++attempt) {
@@ -172,8 +209,8 @@ int CreateBeside(const std::filesystem::path& target, const std::filesystem::pat
                       static_cast<unsigned>(entropy()));
         const std::size_t room =
             nameLimit > std::strlen(suffix) + 1 ? nameLimit - std::strlen(suffix) - 1 : 0;
-        temporary = folder / ("." + NamePrefix(target.filename().string(), room) + suffix);
-        const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        temporary = "." + NamePrefix(target, room) + suffix;
+        const int fd = ::openat(folder, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0 || errno != EEXIST)
             return fd;
     }
@@ -184,10 +221,10 @@ int CreateBeside(const std::filesystem::path& target, const std::filesystem::pat
 // Whether the file may be written over: the permissions it has must allow it. Root may write any
 // file, so a file without any write permission is taken as protected whoever writes it; otherwise
 // the kernel answers for the effective user, access control lists included.
-bool IsWriteProtected(const std::filesystem::path& file, mode_t mode) {
+bool IsWriteProtected(int folder, const std::string& name, mode_t mode) {
     if ((mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
         return true;
-    return ::faccessat(AT_FDCWD, file.c_str(), W_OK, AT_EACCESS) != 0 && (errno == EACCES || errno == EPERM);
+    return ::faccessat(folder, name.c_str(), W_OK, AT_EACCESS) != 0 && (errno == EACCES || errno == EPERM);
 }
 
 } // namespace
@@ -195,25 +232,26 @@ bool IsWriteProtected(const std::filesystem::path& file, mode_t mode) {
 twAtomicFile::twAtomicFile(const misc::twstring& path, const wchar_t* action) : path_(path), action_(action) {
     if (path.empty())
         Refuse(L"the path is empty");
-    target_ = FollowLinks(std::filesystem::path(Native(path)), *this);
-    std::filesystem::path folder = target_.parent_path();
-    if (folder.empty())
-        folder = ".";
-    const std::size_t nameLimit = NameLimit(folder);
-    const std::size_t nameLength = target_.filename().native().size();
-    if (nameLength > nameLimit)
-        Refuse(L"the name is too long: " + misc::ToString(static_cast<std::uint64_t>(nameLength)) +
+    const std::string native = Native(path);
+    // No call of the system takes a longer path; written through the folder, the file could be made,
+    // but never opened again by the name it was given.
+    if (native.size() >= PATH_MAX)
+        Refuse(L"the path is too long: " + misc::ToString(static_cast<std::uint64_t>(native.size())) +
+               L" bytes, where the system takes at most " +
+               misc::ToString(static_cast<std::uint64_t>(PATH_MAX - 1)));
+    name_ = FollowLinks(folder_, Enter(folder_, native, *this), *this);
+    const std::size_t nameLimit = NameLimit(folder_.Get());
+    if (name_.size() > nameLimit)
+        Refuse(L"the name is too long: " + misc::ToString(static_cast<std::uint64_t>(name_.size())) +
                L" bytes, where its folder takes at most " +
                misc::ToString(static_cast<std::uint64_t>(nameLimit)));
     struct stat old {};
-    const bool exists = ::stat(target_.c_str(), &old) == 0;
-    if (!exists && errno == ENAMETOOLONG)
-        Refuse(L"the path or the name of one of its folders is too long");
+    const bool exists = ::fstatat(folder_.Get(), name_.c_str(), &old, 0) == 0;
     if (exists && !S_ISREG(old.st_mode))
         Refuse(misc::twstring(L"it is ") + DescribeKind(old.st_mode) + L", not a regular file");
-    if (exists && IsWriteProtected(target_, old.st_mode))
+    if (exists && IsWriteProtected(folder_.Get(), name_, old.st_mode))
         Refuse(L"it is write-protected");
-    fd_ = CreateBeside(target_, folder, nameLimit, temporary_);
+    fd_ = CreateBeside(name_, folder_.Get(), nameLimit, temporary_);
     if (fd_ < 0)
         Refuse(L"no file can be made in its folder (" + SystemError(errno) + L")");
     if (exists) {
@@ -224,7 +262,7 @@ twAtomicFile::twAtomicFile(const misc::twstring& path, const wchar_t* action) : 
         if (::fchmod(fd_, old.st_mode & 07777) != 0) {
             const int error = errno;
             ::close(fd_);
-            ::unlink(temporary_.c_str());
+            ::unlinkat(folder_.Get(), temporary_.c_str(), 0);
             Refuse(SystemError(error));
         }
     }
@@ -234,7 +272,7 @@ twAtomicFile::~twAtomicFile() {
     if (fd_ >= 0)
         ::close(fd_);
     if (!committed_ && !temporary_.empty())
-        ::unlink(temporary_.c_str());
+        ::unlinkat(folder_.Get(), temporary_.c_str(), 0);
 }
 
 void twAtomicFile::Refuse(const misc::twstring& why) const {
@@ -265,11 +303,11 @@ void twAtomicFile::Commit() {
     // The bytes reach the disk before the rename makes them the file.
     if (::fsync(fd_) != 0)
         Refuse(SystemError(errno));
-    if (::rename(temporary_.c_str(), target_.c_str()) != 0)
+    if (::renameat(folder_.Get(), temporary_.c_str(), folder_.Get(), name_.c_str()) != 0)
         Refuse(SystemError(errno));
     committed_ = true;
-    std::filesystem::path folder = target_.parent_path();
-    const int directory = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    // A descriptor that only reaches names cannot be flushed: the folder is opened for that.
+    const int directory = ::openat(folder_.Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (directory >= 0) {
         (void)::fsync(directory);
         ::close(directory);

@@ -13,8 +13,9 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <filesystem>
 #include <span>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace misc::io {
@@ -30,14 +31,32 @@ std::vector<std::uint8_t> ReadWholeFile(const misc::twstring& path, const wchar_
 // Writes all the bytes; false with errno set when the file takes no more.
 bool WriteAll(int fd, std::span<const std::uint8_t> bytes);
 
+// An open descriptor, closed when it goes; none is negative.
+class twDescriptor {
+public:
+    twDescriptor() = default;
+    explicit twDescriptor(int fd) : fd_(fd) {}
+    ~twDescriptor();
+    twDescriptor(twDescriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+    twDescriptor& operator=(twDescriptor&& other) noexcept;
+
+    bool Valid() const { return fd_ >= 0; }
+    int Get() const { return fd_; }
+
+private:
+    int fd_ = -1;
+};
+
 // A file that replaces its target only when complete. A symbolic link is followed to the file it
 // names, and the temporary file is made in that file's folder, so the link stays a link and the
 // real file gets the new bytes; a directory, FIFO, device or socket is refused before anything is
-// written. So is a name longer than its folder takes, and a file whose permissions forbid writing
-// it (even to root, who could: a read-only mode is the owner's word), rather than replacing what
-// could not be written in place. The replacement keeps the mode (and, where allowed, the owner) of
-// the file it replaces; a new file gets the permissions the umask leaves. Until Commit the target
-// is untouched and the temporary file is removed when the object goes away.
+// written. Any path the system takes is written, however little room it leaves beside it; a longer
+// path is refused as too long, and so is a name longer than its folder takes. A file whose
+// permissions forbid writing it is refused too (even to root, who could: a read-only mode is the
+// owner's word), rather than replacing what could not be written in place. The replacement keeps
+// the mode (and, where allowed, the owner) of the file it replaces; a new file gets the permissions
+// the umask leaves. Until Commit the target is untouched and the temporary file is removed when the
+// object goes away.
 class twAtomicFile {
 public:
     // action words the errors: "Cannot <action> '<path>': <why>." (misc::twException).
@@ -64,8 +83,11 @@ public:
 private:
     misc::twstring path_;
     const wchar_t* action_;
-    std::filesystem::path target_;
-    std::filesystem::path temporary_;
+    // The target is reached through its folder, so that the temporary name beside it is as short
+    // as a name, whatever the length of the path.
+    twDescriptor folder_;
+    std::string name_;
+    std::string temporary_;
     int fd_ = -1;
     bool committed_ = false;
 };

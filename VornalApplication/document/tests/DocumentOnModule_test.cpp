@@ -6,6 +6,7 @@
 #include "ImportFixture.h"
 
 #include "cadcam/twMesh.h"
+#include "misc/testing/twLongPaths.h"
 #include "misc/twFileName.h"
 #include "misc/twTrace.h"
 #include "platform/twFileSizeLimit.h"
@@ -785,6 +786,40 @@ TEST_F(ModuleDocumentTest, EveryWriterTakesAnyNameTheFolderTakesAndRefusesAWrite
         EXPECT_EQ(ReadBytes(kept), "old");
         EXPECT_EQ(names(), std::vector<std::string>{writer.file});
         std::filesystem::remove(misc::ToUtf8(kept));
+    }
+}
+
+// Every path the system opens is written by every writer, however little room it leaves beside the
+// file; a longer one is refused as too long, naming its length.
+TEST_F(ModuleDocumentTest, EveryWriterTakesAnyPathTheSystemOpens) {
+    ASSERT_TRUE(module->OnOpenDocument(Example("milling_cube.nc")));
+    module->OnSimulationSetToEnd();
+    for (const Writer& writer : Writers()) {
+        SCOPED_TRACE(writer.file);
+        const auto write = [&](const misc::twstring& path) {
+            Answers({Answer::Cancel});
+            writer.write(path);
+            if (Library().IsRecording())
+                module->OnRecord();
+            return Shown();
+        };
+        for (const std::size_t length : {std::size_t{4075}, std::size_t{4085}, twtest::LongestPath}) {
+            SCOPED_TRACE(length);
+            const std::filesystem::path base = misc::ToUtf8(MakeFolder(writer.file + std::to_string(length)));
+            const misc::twstring path =
+                misc::FromUtf8(twtest::PathOfLength(base, length, writer.file).string());
+            EXPECT_THAT(write(path), Each(Not(HasSubstr("Cannot"))));
+            EXPECT_GT(FileSize(path), 0u);
+        }
+        const std::filesystem::path base = misc::ToUtf8(MakeFolder(writer.file + std::string("-too-long")));
+        const misc::twstring tooLong =
+            misc::FromUtf8(twtest::PathOfLength(base, twtest::LongestPath + 1, writer.file).string());
+        const std::vector<std::string> refused = write(tooLong);
+        ASSERT_EQ(refused.size(), 1u);
+        EXPECT_THAT(refused[0],
+                    StartsWith(writer.shown + misc::ToUtf8(tooLong) +
+                               "': the path is too long: 4096 bytes, where the system takes at most 4095."));
+        EXPECT_EQ(FileSize(tooLong), 0u);
     }
 }
 

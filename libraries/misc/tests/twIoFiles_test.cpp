@@ -2,6 +2,7 @@
 // written, however long, and one it does not take is refused as too long; a file whose permissions
 // forbid writing it is refused rather than replaced; the check before writing refuses what the
 // writer refuses. Nothing is ever left beside the target.
+#include "misc/testing/twLongPaths.h"
 #include "misc/testing/twSpecialFiles.h"
 
 #include "misc/twException.h"
@@ -112,6 +113,71 @@ TEST(AtomicFile, EveryNameTheFolderTakesIsWrittenAndALongerOneIsRefusedAsTooLong
                       " bytes, where its folder takes at most " + std::to_string(limit) + ".");
         EXPECT_EQ(Names(folder), before);
     }
+}
+
+// Every path the system opens is written, new, over an old file and through a link beside it,
+// however little room it leaves for the temporary name; a longer one is refused as too long, as is
+// a path through a folder whose name no folder takes. Nothing is left beside the file either way.
+TEST(AtomicFile, EveryPathTheSystemOpensIsWrittenAndALongerOneIsRefusedAsTooLong) {
+    twtest::twSpecialFiles scratch;
+    const std::string longName = NameOfLength(250);
+    const struct {
+        std::size_t length;
+        std::string name;
+        const char* link; // the name of a link to the file beside it, written through; null: none
+    } written[] = {
+        {4075, "f.out", nullptr},
+        {4080, "f.out", nullptr},
+        {4090, "f.out", nullptr},
+        {4094, "f.out", nullptr},
+        {twtest::LongestPath, "f.out", nullptr},
+        {twtest::LongestPath, longName, nullptr},
+        {twtest::LongestPath, "l.out", "f.out"},
+    };
+    for (const auto& c : written) {
+        SCOPED_TRACE(std::to_string(c.length) + " bytes ending in " + c.name);
+        const fs::path base = scratch.Directory() / ("written-" + std::to_string(&c - written));
+        fs::create_directory(base);
+        const fs::path path = twtest::PathOfLength(base, c.length, c.name);
+        const fs::path file = c.link != nullptr ? path.parent_path() / c.link : path;
+        if (c.link != nullptr)
+            fs::create_symlink(c.link, path);
+        const std::set<std::string> before = Names(path.parent_path());
+        const twstring named = misc::FromUtf8(path.string());
+
+        EXPECT_EQ(Outcome([&] { misc::io::CheckWritable(named, L"write"); }), "written");
+        EXPECT_EQ(Outcome([&] { Write(named, "new"); }), "written");
+        EXPECT_EQ(Slurp(file), "new");
+        EXPECT_EQ(Outcome([&] { Write(named, "replaced"); }), "written");
+        EXPECT_EQ(Slurp(file), "replaced");
+        EXPECT_EQ(fs::is_symlink(path), c.link != nullptr);
+        std::set<std::string> after = before;
+        after.insert(file.filename().string());
+        EXPECT_EQ(Names(path.parent_path()), after) << "nothing beside the file";
+    }
+
+    const fs::path base = scratch.Directory() / "refused";
+    fs::create_directory(base);
+    const std::string folderName(NAME_MAX + 1, 'l');
+    const struct {
+        twstring path;
+        std::string why;
+    } refused[] = {
+        {misc::FromUtf8(twtest::PathOfLength(base, twtest::LongestPath + 1, "f.out").string()),
+         "the path is too long: 4096 bytes, where the system takes at most 4095"},
+        {misc::FromUtf8(twtest::PathOfLength(base, twtest::LongestPath + 100, longName).string()),
+         "the path is too long: 4195 bytes, where the system takes at most 4095"},
+        {misc::FromUtf8((base / folderName / "f.out").string()),
+         "the name of one of its folders is too long"},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.why);
+        const std::string refusal = "Cannot write '" + misc::ToUtf8(c.path) + "': " + c.why + ".";
+        EXPECT_EQ(Outcome([&] { misc::io::CheckWritable(c.path, L"write"); }), refusal);
+        EXPECT_EQ(Outcome([&] { Write(c.path, "new"); }), refusal);
+    }
+    for (const auto& entry : fs::recursive_directory_iterator(base))
+        EXPECT_TRUE(entry.is_directory()) << entry.path().filename() << " left behind";
 }
 
 // A read-only mode is refused even where the writer could replace the file (root, or the owner of
