@@ -294,14 +294,18 @@ twVariant twVariant::ChangeType(Type type) const {
     Mismatch(GetType(), type);
 }
 
-misc::twstring QuotedText(std::wstring_view text) {
+misc::twstring ShortenedText(std::wstring_view text) {
     if (text.size() <= QuotedLength)
-        return L"'" + misc::twstring(text) + L"'";
+        return misc::twstring(text);
     std::wstring_view beginning = text.substr(0, QuotedLength);
     // A text that came as UTF-16 keeps a surrogate pair whole.
     if (beginning.back() >= 0xD800 && beginning.back() <= 0xDBFF)
         beginning.remove_suffix(1);
-    return L"'" + misc::twstring(beginning) + L"...'";
+    return misc::twstring(beginning) + L"...";
+}
+
+misc::twstring QuotedText(std::wstring_view text) {
+    return L"'" + ShortenedText(text) + L"'";
 }
 
 bool operator==(const twVariant& a, const twVariant& b) {

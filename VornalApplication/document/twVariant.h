@@ -80,8 +80,10 @@ private:
 // "Bool", "Float", ... for messages and test output.
 std::string_view TypeName(twVariant::Type type);
 
-// A value's text as a message quotes it: in single quotes, and a long one cut after its first
-// QuotedLength characters and marked "...", so that a message stays readable whatever the user typed
-// or a file held. The cut never falls inside a character.
+// A text as a message or a label shows what the user typed or a file held: a long one cut after
+// its first QuotedLength characters and marked "...", so that it stays readable whatever it was.
+// The cut never falls inside a character.
 inline constexpr std::size_t QuotedLength = 60;
+misc::twstring ShortenedText(std::wstring_view text);
+// The same in single quotes, as a message quotes a value.
 misc::twstring QuotedText(std::wstring_view text);

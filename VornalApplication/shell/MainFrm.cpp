@@ -20,6 +20,7 @@
 
 #include "document/AppTrace.h"
 #include "document/VornalApplicationDoc.h"
+#include "document/twVariant.h"
 
 #include "misc/twException.h"
 
@@ -93,9 +94,10 @@ wxString Wide(const misc::twstring& text) {
     return ToolkitText(text);
 }
 
-// A recent file's menu text: its number as mnemonic and the path, whose own '&' must not become one.
+// A recent file's menu text: its number as mnemonic and the path, cut as messages cut what they
+// quote, whose own '&' must not become one.
 wxString RecentFileLabel(std::size_t index, const wxString& path) {
-    wxString escaped = ToolkitText(PathFromToolkit(path));
+    wxString escaped = ToolkitText(ShortenedText(PathFromToolkit(path)));
     escaped.Replace("&", "&&");
     return wxString::Format("&%zu %s", index + 1, escaped);
 }

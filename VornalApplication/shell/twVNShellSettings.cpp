@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <climits>
 #include <limits>
 #include <optional>
 #include <set>
@@ -29,16 +30,38 @@ namespace {
 
 const wxString SettingsGroup = "/Settings/";
 const wxString RecentGroup = "/Recent File List";
-const std::string FileUriPrefix = "file://";
+constexpr std::string_view FileUriPrefix = "file://";
+constexpr std::string_view LocalHost = "localhost";
+
+// A name the recent list keeps: one the system can open from anywhere, an absolute path of at most
+// PATH_MAX - 1 bytes without a NUL. Any other came from a hand-edited list and would name another
+// file than the one meant (a relative path, a name cut at its NUL) or none at all.
+bool IsLocalFileName(std::string_view bytes) {
+    return !bytes.empty() && bytes.front() == '/' && bytes.size() < PATH_MAX &&
+           bytes.find('\0') == std::string_view::npos;
+}
+
+// URI schemes and host names are the same in either case.
+bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
+    return text.size() >= prefix.size() &&
+           std::equal(prefix.begin(), prefix.end(), text.begin(), [](char a, char b) {
+               return std::tolower(static_cast<unsigned char>(a)) ==
+                      std::tolower(static_cast<unsigned char>(b));
+           });
+}
+
+bool EqualsNoCase(std::string_view text, std::string_view other) {
+    return text.size() == other.size() && StartsWithNoCase(text, other);
+}
 
 // A recent file's entry: its name as text when the name is UTF-8, otherwise (text cannot hold
 // the name) a file URI whose every byte but a letter, digit, '/', '-', '.', '_' and '~' is
 // percent-encoded.
 wxString RecentEntry(const std::string& bytes) {
-    if (misc::IsUtf8(bytes) && bytes.rfind(FileUriPrefix, 0) != 0)
+    if (misc::IsUtf8(bytes))
         return wxString::FromUTF8(bytes.data(), bytes.size());
     static constexpr char digits[] = "0123456789ABCDEF";
-    std::string uri = FileUriPrefix;
+    std::string uri(FileUriPrefix);
     for (const char c : bytes) {
         const auto byte = static_cast<unsigned char>(c);
         if (std::isalnum(byte) != 0 && byte < 0x80)
@@ -51,13 +74,23 @@ wxString RecentEntry(const std::string& bytes) {
     return wxString::FromUTF8(uri);
 }
 
-// The bytes of the name an entry holds; nothing for a URI that is not one this program writes.
+// The bytes of the local file an entry names: an absolute path as text, or a file URI of this
+// machine ("file:///path" or "file://localhost/path") with whole escapes. Nothing for another host
+// or scheme, a relative path, a broken escape or an escaped slash, nor for a name the list does
+// not keep.
 std::optional<std::string> RecentFileBytes(const wxString& entry) {
     const std::string text = entry.utf8_string();
-    if (text.rfind(FileUriPrefix, 0) != 0)
-        return text;
+    if (!StartsWithNoCase(text, FileUriPrefix))
+        return IsLocalFileName(text) ? std::optional(text) : std::nullopt;
+    const std::size_t path = text.find('/', FileUriPrefix.size());
+    if (path == std::string::npos)
+        return std::nullopt;
+    const std::string_view host =
+        std::string_view(text).substr(FileUriPrefix.size(), path - FileUriPrefix.size());
+    if (!host.empty() && !EqualsNoCase(host, LocalHost))
+        return std::nullopt;
     std::string bytes;
-    for (std::size_t i = FileUriPrefix.size(); i < text.size(); ++i) {
+    for (std::size_t i = path; i < text.size(); ++i) {
         if (text[i] != '%') {
             bytes += text[i];
             continue;
@@ -66,12 +99,13 @@ std::optional<std::string> RecentFileBytes(const wxString& entry) {
         const char* first = text.data() + i + 1;
         const char* last = first + std::min<std::size_t>(2, text.size() - i - 1);
         const auto [end, error] = std::from_chars(first, last, value, 16);
-        if (error != std::errc() || end != first + 2)
+        // An escaped '/' would be part of a name, which no file name can hold.
+        if (error != std::errc() || end != first + 2 || value == '/')
             return std::nullopt;
         bytes += static_cast<char>(value);
         i += 2;
     }
-    return bytes;
+    return IsLocalFileName(bytes) ? std::optional(bytes) : std::nullopt;
 }
 
 // Integers the configuration stores as text; anything that is not one whole number in range is
@@ -248,7 +282,7 @@ std::vector<std::string> twVNShellSettings::ReadRecentFiles() const {
         wxString entry;
         if (!m_config.Read(wxString::Format("%s/File%d", RecentGroup, i), &entry) || entry.empty())
             continue;
-        if (const std::optional<std::string> file = RecentFileBytes(entry); file && !file->empty())
+        if (const std::optional<std::string> file = RecentFileBytes(entry))
             files.push_back(*file);
     }
     return files;
@@ -258,7 +292,7 @@ void twVNShellSettings::WriteRecentFiles(const std::vector<std::string>& files) 
     m_config.DeleteGroup(RecentGroup);
     int number = 0;
     for (const std::string& file : files) {
-        if (file.empty())
+        if (!IsLocalFileName(file))
             continue;
         if (++number > Command::RecentFileCount)
             break;

@@ -78,9 +78,12 @@ public:
     std::optional<Layout> ReadLayout() const;
     void WriteLayout(const Layout& layout);
 
-    // The recent files, most recent first, without empty entries: each name's bytes, which need not
-    // be UTF-8. The settings are text: a name that is not UTF-8 is kept as a file URI, its bytes
-    // percent-encoded.
+    // The recent files, most recent first: each name's bytes, which need not be UTF-8. The settings
+    // are text: a name that is not UTF-8 is kept as a file URI, its bytes percent-encoded. Only
+    // names of local files are kept, read or written: an absolute path the system can open, as text
+    // or as a URI of this machine ("file:///path", "file://localhost/path"). An entry that names
+    // anything else (another host or scheme, a relative path, a broken escape or an escaped slash,
+    // a NUL, a path longer than the system takes) is left out.
     std::vector<std::string> ReadRecentFiles() const;
     void WriteRecentFiles(const std::vector<std::string>& files);
 

@@ -14,9 +14,11 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <climits>
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -112,7 +114,7 @@ TEST_F(ShellSettingsTest, RecentFilesWhoseNamesAreNotUtf8ComeBackByteForByte) {
         {"/d/sur\xED\xA0\x80.nc", "file:///d/sur%ED%A0%80.nc"},
         {"/d/big\xF4\x90\x80\x80.vnap", "file:///d/big%F4%90%80%80.vnap"},
         {"/d/D\xC3\xBCsseldorf.nc", "/d/D\xC3\xBCsseldorf.nc"},
-        {"file:///d/x.nc", "file://file%3A///d/x.nc"},
+        {"/d/file:///x.nc", "/d/file:///x.nc"},
     };
     std::vector<std::string> files;
     for (const auto& [file, stored] : cases)
@@ -133,6 +135,61 @@ TEST_F(ShellSettingsTest, RecentFileUrisThisProgramDoesNotWriteAreLeftOut) {
     WriteFile("[Recent File List]\nFile1=file:///x/cut%F\nFile2=file:///x/bad%GG.nc\nFile3=/x/kept.nc\n");
     auto config = Open();
     EXPECT_EQ(twVNShellSettings(*config).ReadRecentFiles(), std::vector<std::string>{"/x/kept.nc"});
+}
+
+// A hand-edited list: only an entry that names a local file the system can open is read, as the
+// bytes of its absolute path; anything else would open another file than the one meant, or none.
+TEST_F(ShellSettingsTest, RecentEntriesThatNameNoLocalFileAreLeftOut) {
+    const std::string longest = "/" + std::string(PATH_MAX - 2, 'l');
+    const struct {
+        const char* name;
+        std::string entry;
+        std::optional<std::string> file; // none: left out
+    } cases[] = {
+        {"plain absolute path", "/x/a.nc", "/x/a.nc"},
+        {"URI without a host", "file:///x/a%20b.nc", "/x/a b.nc"},
+        {"URI of localhost", "file://localhost/x/a.nc", "/x/a.nc"},
+        {"scheme and host in capitals", "FILE://LocalHost/x/a.nc", "/x/a.nc"},
+        {"path whose text looks like an escape", "/x/50%00.nc", "/x/50%00.nc"},
+        {"longest path the system opens", longest, longest},
+        {"URI of the longest path", "file://" + longest, longest},
+        {"URI of another host", "file://host/x.nc", std::nullopt},
+        {"URI with a host only", "file://host", std::nullopt},
+        {"URI without the slashes", "file:/x/a.nc", std::nullopt},
+        {"escaped NUL", "file:///x/a%00b.nc", std::nullopt},
+        {"escaped slash", "file:///x/a%2Fb.nc", std::nullopt},
+        {"escape cut short", "file:///x/a%2", std::nullopt},
+        {"relative path", "x/a.nc", std::nullopt},
+        {"relative URI path", "file://localhostx.nc", std::nullopt},
+        {"another scheme", "http://host/x.nc", std::nullopt},
+        {"longer than the system takes", longest + "l", std::nullopt},
+        {"100 KB", "/" + std::string(100 * 1024, 'k'), std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile("[Recent File List]\nFile1=/x/first.nc\nFile2=" + c.entry + "\nFile3=/x/last.nc\n");
+        auto config = Open();
+        std::vector<std::string> expected{"/x/first.nc"};
+        if (c.file)
+            expected.push_back(*c.file);
+        expected.push_back("/x/last.nc");
+        EXPECT_EQ(twVNShellSettings(*config).ReadRecentFiles(), expected);
+    }
+}
+
+// What the list would not read is not written either: the entries that stay are numbered on.
+TEST_F(ShellSettingsTest, RecentNamesOfNoLocalFileAreNotWritten) {
+    {
+        auto config = Open();
+        twVNShellSettings(*config).WriteRecentFiles({"/x/a.nc", "relative.nc", "file:///x/b.nc",
+                                                     std::string("/x/c\0d.nc", 9),
+                                                     "/" + std::string(PATH_MAX, 'l'), "/x/kept.nc"});
+    }
+    auto again = Open();
+    EXPECT_EQ(twVNShellSettings(*again).ReadRecentFiles(),
+              (std::vector<std::string>{"/x/a.nc", "/x/kept.nc"}));
+    EXPECT_EQ(again->Config().Read("/Recent File List/File2", ""), "/x/kept.nc");
+    EXPECT_FALSE(again->Config().HasEntry("/Recent File List/File3"));
 }
 
 TEST_F(ShellSettingsTest, LayoutRoundTrip) {

@@ -1,4 +1,5 @@
 #include "ShellFixture.h"
+#include "ToolkitWarnings.h"
 
 #include "twVNCommands.h"
 
@@ -7,8 +8,10 @@
 #include <wx/display.h>
 #include <wx/fileconf.h>
 #include <wx/menu.h>
+#include <wx/uiaction.h>
 
 #include <fstream>
+#include <string>
 
 namespace {
 
@@ -186,6 +189,37 @@ TEST_F(PersistenceTest, RecentFilesOfTheLastRunAreInTheFileMenu) {
     EXPECT_EQ(menus->FindItem(Command::WindowId(Command::FileRecent1 + 2)), nullptr);
     Frame().UpdateWindowUI(wxUPDATE_UI_RECURSE);
     EXPECT_TRUE(menus->FindItem(Command::WindowId(Command::FileRecent1))->IsEnabled());
+}
+
+// A hand-edited list: the menu shows only the entries that name a local file, a long name cut as
+// messages cut what they quote, and the toolkit draws the menu opened without a complaint.
+TEST_F(PersistenceTest, OnlyRecentEntriesOfLocalFilesAreInTheFileMenuAndLongNamesAreCut) {
+    const std::string longName = "/work/" + std::string(3000, 'n') + ".nc";
+    WriteConfig("[Recent File List]\nFile1=file://host/work/x.nc\nFile2=file:///work/cut%00here.nc\nFile3=/" +
+                std::string(100 * 1024, 'k') + "\nFile4=file://localhost/work/kept%20here.nc\nFile5=" +
+                longName + "\nFile6=work/relative.nc\n");
+    StandardErrorCapture capture(folder.Path() / "stderr.txt");
+    ASSERT_TRUE(Start());
+    wxMenuBar* menus = Frame().GetMenuBar();
+    const auto label = [&](int index) {
+        wxMenuItem* item = menus->FindItem(Command::WindowId(Command::FileRecent1 + index));
+        return item != nullptr ? item->GetItemLabel().utf8_string() : std::string("<none>");
+    };
+    EXPECT_EQ(label(0), "&1 /work/kept here.nc");
+    EXPECT_EQ(label(1), "&2 " + longName.substr(0, 60) + "...");
+    EXPECT_EQ(label(2), "<none>");
+
+    // Opened as the user opens it, so that the toolkit lays out and draws its items.
+    Frame().Raise();
+    Frame().SetFocus();
+    Pump();
+    wxUIActionSimulator keyboard;
+    keyboard.Char(WXK_F10);
+    RunLoop(std::chrono::milliseconds(500));
+    keyboard.Char(WXK_ESCAPE);
+    RunLoop();
+    Stop();
+    ExpectNoToolkitWarning(capture.Stop());
 }
 
 } // namespace
