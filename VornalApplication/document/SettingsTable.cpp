@@ -1,6 +1,7 @@
 #include "document/SettingsTable.h"
 
 #include "document/SettingsKeys.h"
+#include "document/twTimeline.h"
 
 #include "misc/twException.h"
 
@@ -29,6 +30,14 @@ constexpr std::uint32_t PackedColor(std::uint32_t red, std::uint32_t green, std:
 constexpr float LargestDeviation = 1e30f;
 constexpr twNumberRange DeviationRange{-LargestDeviation, LargestDeviation};
 
+// A length in millimetres, an error or a rate that is no less than nothing.
+constexpr twNumberRange NotNegative{0.0f, std::numeric_limits<float>::max()};
+// An opacity, from clear to opaque, as the help of every alpha says.
+constexpr twNumberRange AlphaRange{0.0f, 1.0f};
+// A factor of a million either way spans from a millimetre to the 1000 m the library's moves reach;
+// beyond it a mesh is no part of a machine, and at 0 or below it has no size or is turned inside out.
+constexpr twNumberRange ScaleRange{1e-6f, 1e6f};
+
 // The items that are no bag's and show what the build or the library reports.
 constexpr twSettingItem ShownItem{.enabled = false, .editable = false, .bag = false};
 
@@ -42,6 +51,8 @@ constexpr twSettingDef Settings[] = {
     {.key = Key::UpdateRate,
      .type = Float,
      .initial = 100.0f,
+     // 0 or less is as often as the library redraws at all: the bag keeps a 0 that Play raises.
+     .range = NotNegative,
      .group = Simulation,
      .label = L"Update Rate",
      .help = L"Update rate in [mm] move length."},
@@ -104,6 +115,7 @@ constexpr twSettingDef Settings[] = {
     {.key = Key::ToolAlpha,
      .type = Float,
      .initial = 0.2f,
+     .range = AlphaRange,
      .group = ToolColors,
      .label = L"Tool Alpha",
      .help = L"Alpha or transparency value 0-1 for the complete tool."},
@@ -243,6 +255,9 @@ constexpr twSettingDef Settings[] = {
     {.key = Key::NumberOfGradients,
      .type = Integer,
      .initial = 7,
+     // Odd and more than 3, as its help says; beyond 9999 steps the gradient only grows, it looks no
+     // different.
+     .range = twNumberRange{5.0f, 9999.0f, false, true},
      .group = Deviation,
      .label = L"Number of gradients",
      .help = L"Number of gradients should be odd and more than 3."},
@@ -381,6 +396,8 @@ constexpr twSettingDef Settings[] = {
      .scope = SettingScope::Process,
      .type = Float,
      .initial = 0.01f,
+     // 0 exports the surface as it is; less is no error.
+     .range = NotNegative,
      .group = Process,
      .label = L"Export mesh error",
      .help = L"Reduction error of the exported mesh [mm]"},
@@ -468,6 +485,7 @@ constexpr twSettingDef Settings[] = {
      .scope = SettingScope::Process,
      .type = Float,
      .initial = 0.8f,
+     .range = AlphaRange,
      .group = WorkpieceColors,
      .label = L"Stock Alpha",
      .help = L"Alpha or transparency value 0-1"},
@@ -482,6 +500,7 @@ constexpr twSettingDef Settings[] = {
      .scope = SettingScope::Process,
      .type = Float,
      .initial = 1.0f,
+     .range = AlphaRange,
      .group = WorkpieceColors,
      .label = L"Target Alpha",
      .help = L"Alpha or transparency value 0-1"},
@@ -598,6 +617,9 @@ constexpr twSettingDef Settings[] = {
     {.key = Key::OperationStartTime,
      .scope = SettingScope::Operation,
      .type = Float,
+     // On the time axis, which the slider and the timeline show up to their largest time; the library
+     // starts an operation given a time below 0 at 0.
+     .range = twNumberRange{-std::numeric_limits<float>::max(), static_cast<float>(TimeUnitLimit)},
      .group = Operation,
      .label = L"Start Time",
      .help = L"Start time of the selected operation.",
@@ -625,6 +647,26 @@ constexpr twSettingDef Settings[] = {
      .help = L"Remove the selected operation. Removes all temporarily calculated data belonging to that "
              L"operation.",
      .action = SettingAction::RemoveOperation},
+
+    // ---- Nodes of the kinematic tree: the node grid's items whose own value an edit reads ----
+    {.key = Key::NodeName, .scope = SettingScope::Node, .type = Text, .label = L"Node Name"},
+    {.key = Key::NodeParentID, .scope = SettingScope::Node, .type = Integer, .label = L"Parent ID"},
+    {.key = Key::NodeOperationID, .scope = SettingScope::Node, .type = Integer, .label = L"Operation ID"},
+    {.key = Key::NodeProcessID, .scope = SettingScope::Node, .type = Integer, .label = L"Process ID"},
+    {.key = Key::NodeToolID, .scope = SettingScope::Node, .type = Integer, .label = L"Tool ID"},
+    {.key = Key::NodeMeshChainID, .scope = SettingScope::Node, .type = Integer, .label = L"Chain ID"},
+    {.key = Key::NodeMeshColor, .scope = SettingScope::Node, .type = Colour, .label = L"Mesh Color"},
+    {.key = Key::NodeMeshAlpha,
+     .scope = SettingScope::Node,
+     .type = Float,
+     .range = AlphaRange,
+     .label = L"Mesh Alpha"},
+    {.key = Key::NodeMeshWire, .scope = SettingScope::Node, .label = L"Mesh Wire"},
+    {.key = Key::NodeScaleMesh,
+     .scope = SettingScope::Node,
+     .type = Float,
+     .range = ScaleRange,
+     .label = L"Scale Mesh"},
 };
 
 constexpr twSettingGroupDef Groups[] = {
@@ -663,6 +705,18 @@ constexpr bool DefaultFitsType(const twSettingDef& row) {
     return false;
 }
 
+// A range narrows a number: a whole number's range has whole ends and is closed, and only whole
+// numbers are odd.
+constexpr bool RangeFitsType(const twSettingDef& row) {
+    const twNumberRange& range = *row.range;
+    if (!(range.low < range.high))
+        return false;
+    if (row.type == Float)
+        return !range.odd;
+    const auto whole = [](float end) { return end == static_cast<float>(static_cast<int>(end)); };
+    return row.type == Integer && !range.aboveLow && whole(range.low) && whole(range.high);
+}
+
 constexpr bool HasGroup(SettingGroup group) {
     return std::ranges::any_of(Groups, [group](const twSettingGroupDef& def) { return def.group == group; });
 }
@@ -677,7 +731,7 @@ constexpr bool TableIsSound() {
             return false;
         if (row.group != SettingGroup::None && (!HasGroup(row.group) || row.label.empty()))
             return false;
-        if (row.range.has_value() && (row.type != Float || !(row.range->low < row.range->high)))
+        if (row.range.has_value() && !RangeFitsType(row))
             return false;
         for (std::size_t j = i + 1; j < std::size(Settings); ++j)
             if (Settings[j].key == row.key)
@@ -738,10 +792,11 @@ using Type = twVariant::Type;
 constexpr twNumberRange FloatRange{-std::numeric_limits<float>::max(), std::numeric_limits<float>::max()};
 constexpr unsigned LargestColour = 0x00FFFFFFu;
 
-// The numbers of a Float setting of that name: its row's range, when a row of that key is a Float.
-twNumberRange RangeOf(std::wstring_view setting) {
+// The numbers of a setting of that name and type: its row's range, when a row of that key and type
+// has one.
+std::optional<twNumberRange> RangeOf(std::wstring_view setting, SettingType type) {
     const twSettingDef* row = Find(setting);
-    return row != nullptr && row->type == Float && row->range ? *row->range : FloatRange;
+    return row != nullptr && row->type == type ? row->range : std::nullopt;
 }
 
 misc::twstring NumberWords(const twNumberRange& range) {
@@ -749,16 +804,33 @@ misc::twstring NumberWords(const twNumberRange& range) {
            (range.aboveLow ? L" up to " : L" to ") + twVariant(range.high).ToText();
 }
 
-// Whether the value, read as the type takes it, is one the setting holds.
-bool Holds(const twVariant& read, SettingType type, const twNumberRange& range) {
+misc::twstring WholeNumberWords(const std::optional<twNumberRange>& range) {
+    if (!range)
+        return L"a whole number (-2147483648 to 2147483647)";
+    return misc::twstring(range->odd ? L"an odd whole number from " : L"a whole number from ") +
+           misc::ToString(static_cast<int>(range->low)) + L" to " +
+           misc::ToString(static_cast<int>(range->high));
+}
+
+// Whether the value given, read as the type takes it, is one the setting holds.
+bool Holds(const twVariant& given, const twVariant& read, SettingType type,
+           const std::optional<twNumberRange>& range) {
     switch (type) {
     case Float: {
         const float number = read.ToFloat();
-        return std::isfinite(number) && number <= range.high &&
-               (range.aboveLow ? number > range.low : number >= range.low);
+        const twNumberRange& takes = range.value_or(FloatRange);
+        return std::isfinite(number) && number <= takes.high &&
+               (takes.aboveLow ? number > takes.low : number >= takes.low);
+    }
+    case Integer: {
+        if (!given.IsWholeNumber())
+            return false;
+        const int number = read.ToInt();
+        return !range || (static_cast<float>(number) >= range->low &&
+                          static_cast<float>(number) <= range->high && (!range->odd || number % 2 != 0));
     }
     case Colour:
-        return read.ToUInt() <= LargestColour;
+        return given.IsWholeNumber() && read.ToUInt() <= LargestColour;
     default:
         return true;
     }
@@ -790,13 +862,13 @@ std::optional<misc::twstring> Refusal(std::wstring_view setting, SettingType typ
         misc::twstring words;
         bool numbers;
     };
-    const twNumberRange range = RangeOf(setting);
+    const std::optional<twNumberRange> range = RangeOf(setting, type);
     const Takes takes = [&]() -> Takes {
         switch (type) {
         case SettingType::Integer:
-            return {Type::Int, L"a whole number (-2147483648 to 2147483647)", true};
+            return {Type::Int, WholeNumberWords(range), true};
         case SettingType::Float:
-            return {Type::Float, NumberWords(range), true};
+            return {Type::Float, NumberWords(range.value_or(FloatRange)), true};
         case SettingType::Colour:
             return {Type::UInt,
                     L"a colour (red, green and blue from 0 to 255, or their number from 0 to 16777215)",
@@ -812,7 +884,7 @@ std::optional<misc::twstring> Refusal(std::wstring_view setting, SettingType typ
     const Kind given = kindOf(value.GetType());
     if (given == kindOf(takes.type) || ((given == Kind::Number || given == Kind::Text) && takes.numbers)) {
         try {
-            if (Holds(value.ChangeType(takes.type), type, range))
+            if (Holds(value, value.ChangeType(takes.type), type, range))
                 return std::nullopt;
         } catch (const twVariantError&) {
             // Out of the type's range: refused below.

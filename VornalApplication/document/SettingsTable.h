@@ -15,8 +15,8 @@
 // read from here, so that a setting is added with one row (and its action, when it needs a new one).
 
 // Whose value it is: the document's settings bag, a process's bag, or an object of the library that
-// the grid item names by its identifier.
-enum class SettingScope { Document, Process, Operation, SynchronousPosition };
+// the grid item names by its identifier (a node of the kinematic tree is edited in the node grid).
+enum class SettingScope { Document, Process, Operation, SynchronousPosition, Node };
 
 // The value a setting holds. A command is an action item: it starts false and is no bag's entry.
 enum class SettingType { Boolean, Integer, Float, Colour, Text, Command };
@@ -87,13 +87,16 @@ enum class SettingAction {
     DumpOperation,
 };
 
-// The numbers a Float setting takes. Every one takes only finite numbers that a float holds; a range
-// narrows that to what the library takes from the setting.
+// The numbers a Float or Integer setting takes. A Float takes only finite numbers that a float holds,
+// an Integer only whole numbers of 32 bits; a range narrows that to what the setting means or the
+// library takes from it.
 struct twNumberRange {
     float low;
     float high;
     // Whether low itself is refused.
     bool aboveLow = false;
+    // Integer settings only: whether only the odd numbers of the range are taken.
+    bool odd = false;
 };
 
 // How the grid item takes edits; an item without a bag stands for nothing the dispatcher hears of.
@@ -113,7 +116,7 @@ struct twSettingDef {
     twSettingDefault initial = twGiven{};
     // The texts a Text setting is chosen from, in the order the grid offers them.
     std::optional<twOptionList> options = std::nullopt;
-    // Float settings only; none: every finite float.
+    // Float and Integer settings only; none: every finite float, every whole number of 32 bits.
     std::optional<twNumberRange> range = std::nullopt;
     SettingGroup group = SettingGroup::None;
     std::wstring_view label = {};
@@ -152,8 +155,9 @@ const twSettingGroupDef& Group(SettingGroup group);
 twVariant Initial(const twSettingDef& row);
 // The refusal of a value of a kind the type does not take, or out of its range, naming the setting
 // and what it takes; nothing when the setting takes the value. Numbers of any type, and texts that
-// hold one, pass for a number, a colour or a Boolean, as the readers convert them. A float is finite
-// and within the range of the setting's row, when a row of that key and type has one; a colour is a
+// hold one, pass for a number, a colour or a Boolean, as the readers convert them. A float is finite;
+// a whole number and a colour have no fraction, which reading them would round away; a number is
+// within the range of the setting's row, when a row of that key and type has one; a colour is a
 // packed 0x00BBGGRR.
 std::optional<misc::twstring> Refusal(std::wstring_view setting, SettingType type, const twVariant& value);
 // The sentence of every refusal: the setting, what it takes, and the value, which is not one of them.

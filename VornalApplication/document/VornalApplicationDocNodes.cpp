@@ -11,6 +11,8 @@
 #include "cadcam/twSTLReader.h"
 #include "misc/twFileName.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <functional>
 #include <optional>
@@ -97,7 +99,21 @@ bool IsCollisionType(int type) {
     return type == Vornal::NT_TOOL || type == Vornal::NT_PROCESS || type == Vornal::NT_MESHCHAIN;
 }
 
-// "Add Node": the only edit that needs no node.
+// Whether every point of the mesh stays finite scaled by the factor, as the mesh scales in floats.
+bool ScalesFinitely(const cadcam::twTMesh<float>& mesh, float factor) {
+    return std::ranges::all_of(mesh.GetPoints(), [factor](const auto& point) {
+        return std::isfinite(point.x * factor) && std::isfinite(point.y * factor) &&
+               std::isfinite(point.z * factor);
+    });
+}
+
+// A parent a node can have: a node the library holds, or none (-1, a root).
+bool IsNodeOrNone(Vornal::twVornalInterface& library, const Vornal::vnNodeID& node) {
+    return node.IsEqual(-1) || library.KinematicNodeExists(node);
+}
+
+// "Add Node": the only edit that needs no node. A parent that is no node adds nothing: the new node
+// would stand nowhere in the tree.
 void AddNode(CVornalApplicationDoc& document, Vornal::twVornalInterface& library,
              const Properties& siblings) {
     const int type = SettingsOptions::NodeType.NumberOf(siblings.Get(Key::NodeType).ToText()).value_or(0);
@@ -105,9 +121,21 @@ void AddNode(CVornalApplicationDoc& document, Vornal::twVornalInterface& library
         document.ShowMessage(L"Please select a Node Type.", platform::MessageIcon::None);
         return;
     }
+    const twVariant& parentGiven = siblings.Get(Key::NodeParentID);
+    if (const std::optional<misc::twstring> refusal =
+            SettingsTable::Refusal(Key::NodeParentID, SettingType::Integer, parentGiven)) {
+        document.RefuseEdit(*refusal);
+        return;
+    }
+    const Vornal::vnNodeID parent(parentGiven.ToInt());
+    if (!IsNodeOrNone(library, parent)) {
+        document.RefuseEdit(
+            SettingsTable::Refused(Key::NodeParentID, L"-1 or the ID of a node", parentGiven));
+        return;
+    }
     const Vornal::vnNodeID added = library.AddKinematicNode(NewNode(type));
     const misc::twAutoPointer<vnKinematicNode> node = library.GetKinematicNode(added);
-    node->SetParent(Vornal::vnNodeID(siblings.Get(Key::NodeParentID).ToInt()));
+    node->SetParent(parent);
     node->SetName(siblings.Get(Key::NodeName).ToText());
     SimulationIndex index = document.GetCurrentIndex();
     index.node = added;
@@ -129,13 +157,14 @@ public:
           m_siblings(siblings), m_type(node.GetType()) {}
 
     // What to refresh; nothing when the edit ended before the node could become the selection.
-    // A key without a row changes nothing. A value the row does not take is refused, and the node's
-    // grid shows again what the node holds.
+    // A key without a row changes nothing. A value the node's setting does not take is refused, and
+    // the node's grid shows again what the node holds.
     std::optional<Refresh> Apply() const {
         const Row* row = RowOf(m_key);
         if (row == nullptr)
             return Refresh::None;
-        if (row->type && Refuse(m_key, *row->type, m_value))
+        const twSettingDef* setting = SettingsTable::Find(m_key, SettingScope::Node);
+        if (setting != nullptr && Refuse(setting->key, setting->type, m_value))
             return Refresh::NodeGrid;
         return (this->*row->action)();
     }
@@ -150,9 +179,6 @@ public:
 private:
     struct Row {
         std::wstring_view key;
-        // What the edit's own value is read as; none when it is not read (commands, and the edits
-        // that read their siblings).
-        std::optional<SettingType> type;
         std::optional<Refresh> (NodeEdit::*action)() const;
     };
 
@@ -165,25 +191,25 @@ private:
 
     static std::span<const Row> Rows() {
         static constexpr Row rows[] = {
-            {Key::NodeName, SettingType::Text, &NodeEdit::Rename},
-            {Key::NodeParentID, SettingType::Integer, &NodeEdit::SetParent},
-            {Key::NodeOperationID, SettingType::Integer, &NodeEdit::ConnectOperation},
-            {Key::NodeProcessID, SettingType::Integer, &NodeEdit::SetProcess},
-            {Key::NodeToolID, SettingType::Integer, &NodeEdit::SetTool},
-            {Key::NodeMeshChainID, SettingType::Integer, &NodeEdit::SetMeshChain},
-            {Key::NodeVisible, std::nullopt, &NodeEdit::SetVisible},
-            {Key::NodeAddMesh, std::nullopt, &NodeEdit::AddMesh},
-            {Key::NodeRemoveMesh, std::nullopt, &NodeEdit::RemoveMesh},
-            {Key::NodeMeshColor, SettingType::Colour, &NodeEdit::SetMeshColor},
-            {Key::NodeMeshAlpha, SettingType::Float, &NodeEdit::SetMeshAlpha},
-            {Key::NodeMeshWire, SettingType::Boolean, &NodeEdit::SetMeshWire},
-            {Key::NodeScaleMesh, SettingType::Float, &NodeEdit::ScaleMesh},
-            {Key::SetAxis, std::nullopt, &NodeEdit::SetAxis},
-            {Key::RemoveNode, std::nullopt, &NodeEdit::RemoveNode},
-            {Key::CollisionCheck, std::nullopt, &NodeEdit::SetCollisionCheck},
-            {Key::SetSafetyDistance, std::nullopt, &NodeEdit::SetSafetyDistance},
-            {Key::RemoveSafetyDistance, std::nullopt, &NodeEdit::RemoveSafetyDistance},
-            {Key::CollisionAddToScene, std::nullopt, &NodeEdit::SetInCollisionScene},
+            {Key::NodeName, &NodeEdit::Rename},
+            {Key::NodeParentID, &NodeEdit::SetParent},
+            {Key::NodeOperationID, &NodeEdit::ConnectOperation},
+            {Key::NodeProcessID, &NodeEdit::SetProcess},
+            {Key::NodeToolID, &NodeEdit::SetTool},
+            {Key::NodeMeshChainID, &NodeEdit::SetMeshChain},
+            {Key::NodeVisible, &NodeEdit::SetVisible},
+            {Key::NodeAddMesh, &NodeEdit::AddMesh},
+            {Key::NodeRemoveMesh, &NodeEdit::RemoveMesh},
+            {Key::NodeMeshColor, &NodeEdit::SetMeshColor},
+            {Key::NodeMeshAlpha, &NodeEdit::SetMeshAlpha},
+            {Key::NodeMeshWire, &NodeEdit::SetMeshWire},
+            {Key::NodeScaleMesh, &NodeEdit::ScaleMesh},
+            {Key::SetAxis, &NodeEdit::SetAxis},
+            {Key::RemoveNode, &NodeEdit::RemoveNode},
+            {Key::CollisionCheck, &NodeEdit::SetCollisionCheck},
+            {Key::SetSafetyDistance, &NodeEdit::SetSafetyDistance},
+            {Key::RemoveSafetyDistance, &NodeEdit::RemoveSafetyDistance},
+            {Key::CollisionAddToScene, &NodeEdit::SetInCollisionScene},
         };
         return rows;
     }
@@ -208,10 +234,10 @@ private:
     }
 
     // A node is never its own parent, nor below a node below it: the tree would show it nowhere,
-    // or put it back as a root without a word.
+    // or put it back as a root without a word. A parent that is no node would not be taken.
     std::optional<Refresh> SetParent() const {
         const Vornal::vnNodeID parent(m_value.ToInt());
-        if (IsThisOrBelow(parent)) {
+        if (!IsNodeOrNone(m_library, parent) || IsThisOrBelow(parent)) {
             m_document.RefuseEdit(SettingsTable::Refused(
                 m_key, L"-1 or the ID of a node that is neither this one nor below it", m_value));
             return Refresh::NodeGrid;
@@ -352,6 +378,13 @@ private:
             m_library.GetChainElementMesh(chain, element);
         if (!mesh)
             return Refresh::NodeGrid;
+        // The library takes no point that is not finite, and the mesh is its own, scaled in place:
+        // a factor that would carry a point beyond a float is refused before the mesh is touched.
+        if (!ScalesFinitely(*mesh, factor)) {
+            m_document.RefuseEdit(SettingsTable::Refused(
+                m_key, L"a factor that keeps every point of the mesh a finite number", m_value));
+            return Refresh::NodeGrid;
+        }
         const Vornal::vnColor color = m_library.GetChainElementColor(chain, element);
         const double scale = factor;
         mesh->Scale(mesh->GetUnits(), scale);

@@ -434,8 +434,10 @@ void CVornalApplicationDoc::OnPropertyChanged(const misc::twstring& key, twVaria
 void CVornalApplicationDoc::DispatchPropertyChange(const misc::twstring& key, const twVariant& value,
                                                    Properties* siblings) {
     // Before anything is stored or sent: a reader further on, or the library, would fail without
-    // naming the setting.
-    if (const twSettingDef* row = SettingsTable::Find(key)) {
+    // naming the setting. A node's setting is refused by its node edit, which shows the node's grid
+    // again.
+    if (const twSettingDef* row = SettingsTable::Find(key);
+        row != nullptr && row->scope != SettingScope::Node) {
         if (const std::optional<misc::twstring> refusal =
                 SettingsTable::Refusal(row->key, row->type, value)) {
             RefuseEdit(*refusal);

@@ -11,9 +11,6 @@ namespace {
 namespace Key = SettingsKeys;
 namespace Options = SettingsOptions;
 
-// Beyond this the list would only grow, not look different; it also keeps the count + 3 in range.
-constexpr int MaxGradients = 10000;
-
 // The deviation setting of that key, refused with its name and the range its row gives when a key
 // built from it would not be a finite number (the library would refuse that key, which no one typed).
 float Deviation(const Properties& settings, std::wstring_view key) {
@@ -36,9 +33,12 @@ Vornal::vnColor Blend(std::uint32_t begin, std::uint32_t end, float t) {
 } // namespace
 
 Vornal::vnColorList CVornalApplicationDoc::DeviationColors() const {
+    // A grid edit is refused beyond the setting's largest number; another writer's value is brought
+    // into it, which also keeps the count + 3 in range.
+    const int most = static_cast<int>(SettingsTable::Find(Key::NumberOfGradients)->range->high);
     int gradients = m_settings.Get(Key::NumberOfGradients).ToInt();
-    if (gradients < 0 || gradients > MaxGradients) {
-        const int used = gradients < 0 ? 0 : MaxGradients;
+    if (gradients < 0 || gradients > most) {
+        const int used = gradients < 0 ? 0 : most;
         AppTrace(L"WARNING: Number of gradients " + misc::ToString(gradients) + L" out of range, " +
                  misc::ToString(used) + L" used.");
         gradients = used;

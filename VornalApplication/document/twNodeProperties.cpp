@@ -4,6 +4,7 @@
 #include "document/PropertyEdits.h"
 #include "document/SettingsKeys.h"
 #include "document/SettingsOptions.h"
+#include "document/SettingsTable.h"
 #include "document/VornalApplicationDoc.h"
 #include "document/twConversions.h"
 
@@ -20,6 +21,11 @@ using namespace Vornal;
 namespace {
 
 namespace Key = SettingsKeys;
+
+// The label a node's setting shows under, which its refusals name.
+misc::twstring Label(std::wstring_view key) {
+    return misc::twstring(SettingsTable::Find(key, SettingScope::Node)->label);
+}
 
 [[noreturn]] void TraceAndThrow(const wchar_t* text) {
     AppTrace(text);
@@ -207,16 +213,16 @@ void twNodeProperties::AddNodeCreationProperties() {
     const int none = -1;
     auto group = twGridItem::Group(L"Node Creation");
     Fixed(*AddItem(*group, twGridItem::Value(L"Node ID", -1, L"Unique node ID."), Key::NodeID, nullptr));
-    Editable(
-        *AddItem(*group, twGridItem::Value(L"Node Name", L"", L"Free node name."), Key::NodeName, &none));
+    Editable(*AddItem(*group, twGridItem::Value(Label(Key::NodeName), L"", L"Free node name."), Key::NodeName,
+                      &none));
     AddItem(*group,
             twGridItem::List(L"Node Type", L"NT_NONE", L"Defines what type of node should be created.",
                              OptionTexts(SettingsOptions::NodeTypeOptions)),
             Key::NodeType, nullptr);
-    AddItem(
-        *group,
-        twGridItem::Value(L"Parent ID", -1, L"The parent of this node or -1 if this node is a root node."),
-        Key::NodeParentID, &none);
+    AddItem(*group,
+            twGridItem::Value(Label(Key::NodeParentID), -1,
+                              L"The parent of this node or -1 if this node is a root node."),
+            Key::NodeParentID, &none);
     AddItem(*group, twGridItem::Value(L"Add Node", false, L"Add a new node to the kinematic tree."),
             Key::AddNode, &none);
     grid_.AddProperty(std::move(group));
@@ -232,12 +238,13 @@ void twNodeProperties::AddNodeProperties(const vnNodeID& node) {
 
     auto group = twGridItem::Group(L"Node Properties");
     Fixed(*AddItem(*group, twGridItem::Value(L"Node ID", n, L"Unique node ID."), Key::NodeID, nullptr));
-    Editable(*AddItem(*group, twGridItem::Value(L"Node Name", kinematic->GetName(), L"Non unique node name."),
+    Editable(*AddItem(*group,
+                      twGridItem::Value(Label(Key::NodeName), kinematic->GetName(), L"Non unique node name."),
                       Key::NodeName, &n));
     Fixed(*AddItem(*group, twGridItem::Value(L"Node Type", NodeTypeText(type), L"Type of the node."),
                    Key::NodeType, nullptr));
     AddItem(*group,
-            twGridItem::Value(L"Parent ID", kinematic->GetParent().GetID(),
+            twGridItem::Value(Label(Key::NodeParentID), kinematic->GetParent().GetID(),
                               L"The parent of this node or -1 if this node is a root node."),
             Key::NodeParentID, &n);
     AddItem(*group,
@@ -251,7 +258,7 @@ void twNodeProperties::AddNodeProperties(const vnNodeID& node) {
     case NT_FREE: {
         const auto& free = static_cast<const vnKinematicFreeNode&>(*kinematic);
         AddItem(*group,
-                twGridItem::Value(L"Operation ID", free.operation.GetID(),
+                twGridItem::Value(Label(Key::NodeOperationID), free.operation.GetID(),
                                   L"Operation ID connected to this free node."),
                 Key::NodeOperationID, &n);
         break;
@@ -259,31 +266,35 @@ void twNodeProperties::AddNodeProperties(const vnNodeID& node) {
     case NT_TOOL: {
         const vnToolID tool = static_cast<const vnKinematicToolNode&>(*kinematic).tool;
         const int operation = library->ToolExists(tool) ? library->GetToolOperation(tool).GetID() : -1;
-        AddItem(*group, twGridItem::Value(L"Tool ID", tool.GetID(), L"ID of this tool node."),
+        AddItem(*group, twGridItem::Value(Label(Key::NodeToolID), tool.GetID(), L"ID of this tool node."),
                 Key::NodeToolID, &n);
-        AddItem(*group, twGridItem::Value(L"Operation ID", operation, L"Operation ID connected to the tool."),
-                Key::NodeOperationID, &n);
+        AddItem(
+            *group,
+            twGridItem::Value(Label(Key::NodeOperationID), operation, L"Operation ID connected to the tool."),
+            Key::NodeOperationID, &n);
         break;
     }
     case NT_PROCESS: {
         const vnProcessID process = static_cast<const vnKinematicProcessNode&>(*kinematic).process;
         const int operation =
             library->ProcessExists(process) ? library->GetProcessOperation(process).GetID() : -1;
-        AddItem(*group, twGridItem::Value(L"Process ID", process.GetID(), L"ID of this process node."),
+        AddItem(*group,
+                twGridItem::Value(Label(Key::NodeProcessID), process.GetID(), L"ID of this process node."),
                 Key::NodeProcessID, &n);
-        AddItem(
-            *group,
-            twGridItem::Value(L"Operation ID", operation, L"Operation ID connected to this process node."),
-            Key::NodeOperationID, &n);
+        AddItem(*group,
+                twGridItem::Value(Label(Key::NodeOperationID), operation,
+                                  L"Operation ID connected to this process node."),
+                Key::NodeOperationID, &n);
         break;
     }
     case NT_MESHCHAIN: {
         const vnMeshChainID chain = static_cast<const vnKinematicMeshChainNode&>(*kinematic).meshChain;
         const bool exists = library->MeshChainExists(chain);
-        AddItem(*group, twGridItem::Value(L"Chain ID", chain.GetID(), L"MeshChain ID of this node."),
+        AddItem(*group,
+                twGridItem::Value(Label(Key::NodeMeshChainID), chain.GetID(), L"MeshChain ID of this node."),
                 Key::NodeMeshChainID, &n);
         AddItem(*group,
-                twGridItem::Value(L"Operation ID",
+                twGridItem::Value(Label(Key::NodeOperationID),
                                   exists ? library->GetMeshChainOperation(chain).GetID() : -1,
                                   L"Operation ID connected to this chain node."),
                 Key::NodeOperationID, &n);
@@ -331,16 +342,17 @@ void twNodeProperties::AddChainElementProperties(const vnNodeID& node, twGridIte
         const auto add = [&](std::unique_ptr<twGridItem> item, std::wstring_view key) {
             SetPropertyValue(*AddItem(*group, std::move(item), key, &n), Key::ChainElementID, elementID);
         };
-        add(twGridItem::Colour(L"Mesh Color", ColorToPacked(colour), L"Base color to use for the mesh."),
+        add(twGridItem::Colour(Label(Key::NodeMeshColor), ColorToPacked(colour),
+                               L"Base color to use for the mesh."),
             Key::NodeMeshColor);
-        add(twGridItem::Value(L"Mesh Alpha", colour.alpha,
+        add(twGridItem::Value(Label(Key::NodeMeshAlpha), colour.alpha,
                               L"Transpanrency value alpha from 0.0 to 1.0 (opaque)."),
             Key::NodeMeshAlpha);
-        add(twGridItem::Value(L"Mesh Wire", library->IsChainElementWire(chain, element),
+        add(twGridItem::Value(Label(Key::NodeMeshWire), library->IsChainElementWire(chain, element),
                               L"Show mesh as wire frame."),
             Key::NodeMeshWire);
         add(twGridItem::Value(
-                L"Scale Mesh", 1.0f,
+                Label(Key::NodeScaleMesh), 1.0f,
                 L"Replace current mesh by the new scaled mesh. A small precision lost is possible."),
             Key::NodeScaleMesh);
         add(twGridItem::Value(FormatText(L"Remove Mesh %u", static_cast<unsigned>(i)), false,

@@ -274,6 +274,23 @@ misc::twstring twVariant::ToText() const {
     }
 }
 
+bool twVariant::IsWholeNumber() const {
+    const auto whole = [](double value) { return std::isfinite(value) && std::trunc(value) == value; };
+    switch (GetType()) {
+    case Type::Int:
+    case Type::UInt:
+        return true;
+    case Type::Float:
+        return whole(std::get<float>(value_));
+    case Type::Text: {
+        const std::optional<double> number = ParseNumber(std::get<misc::twstring>(value_));
+        return number && whole(*number);
+    }
+    default:
+        return false;
+    }
+}
+
 twVariant twVariant::ChangeType(Type type) const {
     switch (type) {
     case Type::Empty:

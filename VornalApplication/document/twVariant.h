@@ -56,6 +56,11 @@ public:
     unsigned ToUInt() const;
     misc::twstring ToText() const;
 
+    // Whether the value is a number without a fraction: an integer, a whole float, or a text whose
+    // number is whole. A Boolean, a text that holds no number and a number that is not finite are
+    // not; a text too large for a double throws as reading it does.
+    bool IsWholeNumber() const;
+
     // The same value as another type. Empty is always reachable; Error only from an error.
     twVariant ChangeType(Type type) const;
 

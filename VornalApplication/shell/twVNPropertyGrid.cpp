@@ -61,22 +61,62 @@ std::optional<twVariant> ModelNumber(const wxVariant& value, twVariant::Type typ
                                                 : std::nullopt;
 }
 
-// Whether the text gives a colour as its red, green and blue, "(r,g,b)", one of them outside 0 to
-// 255: the toolkit would take the nearest colour for it.
-bool IsChannelOutOfRange(const wxString& text) {
-    wxString inner = wxString(text).Trim(true).Trim(false);
-    inner.StartsWith(wxS("rgb"), &inner);
+// A text that gives a colour by its channels, as the toolkit reads one: "(r,g,b)", "(r,g,b,a)",
+// "rgb(r,g,b)" or "rgba(r,g,b,a)", "rgb" in either case. The toolkit would take a channel outside 0
+// to 255 as the nearest one or as its low byte, read "0x" and a leading 0 as other bases, and drop
+// any alpha: a setting's colour has none. So a channel is taken as a decimal number from 0 to 255,
+// and an alpha only when it is opaque (255, or 1 after "rgba").
+struct ChannelColour {
+    // Whether the text gives a colour by its channels at all.
+    bool channels = false;
+    // The colour, packed 0x00BBGGRR, when the setting takes every channel.
+    std::optional<unsigned> packed;
+};
+
+ChannelColour ReadChannels(const wxString& typed) {
+    wxString text = wxString(typed).Trim(true).Trim(false);
+    wxString inner;
+    const bool named = text.Lower().StartsWith(wxS("rgb"), &inner);
+    if (!named && !text.StartsWith(wxS("(")))
+        return {};
+    if (!named)
+        inner = text;
+    const bool withAlpha = named && inner.Lower().StartsWith(wxS("a"));
+    if (withAlpha)
+        inner = inner.Mid(1);
     if (!inner.StartsWith(wxS("(")) || !inner.EndsWith(wxS(")")))
-        return false;
-    const wxArrayString parts = wxSplit(inner.Mid(1, inner.length() - 2), ',', '\0');
-    if (parts.size() != 3)
-        return false;
-    for (wxString part : parts) {
-        long long channel = 0;
-        if (part.Trim(true).Trim(false).ToLongLong(&channel) && (channel < 0 || channel > 255))
-            return true;
+        return {true, std::nullopt};
+    wxArrayString parts = wxSplit(inner.Mid(1, inner.length() - 2), ',', '\0');
+    for (wxString& part : parts)
+        part.Trim(true).Trim(false);
+    const std::size_t count = parts.size();
+    if (count != 3 && count != 4)
+        return {true, std::nullopt};
+    if (named && withAlpha != (count == 4))
+        return {true, std::nullopt};
+    const auto channel = [](const wxString& part) -> std::optional<unsigned> {
+        unsigned long value = 0;
+        const bool plain = !part.empty() && part.find_first_not_of(wxS("0123456789")) == wxString::npos &&
+                           (part == wxS("0") || !part.StartsWith(wxS("0")));
+        if (!plain || part.length() > 3 || !part.ToULong(&value) || value > 255)
+            return std::nullopt;
+        return static_cast<unsigned>(value);
+    };
+    unsigned packed = 0;
+    for (std::size_t i = 0; i < 3; ++i) {
+        const std::optional<unsigned> value = channel(parts[i]);
+        if (!value)
+            return {true, std::nullopt};
+        packed |= *value << (8 * i);
     }
-    return false;
+    if (count == 4) {
+        double alpha = 0.0;
+        const bool opaque =
+            withAlpha ? parts[3].ToCDouble(&alpha) && alpha == 1.0 : channel(parts[3]) == 255u;
+        if (!opaque)
+            return {true, std::nullopt};
+    }
+    return {true, packed};
 }
 
 // A value the user types into a number or a colour item. What the toolkit cannot read is read as the
@@ -102,9 +142,16 @@ public:
     bool StringToValue(wxVariant& variant, const wxString& text, int flags) const override {
         if ((flags & wxPG_EDITABLE_VALUE) == 0)
             return Base::StringToValue(variant, text, flags);
-        if (m_kind == twGridItem::Kind::Colour && IsChannelOutOfRange(text)) {
-            variant = text;
-            return true;
+        if (m_kind == twGridItem::Kind::Colour) {
+            // Taken only as the toolkit reads it too; otherwise the text typed, which the grid
+            // refuses.
+            if (const ChannelColour colour = ReadChannels(text); colour.channels) {
+                wxVariant read;
+                variant = colour.packed && Base::StringToValue(read, text, flags)
+                              ? ToolkitValueOf(m_kind, twVariant(*colour.packed))
+                              : wxVariant(text);
+                return true;
+            }
         }
         if (!text.empty() && Base::StringToValue(variant, text, flags)) {
             // A colour the toolkit read has its channels in range.
@@ -212,8 +259,11 @@ wxString Text(const misc::twstring& text) {
     return ToolkitText(text);
 }
 
-// The double whose shortest text is the float's: typed back in, it gives the same float.
+// The double whose shortest text is the float's: typed back in, it gives the same float. A zero
+// shows as 0 whatever its sign: "-0" reads as a value below zero.
 double ShownDouble(float value) {
+    if (value == 0.0f)
+        return 0.0;
     if (!std::isfinite(value))
         return static_cast<double>(value);
     char buffer[64];
@@ -475,6 +525,9 @@ void twVNPropertyGrid::Rebuild() {
         Append(*m_model.GetProperty(i), nullptr);
     for (Shown& shown : m_shown)
         ApplyFlags(shown, true);
+    // The item whose help the description area showed is gone, and no item is chosen: the toolkit
+    // would keep its text under whatever item now stands there.
+    SetDescription(wxString(), wxString());
     Thaw();
     FitNameColumn();
     m_stale = false;

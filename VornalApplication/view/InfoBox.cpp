@@ -20,9 +20,13 @@ namespace InfoBox {
 
 namespace {
 
-// "%0.2f" whatever locale the toolkit has set.
+// "%0.2f" whatever locale the toolkit has set. A value that shows as zero shows no sign: "-0.00"
+// would read as a deviation below the target.
 misc::twstring Fixed(float value) {
-    return misc::ToString(static_cast<double>(value), 2);
+    misc::twstring text = misc::ToString(static_cast<double>(value), 2);
+    if (text.starts_with(L'-') && text.find_first_not_of(L"-0.") == misc::twstring::npos)
+        text.erase(0, 1);
+    return text;
 }
 
 misc::twstring Triple(const Point& p) {

@@ -119,7 +119,7 @@ TEST_F(EditsOnTheModuleTest, NodesOfAMachine) {
     const int axis = AddNode(L"NT_AXIS", L"A", chainNode);
     Answers({platform::Answer::Ok});
     Edit(L"Node Parent ID", axis, {{L"nodeID", tool}});
-    EXPECT_EQ(Shown(), "The setting \"Node Parent ID\" takes -1 or the ID of a node that is neither this one "
+    EXPECT_EQ(Shown(), "The setting \"Parent ID\" takes -1 or the ID of a node that is neither this one "
                        "nor below it; the number " +
                            std::to_string(axis) + " is not one.\n");
     EXPECT_EQ(Library().GetKinematicNode(Vornal::vnNodeID(tool))->GetParent().GetID(), -1);

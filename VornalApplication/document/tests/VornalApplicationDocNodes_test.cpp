@@ -211,15 +211,23 @@ TEST_F(NodeEditTest, SetAxisWritesTheNodeAndRemoveNodeAsksTheLibrary) {
     EXPECT_THAT(Refreshes(), ElementsAre("UpdateUI -1"));
 }
 
-// A value a node's setting does not take is refused naming the setting, as a warning that offers no
-// quitting, the node keeps what it holds and its grid shows that again: a number the library would
-// not take, a whole number or colour too large, and a parent that is the node itself or below it.
+// A value a node's setting does not take is refused naming the setting as its row reads, as a
+// warning that offers no quitting, the node keeps what it holds and its grid shows that again: a
+// number the library would not take, a whole number or colour too large or with a fraction, what the
+// setting's help or meaning rules out (an opacity beyond 0 to 1, a scale of no size, inside out or
+// beyond a float), and a parent that is no node, the node itself or below it.
 TEST_F(NodeEditTest, ValuesTheNodeDoesNotTakeAreRefusedNamingTheSetting) {
     // The free node holds the axis, which holds the chain.
     Node(Axis).SetParent(Vornal::vnNodeID(Free));
     Node(Chain).SetParent(Vornal::vnNodeID(Axis));
+    // A point the largest scale would carry beyond a float.
+    const misc::twAutoPointer<cadcam::twTMesh<float>> mesh = TheChain().elements.at(1).mesh;
+    mesh->GetPoints().push_back({1.0f, 1e33f, -2.0f});
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const std::string anyFloat = "a number from -3.402823E+38 to 3.402823E+38";
+    const std::string whole = "a whole number (-2147483648 to 2147483647)";
+    const std::string alpha = "a number from 0 to 1";
+    const std::string scale = "a number from 1E-06 to 1000000";
     const std::string parent = "-1 or the ID of a node that is neither this one nor below it";
     struct Case {
         const char* name;
@@ -229,39 +237,87 @@ TEST_F(NodeEditTest, ValuesTheNodeDoesNotTakeAreRefusedNamingTheSetting) {
         Properties siblings;
         std::string report;
     };
+    const Properties element = Bag({{L"ChainElementID", 1}});
     const Case cases[] = {
         {"own parent",
          Free,
          L"Node Parent ID",
          Free,
          {},
-         "The setting \"Node Parent ID\" takes " + parent + "; the number 0 is not one."},
+         "The setting \"Parent ID\" takes " + parent + "; the number 0 is not one."},
         {"parent below",
          Free,
          L"Node Parent ID",
          Chain,
          {},
-         "The setting \"Node Parent ID\" takes " + parent + "; the number 3 is not one."},
+         "The setting \"Parent ID\" takes " + parent + "; the number 3 is not one."},
         {"own parent as text",
          Axis,
          L"Node Parent ID",
          L"4",
          {},
-         "The setting \"Node Parent ID\" takes " + parent + "; the text '4' is not one."},
+         "The setting \"Parent ID\" takes " + parent + "; the text '4' is not one."},
+        {"parent that is no node",
+         Chain,
+         L"Node Parent ID",
+         7,
+         {},
+         "The setting \"Parent ID\" takes " + parent + "; the number 7 is not one."},
+        {"parent below -1",
+         Chain,
+         L"Node Parent ID",
+         -2,
+         {},
+         "The setting \"Parent ID\" takes " + parent + "; the number -2 is not one."},
+        {"largest parent",
+         Chain,
+         L"Node Parent ID",
+         2147483647,
+         {},
+         "The setting \"Parent ID\" takes " + parent + "; the number 2147483647 is not one."},
+        {"parent with a fraction",
+         Chain,
+         L"Node Parent ID",
+         2.5f,
+         {},
+         "The setting \"Parent ID\" takes " + whole + "; the number 2.5 is not one."},
         {"operation past 32 bits",
          Free,
          L"Node Operation ID",
          3e9f,
          {},
-         "The setting \"Node Operation ID\" takes a whole number (-2147483648 to 2147483647); the number "
-         "3E+09 is not one."},
-        {"alpha not a number", Chain, L"Node Mesh Alpha", nan, Bag({{L"ChainElementID", 1}}),
-         "The setting \"Node Mesh Alpha\" takes " + anyFloat + "; the number NAN is not one."},
-        {"scale beyond a float", Chain, L"Node Scale Mesh", L"1e39", Bag({{L"ChainElementID", 1}}),
-         "The setting \"Node Scale Mesh\" takes " + anyFloat + "; the text '1e39' is not one."},
-        {"colour past 24 bits", Chain, L"Node Mesh Color", 0x01000001u, Bag({{L"ChainElementID", 1}}),
-         "The setting \"Node Mesh Color\" takes a colour (red, green and blue from 0 to 255, or their number "
+         "The setting \"Operation ID\" takes " + whole + "; the number 3E+09 is not one."},
+        {"operation with a tiny fraction",
+         Free,
+         L"Node Operation ID",
+         L"1e-30",
+         {},
+         "The setting \"Operation ID\" takes " + whole + "; the text '1e-30' is not one."},
+        {"alpha not a number", Chain, L"Node Mesh Alpha", nan, element,
+         "The setting \"Mesh Alpha\" takes " + alpha + "; the number NAN is not one."},
+        {"alpha beyond opaque", Chain, L"Node Mesh Alpha", 1e10f, element,
+         "The setting \"Mesh Alpha\" takes " + alpha + "; the number 1E+10 is not one."},
+        {"alpha below clear", Chain, L"Node Mesh Alpha", -1e30f, element,
+         "The setting \"Mesh Alpha\" takes " + alpha + "; the number -1E+30 is not one."},
+        {"scale beyond a float", Chain, L"Node Scale Mesh", L"1e39", element,
+         "The setting \"Scale Mesh\" takes " + scale + "; the text '1e39' is not one."},
+        {"scale to the largest float", Chain, L"Node Scale Mesh", 3.4e38f, element,
+         "The setting \"Scale Mesh\" takes " + scale + "; the number 3.4E+38 is not one."},
+        {"scale to nothing", Chain, L"Node Scale Mesh", 0.0f, element,
+         "The setting \"Scale Mesh\" takes " + scale + "; the number 0 is not one."},
+        {"scale inside out", Chain, L"Node Scale Mesh", -2.0f, element,
+         "The setting \"Scale Mesh\" takes " + scale + "; the number -2 is not one."},
+        {"scale to the least float", Chain, L"Node Scale Mesh", std::numeric_limits<float>::denorm_min(),
+         element, "The setting \"Scale Mesh\" takes " + scale + "; the number 1.401298E-45 is not one."},
+        {"scale carrying a point beyond a float", Chain, L"Node Scale Mesh", 1e6f, element,
+         "The setting \"Scale Mesh\" takes a factor that keeps every point of the mesh a finite number; the "
+         "number 1000000 is not one."},
+        {"colour past 24 bits", Chain, L"Node Mesh Color", 0x01000001u, element,
+         "The setting \"Mesh Color\" takes a colour (red, green and blue from 0 to 255, or their number "
          "from 0 to 16777215); the number 16777217 is not one."},
+        {"colour with a fraction", Chain, L"Node Mesh Color", 255.5f, element,
+         "The setting \"Mesh Color\" takes a colour (red, green and blue from 0 to 255, or their number "
+         "from 0 to 16777215); the number 255.5 is not one."},
         {"distance not a number", Tool, L"Set Safety Distance", true,
          Bag({{L"Safety Distance Index", -1}, {L"Set Safety Distance", nan}}),
          "The setting \"Set Safety Distance\" takes " + anyFloat + "; the number NAN is not one."},
@@ -281,17 +337,58 @@ TEST_F(NodeEditTest, ValuesTheNodeDoesNotTakeAreRefusedNamingTheSetting) {
         EXPECT_THAT(Refreshes(), ElementsAre("UpdateNodeProperties " + std::to_string(c.node)));
         EXPECT_EQ(Node(Free).GetParent().GetID(), -1);
         EXPECT_EQ(Node(Axis).GetParent().GetID(), Free);
+        EXPECT_EQ(Node(Chain).GetParent().GetID(), Axis);
         EXPECT_EQ(NodeAs<Vornal::vnKinematicFreeNode>(Free).operation.GetID(), -1);
         EXPECT_EQ(TheChain().elements.size(), 2u);
+        EXPECT_TRUE(TheChain().elements.at(1).mesh == mesh);
         EXPECT_EQ(TheChain().elements.at(1).color, Vornal::vnColor(0.5f, 0.5f, 0.5f, 0.75f));
         EXPECT_EQ(library.safetyDistances.at("tool 3"), std::vector<float>{1.0f});
     }
+    // The mesh was not touched.
+    ASSERT_EQ(mesh->GetPoints().size(), 1u);
+    EXPECT_EQ(mesh->GetPoints().front().y, 1e33f);
 
-    // Any other node is a parent: the chain moves up beside the axis.
+    // Any other node is a parent: the chain moves up beside the axis; the ends of an opacity and of a
+    // scale are taken.
     Answers({});
     NodeEdit(Chain, L"Node Parent ID", Free);
-    EXPECT_THAT(Shown(), IsEmpty());
     EXPECT_EQ(Node(Chain).GetParent().GetID(), Free);
+    NodeEdit(Chain, L"Node Mesh Alpha", 1.0f, element);
+    NodeEdit(Chain, L"Node Mesh Alpha", 0.0f, element);
+    EXPECT_EQ(TheChain().elements.at(1).color.alpha, 0.0f);
+    NodeEdit(Chain, L"Node Scale Mesh", 1e-6f, element);
+    EXPECT_THAT(Shown(), IsEmpty());
+    EXPECT_EQ(TheChain().elements.count(1), 0u);
+}
+
+// A node is added below a node or as a root; a parent that is no node adds nothing.
+TEST_F(NodeEditTest, AddNodeTakesOnlyAParentThatIsANode) {
+    const struct {
+        twVariant parent;
+        std::string report;
+    } cases[] = {
+        {7, "The setting \"Parent ID\" takes -1 or the ID of a node; the number 7 is not one."},
+        {-2, "The setting \"Parent ID\" takes -1 or the ID of a node; the number -2 is not one."},
+        {2.5f,
+         "The setting \"Parent ID\" takes a whole number (-2147483648 to 2147483647); the number 2.5 is not "
+         "one."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.report);
+        Answers({});
+        ClearRecords();
+        NodeEdit(-1, L"Add Node", true,
+                 Bag({{L"Node Type", L"NT_FREE"}, {L"Node Parent ID", c.parent}, {L"Node Name", L"x"}}));
+        EXPECT_THAT(Shown(), ElementsAre(c.report));
+        EXPECT_EQ(messages->Messages().front().icon, platform::MessageIcon::Warning);
+        EXPECT_EQ(library.nodes.size(), 5u);
+        EXPECT_FALSE(library.Called("AddKinematicNode"));
+    }
+    Answers({});
+    NodeEdit(-1, L"Add Node", true,
+             Bag({{L"Node Type", L"NT_FREE"}, {L"Node Parent ID", -1}, {L"Node Name", L"x"}}));
+    EXPECT_THAT(Shown(), IsEmpty());
+    EXPECT_EQ(Node(library.nodes.rbegin()->first).GetParent().GetID(), -1);
 }
 
 TEST_F(NodeEditTest, SafetyDistances) {

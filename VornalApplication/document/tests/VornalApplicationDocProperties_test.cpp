@@ -273,13 +273,19 @@ TEST_F(DispatcherTest, UnknownKeyOnlyRedrawsAndAFailedSettingDoesNot) {
 
 // An edit the setting cannot hold is refused before anything is stored or sent, naming the setting
 // and what it takes, as a warning that offers no quitting: a value that cannot be read as the
-// setting's type, a number that is not finite or beyond a float, a colour beyond 24 bits, and what
-// the library would refuse (a deviation so large that colour keys built from it would pass the
-// largest number, a precision of 0 or less).
+// setting's type, a number that is not finite or beyond a float, a whole number or colour with a
+// fraction, a colour beyond 24 bits, what the setting's help or meaning rules out, and what the
+// library would refuse (a deviation so large that colour keys built from it would pass the largest
+// number, a precision of 0 or less).
 TEST_F(DispatcherTest, AnEditTheSettingCannotHoldIsRefusedNamingTheSetting) {
     AddProcess(0, L"part");
     const Properties process = Bag({{L"prID", 0}});
+    const Properties operation = Bag({{L"opID", 3}});
     const std::string anyFloat = "a number from -3.402823E+38 to 3.402823E+38";
+    const std::string notNegative = "a number from 0 to 3.402823E+38";
+    const std::string alpha = "a number from 0 to 1";
+    const std::string whole = "a whole number (-2147483648 to 2147483647)";
+    const std::string gradients = "an odd whole number from 5 to 9999";
     const std::string deviation = "a number from -1E+30 to 1E+30";
     const std::string colour =
         "a colour (red, green and blue from 0 to 255, or their number from 0 to 16777215)";
@@ -293,12 +299,11 @@ TEST_F(DispatcherTest, AnEditTheSettingCannotHoldIsRefusedNamingTheSetting) {
     };
     const Case cases[] = {
         {L"Update Rate", L"fast", nullptr,
-         "The setting \"Update Rate\" takes " + anyFloat + "; the text 'fast' is not one."},
+         "The setting \"Update Rate\" takes " + notNegative + "; the text 'fast' is not one."},
         {L"Background color", true, nullptr,
          "The setting \"Background color\" takes " + colour + "; the Boolean true is not one."},
         {L"Number of gradients", 3e9f, nullptr,
-         "The setting \"Number of gradients\" takes a whole number (-2147483648 to 2147483647); the number "
-         "3E+09 is not one."},
+         "The setting \"Number of gradients\" takes " + gradients + "; the number 3E+09 is not one."},
         {L"Stock Color", false, &process,
          "The setting \"Stock Color\" takes " + colour + "; the Boolean false is not one."},
         {L"Animate", L"yes", nullptr,
@@ -306,16 +311,16 @@ TEST_F(DispatcherTest, AnEditTheSettingCannotHoldIsRefusedNamingTheSetting) {
         {L"Min Deviation", -3.4e38f, nullptr,
          "The setting \"Min Deviation\" takes " + deviation + "; the number -3.4E+38 is not one."},
         {L"Update Rate", L"2,5", nullptr,
-         "The setting \"Update Rate\" takes " + anyFloat + "; the text '2,5' is not one."},
+         "The setting \"Update Rate\" takes " + notNegative + "; the text '2,5' is not one."},
         // A text of any length is quoted by its beginning.
         {L"Update Rate", std::wstring(120000, L'7') + L"x", nullptr,
-         "The setting \"Update Rate\" takes " + anyFloat + "; the text '" + std::string(QuotedLength, '7') +
-             "...' is not one."},
+         "The setting \"Update Rate\" takes " + notNegative + "; the text '" +
+             std::string(QuotedLength, '7') + "...' is not one."},
         {L"Max Deviation", 1e35f, nullptr,
          "The setting \"Max Deviation\" takes " + deviation + "; the number 1E+35 is not one."},
         // Not a number the library takes.
         {L"Update Rate", nan, nullptr,
-         "The setting \"Update Rate\" takes " + anyFloat + "; the number NAN is not one."},
+         "The setting \"Update Rate\" takes " + notNegative + "; the number NAN is not one."},
         {L"Center Deviation", -inf, nullptr,
          "The setting \"Center Deviation\" takes " + deviation + "; the number -INF is not one."},
         {L"Max Deviation", 1e31f, nullptr,
@@ -325,13 +330,13 @@ TEST_F(DispatcherTest, AnEditTheSettingCannotHoldIsRefusedNamingTheSetting) {
         {L"Threshold", inf, nullptr,
          "The setting \"Threshold\" takes " + anyFloat + "; the number INF is not one."},
         {L"Update Rate", L"1e39", nullptr,
-         "The setting \"Update Rate\" takes " + anyFloat + "; the text '1e39' is not one."},
+         "The setting \"Update Rate\" takes " + notNegative + "; the text '1e39' is not one."},
         {L"ExportMeshError", nan, &process,
-         "The setting \"Export mesh error\" takes " + anyFloat + "; the number NAN is not one."},
+         "The setting \"Export mesh error\" takes " + notNegative + "; the number NAN is not one."},
         {L"TransformX", inf, &process,
          "The setting \"Transform X\" takes " + anyFloat + "; the number INF is not one."},
         {L"Stock Alpha", nan, &process,
-         "The setting \"Stock Alpha\" takes " + anyFloat + "; the number NAN is not one."},
+         "The setting \"Stock Alpha\" takes " + alpha + "; the number NAN is not one."},
         {L"Precision", 0.0f, &process,
          "The setting \"Precision\" takes a number above 0 up to 3.402823E+38; the number 0 is not one."},
         // Colours are 24 bits.
@@ -339,13 +344,44 @@ TEST_F(DispatcherTest, AnEditTheSettingCannotHoldIsRefusedNamingTheSetting) {
          "The setting \"Background color\" takes " + colour + "; the number 16777217 is not one."},
         {L"Target Color", -1, &process,
          "The setting \"Target Color\" takes " + colour + "; the number -1 is not one."},
+        // Whole numbers and colours have no fraction, however small.
+        {L"Position in list", 2.5f, nullptr,
+         "The setting \"Position in list\" takes " + whole + "; the number 2.5 is not one."},
+        {L"StockEdges Position in contour", L"1e-30", &process,
+         "The setting \"Position in contour\" takes " + whole + "; the text '1e-30' is not one."},
+        {L"Background color", 255.5f, nullptr,
+         "The setting \"Background color\" takes " + colour + "; the number 255.5 is not one."},
+        {L"Number of gradients", 7.5f, nullptr,
+         "The setting \"Number of gradients\" takes " + gradients + "; the number 7.5 is not one."},
+        // What the setting's help or meaning rules out.
+        {L"Number of gradients", 4, nullptr,
+         "The setting \"Number of gradients\" takes " + gradients + "; the number 4 is not one."},
+        {L"Number of gradients", -5, nullptr,
+         "The setting \"Number of gradients\" takes " + gradients + "; the number -5 is not one."},
+        {L"Number of gradients", 3, nullptr,
+         "The setting \"Number of gradients\" takes " + gradients + "; the number 3 is not one."},
+        {L"Number of gradients", L"10001", nullptr,
+         "The setting \"Number of gradients\" takes " + gradients + "; the text '10001' is not one."},
+        {L"ExportMeshError", -1.0f, &process,
+         "The setting \"Export mesh error\" takes " + notNegative + "; the number -1 is not one."},
+        {L"Update Rate", -1e-30f, nullptr,
+         "The setting \"Update Rate\" takes " + notNegative + "; the number -1E-30 is not one."},
+        {L"Tool Alpha", 1.5f, nullptr,
+         "The setting \"Tool Alpha\" takes " + alpha + "; the number 1.5 is not one."},
+        {L"Stock Alpha", 1e10f, &process,
+         "The setting \"Stock Alpha\" takes " + alpha + "; the number 1E+10 is not one."},
+        {L"Target Alpha", -1e30f, &process,
+         "The setting \"Target Alpha\" takes " + alpha + "; the number -1E+30 is not one."},
+        {L"Operation Start Time", 3.4e38f, &operation,
+         "The setting \"Start Time\" takes a number from -3.402823E+38 to 1E+09; the number 3.4E+38 is not "
+         "one."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(misc::ToUtf8(c.key) + " " + misc::ToUtf8(QuotedText(c.value.ToText())));
         Answers({platform::Answer::Cancel});
         const Properties& bag =
-            c.siblings ? doc.m_processSettings.Get(Vornal::vnProcessID(0)) : doc.m_settings;
-        const twVariant inForce = bag.Get(c.key);
+            c.siblings == &process ? doc.m_processSettings.Get(Vornal::vnProcessID(0)) : doc.m_settings;
+        const twVariant inForce = bag.Has(c.key) ? bag.Get(c.key) : twVariant();
         ClearRecords();
 
         if (c.siblings)
@@ -357,8 +393,11 @@ TEST_F(DispatcherTest, AnEditTheSettingCannotHoldIsRefusedNamingTheSetting) {
         ASSERT_EQ(messages->Messages().size(), 1u);
         EXPECT_EQ(messages->Messages().front().icon, platform::MessageIcon::Warning);
         EXPECT_THAT(messages->Messages().front().choices, IsEmpty());
-        ExpectIdentical(bag.Get(c.key), inForce);
+        if (bag.Has(c.key)) {
+            ExpectIdentical(bag.Get(c.key), inForce);
+        }
         EXPECT_THAT(library.calls, Not(Contains(HasSubstr("SetDrawModeColors"))));
+        EXPECT_THAT(library.calls, Not(Contains(HasSubstr("SetOperationStartTime"))));
         EXPECT_THAT(library.calls, Not(Contains(HasSubstr("SetUpdateRate"))));
         EXPECT_THAT(library.calls, Not(Contains(HasSubstr("SetWorkpieceSettings"))));
         EXPECT_EQ(Redraws(), 0u);
@@ -367,9 +406,13 @@ TEST_F(DispatcherTest, AnEditTheSettingCannotHoldIsRefusedNamingTheSetting) {
 
 // The ends of what a setting takes are taken.
 TEST_F(DispatcherTest, TheEndsOfASettingsRangeAreTaken) {
-    for (const auto& [key, value] : {Entry{L"Max Deviation", 1e30f}, Entry{L"Min Deviation", -1e30f},
-                                     Entry{L"Update Rate", std::numeric_limits<float>::max()},
-                                     Entry{L"Background color", 0x00FFFFFFu}}) {
+    for (const auto& [key, value] :
+         {Entry{L"Max Deviation", 1e30f}, Entry{L"Min Deviation", -1e30f},
+          Entry{L"Update Rate", std::numeric_limits<float>::max()}, Entry{L"Update Rate", 0.0f},
+          Entry{L"Background color", 0x00FFFFFFu}, Entry{L"Background color", 255.0f},
+          Entry{L"Number of gradients", 5}, Entry{L"Number of gradients", 9999},
+          Entry{L"Number of gradients", L"9.0"}, Entry{L"Tool Alpha", 0.0f}, Entry{L"Tool Alpha", 1.0f},
+          Entry{L"Position in list", 2.0f}}) {
         SCOPED_TRACE(misc::ToUtf8(misc::twstring(key)));
         Answers({});
         doc.OnPropertyChanged(misc::twstring(key), value, nullptr);

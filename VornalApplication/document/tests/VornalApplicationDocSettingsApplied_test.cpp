@@ -81,7 +81,7 @@ TEST_F(SettingsAppliedTest, DeviationListForFewAndManyGradients) {
     const struct {
         int gradients;
         std::size_t entries;
-    } clamped[] = {{-1, 3}, {-50, 3}, {20000, 20003}, {std::numeric_limits<int>::max(), 20003}};
+    } clamped[] = {{-1, 3}, {-50, 3}, {20000, 20001}, {std::numeric_limits<int>::max(), 20001}};
     for (const auto& c : clamped) {
         SCOPED_TRACE(c.gradients);
         doc.m_settings.Set(L"Number of gradients", c.gradients);

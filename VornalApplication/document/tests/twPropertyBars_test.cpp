@@ -737,7 +737,8 @@ TEST_F(PropertyBarsTest, AfterAnEditTheGridShowsTheValuesInForce) {
         {L"Precision", &process, twVariant(-3.0f), twVariant(1.0f), true},
         {L"Precision", &process, twVariant(0.5f), twVariant(0.5f), false},
         {L"Max Deviation", nullptr, twVariant(3e38f), twVariant(0.2f), true},
-        {L"Number of gradients", nullptr, twVariant(3), twVariant(3), false},
+        {L"Number of gradients", nullptr, twVariant(9), twVariant(9), false},
+        {L"Number of gradients", nullptr, twVariant(3), twVariant(9), true},
         {L"Operation Start Time", &operation, twVariant(-5.0f), twVariant(0.0f), false},
     };
     for (const Case& c : cases) {

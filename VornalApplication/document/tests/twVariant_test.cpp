@@ -151,6 +151,40 @@ TEST(twVariant, ConvertsByTheSettingsRules) {
     }
 }
 
+// A whole-number setting takes no fraction, however small, and reading it as an integer would round
+// it away: the text's own number decides, not the float or integer it reads as.
+TEST(twVariant, WholeNumbersHaveNoFraction) {
+    const struct {
+        const char* what;
+        twVariant value;
+        bool whole;
+    } cases[] = {
+        {"int", -7, true},
+        {"uint", 0xFFFFFFFFu, true},
+        {"whole float", 2.0f, true},
+        {"negative zero", -0.0f, true},
+        {"float max", MaxFloat, true},
+        {"half", 2.5f, false},
+        {"tiny", 1e-30f, false},
+        {"NaN", NaN, false},
+        {"infinity", -Infinity, false},
+        {"whole text", L" 12 ", true},
+        {"whole text with exponent", L"1.5e3", true},
+        {"text with fraction", L"2.5", false},
+        {"tiny text", L"1e-30", false},
+        // A float would round the half away: the text's own number keeps it.
+        {"half beyond a float's fraction", L"8388608.5", false},
+        {"word", L"five", false},
+        {"Boolean", true, false},
+        {"empty", twVariant(), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(c.value.IsWholeNumber(), c.whole);
+    }
+    EXPECT_THROW((void)twVariant(L"1e400").IsWholeNumber(), twVariantError);
+}
+
 TEST(twVariant, TypedReadersAgreeWithChangeType) {
     const twVariant text(L"3.5");
     EXPECT_TRUE(text.ToBool());

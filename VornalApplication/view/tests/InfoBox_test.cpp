@@ -59,6 +59,26 @@ TEST(InfoBoxText, PointAndLineTextsStandLineByLineWithTwoDecimals) {
                                                                L"Prozess ID    :  0 ;"));
 }
 
+// A value that shows as zero shows no sign, whether it is -0 or rounds to zero from below; one that
+// shows as a number below zero keeps it.
+TEST(InfoBoxText, ValuesThatShowAsZeroShowNoSign) {
+    const struct {
+        float deviation;
+        const wchar_t* shown;
+    } cases[] = {
+        {-0.0f, L"0.00"}, {-0.004f, L"0.00"}, {0.0f, L"0.00"}, {-0.006f, L"-0.01"}, {-2.0f, L"-2.00"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.deviation);
+        PickedPointInfo point = SomePoint();
+        point.deviation = c.deviation;
+        point.position = {-0.0f, -0.001f, 0.0f};
+        const std::vector<misc::twstring> lines = InfoBox::Lines(InfoBox::PointText(0, point));
+        ASSERT_GE(lines.size(), 4u);
+        EXPECT_EQ(lines[1], L"Position      :  0.00/0.00/0.00 [mm]");
+        EXPECT_EQ(lines[3], misc::twstring(L"Abweichung    :  ") + c.shown + L" [mm]");
+    }
+}
+
 TEST(InfoBoxText, LinesLeaveOutEmptyParts) {
     using Lines = std::vector<misc::twstring>;
     EXPECT_EQ(InfoBox::Lines(L"a;;bc;"), (Lines{L"a", L"bc"}));

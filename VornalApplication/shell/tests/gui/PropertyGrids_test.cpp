@@ -15,6 +15,7 @@
 
 #include <wx/propgrid/advprops.h>
 #include <wx/propgrid/props.h>
+#include <wx/stattext.h>
 #include <wx/textctrl.h>
 
 #include <gmock/gmock.h>
@@ -147,11 +148,16 @@ public:
 TEST_F(PropertyGridsTest, BothGridsMirrorTheirModels) {
     PickedPointInfo picked;
     picked.position = {1.0f, 2.0f, 3.0f};
+    // The library reports a point on the target as -0.
+    picked.deviation = -0.0f;
     Doc().m_pickedPoints.push_back(picked);
     Doc().m_pickedPoints.push_back(picked);
     Select(process, 5.0f, node);
     ExpectMirrored(Sim());
     ExpectMirrored(Nodes());
+    const wxPGProperty* deviation = Sim().GetGrid().GetPropertyByLabel("Deviation");
+    ASSERT_NE(deviation, nullptr);
+    EXPECT_EQ(deviation->GetValueAsString(), "0");
 
     twVNPropertyGrid& grid = Sim().GetGrid();
     EXPECT_TRUE(grid.HasFlag(wxPG_DESCRIPTION));
@@ -263,7 +269,10 @@ TEST_F(PropertyGridsTest, TypedValuesAreTakenAsTheSettingsReadThemOrRefusedNamin
     Select(process, 5.0f, node);
     const std::string anyFloat = "a number from -3.402823E+38 to 3.402823E+38";
     const std::string deviation = "a number from -1E+30 to 1E+30";
+    const std::string notNegative = "a number from 0 to 3.402823E+38";
+    const std::string alpha = "a number from 0 to 1";
     const std::string whole = "a whole number (-2147483648 to 2147483647)";
+    const std::string gradients = "an odd whole number from 5 to 9999";
     const std::string colour =
         "a colour (red, green and blue from 0 to 255, or their number from 0 to 16777215)";
     const auto refused = [](const char* setting, const std::string& takes, const std::string& text) {
@@ -283,17 +292,17 @@ TEST_F(PropertyGridsTest, TypedValuesAreTakenAsTheSettingsReadThemOrRefusedNamin
     using enum Entry;
     const Case cases[] = {
         {"UnreadableNumber", false, L"Update Rate", Typed, "1..2e-", std::nullopt,
-         refused("Update Rate", anyFloat, "1..2e-")},
+         refused("Update Rate", notNegative, "1..2e-")},
         {"WordForAColour", false, L"Background color", Pasted, "fast", std::nullopt,
          refused("Background color", colour, "fast")},
         {"WordForAWholeNumber", false, L"Position in list", Pasted, "3x", std::nullopt,
          refused("Position in list", whole, "3x")},
         {"NoNumber", false, L"Max Radius", Typed, "", std::nullopt, refused("Max Radius", anyFloat, "")},
         {"NodeItem", true, L"Node Parent ID", Pasted, "root", std::nullopt,
-         refused("Node Parent ID", whole, "root")},
+         refused("Parent ID", whole, "root")},
         // Not a number, or none a float holds.
         {"NaNUpdateRate", false, L"Update Rate", Pasted, "NaN", std::nullopt,
-         refused("Update Rate", anyFloat, "NaN")},
+         refused("Update Rate", notNegative, "NaN")},
         {"NaNMinDeviation", false, L"Min Deviation", Pasted, "NaN", std::nullopt,
          refused("Min Deviation", deviation, "NaN")},
         {"InfiniteMaxDeviation", false, L"Max Deviation", Pasted, "inf", std::nullopt,
@@ -303,15 +312,15 @@ TEST_F(PropertyGridsTest, TypedValuesAreTakenAsTheSettingsReadThemOrRefusedNamin
         {"BeyondAFloatCenter", false, L"Center Deviation", Typed, "3.5e38", std::nullopt,
          refused("Center Deviation", deviation, "3.5e38")},
         {"BeyondAFloatUpdateRate", false, L"Update Rate", Typed, "3.5e39", std::nullopt,
-         refused("Update Rate", anyFloat, "3.5e39")},
+         refused("Update Rate", notNegative, "3.5e39")},
         {"NaNExportError", false, L"ExportMeshError", Pasted, "NaN", std::nullopt,
-         refused("Export mesh error", anyFloat, "NaN")},
+         refused("Export mesh error", notNegative, "NaN")},
         {"NaNThreshold", false, L"Threshold", Pasted, "nan", std::nullopt,
          refused("Threshold", anyFloat, "nan")},
         {"InfiniteStockAlpha", false, L"Stock Alpha", Pasted, "inf", std::nullopt,
-         refused("Stock Alpha", anyFloat, "inf")},
+         refused("Stock Alpha", alpha, "inf")},
         {"InfiniteToolAlpha", false, L"Tool Alpha", Pasted, "Infinity", std::nullopt,
-         refused("Tool Alpha", anyFloat, "Infinity")},
+         refused("Tool Alpha", alpha, "Infinity")},
         {"NaNTransform", false, L"TransformX", Pasted, "NaN", std::nullopt,
          refused("Transform X", anyFloat, "NaN")},
         {"NaNOrigin", false, L"Origin X", Pasted, "NaN", std::nullopt, refused("Origin X", anyFloat, "NaN")},
@@ -325,11 +334,11 @@ TEST_F(PropertyGridsTest, TypedValuesAreTakenAsTheSettingsReadThemOrRefusedNamin
         {"LargestDeviation", false, L"Max Deviation", Typed, "1e30", twVariant(1e30f), ""},
         // Whole numbers beyond 32 bits.
         {"GradientsPast32Bits", false, L"Number of gradients", Typed, "2147483648", std::nullopt,
-         refused("Number of gradients", whole, "2147483648")},
+         refused("Number of gradients", gradients, "2147483648")},
         {"PositionPast32Bits", false, L"Position in list", Typed, "99999999999", std::nullopt,
          refused("Position in list", whole, "99999999999")},
         {"NodeOperationPast32Bits", true, L"Node Operation ID", Typed, "2147483648", std::nullopt,
-         refused("Node Operation ID", whole, "2147483648")},
+         refused("Operation ID", whole, "2147483648")},
         {"LargestWholeNumber", false, L"Position in list", Typed, "2147483647", twVariant(2147483647), ""},
         // Colours beyond 24 bits or with a channel outside 0 to 255.
         {"ColourPast24Bits", false, L"Background color", Typed, "16777217", std::nullopt,
@@ -342,9 +351,54 @@ TEST_F(PropertyGridsTest, TypedValuesAreTakenAsTheSettingsReadThemOrRefusedNamin
         {"LargestChannel", false, L"Background color", Pasted, "(255,0,0)", twVariant(0x000000FFu), ""},
         // A node is not its own parent.
         {"OwnParent", true, L"Node Parent ID", Typed, ownID, std::nullopt,
-         "The setting \"Node Parent ID\" takes -1 or the ID of a node that is neither this one nor below "
-         "it; the number " +
+         "The setting \"Parent ID\" takes -1 or the ID of a node that is neither this one nor below it; the "
+         "number " +
              ownID + " is not one."},
+        // A parent that is no node.
+        {"ParentThatIsNoNode", true, L"Node Parent ID", Typed, "2147483647", std::nullopt,
+         "The setting \"Parent ID\" takes -1 or the ID of a node that is neither this one nor below it; the "
+         "number 2147483647 is not one."},
+        // Whole numbers and colours have no fraction, however small.
+        {"GradientsWithAFraction", false, L"Number of gradients", Pasted, "7.5", std::nullopt,
+         refused("Number of gradients", gradients, "7.5")},
+        {"PositionWithATinyFraction", false, L"Position in list", Pasted, "1e-30", std::nullopt,
+         refused("Position in list", whole, "1e-30")},
+        {"ParentWithAFraction", true, L"Node Parent ID", Pasted, "2.5", std::nullopt,
+         refused("Parent ID", whole, "2.5")},
+        {"ColourWithAFraction", false, L"Background color", Pasted, "255.5", std::nullopt,
+         refused("Background color", colour, "255.5")},
+        // What the setting's help or meaning rules out.
+        {"EvenGradients", false, L"Number of gradients", Typed, "4", std::nullopt,
+         refused("Number of gradients", gradients, "4")},
+        {"NegativeGradients", false, L"Number of gradients", Typed, "-5", std::nullopt,
+         refused("Number of gradients", gradients, "-5")},
+        {"NegativeExportError", false, L"ExportMeshError", Typed, "-1", std::nullopt,
+         refused("Export mesh error", notNegative, "-1")},
+        {"NegativeUpdateRate", false, L"Update Rate", Typed, "-3", std::nullopt,
+         refused("Update Rate", notNegative, "-3")},
+        {"OpaqueBeyondOne", false, L"Stock Alpha", Typed, "1e10", std::nullopt,
+         refused("Stock Alpha", alpha, "1e10")},
+        {"OddGradients", false, L"Number of gradients", Typed, "9", twVariant(9), ""},
+        {"NoUpdateRate", false, L"Update Rate", Typed, "0", twVariant(0.0f), ""},
+        // A colour by its channels in any spelling the toolkit reads: every channel from 0 to 255,
+        // opaque.
+        {"UpperCaseChannelAbove255", false, L"Background color", Pasted, "RGB(256,0,0)", std::nullopt,
+         refused("Background color", colour, "RGB(256,0,0)")},
+        {"HexChannel", false, L"Background color", Pasted, "(0x100,0,0)", std::nullopt,
+         refused("Background color", colour, "(0x100,0,0)")},
+        {"ChannelAbove255WithAlpha", false, L"Background color", Pasted, "(256,0,0,0)", std::nullopt,
+         refused("Background color", colour, "(256,0,0,0)")},
+        {"CssChannelAbove255", false, L"Background color", Pasted, "rgba(256,0,0,1)", std::nullopt,
+         refused("Background color", colour, "rgba(256,0,0,1)")},
+        {"ClearAlpha", false, L"Background color", Pasted, "(1,2,3,0)", std::nullopt,
+         refused("Background color", colour, "(1,2,3,0)")},
+        {"HalfAlpha", false, L"Background color", Pasted, "rgba(1,2,3,0.5)", std::nullopt,
+         refused("Background color", colour, "rgba(1,2,3,0.5)")},
+        {"UpperCaseChannels", false, L"Background color", Pasted, "RGB(4,5,6)", twVariant(0x00060504u), ""},
+        {"OpaqueChannels", false, L"Background color", Pasted, "(7,8,9,255)", twVariant(0x00090807u), ""},
+        {"CssOpaqueChannels", false, L"Background color", Pasted, "rgba(10, 11, 12, 1)",
+         twVariant(0x000C0B0Au), ""},
+        {"HtmlColour", false, L"Background color", Pasted, "#0D0E0F", twVariant(0x000F0E0Du), ""},
         {"NumberInBlanks", false, L"Update Rate", Pasted, " 2.5 ", twVariant(2.5f), ""},
         {"ColourAsItsNumber", false, L"Background color", Typed, "255", twVariant(0x0000FFu), ""},
         {"ColourAsTheToolkitWritesIt", false, L"Background color", Pasted, "(1,2,3)", twVariant(0x00030201u),
@@ -400,6 +454,36 @@ TEST_F(PropertyGridsTest, GridOnlyChangesOfTheBarAreShown) {
     ASSERT_TRUE(Change(Sim(), L"Draw mode", wxVariant(2L)));
     EXPECT_TRUE(Prop(Sim(), L"Deviation Settings")->IsExpanded());
     ExpectMirrored(Sim());
+}
+
+// The texts of the grid's description area.
+std::vector<std::string> Description(twVNPropertyGrid& grid) {
+    std::vector<std::string> texts;
+    for (const wxWindow* child : grid.GetChildren())
+        if (const auto* text = dynamic_cast<const wxStaticText*>(child);
+            text != nullptr && !text->GetLabel().empty())
+            texts.push_back(text->GetLabel().utf8_string());
+    return texts;
+}
+
+// The description area shows the help of the item the user chose; a rebuild drops the item, and the
+// area shows nothing rather than its text under whatever item now stands there.
+TEST_F(PropertyGridsTest, ARebuildEmptiesTheDescriptionOfTheItemItDropped) {
+    wxPGProperty* background = Prop(Sim(), L"Background color");
+    ASSERT_NE(background, nullptr);
+    wxPropertyGrid* grid = Sim().GetGrid().GetGrid();
+    ASSERT_TRUE(grid->SelectProperty(background, true));
+    // The event of the user's pick, which the grid sends to the bar's control.
+    wxPropertyGridEvent chosen(wxEVT_PG_SELECTED, grid->GetId());
+    chosen.SetPropertyGrid(grid);
+    chosen.SetProperty(background);
+    Sim().GetGrid().GetEventHandler()->ProcessEvent(chosen);
+    ASSERT_THAT(Description(Sim().GetGrid()), ::testing::Contains("Color of the view background."));
+
+    Frame().UpdateUIProperties(Doc().GetCurrentIndex());
+    Pump();
+    ASSERT_TRUE(Sim().GetGrid().IsCurrent());
+    EXPECT_THAT(Description(Sim().GetGrid()), ::testing::IsEmpty());
 }
 
 TEST_F(PropertyGridsTest, ARebuildDropsAnUnfinishedEdit) {

@@ -179,7 +179,7 @@ TEST_F(TimeInStepTest, AStopWhilePlayGoesOverAStretchPlayedBefore) {
     ASSERT_GT(end, 2.0f);
     Frame().SendCommand(Command::SimulationSetToBegin);
     Pump();
-    Edit(SettingsKeys::UpdateRate, -5.0);
+    Edit(SettingsKeys::UpdateRate, 0.0);
 
     // The user's Stop once the slider has moved off the begin.
     wxTimer stop;

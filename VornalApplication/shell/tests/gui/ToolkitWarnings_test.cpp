@@ -31,24 +31,41 @@ namespace {
 
 class ToolkitWarningsTest : public ShellFixture {
 protected:
-    // The operation's start typed into the grid as the user does: the properties tab in front, the
-    // item chosen, the value typed over the old one and Return pressed.
+    // The operation's start typed into the grid as the user does.
     static void TypeOperationStart(twVNSimulationPropertiesBar& bar, const Vornal::vnOperationID& operation,
                                    const char* value) {
-        auto* group = dynamic_cast<wxAuiNotebook*>(bar.GetParent());
-        ASSERT_NE(group, nullptr);
-        group->SetSelection(static_cast<size_t>(group->GetPageIndex(&bar)));
         Properties ofOperation;
         ofOperation.Set(SettingsKeys::ItemOperation, operation.GetID());
         const twGridItem* start = bar.GetModel().Grid().FindProperty(
             misc::twstring(SettingsKeys::OperationStartTime), &ofOperation);
         ASSERT_NE(start, nullptr) << "no operation at the selected synchronous position";
-        wxPropertyGrid& grid = *bar.GetGrid().GetGrid();
-        ASSERT_TRUE(PumpUntil([&] { return grid.IsShownOnScreen() && grid.GetClientSize().y > 0; }));
         // Scrolled to its end, as a user scrolls down to the operations: the grid built after the
         // edit is shorter, and the toolkit scrolls it back while the closed editor still exists.
-        grid.Scroll(-1, grid.GetScrollRange(wxVERTICAL));
-        ASSERT_TRUE(grid.SelectProperty(bar.GetGrid().PropertyOf(start), true));
+        TypeInto(bar, *start, value, true);
+    }
+
+    // A value typed into an item of the grid as the user does: the properties tab in front, the item
+    // chosen, the value typed over the old one and Return pressed.
+    static void TypeInto(twVNSimulationPropertiesBar& bar, const twGridItem& item, const char* value,
+                         bool scrolledToTheEnd) {
+        auto* group = dynamic_cast<wxAuiNotebook*>(bar.GetParent());
+        ASSERT_NE(group, nullptr);
+        group->SetSelection(static_cast<size_t>(group->GetPageIndex(&bar)));
+        wxPropertyGrid& grid = *bar.GetGrid().GetGrid();
+        ASSERT_TRUE(PumpUntil([&] { return grid.IsShownOnScreen() && grid.GetClientSize().y > 0; }));
+        wxPGProperty* property = bar.GetGrid().PropertyOf(&item);
+        ASSERT_NE(property, nullptr);
+        // The groups it stands in opened and the item scrolled into sight, as a user reaches it
+        // before clicking it.
+        for (wxPGProperty* parent = property->GetParent(); parent != nullptr && !parent->IsRoot();
+             parent = parent->GetParent())
+            grid.Expand(parent);
+        if (scrolledToTheEnd)
+            grid.Scroll(-1, grid.GetScrollRange(wxVERTICAL));
+        else
+            grid.EnsureVisible(property);
+        Pump();
+        ASSERT_TRUE(grid.SelectProperty(property, true));
         wxTextCtrl* editor = grid.GetEditorTextCtrl();
         ASSERT_NE(editor, nullptr);
         editor->SetFocus();
@@ -179,6 +196,54 @@ private:
     wxDialog* m_dialog = nullptr;
     WhenShown m_whenShown;
 };
+
+// Values the grid refuses, typed into the real editors as the user types them and ended with Return:
+// the warning that names the setting shows and is answered, the editor shows the value in force
+// again, and the toolkit complains of nothing, neither in the editors nor in the boxes.
+TEST_F(ToolkitWarningsTest, GridRefusalsThroughTheEditorsWriteNoToolkitWarning) {
+    StandardErrorCapture capture(folder.Path() / "stderr.txt");
+    ASSERT_TRUE(Start(wxString(), misc::twstring(L"twVornal.dll")));
+    ASSERT_TRUE(OpenExample("milling_cube.nc"));
+    platform::SetUserMessages(std::make_shared<twVNWxUserMessages>());
+    twVNSimulationPropertiesBar& bar = *Frame().GetSimulationPropertiesBar();
+    const struct {
+        std::wstring_view key;
+        const char* typed;
+    } cases[] = {
+        {SettingsKeys::BackgroundColor, "16777217"},
+        {SettingsKeys::BackgroundColor, "RGB(256,0,0)"},
+        {SettingsKeys::BackgroundColor, "(256,0,0,0)"},
+        {SettingsKeys::StockColor, "255.5"},
+        {SettingsKeys::NumberOfGradients, "4"},
+        {SettingsKeys::PositionInList, "99999999999"},
+        {SettingsKeys::UpdateRate, "-3"},
+        {SettingsKeys::ExportMeshError, "-1"},
+        {SettingsKeys::StockAlpha, "1e10"},
+        {SettingsKeys::MaxDeviation, "1e31"},
+    };
+    // What the document's or the process's setting holds.
+    const auto held = [](std::wstring_view key) {
+        return Doc().m_settings.Has(key)
+                   ? Doc().m_settings.Get(key)
+                   : Doc().m_processSettings.Get(Doc().GetCurrentIndex().process).Get(key);
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(misc::ToUtf8(misc::twstring(c.key)) + " " + c.typed);
+        const twVariant before = held(c.key);
+        const twGridItem* item = bar.GetModel().Grid().FindProperty(misc::twstring(c.key));
+        ASSERT_NE(item, nullptr);
+        DialogAnswers answers(std::vector<DialogAnswers::Answer>{{wxID_OK}});
+        TypeInto(bar, *item, c.typed, false);
+        EXPECT_TRUE(PumpUntil([&] { return answers.Left() == 0 && bar.GetGrid().IsCurrent(); }));
+        Pump();
+        EXPECT_EQ(answers.unexpected, std::vector<std::string>{});
+        EXPECT_EQ(answers.Unanswered(), 0);
+        EXPECT_EQ(held(c.key), before);
+    }
+    Stop();
+
+    ExpectNoToolkitWarning(capture.Stop());
+}
 
 // Every kind of box and dialog the program shows, opened by the command that shows it and answered:
 // none makes the toolkit complain, neither while it is made nor when it goes.
