@@ -346,8 +346,9 @@ TEST_F(ModuleDocumentTest, AFailedImportLeavesNothingBehind) {
 // that playing it gives.
 TEST_F(ModuleDocumentTest, AProgramTheLibraryRefusesLeavesTheSimulationItWasToJoinOrReplace) {
     const std::string moves = "TOOL 10 0 30 ;\nRAPID X 0 Y 0 Z 30 ;\nCUT X 10 ;\n";
-    const std::string emptyBox = "the box is empty";
-    const std::string badCylinder = "AddWorkpiece: the cylinder geometry needs a positive height and radius";
+    const std::string emptyBox = "The workpiece geometry is refused: the box is empty";
+    const std::string badCylinder =
+        "The workpiece geometry is refused: the cylinder geometry needs a positive height and radius";
     const struct {
         const char* name;
         std::string stock;
@@ -378,8 +379,8 @@ TEST_F(ModuleDocumentTest, AProgramTheLibraryRefusesLeavesTheSimulationItWasToJo
             EXPECT_FALSE(module->OnOpenDocument(program));
 
             ASSERT_EQ(Shown().size(), 2u);
-            EXPECT_THAT(Shown()[1], StartsWith("Exception in Vornal:\n\n"));
-            EXPECT_THAT(Shown()[1], HasSubstr(p.refusal));
+            // The reason says first what is refused, then why.
+            EXPECT_THAT(Shown()[1], StartsWith("Exception in Vornal:\n\n" + p.refusal));
             EXPECT_TRUE(Snapshot() == before);
             EXPECT_EQ(ProcessNames(), std::vector<std::string>{"milling_cube"});
             EXPECT_TRUE(module->IsProcessValid(vnProcessID(0)));
