@@ -385,8 +385,11 @@ TEST_F(ModuleDocumentTest, AProgramTheLibraryRefusesLeavesTheSimulationItWasToJo
             EXPECT_EQ(ProcessNames(), std::vector<std::string>{"milling_cube"});
             EXPECT_TRUE(module->IsProcessValid(vnProcessID(0)));
             EXPECT_EQ(module->m_settings.Get(L"SimulationName").ToText(), L"milling_cube");
-            // The panes are neither emptied nor rebuilt: the report goes to the status bar alone.
-            EXPECT_EQ(host.calls, std::vector<std::string>{"SetStatusText " + Shown()[1]});
+            // The panes are neither emptied nor rebuilt: the report goes to the status bar alone, and
+            // its one line says why.
+            ASSERT_EQ(host.calls.size(), 1u);
+            EXPECT_THAT(host.calls[0], StartsWith("SetStatusText Exception in Vornal: " + p.refusal));
+            EXPECT_EQ(host.calls[0].find('\n'), std::string::npos) << host.calls[0];
             module->OnSimulationSetToBegin();
             module->OnSimulationSetToEnd();
             EXPECT_EQ(StockVolume(vnProcessID(0)), played);
