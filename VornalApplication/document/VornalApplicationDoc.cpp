@@ -17,6 +17,26 @@ constexpr unsigned char OperationPalette[8][3] = {{247, 202, 98}, {98, 247, 127}
                                                   {165, 98, 247}, {247, 98, 105}};
 constexpr int OperationColorCount = 24;
 
+// The status bar's one line: the text's lines joined by blanks, empty ones dropped.
+misc::twstring OnOneLine(const misc::twstring& text) {
+    misc::twstring line;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        std::size_t end = text.find_first_of(L"\r\n", start);
+        if (end == misc::twstring::npos)
+            end = text.size();
+        const std::size_t first = text.find_first_not_of(L" \t", start);
+        if (first < end) {
+            const std::size_t last = text.find_last_not_of(L" \t", end - 1);
+            if (!line.empty())
+                line += L' ';
+            line.append(text, first, last + 1 - first);
+        }
+        start = end + 1;
+    }
+    return line;
+}
+
 twSilentDocumentHost& SilentHost() {
     static twSilentDocumentHost host;
     return host;
@@ -131,19 +151,23 @@ bool CVornalApplicationDoc::GetAnimate() const {
 // ---- Failure reports ----
 
 void CVornalApplicationDoc::ReportLibraryException(misc::twException e) {
-    Report(L"Exception in Vornal:\n\n" + e.GetErrorMessage() + L"\n\nQuit application?");
+    const misc::twstring reason = e.GetErrorMessage();
+    Report(L"Exception in Vornal:\n\n" + reason + L"\n\nQuit application?",
+           L"Exception in Vornal: " + OnOneLine(reason));
 }
 
 void CVornalApplicationDoc::ReportUnknownException() {
-    Report(L"UNKNOWN EXCEPTION during Vornal call\nQuit application?");
+    Report(L"UNKNOWN EXCEPTION during Vornal call\nQuit application?",
+           L"UNKNOWN EXCEPTION during Vornal call");
 }
 
-void CVornalApplicationDoc::Report(const misc::twstring& text) {
-    AppTrace(text);
+void CVornalApplicationDoc::Report(const misc::twstring& question, const misc::twstring& status) {
+    AppTrace(question);
     // Cancel by default: a key pressed without reading must never end the program with the work.
-    if (AskOkCancel(text, platform::MessageIcon::Warning, platform::Answer::Cancel) != platform::Answer::Ok) {
+    if (AskOkCancel(question, platform::MessageIcon::Warning, platform::Answer::Cancel) !=
+        platform::Answer::Ok) {
         if (Host().HasMainWindow())
-            Host().SetStatusText(text);
+            Host().SetStatusText(status);
         return;
     }
     m_simulationBusy = false;

@@ -113,7 +113,7 @@ public:
     bool RunGuarded(Body&& body);
     // "Quit application?" OK: clears the busy flag, resets the library and ends the program; inside
     // a running call it sets m_stopOnClose and leaves the reset and the end until the outermost
-    // running call has returned. Cancel: the text goes to the status bar.
+    // running call has returned. Cancel: the status bar shows the failure's reason on one line.
     void ReportLibraryException(misc::twException e);
     void ReportUnknownException();
 
@@ -419,7 +419,9 @@ private:
     void ResetLibraryAfterReport();
     // Without a main window the process ends with exit code 1; otherwise the main window closes.
     void EndProgram();
-    void Report(const misc::twstring& text);
+    // Asks the question; on Cancel the status bar keeps the failure on its one line, without the
+    // question, which is no longer open.
+    void Report(const misc::twstring& question, const misc::twstring& status);
     void EndRunningCall();
     // True (and a trace line) when an operation that changes the simulation must not run now.
     bool RefusedWhileRunning(std::wstring_view operation) const;

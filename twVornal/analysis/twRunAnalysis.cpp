@@ -296,9 +296,7 @@ void twAnalysedMaterial::CheckCollisions(const twModel& model, const twMoveSegme
         const std::pair<std::int32_t, std::size_t> move{segment.operationId, segment.move};
         if (cappedMove_ != move) {
             cappedMove_ = move;
-            vnSimulationEvent warning = SegmentEvent(vnSimulationEvent::Warning, -1, segment);
-            warning.message = misc::FromUtf8(CappedSamplesMessage(plan));
-            result.events.push_back(warning);
+            result.events.push_back(MoveWarning(model, segment, misc::FromUtf8(CappedSamplesMessage(plan))));
         }
     }
     const double to = segment.time;

@@ -27,7 +27,7 @@ vnWorkpieceID twVornalApi::AddWorkpiece(const vnProcessID& process, const vnWork
         controller_.RequireIdle(caller);
         Require(model_.FindProcess(process.GetID()), caller, L"process", process);
         CheckWorkpieceSettings(settings, caller);
-        CheckStockGeometry(geometry, caller);
+        CheckProcessGeometry(geometry, L"workpiece");
         twStockMaterial::CheckBuildable(*geometry, settings);
         return vnWorkpieceID(model_.AddWorkpiece(process.GetID(), settings, geometry, caller));
     });
@@ -38,7 +38,7 @@ void twVornalApi::SetTargetShape(const vnProcessID& process,
     Guarded(__func__, [&](const char* caller) {
         controller_.RequireIdle(caller);
         Require(model_.FindProcess(process.GetID()), caller, L"process", process);
-        model_.SetTargetShape(process.GetID(), geometry, caller);
+        model_.SetTargetShape(process.GetID(), geometry);
     });
 }
 

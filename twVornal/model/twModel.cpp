@@ -400,7 +400,7 @@ std::int32_t twModel::AddWorkpiece(std::int32_t process, const vnWorkpieceSettin
                                    const misc::twAutoPointer<vnGeometrieDef>& geometry,
                                    const char* operation) {
     CheckWorkpieceSettings(settings, operation);
-    CheckStockGeometry(geometry, operation);
+    CheckProcessGeometry(geometry, L"workpiece");
     twProcess& p = state_.processes.at(process);
     twWorkpiece& workpiece = p.workpieces.emplace_back();
     workpiece.settings = settings;
@@ -409,9 +409,8 @@ std::int32_t twModel::AddWorkpiece(std::int32_t process, const vnWorkpieceSettin
     return static_cast<std::int32_t>(p.workpieces.size() - 1);
 }
 
-void twModel::SetTargetShape(std::int32_t process, const misc::twAutoPointer<vnGeometrieDef>& geometry,
-                             const char* operation) {
-    CheckStockGeometry(geometry, operation);
+void twModel::SetTargetShape(std::int32_t process, const misc::twAutoPointer<vnGeometrieDef>& geometry) {
+    CheckProcessGeometry(geometry, L"target shape");
     state_.processes.at(process).target = geometry;
     ++revision_;
 }

@@ -253,8 +253,7 @@ public:
 
     std::int32_t AddWorkpiece(std::int32_t process, const vnWorkpieceSettings& settings,
                               const misc::twAutoPointer<vnGeometrieDef>& geometry, const char* operation);
-    void SetTargetShape(std::int32_t process, const misc::twAutoPointer<vnGeometrieDef>& geometry,
-                        const char* operation);
+    void SetTargetShape(std::int32_t process, const misc::twAutoPointer<vnGeometrieDef>& geometry);
     // The stock of the workpiece is built from its shape and settings: the simulated states go.
     void InitializeWorkpiece(std::int32_t process, std::int32_t workpiece);
     void SetWorkpieceSettings(std::int32_t process, const vnWorkpieceSettings& settings,

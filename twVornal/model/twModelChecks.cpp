@@ -161,6 +161,15 @@ void CheckStockGeometry(const misc::twAutoPointer<vnGeometrieDef>& geometry, con
     ThrowBadArgument(operation, L"the geometry \"" + geometry->GetTypeName() + L"\" is not a stock shape.");
 }
 
+void CheckProcessGeometry(const misc::twAutoPointer<vnGeometrieDef>& geometry, const wchar_t* role) {
+    try {
+        CheckStockGeometry(geometry, nullptr);
+    } catch (const twVornalException& e) {
+        ThrowBadArgument(nullptr,
+                         L"The " + misc::twstring(role) + L" geometry is refused: " + e.GetErrorMessage());
+    }
+}
+
 void CheckDistances(const std::vector<float>& distances, const char* operation) {
     for (float d : distances)
         if (!std::isfinite(d) || d < 0.0f)

@@ -28,6 +28,10 @@ void CheckOrigins(const vnOriginListWrapper& origins, const char* operation, con
 void CheckWorkpieceSettings(const vnWorkpieceSettings& settings, const char* operation);
 // A stock or target shape: a mesh as CheckMesh, a box that is not empty, a cylinder of positive size.
 void CheckStockGeometry(const misc::twAutoPointer<vnGeometrieDef>& geometry, const char* operation);
+// The same checks for the geometry a process is given as its workpiece or its target shape (role):
+// the refusal reads as what is refused and why, "The workpiece geometry is refused: ...", since it
+// reaches the user who wrote the stock, not the caller of an operation.
+void CheckProcessGeometry(const misc::twAutoPointer<vnGeometrieDef>& geometry, const wchar_t* role);
 // Units of millimetres or inches, finite points and normals, corners that name points of the mesh.
 void CheckMesh(const cadcam::twTMesh<float>& mesh, const char* operation, const misc::twstring& what);
 void CheckDistances(const std::vector<float>& distances, const char* operation);

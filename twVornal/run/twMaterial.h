@@ -58,6 +58,7 @@
 // exception out of Cut leaves the state half cut: the controller then restores a checkpoint before
 // its next run. Nothing here may call back into the interface.
 
+#include "twVornal/model/twModel.h"
 #include "twVornalInterface/vnEvent.h"
 
 #include "cadcam/tw3dBoundingBox.h"
@@ -68,9 +69,7 @@
 
 namespace Vornal {
 
-class twModel;
 class twStock;
-struct twOperation;
 
 // A captured state of the material, opaque to the controller.
 class twMaterialState {
@@ -100,6 +99,16 @@ inline vnSimulationEvent SegmentEvent(std::int32_t kind, std::int32_t process, c
     event.move = vnMoveID(static_cast<std::int32_t>(segment.move));
     event.positionInMove = static_cast<float>(segment.to);
     event.time = static_cast<float>(segment.time);
+    return event;
+}
+
+// A warning about the segment's move. Like the progress events it names the process the move's
+// operation belongs to; a stock it concerns, which may be another process's, is named in the text.
+inline vnSimulationEvent MoveWarning(const twModel& model, const twMoveSegment& segment,
+                                     misc::twstring message) {
+    vnSimulationEvent event =
+        SegmentEvent(vnSimulationEvent::Warning, model.OperationProcess(segment.operationId), segment);
+    event.message = std::move(message);
     return event;
 }
 

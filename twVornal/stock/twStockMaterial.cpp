@@ -249,9 +249,10 @@ void twStockMaterial::Cut(const twModel& model, const twMoveSegment& segment, tw
             request.upperGuide = PathIn(frame, *move.upperGuide);
         for (; it != stocks_.end() && it->first.first == process; ++it) {
             if (!Fits(*cutter, *it->second.stock)) {
-                WarnOnce(warnedKind_, process, segment, result,
-                         L"The stock of this process was built for another kind of process: the moves of "
-                         L"this tool do not cut it.");
+                WarnOnce(
+                    warnedKind_, model, process, segment, result,
+                    L"The stock of process " + misc::ToString(process) +
+                        L" was built for another kind of process: the moves of this tool do not cut it.");
                 continue;
             }
             const twCutReport report = it->second.stock->Cut(request);
@@ -271,16 +272,16 @@ void twStockMaterial::Cut(const twModel& model, const twMoveSegment& segment, tw
                 result.events.push_back(event);
             }
             if (report.hangingColumns != 0)
-                WarnOnce(warnedHanging_, process, segment, result,
-                         L"The 3-axis data model keeps material hanging above a cut of this move; the 5-axis "
-                         L"data model shows the undercut.");
-            if (report.convertedToDexel) {
-                vnSimulationEvent event = SegmentEvent(vnSimulationEvent::Warning, process, segment);
-                event.message =
-                    L"A milling move reached the turned stock, which is kept as a 5-axis field from "
-                    L"here on.";
-                result.events.push_back(event);
-            }
+                WarnOnce(
+                    warnedHanging_, model, process, segment, result,
+                    L"The 3-axis data model keeps material hanging above a cut of this move in the stock "
+                    L"of process " +
+                        misc::ToString(process) + L"; the 5-axis data model shows the undercut.");
+            if (report.convertedToDexel)
+                result.events.push_back(MoveWarning(model, segment,
+                                                    L"A milling move reached the turned stock of process " +
+                                                        misc::ToString(process) +
+                                                        L", which is kept as a 5-axis field from here on."));
         }
     }
 }
@@ -297,15 +298,13 @@ bool twStockMaterial::Fits(const twCutter& cutter, const twStock& stock) {
     }
 }
 
-void twStockMaterial::WarnOnce(std::vector<std::int32_t>& warned, std::int32_t process,
+void twStockMaterial::WarnOnce(std::vector<std::int32_t>& warned, const twModel& model, std::int32_t process,
                                const twMoveSegment& segment, twMaterialResult& result,
-                               const wchar_t* message) {
+                               misc::twstring message) {
     if (std::find(warned.begin(), warned.end(), process) != warned.end())
         return;
     warned.push_back(process);
-    vnSimulationEvent event = SegmentEvent(vnSimulationEvent::Warning, process, segment);
-    event.message = message;
-    result.events.push_back(event);
+    result.events.push_back(MoveWarning(model, segment, std::move(message)));
 }
 
 std::shared_ptr<const twMaterialState> twStockMaterial::Capture() const {

@@ -83,8 +83,9 @@ private:
 
     // A turning tool cuts a revolved field only, a wire a dexel field only.
     static bool Fits(const twCutter& cutter, const twStock& stock);
-    static void WarnOnce(std::vector<std::int32_t>& warned, std::int32_t process,
-                         const twMoveSegment& segment, twMaterialResult& result, const wchar_t* message);
+    // The warning about the process's stock, unless it had it since the last restart.
+    static void WarnOnce(std::vector<std::int32_t>& warned, const twModel& model, std::int32_t process,
+                         const twMoveSegment& segment, twMaterialResult& result, misc::twstring message);
     // What the moves that cut the process say about its stock, read once per revision of the model:
     // a restart comes with every jump back to the start, and long programs have millions of moves.
     struct MoveFacts {

@@ -205,7 +205,7 @@ TEST_F(ValueTest, NumbersThatAreNotFiniteAreRefused) {
     auto box = misc::twAutoPointer<Vornal::vnGeometrieDef>(new Vornal::vnGeometrieDefCube);
 
     struct Call {
-        const char* operation;
+        const char* named; // the operation, or what is refused
         std::function<void()> call;
     };
     const std::vector<Call> calls = {
@@ -226,8 +226,11 @@ TEST_F(ValueTest, NumbersThatAreNotFiniteAreRefused) {
         {"GetWorkpieceOrigin", [&] { vornal->GetWorkpieceOrigin(process, kNaN); }},
         {"AddWorkpiece", [&] { vornal->AddWorkpiece(process, custom, box); }},
         {"AddWorkpiece", [&] { vornal->AddWorkpiece(process, accuracy, box); }},
-        {"AddWorkpiece", [&] { vornal->AddWorkpiece(process, {}, box); }},
-        {"AddWorkpiece", [&] { vornal->AddWorkpiece(process, {}, nullptr); }},
+        // A shape the user wrote: the refusal says what it refuses rather than the operation.
+        {"The workpiece geometry is refused: the box geometry is empty",
+         [&] { vornal->AddWorkpiece(process, {}, box); }},
+        {"The workpiece geometry is refused: the geometry is empty",
+         [&] { vornal->AddWorkpiece(process, {}, nullptr); }},
         {"SetFixtures",
          [&] {
              vornal->SetFixtures(process, {{0, kInf, 0}});
@@ -254,7 +257,7 @@ TEST_F(ValueTest, NumbersThatAreNotFiniteAreRefused) {
         {"AddKinematicNode", [&] { vornal->AddKinematicNode(nullptr); }},
     };
     for (const Call& call : calls)
-        EXPECT_THAT(MessageOf(call.call), HasSubstr(call.operation));
+        EXPECT_THAT(MessageOf(call.call), HasSubstr(call.named));
 
     EXPECT_EQ(vornal->GetSimulationTime(), 5.0f);
     EXPECT_EQ(vornal->GetOperationStartTime(operation), 0.0f);

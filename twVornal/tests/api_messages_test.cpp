@@ -160,6 +160,25 @@ TEST_F(MessagesTest, EachHostileInputIsRefusedForWhatIsWrongWithIt) {
          {"The workpiece geometry is refused: its offset (3e+38, 0, 0) is so large that the coordinates "
           "of the placed stock cannot tell its sides apart."},
          "no extent"},
+        {"a cylinder stock of radius 0",
+         [&] {
+             const vnProcessID process = vornal->AddProcess();
+             auto* cylinder = new vnGeometrieDefCylinder;
+             cylinder->SetCylinder(30.0f, 0.0f, {0, 0, 0}, {0, 0, 1});
+             return MessageOf(
+                 [&] { vornal->AddWorkpiece(process, {}, misc::twAutoPointer<vnGeometrieDef>(cylinder)); });
+         },
+         {"The workpiece geometry is refused: the cylinder geometry needs a positive height and radius"},
+         "AddWorkpiece"},
+        {"a target shape without a mesh",
+         [&] {
+             const vnProcessID process = vornal->AddProcess();
+             return MessageOf([&] {
+                 vornal->SetTargetShape(process, misc::twAutoPointer<vnGeometrieDef>(new vnGeometrieDefMesh));
+             });
+         },
+         {"The target shape geometry is refused: the mesh geometry holds no mesh."},
+         "SetTargetShape"},
         {"a recording whose record length runs past its end",
          [&] {
              io::twByteWriter bytes;

@@ -369,4 +369,39 @@ TEST_F(ModuleTest, ProgressNamesTheProcessItsOperationBelongsTo) {
     EXPECT_EQ(named.size(), 2u) << "progress events name both operations";
 }
 
+// A warning about a move names, as the progress events do, the process whose program the move's
+// operation came from; the stock it is about, which may be another process's, is named in its text.
+// The first program turns a bar; the milling tool of the second reaches that bar too.
+TEST_F(ModuleTest, AWarningAboutAMoveNamesItsOperationsProcessAndTheStockItConcerns) {
+    const Vornal::vnProcessID turned = vornal->AddProcess();
+    auto* bar = new Vornal::vnGeometrieDefCylinder;
+    bar->SetCylinder(40.0f, 20.0f, {0, 0, 0}, {0, 0, 1});
+    vornal->InitializeWorkpiece(
+        turned, vornal->AddWorkpiece(turned, Custom(1.0f), misc::twAutoPointer<Vornal::vnGeometrieDef>(bar)));
+    const Vornal::vnToolID lathe = vornal->AddTool({LatheTool()}, vornal->AddChannel()).front();
+    vornal->SetToolProcesses(lathe, {turned});
+    const vnOperationID turn = vornal->AddOperation(lathe, 0);
+    ASSERT_NE(vornal->AddMove(turn, Turn(Linear({25, 0, 45}, {18, 0, 30}))).GetID(), -1);
+
+    const Vornal::vnProcessID milled = vornal->AddProcess();
+    vornal->InitializeWorkpiece(milled,
+                                vornal->AddWorkpiece(milled, Custom(1.0f), Box({-20, -20, 0}, {20, 20, 20})));
+    const vnOperationID mill =
+        vornal->AddOperation(vornal->AddTool({EndMill(6)}, vornal->AddChannel()).front(), 0);
+    vornal->SetOperationStartTime(mill, vornal->GetOperationDuration(turn));
+    ASSERT_NE(vornal->AddMove(mill, Mill(Linear({-30, 0, 15}, {30, 0, 15}))).GetID(), -1);
+
+    vornal->SetSimulationTime(1000.0f);
+    std::vector<vnSimulationEvent> warnings;
+    for (const vnSimulationEvent& e : handler->events)
+        if (e.kind == vnSimulationEvent::Warning)
+            warnings.push_back(e);
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(misc::ToUtf8(warnings[0].message), "A milling move reached the turned stock of process " +
+                                                     std::to_string(turned.GetID()) +
+                                                     ", which is kept as a 5-axis field from here on.");
+    EXPECT_EQ(warnings[0].operation.GetID(), mill.GetID());
+    EXPECT_EQ(warnings[0].process.GetID(), milled.GetID());
+}
+
 } // namespace

@@ -347,8 +347,9 @@ TEST_F(ModuleDocumentTest, AFailedImportLeavesNothingBehind) {
 // that playing it gives.
 TEST_F(ModuleDocumentTest, AProgramTheLibraryRefusesLeavesTheSimulationItWasToJoinOrReplace) {
     const std::string moves = "TOOL 10 0 30 ;\nRAPID X 0 Y 0 Z 30 ;\nCUT X 10 ;\n";
-    const std::string emptyBox = "the box is empty";
-    const std::string badCylinder = "AddWorkpiece: the cylinder geometry needs a positive height and radius";
+    const std::string emptyBox = "The workpiece geometry is refused: the box is empty";
+    const std::string badCylinder =
+        "The workpiece geometry is refused: the cylinder geometry needs a positive height and radius";
     const struct {
         const char* name;
         std::string stock;
@@ -379,14 +380,17 @@ TEST_F(ModuleDocumentTest, AProgramTheLibraryRefusesLeavesTheSimulationItWasToJo
             EXPECT_FALSE(module->OnOpenDocument(program));
 
             ASSERT_EQ(Shown().size(), 2u);
-            EXPECT_THAT(Shown()[1], StartsWith("Exception in Vornal:\n\n"));
-            EXPECT_THAT(Shown()[1], HasSubstr(p.refusal));
+            // The reason says first what is refused, then why.
+            EXPECT_THAT(Shown()[1], StartsWith("Exception in Vornal:\n\n" + p.refusal));
             EXPECT_TRUE(Snapshot() == before);
             EXPECT_EQ(ProcessNames(), std::vector<std::string>{"milling_cube"});
             EXPECT_TRUE(module->IsProcessValid(vnProcessID(0)));
             EXPECT_EQ(module->m_settings.Get(L"SimulationName").ToText(), L"milling_cube");
-            // The panes are neither emptied nor rebuilt: the report goes to the status bar alone.
-            EXPECT_EQ(host.calls, std::vector<std::string>{"SetStatusText " + Shown()[1]});
+            // The panes are neither emptied nor rebuilt: the report goes to the status bar alone, and
+            // its one line says why.
+            ASSERT_EQ(host.calls.size(), 1u);
+            EXPECT_THAT(host.calls[0], StartsWith("SetStatusText Exception in Vornal: " + p.refusal));
+            EXPECT_EQ(host.calls[0].find('\n'), std::string::npos) << host.calls[0];
             module->OnSimulationSetToBegin();
             module->OnSimulationSetToEnd();
             EXPECT_EQ(StockVolume(vnProcessID(0)), played);

@@ -35,11 +35,14 @@ protected:
         installedMessages.emplace(messages);
     }
 
+    // A program of examples/.
+    static misc::twstring Example(const std::string& name) {
+        return misc::FromUtf8(
+            (std::filesystem::absolute("../../../examples") / name).lexically_normal().string());
+    }
     // Opens a program of examples/ and reads back its operations.
     void OpenExample(const std::string& name) {
-        const std::string example =
-            (std::filesystem::absolute("../../../examples") / name).lexically_normal().string();
-        ASSERT_TRUE(doc.OnOpenDocument(misc::FromUtf8(example))) << Shown();
+        ASSERT_TRUE(doc.OnOpenDocument(Example(name))) << Shown();
         ASSERT_EQ(Library().GetWorkpieceCount(Vornal::vnProcessID(0)), 1);
         Library().GetOperationIDs(operations);
         ASSERT_FALSE(operations.empty());

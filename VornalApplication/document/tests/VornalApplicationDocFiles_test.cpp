@@ -257,8 +257,12 @@ TEST_F(DocumentFilesTest, AFileThatFailsToReplaceTheSimulationLeavesTheCurrentOn
         EXPECT_TRUE(doc.m_settings.Get(L"SimulationName") == simulationName);
         EXPECT_EQ(doc.GetTitle(), L"Both");
         EXPECT_EQ(doc.GetPathName(), L"/saved/Both.vnap");
-        // The user interface is neither reset nor refreshed: the report goes to the status bar alone.
-        EXPECT_EQ(host.calls, std::vector<std::string>{"SetStatusText " + Shown()[1]});
+        // The user interface is neither reset nor refreshed: the report goes to the status bar alone,
+        // on its one line.
+        ASSERT_EQ(host.calls.size(), 1u);
+        EXPECT_EQ(host.calls[0].rfind("SetStatusText Exception in Vornal: ", 0), 0u) << host.calls[0];
+        EXPECT_NE(host.calls[0].find(c.report), std::string::npos) << host.calls[0];
+        EXPECT_EQ(host.calls[0].find('\n'), std::string::npos) << host.calls[0];
     }
 }
 

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -241,6 +242,11 @@ TEST_F(TimeOnTheModuleTest, AStopOverAStretchPlayedBeforeLeavesEveryViewAtTheTim
 
 namespace {
 
+// A test's name for an example: its file name without the extension.
+std::string Stem(const char* name) {
+    return std::string(name).substr(0, std::string(name).find('.'));
+}
+
 // Where the status bar says the simulation stands: the last "Simulation at" text of a time change.
 struct StatusPosition {
     std::string time;
@@ -302,9 +308,7 @@ TEST_P(StatusOfTheExamples, NamesThePositionReachedAtTheEndAndAtEverySynchronous
 INSTANTIATE_TEST_SUITE_P(Examples, StatusOfTheExamples,
                          ::testing::Values("generic_tool.nc", "milling_cube.nc", "stl_stock.nc",
                                            "turning_cylinder.nc", "wire_cutting.nc"),
-                         [](const auto& info) {
-                             return std::string(info.param).substr(0, std::string(info.param).find('.'));
-                         });
+                         [](const auto& info) { return Stem(info.param); });
 
 // A program added to another: while the two play, every progress text names the process whose
 // program the operation came from.
@@ -313,9 +317,7 @@ TEST_F(ModuleFixture, ProgressOfTwoProgramsNamesEachOperationsOwnProcess) {
     const std::vector<Vornal::vnOperationID> first = operations;
     // The milling tool reaches the turned stock too, which the library says once.
     Answers({platform::Answer::Yes, platform::Answer::Ignore});
-    const std::string second =
-        (std::filesystem::absolute("../../../examples") / "milling_cube.nc").lexically_normal().string();
-    ASSERT_TRUE(doc.OnOpenDocument(misc::FromUtf8(second))) << Shown();
+    ASSERT_TRUE(doc.OnOpenDocument(Example("milling_cube.nc"))) << Shown();
     Library().GetOperationIDs(operations);
     ASSERT_GT(operations.size(), first.size());
     doc.m_settings.Set(L"Update Rate", 5.0f);
@@ -333,3 +335,95 @@ TEST_F(ModuleFixture, ProgressOfTwoProgramsNamesEachOperationsOwnProcess) {
     }
     EXPECT_EQ(processesNamed, (std::set<int>{0, 1}));
 }
+
+namespace {
+
+// A program of the examples, alone or with another added to it, and the messages of the warnings
+// its play raises.
+struct Simulation {
+    const char* first;
+    const char* added; // none: the first alone
+    std::vector<std::string> warnings;
+};
+
+void PrintTo(const Simulation& simulation, std::ostream* out) {
+    *out << simulation.first;
+    if (simulation.added != nullptr)
+        *out << " with " << simulation.added;
+}
+
+class WarningsOfTheExamples : public ModuleFixture, public ::testing::WithParamInterface<Simulation> {};
+
+} // namespace
+
+// A warning box names the process whose program the move's operation came from, as the progress
+// texts do, and so does the status bar once the user has stopped the run there (Abort). A warning
+// about a stock names that stock's process in its message: the turned bar of one program reached by
+// the tools of the other is the case of a warning about another process's stock.
+TEST_P(WarningsOfTheExamples, NameTheProcessOfTheirOperationInTheBoxAndOnTheStatusBarAfterAbort) {
+    const Simulation& simulation = GetParam();
+    OpenExample(simulation.first);
+    const std::vector<Vornal::vnOperationID> first = operations;
+    if (simulation.added != nullptr) {
+        Answers({platform::Answer::Yes});
+        ASSERT_TRUE(doc.OnOpenDocument(Example(simulation.added))) << Shown();
+    }
+    const auto processOf = [&](int operation) {
+        return std::any_of(first.begin(), first.end(), [&](const auto& o) { return o.GetID() == operation; })
+                   ? 0
+                   : 1;
+    };
+    const std::string heading = "A warning message:\n";
+    static const std::regex named(R"(\n\nTime: [-0-9.]+\nProcess: (-?\d+)\nOperation: (-?\d+)\n)");
+    std::vector<std::string> warnings;
+    // Every run stops at the next warning; the last one reaches the end without any.
+    for (int run = 0; run < 20 && Library().GetSimulationTime() < doc.GetSimulationEndTime(); ++run) {
+        Answers({platform::Answer::Abort});
+        host.calls.clear();
+        doc.OnSimulationPlay();
+        if (messages->Messages().empty())
+            break;
+        const std::string box = messages->Messages()[0].text;
+        SCOPED_TRACE(box);
+        ASSERT_TRUE(box.starts_with(heading));
+        std::smatch m;
+        ASSERT_TRUE(std::regex_search(box, m, named));
+        warnings.push_back(
+            box.substr(heading.size(), static_cast<std::size_t>(m.position(0)) - heading.size()));
+        EXPECT_EQ(std::stoi(m[1]), processOf(std::stoi(m[2])));
+        const std::vector<StatusPosition> positions = StatusPositions(host);
+        ASSERT_FALSE(positions.empty());
+        EXPECT_EQ(positions.back().operation, std::stoi(m[2]));
+        EXPECT_EQ(positions.back().process, processOf(positions.back().operation));
+    }
+    Answers({});
+    EXPECT_EQ(Library().GetSimulationTime(), doc.GetSimulationEndTime());
+    EXPECT_EQ(warnings, simulation.warnings);
+}
+
+namespace {
+
+const std::string MilledBar =
+    "A milling move reached the turned stock of process 0, which is kept as a 5-axis field from here on.";
+const std::string NotTurnedAnyMore =
+    "The stock of process 0 was built for another kind of process: the moves of this tool do not cut it.";
+
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P(
+    Examples, WarningsOfTheExamples,
+    ::testing::Values(Simulation{"generic_tool.nc", nullptr, {}}, Simulation{"milling_cube.nc", nullptr, {}},
+                      Simulation{"stl_stock.nc", nullptr, {}}, Simulation{"turning_cylinder.nc", nullptr, {}},
+                      Simulation{"wire_cutting.nc", nullptr, {}},
+                      Simulation{"turning_cylinder.nc", "milling_cube.nc", {MilledBar, NotTurnedAnyMore}},
+                      Simulation{"turning_cylinder.nc", "generic_tool.nc", {MilledBar, NotTurnedAnyMore}},
+                      Simulation{"turning_cylinder.nc", "stl_stock.nc", {MilledBar, NotTurnedAnyMore}},
+                      Simulation{"turning_cylinder.nc", "wire_cutting.nc", {NotTurnedAnyMore}},
+                      Simulation{"milling_cube.nc",
+                                 "turning_cylinder.nc",
+                                 {"A milling move reached the turned stock of process 1, which is kept as a "
+                                  "5-axis field from here on."}}),
+    [](const auto& info) {
+        return Stem(info.param.first) +
+               (info.param.added != nullptr ? "_with_" + Stem(info.param.added) : "");
+    });

@@ -122,7 +122,8 @@ TEST(DocumentStart, WithoutHostEverythingIsSilent) {
 }
 
 // Only a deliberate OK quits: the default button (Enter, the answer of an empty script) is Cancel,
-// so a key pressed without reading never ends the program with the user's work.
+// so a key pressed without reading never ends the program with the user's work. The status bar then
+// keeps the failure on its one line, without the question that is gone.
 TEST_F(DocumentLifecycleTest, ReportsQuitOrGoOn) {
     const struct {
         const char* name;
@@ -139,7 +140,7 @@ TEST_F(DocumentLifecycleTest, ReportsQuitOrGoOn) {
          true,
          Answer::Cancel,
          true,
-         {"SetStatusText Exception in Vornal:\n\nbroken\n\nQuit application?"},
+         {"SetStatusText Exception in Vornal: broken at line 3"},
          false,
          true},
         {"library, Cancel without window", true, Answer::Cancel, false, {}, false, true},
@@ -147,7 +148,7 @@ TEST_F(DocumentLifecycleTest, ReportsQuitOrGoOn) {
          true,
          std::nullopt,
          true,
-         {"SetStatusText Exception in Vornal:\n\nbroken\n\nQuit application?"},
+         {"SetStatusText Exception in Vornal: broken at line 3"},
          false,
          true},
         {"library, the default button without window", true, std::nullopt, false, {}, false, true},
@@ -156,14 +157,14 @@ TEST_F(DocumentLifecycleTest, ReportsQuitOrGoOn) {
          false,
          std::nullopt,
          true,
-         {"SetStatusText UNKNOWN EXCEPTION during Vornal call\nQuit application?"},
+         {"SetStatusText UNKNOWN EXCEPTION during Vornal call"},
          false,
          true},
         {"unknown, Cancel",
          false,
          Answer::Cancel,
          true,
-         {"SetStatusText UNKNOWN EXCEPTION during Vornal call\nQuit application?"},
+         {"SetStatusText UNKNOWN EXCEPTION during Vornal call"},
          false,
          true},
     };
@@ -178,7 +179,7 @@ TEST_F(DocumentLifecycleTest, ReportsQuitOrGoOn) {
 
         const bool completed = doc.RunGuarded([&] {
             if (c.libraryFailure)
-                throw misc::twException(3, L"broken", nullptr);
+                throw misc::twException(3, L"broken\n\n  at line 3 ", nullptr);
             throw std::runtime_error("broken");
         });
 

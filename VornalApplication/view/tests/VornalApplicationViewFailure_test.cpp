@@ -17,15 +17,24 @@ namespace {
 namespace Key = SettingsKeys;
 using Failure = RecordingVornal::Failure;
 
-constexpr char LibraryReport[] = "Exception in Vornal:\n\ndrawing failed\n\nQuit application?";
-constexpr char NullReport[] = "Exception in Vornal:\n\nAccessing TW_NULL pointer\n\nQuit application?";
-constexpr char UnknownReport[] = "UNKNOWN EXCEPTION during Vornal call\nQuit application?";
+// A failure's report: the box that asks, and the status bar's line after Cancel.
+struct Report {
+    const char* box;
+    const char* status;
+};
+
+constexpr Report LibraryReport{"Exception in Vornal:\n\ndrawing failed\n\nQuit application?",
+                               "Exception in Vornal: drawing failed"};
+constexpr Report NullReport{"Exception in Vornal:\n\nAccessing TW_NULL pointer\n\nQuit application?",
+                            "Exception in Vornal: Accessing TW_NULL pointer"};
+constexpr Report UnknownReport{"UNKNOWN EXCEPTION during Vornal call\nQuit application?",
+                               "UNKNOWN EXCEPTION during Vornal call"};
 
 struct FailureCase {
     const char* name;
     std::optional<RecordingVornal::Breakage> breakage;
     bool emptyMove; // the paths meet a move the library hands back empty
-    const char* report;
+    Report report;
     friend void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
 };
 
@@ -89,8 +98,8 @@ TEST_P(FrameFailure, RestoresGLReportsOnceAfterThePaintAndTheNextFrameIsRight) {
     EXPECT_EQ(window.Queued(), 1u);
 
     window.RunQueued();
-    EXPECT_EQ(Shown(), std::vector<std::string>{c.report});
-    EXPECT_EQ(host.calls.back(), std::string("SetStatusText ") + c.report);
+    EXPECT_EQ(Shown(), std::vector<std::string>{c.report.box});
+    EXPECT_EQ(host.calls.back(), std::string("SetStatusText ") + c.report.status);
     EXPECT_EQ(window.Invalidations(), 1);
     EXPECT_FALSE(view.IsReportingFailure());
 
@@ -129,7 +138,7 @@ TEST_F(ViewFixture, QuittingFromTheReportEndsTheProgramOnce) {
     view.OnDraw();
     window.RunQueued();
 
-    EXPECT_EQ(Shown(), std::vector<std::string>{LibraryReport});
+    EXPECT_EQ(Shown(), std::vector<std::string>{LibraryReport.box});
     EXPECT_EQ(std::count(host.calls.begin(), host.calls.end(), "CloseMainWindow"), 1);
 }
 

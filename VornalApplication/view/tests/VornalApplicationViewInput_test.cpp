@@ -338,9 +338,9 @@ TEST_F(ViewInput, ALibraryFailureOfAKeyIsReportedAndNothingEscapes) {
 
     EXPECT_TRUE(view.OnChar(L's'));
 
-    const std::string report = "Exception in Vornal:\n\nkey refused\n\nQuit application?";
-    EXPECT_EQ(Shown(), std::vector<std::string>{report});
-    EXPECT_EQ(host.Lines("SetStatusText"), std::vector<std::string>{"SetStatusText " + report});
+    EXPECT_EQ(Shown(), std::vector<std::string>{"Exception in Vornal:\n\nkey refused\n\nQuit application?"});
+    EXPECT_EQ(host.Lines("SetStatusText"),
+              std::vector<std::string>{"SetStatusText Exception in Vornal: key refused"});
     EXPECT_EQ(window.Invalidations(), invalidations);
 }
 

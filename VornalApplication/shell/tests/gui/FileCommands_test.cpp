@@ -203,7 +203,7 @@ TEST_F(FileCommandsTest, SaveAfterAnOpenWritesOverTheFileSavedLastOnlyForTheSame
 
 // A program the library refuses at any step of its import (here its stock), whether it was to join
 // the simulation or replace it, leaves the simulation as the window shows it: title, trees, the
-// file it was saved to, and what Save writes there.
+// file it was saved to, and what Save writes there. The status bar's one line says why.
 TEST_F(FileCommandsTest, AProgramWhoseStockIsRefusedLeavesTheWindowsSimulation) {
     ASSERT_TRUE(Start(wxString(), misc::twstring(L"twVornal.dll")));
     const std::string saved = InFolder("A.vnap");
@@ -227,6 +227,10 @@ TEST_F(FileCommandsTest, AProgramWhoseStockIsRefusedLeavesTheWindowsSimulation) 
 
         ASSERT_EQ(Shown().size(), 2u);
         EXPECT_NE(Shown()[1].find("the box is empty"), std::string::npos) << Shown()[1];
+        EXPECT_TRUE(StatusText().StartsWith(
+            "Exception in Vornal: The workpiece geometry is refused: the box is empty"))
+            << StatusText();
+        EXPECT_FALSE(StatusText().Contains("\n")) << StatusText();
         EXPECT_EQ(Frame().GetTitle(), title);
         EXPECT_EQ(tree.GetCount(), entries);
         EXPECT_TRUE(Find(tree, "milling_cube").IsOk());

@@ -23,6 +23,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -203,11 +204,18 @@ TEST_F(TimeInStepTest, AStopWhilePlayGoesOverAStretchPlayedBefore) {
 
 // The user ends a run at one of its questions: slider, timeline, status bar and view show the time
 // the run stopped at. Turned stock that a milling program of the same simulation
-// reaches raises a warning on the way to the end.
+// reaches raises a warning on the way to the end; the box and the status bar name the process the
+// milling operation belongs to, and the message the turned stock's.
 TEST_F(TimeInStepTest, ARunEndedAtAWarningStaysAtTheTimeItStoppedAt) {
     Answers({platform::Answer::No, platform::Answer::Yes, platform::Answer::Abort});
     ASSERT_TRUE(OpenExample("turning_cylinder.nc"));
+    std::vector<Vornal::vnOperationID> turning;
+    Library().GetOperationIDs(turning);
     ASSERT_TRUE(OpenExample("milling_cube.nc"));
+    std::vector<Vornal::vnProcessID> processes;
+    Library().GetProcessIDs(processes);
+    ASSERT_EQ(processes.size(), 2u);
+    const std::string milling = std::to_string(processes[1].GetID());
     ASSERT_EQ(Shown().size(), 2u);
     wxSlider& slider = Bar().GetSlider();
     const int end = slider.GetMax();
@@ -218,8 +226,22 @@ TEST_F(TimeInStepTest, ARunEndedAtAWarningStaysAtTheTimeItStoppedAt) {
     EXPECT_TRUE(PumpUntil([&] { return Shown().size() == 3; }));
 
     ASSERT_EQ(Shown().size(), 3u);
-    EXPECT_TRUE(Shown().back().starts_with("A warning message:\nA milling move reached the turned stock"))
+    EXPECT_TRUE(
+        Shown().back().starts_with("A warning message:\nA milling move reached the turned stock of process " +
+                                   std::to_string(processes[0].GetID()) + ","))
         << Shown().back();
+    const std::size_t named = Shown().back().find("\nOperation: ");
+    ASSERT_NE(named, std::string::npos) << Shown().back();
+    const int operation = std::stoi(Shown().back().substr(named + std::strlen("\nOperation: ")));
+    EXPECT_TRUE(
+        std::none_of(turning.begin(), turning.end(), [&](const auto& o) { return o.GetID() == operation; }));
+    EXPECT_NE(
+        Shown().back().find("\nProcess: " + milling + "\nOperation: " + std::to_string(operation) + "\n"),
+        std::string::npos)
+        << Shown().back();
+    EXPECT_TRUE(
+        StatusText().Contains(" Process: " + milling + " Operation: " + std::to_string(operation) + " "))
+        << StatusText();
     const float stoppedAt = Library().GetSimulationTime();
     EXPECT_GT(SliderTimeOf(stoppedAt), 0);
     EXPECT_LT(SliderTimeOf(stoppedAt), end);
