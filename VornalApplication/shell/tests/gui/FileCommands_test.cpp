@@ -203,7 +203,8 @@ TEST_F(FileCommandsTest, SaveAfterAnOpenWritesOverTheFileSavedLastOnlyForTheSame
 
 // A program the library refuses at any step of its import (here its stock), whether it was to join
 // the simulation or replace it, leaves the simulation as the window shows it: title, trees, the
-// file it was saved to, and what Save writes there.
+// file it was saved to, and what Save writes there, byte for byte. A program added afterwards is
+// numbered as if the refused one had never been opened.
 TEST_F(FileCommandsTest, AProgramWhoseStockIsRefusedLeavesTheWindowsSimulation) {
     ASSERT_TRUE(Start(wxString(), misc::twstring(L"twVornal.dll")));
     const std::string saved = InFolder("A.vnap");
@@ -219,6 +220,7 @@ TEST_F(FileCommandsTest, AProgramWhoseStockIsRefusedLeavesTheWindowsSimulation) 
     ASSERT_TRUE(Find(tree, "milling_cube").IsOk());
     const wxString title = Frame().GetTitle();
     ASSERT_TRUE(title.StartsWith("A - ")) << title;
+    const std::string bytes = ReadAll(saved);
 
     for (const platform::Answer answer : {platform::Answer::Yes, platform::Answer::No}) {
         SCOPED_TRACE(platform::AnswerName(answer));
@@ -233,10 +235,18 @@ TEST_F(FileCommandsTest, AProgramWhoseStockIsRefusedLeavesTheWindowsSimulation) 
         EXPECT_FALSE(Find(tree, "flat").IsOk());
         EXPECT_EQ(Doc().GetPathName(), misc::FromUtf8(saved));
     }
-    // Save writes the simulation that is open to its file, without asking.
+    // Save writes the simulation that is open to its file, without asking, as it wrote it before.
     std::filesystem::remove(saved);
     Frame().SendCommand(Command::FileSave);
     EXPECT_EQ(chooser->Requests().size(), 1u);
+    EXPECT_TRUE(ReadAll(saved) == bytes) << "Save wrote other bytes";
+
+    const std::string good = InFolder("good.nc");
+    std::ofstream(good) << "STOCKCUBE 0 0 0 100 80 30 ;\nTOOL 10 0 30 ;\nRAPID X 0 Y 0 Z 30 ;\nCUT X 10 ;\n";
+    Answers({platform::Answer::Yes});
+    ASSERT_TRUE(App().OpenDocumentFile(wxString::FromUTF8(good)));
+    EXPECT_TRUE(Find(tree, "good 01 ").IsOk());
+
     Frame().SendCommand(Command::FileNew);
     Answers({});
     ASSERT_TRUE(App().OpenDocumentFile(wxString::FromUTF8(saved)));
