@@ -138,7 +138,7 @@ bool CVornalApplicationDoc::FinishImportedProcess(const misc::twstring& path,
     SetProcessToMove(process, Vornal::vnOperationID(-1), Vornal::vnMoveID(-1));
     ReadWorkpieceSettings(process);
     m_processSettings.Get(process).Set(Key::IsValid, true);
-    m_processTitles[process.GetID()] = misc::twFileName(path, false).GetName();
+    m_processFiles[process.GetID()] = path;
     Host().SetStatusText(L"Process " + path + L" successfully added to simulation.");
     Host().UpdateAllViews();
     return true;

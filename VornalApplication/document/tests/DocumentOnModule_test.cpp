@@ -18,6 +18,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <optional>
 #include <tuple>
 
 #include <sys/resource.h>
@@ -442,6 +443,46 @@ TEST_F(ModuleDocumentTest, ARefusedProgramLeavesTheNumberingAndTheSavedBytesAsTh
             EXPECT_EQ(toolIDs.back().GetID(), 4);
             EXPECT_EQ(operationIDs.back().GetID(), 4);
         }
+    }
+}
+
+// The title names the simulation as Save writes it or proposes to: a program added to a simulation
+// saved to a file keeps the file's name, one added to a simulation not saved yet the name Save
+// proposes; removing the process whose program named a simulation not saved yet names it after the
+// program of the current process.
+TEST_F(ModuleDocumentTest, TheTitleNamesTheFileSaveWritesOrProposes) {
+    const misc::twstring saved = Scratch("A.vnap");
+    const misc::twstring turning = Example("turning_cylinder.nc");
+    const auto titleFrom = [](const misc::twstring& path) { return misc::twFileName(path, false).GetName(); };
+    const struct {
+        const char* name;
+        bool save;
+        std::optional<int> removed;
+        misc::twstring title;
+    } cases[] = {
+        {"a program added to the simulation saved", true, std::nullopt, L"A"},
+        {"a program added to the simulation not saved", false, std::nullopt, L"milling_cube"},
+        {"the program that named it removed", false, 0, L"turning_cylinder"},
+        {"the program that did not name it removed", false, 1, L"milling_cube"},
+        {"the program of the simulation saved removed", true, 0, L"A"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        module->OnNewDocument();
+        ASSERT_TRUE(module->OnOpenDocument(Example("milling_cube.nc")));
+        if (c.save)
+            ASSERT_TRUE(module->OnSaveDocument(saved));
+        Answers({Answer::Yes});
+        ASSERT_TRUE(module->OnOpenDocument(turning));
+        if (c.removed) {
+            Properties item;
+            item.Set(L"prID", *c.removed);
+            module->OnPropertyChanged(L"Remove Process", twVariant(true), &item);
+        }
+
+        EXPECT_EQ(module->GetTitle(), c.title);
+        EXPECT_EQ(titleFrom(c.save ? module->GetPathName() : module->GetProposedPathName()), c.title);
+        EXPECT_EQ(module->GetPathName(), c.save ? saved : misc::twstring());
     }
 }
 

@@ -126,7 +126,8 @@ TEST_F(FileCommandsTest, NewResetsTheSimulationAndForgetsTheSavedName) {
 // Save after an open writes to the file the simulation was saved to only when the simulation is
 // still the one saved there: after a program opened alone, a saved simulation opened in its place,
 // or New, Save asks for a name (proposing the opened file's, as a simulation in its folder), and the
-// file saved before keeps what it held; a program added to the simulation is saved with it.
+// file saved before keeps what it held; a program added to the simulation is saved with it. The
+// title names the file Save writes, or the one it proposes.
 TEST_F(FileCommandsTest, SaveAfterAnOpenWritesOverTheFileSavedLastOnlyForTheSameSimulation) {
     ASSERT_TRUE(Start(wxString(), misc::twstring(L"twVornal.dll")));
     const std::filesystem::path saved = folder.Path() / "saved";
@@ -155,7 +156,7 @@ TEST_F(FileCommandsTest, SaveAfterAnOpenWritesOverTheFileSavedLastOnlyForTheSame
              Answers({platform::Answer::Yes});
              ASSERT_TRUE(OpenExample("turning_cylinder.nc"));
          },
-         std::nullopt, "turning_cylinder"},
+         std::nullopt, "A"},
         {"a saved simulation in its place",
          [this, &other] {
              Answers({platform::Answer::Yes});
@@ -246,11 +247,27 @@ TEST_F(FileCommandsTest, AProgramWhoseStockIsRefusedLeavesTheWindowsSimulation) 
     Answers({platform::Answer::Yes});
     ASSERT_TRUE(App().OpenDocumentFile(wxString::FromUTF8(good)));
     EXPECT_TRUE(Find(tree, "good 01 ").IsOk());
+    EXPECT_TRUE(Frame().GetTitle().StartsWith("A - ")) << Frame().GetTitle();
 
     Frame().SendCommand(Command::FileNew);
     Answers({});
     ASSERT_TRUE(App().OpenDocumentFile(wxString::FromUTF8(saved)));
     EXPECT_TRUE(Find(tree, "milling_cube").IsOk());
+}
+
+// A program added to a simulation not saved yet leaves it the name Save proposes, which the title
+// shows: the name of the program opened first, as a simulation in its folder.
+TEST_F(FileCommandsTest, AProgramAddedToASimulationNotSavedKeepsTheNameSaveProposes) {
+    ASSERT_TRUE(Start(wxString(), misc::twstring(L"twVornal.dll")));
+    ASSERT_TRUE(OpenExample("turning_cylinder.nc"));
+    Answers({platform::Answer::Yes});
+    ASSERT_TRUE(OpenExample("milling_cube.nc"));
+    EXPECT_TRUE(Frame().GetTitle().StartsWith("turning_cylinder - ")) << Frame().GetTitle();
+
+    Choices({std::nullopt});
+    Frame().SendCommand(Command::FileSave);
+    ASSERT_EQ(chooser->Requests().size(), 1u);
+    EXPECT_EQ(chooser->Requests()[0].initialName, Example("turning_cylinder.vnap").string());
 }
 
 TEST_F(FileCommandsTest, TheRecordItemStartsAndStopsARecordingAndSaysWhichItWillDo) {
