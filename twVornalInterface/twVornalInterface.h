@@ -369,6 +369,13 @@ public:
     virtual void HandleKeyS() = 0;
     virtual void HandleKeyW() = 0;
 
+    // ---- Processes, continued (the table only grows at its end) ----
+
+    // Takes back a process whose import failed: removes it as RemoveProcess does and, where no
+    // object numbered after it is left, gives back the identifiers that it and what its import made
+    // had taken, so that the next objects are numbered as if it had never been added.
+    virtual void TakeBackProcess(const vnProcessID& process) = 0;
+
 protected:
     twVornalInterface() = default;
     // Only the module's FreeVornal deletes the object.

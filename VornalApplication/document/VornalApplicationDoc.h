@@ -299,10 +299,11 @@ public:
     // Resets the simulation; the document has no path and the default title afterwards.
     bool OnNewDocument();
     // A saved simulation ("vnap", "ipwm") or an NC program ("nc"), after asking whether to replace
-    // or add to what the library holds. Opening sets the title, never the path: a simulation that
-    // the open replaced or started has no path, so a later Save asks for a name (proposing the
-    // opened file's), and the recent-file list stays as it is; a program added to the simulation
-    // keeps the simulation's path. False when refused or failed; then nothing has changed.
+    // or add to what the library holds. Opening never sets the path: a simulation that the open
+    // replaced or started has no path, so a later Save asks for a name (proposing the opened
+    // file's), and the recent-file list stays as it is; a program added to the simulation keeps
+    // the simulation's path and proposed name (it gives its own to a simulation that has none). The
+    // title follows (ShowSimulationName). False when refused or failed; then nothing has changed.
     bool OnOpenDocument(const misc::twstring& path);
     // Saves under a name ending in ".vnap" or ".ipwm"; the simulation is then known by that file:
     // its path and title, and the message, name it.
@@ -316,8 +317,8 @@ public:
     void ResetSimulation();
     // Has the library remove the process with what its import made, then forgets its bag, channel
     // and picks; the only process left takes the whole simulation with it (a new document). The
-    // first process left becomes the current one, and a title that named the removed process's
-    // file names the current process's file.
+    // first process left becomes the current one. A simulation not saved yet that was named after
+    // the removed process's file is named after the current process's file instead.
     void RemoveProcess(const Vornal::vnProcessID& process);
     // Positions the process at the operation and move (-1 and -1: its start) and moves the slider
     // to the time reached. A running call.
@@ -394,8 +395,8 @@ public:
     float m_savedUpdateRate = 100.0f;
     // Process number to the number of the channel its import made.
     std::map<int, int> m_processChannels;
-    // Process number to the name of the file that brought it in, which an open makes the title.
-    std::map<int, misc::twstring> m_processTitles;
+    // Process number to the path of the file that brought it in, which may name the simulation.
+    std::map<int, misc::twstring> m_processFiles;
 
 private:
     enum class Library { Load, Given };
@@ -493,6 +494,9 @@ private:
     void StartNewSimulation(const std::optional<misc::twstring>& openedPath);
     // A new simulation from nothing, with the untitled document's name.
     void BecomeUntitled();
+    // The title names the simulation as Save writes it, or proposes to: by the file saved to, else
+    // the one proposed; the untitled document's name before either.
+    void ShowSimulationName();
 
     misc::twstring m_title;
     misc::twstring m_pathName;

@@ -98,6 +98,17 @@ struct UserFileName {
     misc::twstring extension;
 };
 
+// Where Save As puts a simulation opened from the file: in its folder under its name; a saved
+// simulation keeps its own extension.
+misc::twstring ProposedPathOf(const misc::twstring& openedPath) {
+    const UserFileName opened(openedPath);
+    misc::twstring extension = opened.extension;
+    misc::ToLower(extension);
+    return opened.folder + opened.Title() + L"." +
+           (KindOfExtension(extension) == FileKind::Simulation ? opened.extension
+                                                               : misc::twstring(DefaultSimulationExtension));
+}
+
 } // namespace
 
 void CVornalApplicationDoc::SetTitle(const misc::twstring& title) {
@@ -113,22 +124,17 @@ void CVornalApplicationDoc::SetNewProcessBag(const Vornal::vnProcessID& process)
 
 void CVornalApplicationDoc::StartNewSimulation(const std::optional<misc::twstring>& openedPath) {
     m_pathName.clear();
-    m_proposedPathName.clear();
-    if (!openedPath)
-        return;
-    // Saved where it came from, under its name: a saved simulation keeps its own extension.
-    const UserFileName opened(*openedPath);
-    misc::twstring extension = opened.extension;
-    misc::ToLower(extension);
-    m_proposedPathName =
-        opened.folder + opened.Title() + L"." +
-        (KindOfExtension(extension) == FileKind::Simulation ? opened.extension
-                                                            : misc::twstring(DefaultSimulationExtension));
+    m_proposedPathName = openedPath ? ProposedPathOf(*openedPath) : misc::twstring();
 }
 
 void CVornalApplicationDoc::BecomeUntitled() {
     StartNewSimulation(std::nullopt);
-    SetTitle(DefaultTitle);
+    ShowSimulationName();
+}
+
+void CVornalApplicationDoc::ShowSimulationName() {
+    const misc::twstring& file = m_pathName.empty() ? m_proposedPathName : m_pathName;
+    SetTitle(file.empty() ? misc::twstring(DefaultTitle) : UserFileName(file).Title());
 }
 
 bool CVornalApplicationDoc::OnNewDocument() {
@@ -189,6 +195,7 @@ bool CVornalApplicationDoc::OnOpenDocument(const misc::twstring& path) {
                 ForgetSimulation();
             // The simulation is the file's from here on, whatever fails below.
             StartNewSimulation(path);
+            ShowSimulationName();
             m_settings.Set(Key::SimulationName, path);
             const std::vector<Vornal::vnProcessID> processes = ProcessIDs(*manager);
             for (const Vornal::vnProcessID& process : processes) {
@@ -196,7 +203,7 @@ bool CVornalApplicationDoc::OnOpenDocument(const misc::twstring& path) {
                 ReadWorkpieceSettings(process);
                 ReadDrawSettings(process);
                 m_processSettings.Get(process).Set(Key::IsValid, true);
-                m_processTitles[process.GetID()] = file.GetName();
+                m_processFiles[process.GetID()] = path;
             }
             if (!processes.empty()) {
                 ApplyDeviationColors();
@@ -208,11 +215,12 @@ bool CVornalApplicationDoc::OnOpenDocument(const misc::twstring& path) {
             }
         } else if (!AddToolpath(path, reset)) {
             return;
-        } else if (!hasProcesses || reset) {
-            // The program is the simulation now; one added to the simulation keeps its file.
+        } else if (!hasProcesses || reset || m_proposedPathName.empty()) {
+            // The program is the simulation now, or names one that had no name; one added to a
+            // simulation keeps its file, its name and so its title.
             StartNewSimulation(path);
+            ShowSimulationName();
         }
-        SetTitle(file.GetName());
         Host().SetStatusText(L"Simulation " + file.GetName() + L" successfully loaded.");
         Host().ResetTimeline();
         Host().ResetViews();
@@ -245,7 +253,7 @@ bool CVornalApplicationDoc::OnSaveDocument(const misc::twstring& path) {
         // Known from now on by the file it went to: Save writes there, and the message names it.
         m_pathName = path;
         m_proposedPathName = path;
-        SetTitle(file.Title());
+        ShowSimulationName();
         const misc::twstring text = L"Simulation " + GetTitle() + L" successfully saved.";
         Host().SetStatusText(text);
         ShowMessage(text, platform::MessageIcon::None);
@@ -293,7 +301,7 @@ void CVornalApplicationDoc::ForgetSimulation() {
     SetCurrentIndex(SimulationIndex());
     m_processSettings = ProcessProperties();
     ForgetProcessChannels();
-    m_processTitles.clear();
+    m_processFiles.clear();
     ResetMeasurement();
     m_pickedPoints.clear();
     m_pickedLines.clear();
@@ -345,9 +353,9 @@ void CVornalApplicationDoc::RemoveProcess(const Vornal::vnProcessID& process) {
     // document lets go of the process only once the library has.
     if (manager->ProcessExists(process))
         manager->RemoveProcess(process);
-    const auto removed = m_processTitles.find(process.GetID());
-    const std::optional<misc::twstring> removedTitle =
-        removed == m_processTitles.end() ? std::nullopt : std::optional(removed->second);
+    const auto removed = m_processFiles.find(process.GetID());
+    const std::optional<misc::twstring> removedFile =
+        removed == m_processFiles.end() ? std::nullopt : std::optional(removed->second);
     ForgetProcess(process);
 
     // Every command works on the current process: the first one left, as after a load.
@@ -357,11 +365,12 @@ void CVornalApplicationDoc::RemoveProcess(const Vornal::vnProcessID& process) {
         selection.process = left.front();
     SetCurrentIndex(selection);
 
-    // A title given by the removed process's file names the current process's file instead (the
-    // untitled name when no file brought it in); one given otherwise, by a save, stays.
-    if (removedTitle && *removedTitle == m_title) {
-        const auto current = m_processTitles.find(selection.process.GetID());
-        SetTitle(current != m_processTitles.end() ? current->second : misc::twstring(DefaultTitle));
+    // A simulation not saved yet that the removed process's file named is named by the current
+    // process's file instead (untitled when no file brought it in); a saved one keeps its file.
+    if (m_pathName.empty() && removedFile && ProposedPathOf(*removedFile) == m_proposedPathName) {
+        const auto current = m_processFiles.find(selection.process.GetID());
+        StartNewSimulation(current == m_processFiles.end() ? std::nullopt : std::optional(current->second));
+        ShowSimulationName();
     }
 }
 
@@ -369,7 +378,7 @@ void CVornalApplicationDoc::ForgetProcess(const Vornal::vnProcessID& process) {
     if (m_processSettings.Has(process))
         m_processSettings.Remove(process);
     m_processChannels.erase(process.GetID());
-    m_processTitles.erase(process.GetID());
+    m_processFiles.erase(process.GetID());
     std::erase_if(m_pickedPoints, [&](const PickedPointInfo& p) { return p.process.IsEqual(process); });
     std::erase_if(m_pickedLines, [&](const PickedLineInfo& l) { return l.process.IsEqual(process); });
 }

@@ -138,17 +138,17 @@ bool CVornalApplicationDoc::FinishImportedProcess(const misc::twstring& path,
     SetProcessToMove(process, Vornal::vnOperationID(-1), Vornal::vnMoveID(-1));
     ReadWorkpieceSettings(process);
     m_processSettings.Get(process).Set(Key::IsValid, true);
-    m_processTitles[process.GetID()] = misc::twFileName(path, false).GetName();
+    m_processFiles[process.GetID()] = path;
     Host().SetStatusText(L"Process " + path + L" successfully added to simulation.");
     Host().UpdateAllViews();
     return true;
 }
 
 void CVornalApplicationDoc::UndoImport(const ImportUndo& undo) {
-    // The library's removal takes the channel, tools and operations that the import made with the
-    // process. A library that held nothing before is reset to nothing instead, its numbering
-    // included, so that the next program is numbered as if the failed one had never been opened.
-    // Whatever the library says here, the failure to report is the import's.
+    // The library takes the process back with the channel, tools and operations that the import
+    // made, and their numbers: the next program is numbered, and the simulation saved, as if the
+    // failed one had never been opened. A library that held nothing before is reset to nothing
+    // instead. Whatever the library says here, the failure to report is the import's.
     const misc::twstring what =
         L"the process " + misc::ToString(undo.process.GetID()) + L" of a failed import";
     try {
@@ -156,7 +156,7 @@ void CVornalApplicationDoc::UndoImport(const ImportUndo& undo) {
             if (undo.emptyLibrary)
                 manager->Reset();
             else if (manager->ProcessExists(undo.process))
-                manager->RemoveProcess(undo.process);
+                manager->TakeBackProcess(undo.process);
         }
     } catch (const misc::twException& e) {
         AppTrace(L"WARNING: " + what + L" could not be removed: " + e.GetErrorMessage());

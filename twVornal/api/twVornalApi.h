@@ -25,6 +25,7 @@ public:
     void GetProcessIDs(std::vector<vnProcessID>& processes) const override;
     bool ProcessExists(const vnProcessID& process) const override;
     void RemoveProcess(const vnProcessID& process) override;
+    void TakeBackProcess(const vnProcessID& process) override;
     vnChannelID AddChannel() override;
     void SetChannelName(const vnChannelID& channel, const misc::twstring& name) override;
     void GetChannelIDs(std::vector<vnChannelID>& channels) const override;

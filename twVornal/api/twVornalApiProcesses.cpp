@@ -50,6 +50,14 @@ void twVornalApi::RemoveProcess(const vnProcessID& process) {
     });
 }
 
+void twVornalApi::TakeBackProcess(const vnProcessID& process) {
+    Guarded(__func__, [&](const char* caller) {
+        controller_.RequireIdle(caller);
+        Require(model_.FindProcess(process.GetID()), caller, L"process", process);
+        model_.TakeBackProcess(process.GetID());
+    });
+}
+
 vnChannelID twVornalApi::AddChannel() {
     return Guarded(__func__, [&](const char* caller) {
         controller_.RequireIdle(caller);

@@ -136,9 +136,11 @@ void twModel::Replace(twModelState state) {
 }
 
 std::int32_t twModel::AddProcess(const misc::twstring& name) {
+    const twNextIds before = state_.next;
     const std::int32_t id = Take(state_.next.process, L"process");
     twProcess& process = state_.processes[id];
     process.name = name;
+    process.numberedFrom = before;
     process.drawSettings = DefaultDrawSettings();
     state_.importing = id;
     ++revision_;
@@ -173,6 +175,26 @@ void twModel::RemoveProcess(std::int32_t process) {
     times.insert(times.end(), operationTimes.begin(), operationTimes.end());
     RemovePositionsAt(times);
     Changed(0.0);
+}
+
+void twModel::TakeBackProcess(std::int32_t process) {
+    const twProcess* taken = FindProcess(process);
+    if (taken == nullptr)
+        return;
+    const std::optional<twNextIds> before = taken->numberedFrom;
+    RemoveProcess(process);
+    if (!before)
+        return;
+    // A number goes back only when no object left holds it or one above it: two objects never
+    // share one.
+    auto giveBack = [](std::int32_t& counter, std::int32_t from, const auto& objects) {
+        if (from < counter && (objects.empty() || objects.rbegin()->first < from))
+            counter = from;
+    };
+    giveBack(state_.next.process, before->process, state_.processes);
+    giveBack(state_.next.channel, before->channel, state_.channels);
+    giveBack(state_.next.tool, before->tool, state_.tools);
+    giveBack(state_.next.operation, before->operation, state_.operations);
 }
 
 std::vector<float> twModel::RemoveImportOf(std::int32_t process) {

@@ -44,6 +44,17 @@ struct twWorkpiece {
     bool initialized = false;
 };
 
+// The identifiers the next objects of each kind get. Reset restarts the first four, ResetKinematics
+// the last two.
+struct twNextIds {
+    std::int32_t process = 0;
+    std::int32_t channel = 0;
+    std::int32_t tool = 0;
+    std::int32_t operation = 0;
+    std::int32_t node = 0;
+    std::int32_t chain = 0;
+};
+
 struct twProcess {
     misc::twstring name;
     misc::twstring sourceFile;
@@ -60,6 +71,9 @@ struct twProcess {
     bool chunkReceiver = false;
     twCollisionSettings collision;
     std::int32_t operation = -1;
+    // Where the numbering stood before the process was added: what taking it back gives back. None
+    // for a process read from a file.
+    std::optional<twNextIds> numberedFrom;
 };
 
 struct twChannel {
@@ -141,17 +155,6 @@ struct twModelSettings {
     // The view's keys 's' and 'w'.
     bool smoothShading = true;
     bool wireOverlay = false;
-};
-
-// The identifiers the next objects of each kind get. Reset restarts the first four, ResetKinematics
-// the last two.
-struct twNextIds {
-    std::int32_t process = 0;
-    std::int32_t channel = 0;
-    std::int32_t tool = 0;
-    std::int32_t operation = 0;
-    std::int32_t node = 0;
-    std::int32_t chain = 0;
 };
 
 // Everything the model holds, by identifier in ascending (creation) order.
@@ -236,6 +239,10 @@ public:
     // whatever a process that stays uses (a tool that cuts it by name, an operation it is linked to)
     // stays, with its channel.
     void RemoveProcess(std::int32_t process);
+    // Removes the process as RemoveProcess does, then gives back the identifiers of each kind that
+    // it and what its import made had taken, where no object of that kind numbered after them is
+    // left: an import that failed leaves the numbering as it found it.
+    void TakeBackProcess(std::int32_t process);
     void SetSourceFileName(const misc::twstring& path, const char* operation);
     std::int32_t AddChannel();
     void SetChannelTransform(std::int32_t channel, const vnOrigin& transform, const char* operation);

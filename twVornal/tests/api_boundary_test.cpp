@@ -97,6 +97,7 @@ TEST_P(BoundaryTest, MutatorsAndObjectGettersThrowNamingTheOperationAndIdentifie
         {"SetProcessName", [&] { vornal->SetProcessName(p, L"x"); }},
         {"GetProcessName", [&] { vornal->GetProcessName(p); }},
         {"RemoveProcess", [&] { vornal->RemoveProcess(p); }},
+        {"TakeBackProcess", [&] { vornal->TakeBackProcess(p); }},
         {"SetChannelName", [&] { vornal->SetChannelName(vnChannelID(id), L"x"); }},
         {"GetChannelName", [&] { vornal->GetChannelName(vnChannelID(id)); }},
         {"SetChannelTransform", [&] { vornal->SetChannelTransform(vnChannelID(id), origin); }},

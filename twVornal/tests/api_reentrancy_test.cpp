@@ -94,6 +94,7 @@ TEST_F(ReentrancyTest, NestedTimeChangesAndStructuralChangesAreRefusedWithoutEff
         {"SetProcessToMove", [&] { vornal->SetProcessToMove(process, operation, Vornal::vnMoveID(2)); }},
         {"AddProcess", [&] { vornal->AddProcess(); }},
         {"RemoveProcess", [&] { vornal->RemoveProcess(process); }},
+        {"TakeBackProcess", [&] { vornal->TakeBackProcess(process); }},
         {"AddChannel", [&] { vornal->AddChannel(); }},
         {"AddTool", [&] { vornal->AddTool({EndMill(3)}, Vornal::vnChannelID(0)); }},
         {"AddOperation", [&] { vornal->AddOperation(tool, 0); }},

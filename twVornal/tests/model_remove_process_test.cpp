@@ -1,6 +1,6 @@
 // Removing a process removes what its import made: its channel with the channel's tools and their
 // operations, and the synchronous positions that only they set, unless a process that stays uses
-// them.
+// them. Taking back a failed import's process also gives back its numbers.
 
 #include "twVornal/model/twModel.h"
 
@@ -129,6 +129,63 @@ TEST(RemoveProcess, ToolsThatCutOnlyTheRemovedProcessGo) {
     EXPECT_THAT(Ids(model.State().tools), ElementsAre(b.tool));
     EXPECT_THAT(model.FindTool(b.tool)->processes, ElementsAre(b.process));
     EXPECT_THAT(model.CutProcesses(b.operation), ElementsAre(b.process));
+}
+
+// Taking back a process whose import failed also gives back the numbers it and its import took,
+// kind by kind, where no object numbered after them is left: the next import is numbered as if it
+// had never been added. A removal gives none back, and a number an object left holds is never
+// handed out again.
+TEST(TakeBackProcess, GivesBackTheNumbersNoObjectLeftHolds) {
+    struct Next {
+        std::int32_t process, channel, tool, operation;
+        bool operator==(const Next&) const = default;
+    };
+    const struct {
+        const char* name;
+        std::function<void(twModel&)> then;
+        Next next;
+    } cases[] = {
+        {"the import added last", [](twModel& m) { m.TakeBackProcess(1); }, {1, 1, 1, 1}},
+        {"removed rather than taken back", [](twModel& m) { m.RemoveProcess(1); }, {2, 2, 2, 2}},
+        {"an import added after it",
+         [](twModel& m) {
+             AddImport(m, 30);
+             m.TakeBackProcess(1);
+         },
+         {3, 3, 3, 3}},
+        {"its tool cutting a process that stays",
+         [](twModel& m) {
+             m.SetToolProcesses(1, {0, 1}, "test");
+             m.TakeBackProcess(1);
+         },
+         {1, 2, 2, 2}},
+        {"a chunk process added after it",
+         [](twModel& m) {
+             m.AddChunkProcess();
+             m.TakeBackProcess(1);
+         },
+         {3, 1, 1, 1}},
+        {"a process read from a file",
+         [](twModel& m) {
+             twModelState state = m.State();
+             state.processes.at(1).numberedFrom.reset();
+             m.Replace(state);
+             m.TakeBackProcess(1);
+         },
+         {2, 2, 2, 2}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        twModel model;
+        AddImport(model, 10);
+        AddImport(model, 20);
+
+        c.then(model);
+
+        const twNextIds& next = model.State().next;
+        EXPECT_EQ((Next{next.process, next.channel, next.tool, next.operation}), c.next);
+        EXPECT_EQ(model.FindProcess(1), nullptr);
+    }
 }
 
 } // namespace

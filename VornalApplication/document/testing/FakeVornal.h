@@ -200,7 +200,12 @@ public:
     }
     void RemoveProcess(const vnProcessID& process) override {
         Call("RemoveProcess");
-        processes.erase(std::remove(processes.begin(), processes.end(), process.GetID()), processes.end());
+        Forget(process);
+    }
+    // The numbers given back are the real library's affair.
+    void TakeBackProcess(const vnProcessID& process) override {
+        Call("TakeBackProcess");
+        Forget(process);
     }
     void GetChannelIDs(std::vector<vnChannelID>& channels) const override {
         Call("GetChannelIDs");
@@ -292,6 +297,9 @@ private:
 
     // A change of the simulation: refused while a time change runs.
     void Change(const std::string& name);
+    void Forget(const vnProcessID& process) {
+        processes.erase(std::remove(processes.begin(), processes.end(), process.GetID()), processes.end());
+    }
     const Operation& FindOperation(const vnOperationID& operation) const;
     const Workpiece& FindWorkpiece(const vnProcessID& process, const vnWorkpieceID& workpiece) const;
 };

@@ -19,6 +19,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <optional>
 #include <tuple>
 
 #include <sys/resource.h>
@@ -401,6 +402,93 @@ TEST_F(ModuleDocumentTest, AProgramTheLibraryRefusesLeavesTheSimulationItWasToJo
     module->OnNewDocument();
     ASSERT_TRUE(module->OnOpenDocument(saved));
     EXPECT_EQ(ProcessNames(), std::vector<std::string>{"milling_cube"});
+}
+
+// A program the library refuses, early (its stock's shape, when it is handed over) or late (its
+// stock, once its channel, tools and operations are made), whether it was to join the simulation or
+// to replace it, leaves no trace in the numbering: Save writes the bytes it wrote before, and a
+// program added after it is numbered as if the refused one had never been opened.
+TEST_F(ModuleDocumentTest, ARefusedProgramLeavesTheNumberingAndTheSavedBytesAsTheyWere) {
+    const std::string tools = "TOOL 10 0 30 ;\nRAPID X 0 Y 0 Z 30 ;\nCUT X 10 ;\nTOOL 8 0 30 ;\nCUT Y 10 ;\n"
+                              "TOOL 6 0 30 ;\nCUT X 0 ;\n";
+    const struct {
+        const char* name;
+        std::string stock;
+    } refusals[] = {
+        {"a stock shape", "STOCKCYLINDER 30 0 0 0 0 0 0 1 ;\n"},
+        {"a stock built after the tools", "STOCKCUBE 0 0 0 100 80 0 ;\n"},
+    };
+    const misc::twstring good = Write("good.nc", "STOCKCUBE 0 0 0 100 80 30 ;\n" + tools);
+    const misc::twstring saved = Scratch("A.vnap");
+    for (const auto& r : refusals) {
+        for (const Answer answer : {Answer::Yes, Answer::No}) {
+            SCOPED_TRACE(std::string(r.name) + ", " + platform::AnswerName(answer));
+            module->OnNewDocument();
+            ASSERT_TRUE(module->OnOpenDocument(Example("milling_cube.nc")));
+            ASSERT_TRUE(module->OnSaveDocument(saved));
+            const std::string before = ReadBytes(saved);
+            const misc::twstring refused = Write("refused.nc", r.stock + tools);
+            Answers({answer, Answer::Cancel});
+            ASSERT_FALSE(module->OnOpenDocument(refused));
+
+            ASSERT_TRUE(module->OnSaveDocument(module->GetPathName()));
+            EXPECT_TRUE(ReadBytes(saved) == before) << "Save wrote other bytes";
+
+            Answers({Answer::Yes});
+            ASSERT_TRUE(module->OnOpenDocument(good));
+            EXPECT_EQ(ProcessIDs(), (std::vector<int>{0, 1}));
+            EXPECT_EQ(ProcessNames(), (std::vector<std::string>{"milling_cube", "good 01 "}));
+            EXPECT_EQ(ChannelNames(), (std::vector<std::string>{"milling_cube", "good 01 "}));
+            std::vector<Vornal::vnToolID> toolIDs;
+            Library().GetToolIDs(toolIDs);
+            std::vector<vnOperationID> operationIDs;
+            Library().GetOperationIDs(operationIDs);
+            ASSERT_EQ(toolIDs.size(), 5u);
+            ASSERT_EQ(operationIDs.size(), 5u);
+            EXPECT_EQ(toolIDs.back().GetID(), 4);
+            EXPECT_EQ(operationIDs.back().GetID(), 4);
+        }
+    }
+}
+
+// The title names the simulation as Save writes it or proposes to: a program added to a simulation
+// saved to a file keeps the file's name, one added to a simulation not saved yet the name Save
+// proposes; removing the process whose program named a simulation not saved yet names it after the
+// program of the current process.
+TEST_F(ModuleDocumentTest, TheTitleNamesTheFileSaveWritesOrProposes) {
+    const misc::twstring saved = Scratch("A.vnap");
+    const misc::twstring turning = Example("turning_cylinder.nc");
+    const auto titleFrom = [](const misc::twstring& path) { return misc::twFileName(path, false).GetName(); };
+    const struct {
+        const char* name;
+        bool save;
+        std::optional<int> removed;
+        misc::twstring title;
+    } cases[] = {
+        {"a program added to the simulation saved", true, std::nullopt, L"A"},
+        {"a program added to the simulation not saved", false, std::nullopt, L"milling_cube"},
+        {"the program that named it removed", false, 0, L"turning_cylinder"},
+        {"the program that did not name it removed", false, 1, L"milling_cube"},
+        {"the program of the simulation saved removed", true, 0, L"A"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        module->OnNewDocument();
+        ASSERT_TRUE(module->OnOpenDocument(Example("milling_cube.nc")));
+        if (c.save)
+            ASSERT_TRUE(module->OnSaveDocument(saved));
+        Answers({Answer::Yes});
+        ASSERT_TRUE(module->OnOpenDocument(turning));
+        if (c.removed) {
+            Properties item;
+            item.Set(L"prID", *c.removed);
+            module->OnPropertyChanged(L"Remove Process", twVariant(true), &item);
+        }
+
+        EXPECT_EQ(module->GetTitle(), c.title);
+        EXPECT_EQ(titleFrom(c.save ? module->GetPathName() : module->GetProposedPathName()), c.title);
+        EXPECT_EQ(module->GetPathName(), c.save ? saved : misc::twstring());
+    }
 }
 
 TEST_F(ModuleDocumentTest, ASavedSimulationOpensAsItWasSaved) {

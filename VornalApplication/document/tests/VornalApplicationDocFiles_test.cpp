@@ -4,6 +4,7 @@
 #include "misc/twFileName.h"
 #include "misc/twTrace.h"
 
+#include <functional>
 #include <set>
 
 using platform::Answer;
@@ -36,6 +37,12 @@ std::vector<cadcam::twTPoint3d<double>> Corners(const Vornal::vnContourList& lis
         }
     }
     return corners;
+}
+
+// The name Save writes or proposes, as the title shows it.
+misc::twstring NameSaveUses(const CVornalApplicationDoc& doc) {
+    const misc::twstring& file = doc.GetPathName().empty() ? doc.GetProposedPathName() : doc.GetPathName();
+    return file.empty() ? misc::twstring(L"Untitled") : misc::twFileName(file, false).GetName();
 }
 
 } // namespace
@@ -99,7 +106,8 @@ TEST_F(DocumentFilesTest, AProgramIsAddedOrOpenedAloneAsTheUserAnswers) {
         Answer answer;
         std::vector<int> processes;
         std::size_t resets;
-    } cases[] = {{Answer::Yes, {0, 1}, 0}, {Answer::No, {0}, 1}};
+        const wchar_t* title;
+    } cases[] = {{Answer::Yes, {0, 1}, 0, L"tool_move_cut"}, {Answer::No, {0}, 1, L"second_tool"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(platform::AnswerName(c.answer));
         doc.OnNewDocument();
@@ -115,7 +123,51 @@ TEST_F(DocumentFilesTest, AProgramIsAddedOrOpenedAloneAsTheUserAnswers) {
         EXPECT_EQ(library.processes, c.processes);
         EXPECT_EQ(library.CallCount("Reset"), c.resets);
         EXPECT_EQ(doc.m_processSettings.GetIDs().size(), c.processes.size());
-        EXPECT_EQ(doc.GetTitle(), L"second_tool");
+        EXPECT_EQ(doc.GetTitle(), c.title);
+    }
+}
+
+// Before any save the title names the simulation as Save proposes to save it: a program added to a
+// simulation keeps the simulation's name; one added to a simulation without a name (a machine's
+// processes) gives it its own.
+TEST_F(DocumentFilesTest, TheTitleNamesTheFileSaveProposes) {
+    const struct {
+        const char* name;
+        bool machine; // a machine definition's processes are open, not a program
+        misc::twstring opened;
+        std::vector<Answer> answers;
+        const wchar_t* title;
+    } cases[] = {
+        {"a program added", false, Fixture("second_tool.nc"), {Answer::Yes}, L"tool_move_cut"},
+        {"a program in its place", false, Fixture("second_tool.nc"), {Answer::No}, L"second_tool"},
+        {"a program that is not there",
+         false,
+         L"/somewhere/gone.nc",
+         {Answer::Yes, Answer::Cancel},
+         L"tool_move_cut"},
+        {"a saved simulation in its place", false, L"/somewhere/Saved.vnap", {Answer::Yes}, L"Saved"},
+        {"a program added to a machine", true, Fixture("second_tool.nc"), {Answer::Yes}, L"second_tool"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        doc.OnNewDocument();
+        if (c.machine) {
+            library.machineProcesses = {0};
+            Choose({"/machines/mill.xml"});
+            doc.OnReadMachineDefinition();
+            EXPECT_EQ(doc.GetTitle(), L"Untitled");
+        } else {
+            ASSERT_TRUE(doc.OnOpenDocument(Fixture("tool_move_cut.nc")));
+            EXPECT_EQ(doc.GetTitle(), L"tool_move_cut");
+        }
+        Answers(c.answers);
+
+        doc.OnOpenDocument(c.opened);
+
+        EXPECT_EQ(doc.GetTitle(), c.title);
+        EXPECT_EQ(host.Lines("SetTitle").back(), "SetTitle " + misc::ToUtf8(c.title));
+        EXPECT_EQ(NameSaveUses(doc), c.title);
+        EXPECT_TRUE(doc.GetPathName().empty());
     }
 }
 
@@ -150,7 +202,7 @@ TEST_F(DocumentFilesTest, DecliningOrLeavingTheOpenQuestionChangesNothing) {
         EXPECT_EQ(library.processes, (std::vector<int>{0, 1}));
         EXPECT_EQ(doc.m_processSettings.GetIDs().size(), 2u);
         EXPECT_TRUE(doc.IsProcessValid(vnProcessID(1)));
-        EXPECT_EQ(doc.GetTitle(), L"second_tool");
+        EXPECT_EQ(doc.GetTitle(), L"tool_move_cut");
         EXPECT_EQ(doc.GetCurrentIndex().process.GetID(), 0);
         EXPECT_EQ(doc.GetCurrentIndex().time, 3.0f);
         EXPECT_TRUE(host.calls.empty());
@@ -269,7 +321,7 @@ TEST_F(DocumentFilesTest, AFileThatFailsToReplaceTheSimulationLeavesTheCurrentOn
 // The file Save writes to belongs to the simulation saved there: an open that replaces the
 // simulation, or starts one, leaves the new one without it (Save asks, proposing the opened file's
 // name as a simulation in its folder), while a program added to the simulation, or an open that
-// is declined or fails, keeps it.
+// is declined or fails, keeps it. The title names the file Save writes or proposes.
 TEST_F(DocumentFilesTest, TheFileSavedToStaysWithTheSimulationSavedThere) {
     const misc::twstring program = Fixture("second_tool.nc");
     const misc::twstring programAsSimulation =
@@ -338,12 +390,15 @@ TEST_F(DocumentFilesTest, TheFileSavedToStaysWithTheSimulationSavedThere) {
 
         EXPECT_EQ(doc.GetPathName(), c.path);
         EXPECT_EQ(doc.GetProposedPathName(), c.proposed);
+        EXPECT_EQ(doc.GetTitle(), NameSaveUses(doc));
+        EXPECT_EQ(host.Lines("SetTitle").back(), "SetTitle " + misc::ToUtf8(doc.GetTitle()));
         EXPECT_EQ(Shown().size(), c.answers.size());
     }
 
     doc.OnNewDocument();
     EXPECT_TRUE(doc.GetPathName().empty());
     EXPECT_TRUE(doc.GetProposedPathName().empty());
+    EXPECT_EQ(doc.GetTitle(), L"Untitled");
 }
 
 // Return on the open's question takes its default answer: replacing the simulation, which would

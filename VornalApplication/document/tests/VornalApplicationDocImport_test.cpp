@@ -300,7 +300,8 @@ TEST_F(ImportTest, AFailedImportLeavesTheLibraryAndTheDocumentAsTheyWere) {
         EXPECT_NE(shown[1].find(c.message), std::string::npos) << shown[1];
         // The program is read before the library hears of it.
         EXPECT_EQ(library.Called("AddProcess"), c.reachesLibrary);
-        EXPECT_EQ(library.Called("RemoveProcess"), c.reachesLibrary);
+        EXPECT_EQ(library.Called("TakeBackProcess"), c.reachesLibrary);
+        EXPECT_FALSE(library.Called("RemoveProcess"));
         EXPECT_EQ(library.processes, std::vector<int>{0});
         EXPECT_EQ(doc.m_processSettings.GetIDs().size(), 1u);
         EXPECT_TRUE(doc.IsProcessValid(vnProcessID(0)));

@@ -126,7 +126,8 @@ TEST_F(FileCommandsTest, NewResetsTheSimulationAndForgetsTheSavedName) {
 // Save after an open writes to the file the simulation was saved to only when the simulation is
 // still the one saved there: after a program opened alone, a saved simulation opened in its place,
 // or New, Save asks for a name (proposing the opened file's, as a simulation in its folder), and the
-// file saved before keeps what it held; a program added to the simulation is saved with it.
+// file saved before keeps what it held; a program added to the simulation is saved with it. The
+// title names the file Save writes, or the one it proposes.
 TEST_F(FileCommandsTest, SaveAfterAnOpenWritesOverTheFileSavedLastOnlyForTheSameSimulation) {
     ASSERT_TRUE(Start(wxString(), misc::twstring(L"twVornal.dll")));
     const std::filesystem::path saved = folder.Path() / "saved";
@@ -155,7 +156,7 @@ TEST_F(FileCommandsTest, SaveAfterAnOpenWritesOverTheFileSavedLastOnlyForTheSame
              Answers({platform::Answer::Yes});
              ASSERT_TRUE(OpenExample("turning_cylinder.nc"));
          },
-         std::nullopt, "turning_cylinder"},
+         std::nullopt, "A"},
         {"a saved simulation in its place",
          [this, &other] {
              Answers({platform::Answer::Yes});
@@ -203,7 +204,8 @@ TEST_F(FileCommandsTest, SaveAfterAnOpenWritesOverTheFileSavedLastOnlyForTheSame
 
 // A program the library refuses at any step of its import (here its stock), whether it was to join
 // the simulation or replace it, leaves the simulation as the window shows it: title, trees, the
-// file it was saved to, and what Save writes there. The status bar's one line says why.
+// file it was saved to, and what Save writes there, byte for byte. A program added afterwards is
+// numbered as if the refused one had never been opened. The status bar's one line says why.
 TEST_F(FileCommandsTest, AProgramWhoseStockIsRefusedLeavesTheWindowsSimulation) {
     ASSERT_TRUE(Start(wxString(), misc::twstring(L"twVornal.dll")));
     const std::string saved = InFolder("A.vnap");
@@ -219,6 +221,7 @@ TEST_F(FileCommandsTest, AProgramWhoseStockIsRefusedLeavesTheWindowsSimulation) 
     ASSERT_TRUE(Find(tree, "milling_cube").IsOk());
     const wxString title = Frame().GetTitle();
     ASSERT_TRUE(title.StartsWith("A - ")) << title;
+    const std::string bytes = ReadAll(saved);
 
     for (const platform::Answer answer : {platform::Answer::Yes, platform::Answer::No}) {
         SCOPED_TRACE(platform::AnswerName(answer));
@@ -237,14 +240,38 @@ TEST_F(FileCommandsTest, AProgramWhoseStockIsRefusedLeavesTheWindowsSimulation) 
         EXPECT_FALSE(Find(tree, "flat").IsOk());
         EXPECT_EQ(Doc().GetPathName(), misc::FromUtf8(saved));
     }
-    // Save writes the simulation that is open to its file, without asking.
+    // Save writes the simulation that is open to its file, without asking, as it wrote it before.
     std::filesystem::remove(saved);
     Frame().SendCommand(Command::FileSave);
     EXPECT_EQ(chooser->Requests().size(), 1u);
+    EXPECT_TRUE(ReadAll(saved) == bytes) << "Save wrote other bytes";
+
+    const std::string good = InFolder("good.nc");
+    std::ofstream(good) << "STOCKCUBE 0 0 0 100 80 30 ;\nTOOL 10 0 30 ;\nRAPID X 0 Y 0 Z 30 ;\nCUT X 10 ;\n";
+    Answers({platform::Answer::Yes});
+    ASSERT_TRUE(App().OpenDocumentFile(wxString::FromUTF8(good)));
+    EXPECT_TRUE(Find(tree, "good 01 ").IsOk());
+    EXPECT_TRUE(Frame().GetTitle().StartsWith("A - ")) << Frame().GetTitle();
+
     Frame().SendCommand(Command::FileNew);
     Answers({});
     ASSERT_TRUE(App().OpenDocumentFile(wxString::FromUTF8(saved)));
     EXPECT_TRUE(Find(tree, "milling_cube").IsOk());
+}
+
+// A program added to a simulation not saved yet leaves it the name Save proposes, which the title
+// shows: the name of the program opened first, as a simulation in its folder.
+TEST_F(FileCommandsTest, AProgramAddedToASimulationNotSavedKeepsTheNameSaveProposes) {
+    ASSERT_TRUE(Start(wxString(), misc::twstring(L"twVornal.dll")));
+    ASSERT_TRUE(OpenExample("turning_cylinder.nc"));
+    Answers({platform::Answer::Yes});
+    ASSERT_TRUE(OpenExample("milling_cube.nc"));
+    EXPECT_TRUE(Frame().GetTitle().StartsWith("turning_cylinder - ")) << Frame().GetTitle();
+
+    Choices({std::nullopt});
+    Frame().SendCommand(Command::FileSave);
+    ASSERT_EQ(chooser->Requests().size(), 1u);
+    EXPECT_EQ(chooser->Requests()[0].initialName, Example("turning_cylinder.vnap").string());
 }
 
 TEST_F(FileCommandsTest, TheRecordItemStartsAndStopsARecordingAndSaysWhichItWillDo) {
