@@ -11,6 +11,8 @@
 
 #include <cstdint>
 #include <numbers>
+#include <string>
+#include <string_view>
 
 namespace Vornal {
 
@@ -71,8 +73,11 @@ public:
 };
 
 // The moves the library simulates: no coordinate, and no change of a helix's height or radius,
-// beyond a kilometre, and no sweep beyond ten thousand turns. The library refuses a move beyond them
-// when the move is played (AddMove takes it); the view draws no helix beyond them.
+// beyond a kilometre, no sweep beyond ten thousand turns, and no spiral that shrinks below radius 0.
+// The library refuses a move beyond them when it is added, and again where it is played, where the
+// placements of tool and workpiece may carry a move that was within them beyond; the application
+// refuses a program with such a move when it opens it, and the view draws no helix beyond them.
+// Each refusal is worded as the library's message goes on after "The move is refused: ".
 struct vnMoveLimits {
     static constexpr double largestLength = 1e6;                         // millimetres
     static constexpr double largestSweep = 2.0 * std::numbers::pi * 1e4; // radians
@@ -80,6 +85,23 @@ struct vnMoveLimits {
     // Whether the helix's sweep and its changes of height and radius are finite and within the
     // limits; where its points lie is checked where it is played.
     static bool IsHelixWithin(const vnFrameDefHelix& helix);
+
+    // Why a point of the move, named as the refusal names it ("end point"), is refused; empty
+    // when it is finite and within the limits.
+    static std::string PointRefusal(const cadcam::twTPoint3d<double>& point, std::string_view name);
+    // Why an arc's sweep in radians, or its changes of radius and of height along its axis, are
+    // refused; empty when they are within the limits.
+    static std::string SweepRefusal(double sweep);
+    static std::string ChangeRefusal(double radiusChange, double heightChange);
+    // Why an arc whose start lies `radius` from its axis is refused for shrinking below radius 0.
+    static std::string SpiralRefusal(double radius, double radiusChange);
+
+    // Why the library refuses to play the frame where tool and workpiece stand at the origin of
+    // the frame's coordinates: every point it passes through as the library reads it (start, end
+    // and arc centre, the end a helix's sweep reaches), its sweep and changes; empty when it is
+    // within the limits. A frame the library cannot read at all (a value that is not finite, an arc
+    // without axis, an arc starting on its axis) is left to the library's reading.
+    static std::string Refusal(const vnFrameDef& frame);
 };
 
 // One move of an operation. Type names: "vnMoveDefMill", "vnMoveDefTurn", "vnMoveDefWire"; readers

@@ -75,13 +75,18 @@ double SquaredLength(const Point& p) {
     return x * x + y * y + z * z;
 }
 
+// Whether making a frame writes its notes to the trace: the check before the build makes every
+// frame once already.
+enum class Notes { Traced, Quiet };
+
 // The plane of an arc: its own normal, or the tool axis where the program gave none or one too
 // short to have a direction; a clockwise arc turns about the opposite normal.
-Point ArcPlaneNormal(const twNCMoveRecord& record, std::size_t index) {
+Point ArcPlaneNormal(const twNCMoveRecord& record, std::size_t index, Notes notes) {
     Point normal = IsZero(record.arcNormal) ? record.toolOrientation : record.arcNormal;
     if (SquaredLength(normal) <= 1e-12) {
         normal = record.toolOrientation;
-        AppTrace(L"CirclePlaneNormal is zero in " + RecordText(index) + L". Tool axis is used instead.");
+        if (notes == Notes::Traced)
+            AppTrace(L"CirclePlaneNormal is zero in " + RecordText(index) + L". Tool axis is used instead.");
     }
     const bool clockwise = record.type == 1 || record.type == 3;
     return clockwise ? -normal : normal;
@@ -103,20 +108,20 @@ misc::twAutoPointer<vnFrameDef> Placed(vnFrameDef* frame, const Pose& from, cons
 // The path from the previous pose to the record's; none for records that move nothing a tool cuts
 // with (threads, stock files, the collision mesh).
 misc::twAutoPointer<vnFrameDef> MakeFrame(const twNCMoveRecord& record, std::size_t index, const Pose& from,
-                                          const Pose& to) {
+                                          const Pose& to, Notes notes) {
     switch (record.type) {
     case 0:
     case 5:
         return Placed(new Vornal::vnFrameDefLinear, from, &to);
     case 1:
     case 2:
-        return Placed(new Vornal::vnFrameDefCircular(record.arcCenter, ArcPlaneNormal(record, index)), from,
-                      &to);
+        return Placed(new Vornal::vnFrameDefCircular(record.arcCenter, ArcPlaneNormal(record, index, notes)),
+                      from, &to);
     case 3:
     case 4:
         // The sweep defines the end: the end pose keeps its constructed values.
         return Placed(new Vornal::vnFrameDefHelix(record.sweepAngle, record.arcCenter,
-                                                  ArcPlaneNormal(record, index), record.heightChange,
+                                                  ArcPlaneNormal(record, index, notes), record.heightChange,
                                                   record.radiusChange),
                       from, nullptr);
     default:
@@ -227,9 +232,23 @@ void WalkMoveRecords(const VerifierUtil::twNCProcessDefinition& definition, std:
 } // namespace
 
 void CVornalApplicationDoc::CheckMoveRecords(const NCInterpreter& interpreter) {
-    // One operation per tool, as the build makes them.
-    WalkMoveRecords(interpreter, interpreter.tools.size(), interpreter.GetNCFileName(false),
-                    [](const twNCMoveRecord&, std::size_t, ToolKind, const Pose&, const Pose&) {});
+    // One operation per tool, as the build makes them. A move beyond the library's limits would
+    // only be refused when it is played: it is refused here, with its record, like the records that
+    // make no move.
+    const misc::twstring program = interpreter.GetNCFileName(false);
+    WalkMoveRecords(
+        interpreter, interpreter.tools.size(), program,
+        [&](const twNCMoveRecord& record, std::size_t i, ToolKind kind, const Pose& previous,
+            const Pose& pose) {
+            if (kind == ToolKind::None)
+                return;
+            const misc::twAutoPointer<vnFrameDef> frame = MakeFrame(record, i, previous, pose, Notes::Quiet);
+            if (frame.IsNull())
+                return;
+            if (const std::string why = Vornal::vnMoveLimits::Refusal(*frame); !why.empty())
+                throw misc::twException(0, L"The move of " + RecordText(i) + L" of NC file '" + program +
+                                               L"' is refused: " + misc::FromUtf8(why) + L".");
+        });
 }
 
 void CVornalApplicationDoc::BuildMoves(const NCInterpreter& interpreter,
@@ -237,29 +256,29 @@ void CVornalApplicationDoc::BuildMoves(const NCInterpreter& interpreter,
     Vornal::twVornalInterface* manager = GetManager();
     if (manager == nullptr)
         return;
-    WalkMoveRecords(interpreter, operations.size(), interpreter.GetNCFileName(false),
-                    [&](const twNCMoveRecord& record, std::size_t i, ToolKind kind, const Pose& previous,
-                        const Pose& pose) {
-                        const misc::twAutoPointer<vnFrameDef> frame = MakeFrame(record, i, previous, pose);
-                        if (!frame.IsNull() && kind != ToolKind::None) {
-                            const misc::twAutoPointer<vnMoveDef> move =
-                                MakeMove(kind, frame, interpreter.turningRotaryAxis);
-                            move->rapid = !record.cutting && !record.toolMove;
-                            move->jump = record.toolMove;
-                            move->speedFactor = 1.0f;
-                            const Vornal::vnOperationID& operation =
-                                operations[static_cast<std::size_t>(record.toolIndex)];
-                            const Vornal::vnMoveID added = manager->AddMove(operation, move);
-                            // A move the library rejects is left out; one it took must come back.
-                            if (added.IsNotEqual(-1) && manager->GetMove(operation, added).IsNull())
-                                misc::ThrowNullPointerException();
-                        }
-                        // A long program keeps the window answering while its moves go to the library, as the
-                        // interpreter does while it reads them.
-                        if ((i + 1) % kMovesBetweenProgress == 0) {
-                            Host().SetStatusText(misc::ToString(static_cast<std::uint64_t>(i + 1)) +
-                                                 L" moves built");
-                            PumpMessages();
-                        }
-                    });
+    WalkMoveRecords(
+        interpreter, operations.size(), interpreter.GetNCFileName(false),
+        [&](const twNCMoveRecord& record, std::size_t i, ToolKind kind, const Pose& previous,
+            const Pose& pose) {
+            const misc::twAutoPointer<vnFrameDef> frame = MakeFrame(record, i, previous, pose, Notes::Traced);
+            if (!frame.IsNull() && kind != ToolKind::None) {
+                const misc::twAutoPointer<vnMoveDef> move =
+                    MakeMove(kind, frame, interpreter.turningRotaryAxis);
+                move->rapid = !record.cutting && !record.toolMove;
+                move->jump = record.toolMove;
+                move->speedFactor = 1.0f;
+                const Vornal::vnOperationID& operation =
+                    operations[static_cast<std::size_t>(record.toolIndex)];
+                const Vornal::vnMoveID added = manager->AddMove(operation, move);
+                // A move the library rejects is left out; one it took must come back.
+                if (added.IsNotEqual(-1) && manager->GetMove(operation, added).IsNull())
+                    misc::ThrowNullPointerException();
+            }
+            // A long program keeps the window answering while its moves go to the library, as the
+            // interpreter does while it reads them.
+            if ((i + 1) % kMovesBetweenProgress == 0) {
+                Host().SetStatusText(misc::ToString(static_cast<std::uint64_t>(i + 1)) + L" moves built");
+                PumpMessages();
+            }
+        });
 }

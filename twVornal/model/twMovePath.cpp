@@ -92,6 +92,18 @@ twMovePath twMovePath::Arc(const twVec3& start, const twQuat& startOrientation, 
 }
 
 std::optional<twMovePath> twMovePath::FromFrame(const vnFrameDef& frame, misc::twstring& why) {
+    std::optional<twMovePath> path = Read(frame, why);
+    if (path) {
+        // Refused here rather than where it is played, where the run could only stop at it.
+        if (const std::string beyond = vnMoveLimits::Refusal(frame); !beyond.empty()) {
+            why = misc::FromUtf8(beyond);
+            return std::nullopt;
+        }
+    }
+    return path;
+}
+
+std::optional<twMovePath> twMovePath::Read(const vnFrameDef& frame, misc::twstring& why) {
     twVec3 start;
     twQuat startOrientation;
     if (!ReadPoint(frame.startPosition, start)) {

@@ -39,7 +39,8 @@ public:
 
     // The path of a frame of the interface, or nothing with the reason in why: a frame that is not
     // one of the three kinds, a coordinate that is not finite, an orientation of length 0, an arc
-    // or helix without axis, an end of an arc on its axis.
+    // or helix without axis, an end of an arc on its axis, a frame beyond the interface's move
+    // limits (vnMoveLimits).
     static std::optional<twMovePath> FromFrame(const vnFrameDef& frame, misc::twstring& why);
 
     Kind GetKind() const { return kind_; }
@@ -63,6 +64,8 @@ public:
     double TurnAngle() const;
 
 private:
+    // FromFrame without the move limits.
+    static std::optional<twMovePath> Read(const vnFrameDef& frame, misc::twstring& why);
     math::twVec3 ArcPositionAt(double f) const;
     double ArcLength() const;
 

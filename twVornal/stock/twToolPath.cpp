@@ -9,21 +9,20 @@
 namespace Vornal {
 namespace {
 
-// Coordinates beyond a kilometre are no machine's; refusing them keeps every loop over a move's
-// chords or poses bounded. The view reads the same limits, so that it draws no move refused here.
-constexpr double kLargestCoordinate = vnMoveLimits::largestLength;
-constexpr double kLargestSweep = vnMoveLimits::largestSweep;
-
 [[noreturn]] void Refuse(const std::string& what) {
     throw twStockError(twStockError::BadMove, "The move is refused: " + what + ".");
 }
 
+// Coordinates beyond a kilometre are no machine's; refusing them keeps every loop over a move's
+// chords or poses bounded. The limits are the interface's, so that what is refused here was
+// refused when the move was added, unless a placement carried it beyond them.
+void RefuseUnlessEmpty(const std::string& why) {
+    if (!why.empty())
+        Refuse(why);
+}
+
 void CheckPoint(const twVec3& p, const char* name) {
-    if (!IsFinite(p))
-        Refuse(std::string("its ") + name + " is not a finite point");
-    if (std::fabs(p.x) > kLargestCoordinate || std::fabs(p.y) > kLargestCoordinate ||
-        std::fabs(p.z) > kLargestCoordinate)
-        Refuse(std::string("its ") + name + " lies farther than 1000 m from the origin");
+    RefuseUnlessEmpty(vnMoveLimits::PointRefusal({p.x, p.y, p.z}, name));
 }
 
 void CheckRotation(const twQuat& q, const char* name) {
@@ -169,16 +168,12 @@ void twToolPath::Validate() const {
     CheckPoint(centre_, "arc centre");
     if (!IsFinite(axis_) || !(Vornal::Length(axis_) > 0.5))
         Refuse("its arc has no axis");
-    if (!std::isfinite(sweep_) || std::fabs(sweep_) > kLargestSweep)
-        Refuse("its arc sweep is not a finite angle below ten thousand turns");
-    if (!std::isfinite(radiusChange_) || !std::isfinite(axisAdvance_) ||
-        std::fabs(radiusChange_) > kLargestCoordinate || std::fabs(axisAdvance_) > kLargestCoordinate)
-        Refuse("its helix change is not a finite length");
+    RefuseUnlessEmpty(vnMoveLimits::SweepRefusal(sweep_));
+    RefuseUnlessEmpty(vnMoveLimits::ChangeRefusal(radiusChange_, axisAdvance_));
     const ArcFrame frame = MakeArcFrame(start_.position, centre_, axis_);
     if (!(frame.radius > 1e-9))
         Refuse("its arc starts on its own axis");
-    if (frame.radius + radiusChange_ < 0)
-        Refuse("its spiral shrinks below radius 0");
+    RefuseUnlessEmpty(vnMoveLimits::SpiralRefusal(frame.radius, radiusChange_));
     CheckPoint(PositionAt(1.0), "end point");
 }
 

@@ -195,4 +195,63 @@ TEST_F(StockProgram, RefusedSettingsChangeNothing) {
     EXPECT_EQ(Export("after.stl").coordinates, before.coordinates);
 }
 
+// A move the run would refuse, a point beyond a kilometre from the origin, an arc sweep, a helix
+// change or a spiral beyond the limits, or a value that is not finite, is refused when it is added;
+// one just within them is taken and played to its end. Where the workpiece is placed so far away
+// that a move taken lies beyond the limits in the stock's frame, the run refuses it where it is
+// played and stops there, before the end.
+TEST_F(ModuleTest, MovesBeyondTheLimitsAreRefusedWhenAddedAndTheOthersPlay) {
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const Point from{20, 20, 30};
+    const Point up{0, 0, 1};
+    const Point centre{0, 20, 30};
+    const struct {
+        const char* name;
+        misc::twAutoPointer<Vornal::vnFrameDef> frame;
+        bool taken;
+    } cases[] = {
+        {"a line to the limit", Linear(from, {1e6f, 20, 30}), true},
+        {"a line to the negative limit", Linear(from, {20, -1e6f, 30}), true},
+        {"a line just beyond the limit", Linear(from, {1000001, 20, 30}), false},
+        {"a line to 3e38", Linear(from, {3e38f, 20, 30}), false},
+        {"a line from beyond the limit", Linear({20, 20, -2e6f}, from), false},
+        {"a line to infinity", Linear(from, {inf, 20, 30}), false},
+        {"a line from no number", Linear({nan, 20, 30}, from), false},
+        {"an arc about a centre beyond the limit", Circular(from, {20, -20, 30}, {2e6f, 0, 30}, up), false},
+        {"an arc climbing beyond the limit", Circular({20, 20, -9e5f}, {-20, 20, 9e5f}, {0, 0, 0}, up),
+         false},
+        {"a helix climbing within the limit", Helix(from, 90, centre, up, 999000, 0), true},
+        {"a helix climbing beyond the limit", Helix(from, 90, centre, up, 1000001, 0), false},
+        {"a helix ending beyond the limit", Helix(from, 90, centre, up, 0, 999999), false},
+        {"a helix of ten thousand turns and one", Helix(from, 3600360, centre, up, 0, 0), false},
+        {"a helix of infinite sweep", Helix(from, inf, centre, up, 0, 0), false},
+        {"a spiral shrinking below radius 0", Helix(from, 90, centre, up, 0, -21), false},
+    };
+    const auto process = vornal->AddProcess();
+    // At the far end of the first move, which passes through it.
+    vornal->InitializeWorkpiece(
+        process, vornal->AddWorkpiece(process, Custom(1), Box({999960, 0, 0}, {1e6f, 40, 40})));
+    const auto channel = vornal->AddChannel();
+    float end = 0;
+    std::vector<Vornal::vnToolID> tools;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        tools.push_back(vornal->AddTool({EndMill(6)}, channel).front());
+        const auto operation = vornal->AddOperation(tools.back(), 0);
+        vornal->SetOperationStartTime(operation, end);
+        EXPECT_EQ(vornal->AddMove(operation, Mill(c.frame)).GetID(), c.taken ? 0 : -1);
+        end += vornal->GetOperationDuration(operation);
+    }
+    EXPECT_NO_THROW(vornal->SetSimulationTime(end));
+    EXPECT_EQ(vornal->GetSimulationTime(), end);
+
+    // The first tool placed so that its move, which starts in the stock, ends beyond the limits.
+    vornal->SetToolOrigin(tools.front(), Vornal::vnOrigin({999950, 0, 0}, 0, up));
+    vornal->SetSimulationTime(0);
+    EXPECT_THAT(MessageOf([&] { vornal->SetSimulationTime(end); }),
+                HasSubstr("lies farther than 1000 m from the origin."));
+    EXPECT_LT(vornal->GetSimulationTime(), end);
+}
+
 } // namespace

@@ -491,6 +491,73 @@ TEST_F(ModuleDocumentTest, TheTitleNamesTheFileSaveWritesOrProposes) {
     }
 }
 
+// A move that the library would refuse where it is played, a point beyond a kilometre from the
+// origin, an arc sweep, a helix change or a spiral beyond the limits, is refused when its program is
+// opened, naming its record and the program, before the simulation is touched: whether the program
+// was to join the open simulation (Yes) or replace it (No), that simulation stays as it was. A move
+// just within the limits opens and plays to its end without a word.
+TEST_F(ModuleDocumentTest, AMoveBeyondTheLibrarysLimitsIsRefusedWhenItsProgramIsOpened) {
+    const std::string start =
+        "STOCKCUBE 0 0 0 40 40 20 ;\nTOOL 10 0 30 ;\nRAPID X 10 Y 0 Z 30 ;\nCUT X 20 ;\n";
+    const std::string arc = "ARCCUT CX 0 CY 0 CZ 30 NX 0 NY 0 NZ 1 ";
+    const std::string far = "end point lies farther than 1000 m from the origin";
+    const std::string change = "helix change is not a finite length";
+    const struct {
+        const char* name;
+        std::string move;
+        std::string refusal; // empty: the program opens and plays
+    } cases[] = {
+        {"a coordinate at the limit", "CUT X 1000000 ;", ""},
+        {"a negative coordinate at the limit", "CUT Y -1000000 ;", ""},
+        {"a coordinate typed without its decimal point", "CUT X 2000000 ;", far},
+        {"a coordinate just beyond the limit", "CUT Z -1000001 ;", far},
+        {"the largest coordinate a float holds", "CUT X 3e38 ;", far},
+        {"a helix climbing within the limit", arc + "SWEEP 90 HCHANGE 999000 ;", ""},
+        {"a helix climbing beyond the limit", arc + "SWEEP 90 HCHANGE 1000001 ;", change},
+        {"a helix ending beyond the limit", arc + "SWEEP 90 RCHANGE 999999 ;", far},
+        {"a sweep of ten thousand turns and one", arc + "SWEEP 3600360 ;",
+         "arc sweep is not a finite angle below ten thousand turns"},
+        {"a spiral shrinking below radius 0", arc + "SWEEP 90 RCHANGE -21 ;",
+         "spiral shrinks below radius 0"},
+        {"an arc about a centre beyond the limit", "ARCCL X 0 Y 20 CX 2000000 CY 0 CZ 30 NX 0 NY 0 NZ 1 ;",
+         "arc centre lies farther than 1000 m from the origin"},
+        {"an arc climbing beyond the limit",
+         "CUT Z -900000 ;\nARCCC X 10 Y 10 Z 900000 CX 0 CY 0 CZ 0 NX 0 NY 0 NZ 1 ;", change},
+    };
+    ASSERT_TRUE(module->OnOpenDocument(Example("milling_cube.nc")));
+    module->OnSimulationSetToEnd();
+    const double played = StockVolume(vnProcessID(0));
+    const State before = Snapshot();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const misc::twstring program = Write("far.nc", start + c.move + "\n");
+        if (c.refusal.empty()) {
+            CVornalApplicationDoc alone(&host);
+            Answers({});
+            ASSERT_TRUE(alone.OnOpenDocument(program));
+            alone.OnSimulationSetToEnd();
+            EXPECT_TRUE(Shown().empty()) << Shown().front();
+            EXPECT_EQ(alone.GetManager()->GetSimulationTime(), alone.GetSimulationEndTime());
+            continue;
+        }
+        for (const Answer answer : {Answer::Yes, Answer::No}) {
+            SCOPED_TRACE(platform::AnswerName(answer));
+            host.calls.clear();
+            Answers({answer, Answer::Cancel});
+
+            EXPECT_FALSE(module->OnOpenDocument(program));
+
+            ASSERT_EQ(Shown().size(), 2u);
+            EXPECT_THAT(Shown()[1], StartsWith("Exception in Vornal:\n\nThe move of BlockList["));
+            EXPECT_THAT(Shown()[1], HasSubstr("] of NC file 'far' is refused: its " + c.refusal + "."));
+            EXPECT_TRUE(Snapshot() == before);
+            EXPECT_EQ(module->m_settings.Get(L"SimulationName").ToText(), L"milling_cube");
+            EXPECT_EQ(host.calls, std::vector<std::string>{"SetStatusText " + Shown()[1]});
+            EXPECT_EQ(StockVolume(vnProcessID(0)), played);
+        }
+    }
+}
+
 TEST_F(ModuleDocumentTest, ASavedSimulationOpensAsItWasSaved) {
     ASSERT_TRUE(module->OnOpenDocument(Example("milling_cube.nc")));
     Answers({Answer::Yes});

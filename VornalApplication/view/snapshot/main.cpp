@@ -4,7 +4,8 @@
 //   vornal-view-snapshot FILE OUTPUT.png [WIDTHxHEIGHT]
 //
 // FILE is anything the document opens (an NC program, a saved simulation). Every message the
-// document shows goes to standard error; the exit code is 0 only when the picture was written.
+// document shows goes to standard error; the exit code is 0 only when the picture was written, which
+// needs the simulation to reach its end.
 #include "OffscreenHost.h"
 #include "OglOffscreenWindow.h"
 
@@ -84,7 +85,8 @@ std::string WritePng(const std::string& path, const platform::OffscreenImage& im
         return reason;
     }
     try {
-        misc::io::WriteFileAtomically(misc::PathFromBytes(path), std::span(encoded.data(), size), WritePicture);
+        misc::io::WriteFileAtomically(misc::PathFromBytes(path), std::span(encoded.data(), size),
+                                      WritePicture);
     } catch (const misc::twException& e) {
         return misc::ToUtf8(e.GetErrorMessage());
     }
@@ -141,6 +143,13 @@ int main(int argc, char** argv) {
     document.OnSimulationSetToEnd();
     if (host.HasEnded()) {
         return Fail(input + ": the simulation failed");
+    }
+    // A move refused where it is played stops the play there: the picture would not show the end.
+    const float end = document.GetSimulationEndTime();
+    if (const float reached = document.GetManager()->GetSimulationTime(); reached < end) {
+        return Fail(input + ": the simulation stopped at time " + misc::ToUtf8(misc::ToString(reached, 4)) +
+                    ", before its end at " + misc::ToUtf8(misc::ToString(end, 4)) +
+                    "; no picture is written");
     }
 
     // A long tool path is read a slice a paint: paint until the view asks for no more.

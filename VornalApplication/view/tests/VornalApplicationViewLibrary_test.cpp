@@ -144,7 +144,7 @@ TEST_F(LibraryView, PathsOfTheLibrarysMovesAreDrawnWhereTheToolMoves) {
 }
 
 // The view reads the library's limits of the moves it plays through the interface: it draws the
-// longest helix the library plays, and nothing of one a little longer, which the library refuses.
+// longest helix the library plays; one a little longer the library refuses when it is added.
 TEST_F(LibraryView, AHelixIsDrawnJustWhenTheLibraryPlaysIt) {
     const float longest = 3.6e6f; // ten thousand turns
     for (const float sweep : {longest, std::nextafter(longest, 1e9f)}) {
@@ -154,17 +154,8 @@ TEST_F(LibraryView, AHelixIsDrawnJustWhenTheLibraryPlaysIt) {
         AddBlock({0, 0, 0}, {100, 50, 20});
         const Vornal::vnOperationID operation =
             AddMilling({PathMoves::Helix({60, 25, 30}, sweep, {50, 25, 30}, {0, 0, 1}, 0)});
-        ASSERT_EQ(Library().GetMoveCount(operation), 1);
-
-        bool played = true;
-        try {
-            Library().SetSimulationTime(0.5f);
-        } catch (const misc::twException& e) {
-            played = false;
-            EXPECT_NE(e.GetErrorMessage().find(L"ten thousand turns"), misc::twstring::npos)
-                << misc::ToUtf8(e.GetErrorMessage());
-        }
-        EXPECT_EQ(played, plays);
+        ASSERT_EQ(Library().GetMoveCount(operation), plays ? 1 : 0);
+        EXPECT_NO_THROW(Library().SetSimulationTime(0.5f));
 
         Point start;
         Point end;
