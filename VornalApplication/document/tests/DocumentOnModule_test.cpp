@@ -552,7 +552,10 @@ TEST_F(ModuleDocumentTest, AMoveBeyondTheLibrarysLimitsIsRefusedWhenItsProgramIs
             EXPECT_THAT(Shown()[1], HasSubstr("] of NC file 'far' is refused: its " + c.refusal + "."));
             EXPECT_TRUE(Snapshot() == before);
             EXPECT_EQ(module->m_settings.Get(L"SimulationName").ToText(), L"milling_cube");
-            EXPECT_EQ(host.calls, std::vector<std::string>{"SetStatusText " + Shown()[1]});
+            // The status bar's one line keeps the reason.
+            const std::string reason = Shown()[1].substr(Shown()[1].find("The move of"));
+            EXPECT_EQ(host.calls, std::vector<std::string>{"SetStatusText Exception in Vornal: " +
+                                                           reason.substr(0, reason.find('\n'))});
             EXPECT_EQ(StockVolume(vnProcessID(0)), played);
         }
     }
