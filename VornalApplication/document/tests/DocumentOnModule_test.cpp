@@ -143,6 +143,15 @@ protected:
              "StartRecord failed:\n [Cannot record the API calls to '"},
         };
     }
+    // Writes the path with the writer, cancelling any failure box and ending a recording it started;
+    // gives the boxes shown.
+    std::vector<std::string> WriteWith(const Writer& writer, const misc::twstring& path) {
+        Answers({Answer::Cancel});
+        writer.write(path);
+        if (Library().IsRecording())
+            module->OnRecord();
+        return Shown();
+    }
     static std::uintmax_t FileSize(const misc::twstring& path) {
         std::error_code error;
         const std::uintmax_t size = std::filesystem::file_size(misc::ToUtf8(path), error);
@@ -912,13 +921,7 @@ TEST_F(ModuleDocumentTest, EveryWriterTakesAnyNameTheFolderTakesAndRefusesAWrite
             return std::string(length - std::strlen(writer.file), fill) + writer.file;
         };
         const auto pathOf = [&](const std::string& name) { return folder + L"/" + misc::FromUtf8(name); };
-        const auto write = [&](const misc::twstring& path) {
-            Answers({Answer::Cancel});
-            writer.write(path);
-            if (Library().IsRecording())
-                module->OnRecord();
-            return Shown();
-        };
+        const auto write = [&](const misc::twstring& path) { return WriteWith(writer, path); };
         for (const std::size_t length : {std::size_t{230}, std::size_t{240}, limit}) {
             SCOPED_TRACE(length);
             const std::string fresh = nameOf(length, 'f');
@@ -958,13 +961,7 @@ TEST_F(ModuleDocumentTest, EveryWriterTakesAnyPathTheSystemOpens) {
     module->OnSimulationSetToEnd();
     for (const Writer& writer : Writers()) {
         SCOPED_TRACE(writer.file);
-        const auto write = [&](const misc::twstring& path) {
-            Answers({Answer::Cancel});
-            writer.write(path);
-            if (Library().IsRecording())
-                module->OnRecord();
-            return Shown();
-        };
+        const auto write = [&](const misc::twstring& path) { return WriteWith(writer, path); };
         for (const std::size_t length : {std::size_t{4075}, std::size_t{4085}, twtest::LongestPath}) {
             SCOPED_TRACE(length);
             const std::filesystem::path base = misc::ToUtf8(MakeFolder(writer.file + std::to_string(length)));
