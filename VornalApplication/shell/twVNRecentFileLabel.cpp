@@ -44,11 +44,13 @@ misc::twstring ShortenedPath(std::wstring_view path) {
     if (nameStart == 0)
         return KeepEnds(path, width);
     const std::wstring_view name = path.substr(nameStart);
+    // The root and the first folder, up to the slash before the folders that may go.
     const std::size_t startEnd = std::min(path.find(L'/', path.find_first_not_of(L'/')), nameStart - 1);
     const std::wstring_view start = path.substr(0, startEnd);
-
     // The folders after the first, each between slashes.
-    std::wstring_view folders = path.substr(startEnd, nameStart - startEnd);
+    const std::wstring_view allFolders = path.substr(startEnd, nameStart - startEnd);
+
+    std::wstring_view folders = allFolders;
     std::wstring between(folders);
     while (start.size() + between.size() + name.size() > width && folders.size() > 1) {
         folders.remove_prefix(folders.find(L'/', 1));
@@ -59,9 +61,8 @@ misc::twstring ShortenedPath(std::wstring_view path) {
 
     // No folder is left to drop: between stand the folders' mark, or the folders themselves where
     // they are as short ("/a/"). The name gets what the start leaves, at least half.
-    if (const std::wstring_view all = path.substr(startEnd, nameStart - startEnd);
-        all.size() <= between.size())
-        between = all;
+    if (allFolders.size() <= between.size())
+        between = allFolders;
     const std::size_t room = width - between.size();
     const std::size_t nameWidth =
         std::min(name.size(), std::max(room - std::min(start.size(), room), room / 2));
