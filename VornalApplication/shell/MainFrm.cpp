@@ -9,6 +9,7 @@
 #include "twVNLooks.h"
 #include "twVNNodePropertiesBar.h"
 #include "twVNOutputBar.h"
+#include "twVNRecentFileLabel.h"
 #include "twVNShellSettings.h"
 #include "twVNSimulationPropertiesBar.h"
 #include "twVNSimulationTreeBar.h"
@@ -20,7 +21,6 @@
 
 #include "document/AppTrace.h"
 #include "document/VornalApplicationDoc.h"
-#include "document/twVariant.h"
 
 #include "misc/twException.h"
 
@@ -92,14 +92,6 @@ wxString Wide(std::string_view text) {
 
 wxString Wide(const misc::twstring& text) {
     return ToolkitText(text);
-}
-
-// A recent file's menu text: its number as mnemonic and the path, cut as messages cut what they
-// quote, whose own '&' must not become one.
-wxString RecentFileLabel(std::size_t index, const wxString& path) {
-    wxString escaped = ToolkitText(ShortenedText(PathFromToolkit(path)));
-    escaped.Replace("&", "&&");
-    return wxString::Format("&%zu %s", index + 1, escaped);
 }
 
 // Toolbars in a look's colour: the toolkit's toolbar art with its base colour replaced.
@@ -869,7 +861,7 @@ void CMainFrame::UpdateRecentFileMenu() {
     for (std::size_t i = 0; i < m_recentFiles.GetCount(); ++i)
         m_fileMenu->Insert(static_cast<size_t>(position) + i,
                            WindowId(Command::FileRecent1 + static_cast<int>(i)),
-                           RecentFileLabel(i, m_recentFiles.GetHistoryFile(i)), help);
+                           RecentFileLabel(i, PathFromToolkit(m_recentFiles.GetHistoryFile(i))), help);
 }
 
 // ---- Looks ----

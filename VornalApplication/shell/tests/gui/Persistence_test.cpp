@@ -191,13 +191,15 @@ TEST_F(PersistenceTest, RecentFilesOfTheLastRunAreInTheFileMenu) {
     EXPECT_TRUE(menus->FindItem(Command::WindowId(Command::FileRecent1))->IsEnabled());
 }
 
-// A hand-edited list: the menu shows only the entries that name a local file, a long name cut as
-// messages cut what they quote, and the toolkit draws the menu opened without a complaint.
-TEST_F(PersistenceTest, OnlyRecentEntriesOfLocalFilesAreInTheFileMenuAndLongNamesAreCut) {
-    const std::string longName = "/work/" + std::string(3000, 'n') + ".nc";
+// A hand-edited list: the menu shows only the entries that name a local file, a long path without
+// its middle folders and with its name cut short of its extension, and the toolkit draws the menu
+// opened without a complaint.
+TEST_F(PersistenceTest, OnlyRecentEntriesOfLocalFilesAreInTheFileMenuAndLongPathsAreShortened) {
+    const std::string longPath =
+        "/home/jürgen/R&D/cnc-projects/2026/Prüfteil & Spannmittel_" + std::string(3000, 'n') + ".nc";
     WriteConfig("[Recent File List]\nFile1=file://host/work/x.nc\nFile2=file:///work/cut%00here.nc\nFile3=/" +
                 std::string(100 * 1024, 'k') + "\nFile4=file://localhost/work/kept%20here.nc\nFile5=" +
-                longName + "\nFile6=work/relative.nc\n");
+                longPath + "\nFile6=work/relative.nc\n");
     StandardErrorCapture capture(folder.Path() / "stderr.txt");
     ASSERT_TRUE(Start());
     wxMenuBar* menus = Frame().GetMenuBar();
@@ -206,7 +208,7 @@ TEST_F(PersistenceTest, OnlyRecentEntriesOfLocalFilesAreInTheFileMenuAndLongName
         return item != nullptr ? item->GetItemLabel().utf8_string() : std::string("<none>");
     };
     EXPECT_EQ(label(0), "&1 /work/kept here.nc");
-    EXPECT_EQ(label(1), "&2 " + longName.substr(0, 60) + "...");
+    EXPECT_EQ(label(1), "&2 /home/.../Prüfteil && Spannmittel..." + std::string(22, 'n') + ".nc");
     EXPECT_EQ(label(2), "<none>");
 
     // Opened as the user opens it, so that the toolkit lays out and draws its items.
