@@ -6,6 +6,7 @@
 #include "cadcam/twMesh.h"
 
 #include <filesystem>
+#include <map>
 #include <unistd.h>
 
 using ::testing::ElementsAre;
@@ -240,10 +241,11 @@ TEST_F(EditsOnTheModuleTest, NodeLinksTakeOnlyWhatTheLibraryHolds) {
         {free, L"Node Operation ID", -1, ""},
         {free, L"Node Operation ID", operation, ""},
     };
-    const auto row = [](const wchar_t* key) {
-        const std::wstring_view k(key);
-        return k == L"Node MeshChain ID" ? std::string("Chain ID") : misc::ToUtf8(k.substr(5));
-    };
+    // The labels the grid shows the rows under.
+    const std::map<std::wstring_view, std::string> labels = {{L"Node Operation ID", "Operation ID"},
+                                                             {L"Node Tool ID", "Tool ID"},
+                                                             {L"Node Process ID", "Process ID"},
+                                                             {L"Node MeshChain ID", "Chain ID"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(misc::ToUtf8(c.key) + " " + std::to_string(c.value) + " of node " +
                      std::to_string(c.node));
@@ -257,8 +259,8 @@ TEST_F(EditsOnTheModuleTest, NodeLinksTakeOnlyWhatTheLibraryHolds) {
             EXPECT_EQ(Shown(), "");
             EXPECT_EQ(Shows(c.node, c.key), twVariant(c.value));
         } else {
-            EXPECT_EQ(Shown(), "The setting \"" + row(c.key) + "\" takes " + c.refused + "; the number " +
-                                   std::to_string(c.value) + " is not one.\n");
+            EXPECT_EQ(Shown(), "The setting \"" + labels.at(c.key) + "\" takes " + c.refused +
+                                   "; the number " + std::to_string(c.value) + " is not one.\n");
             ASSERT_EQ(messages->Messages().size(), 1u);
             EXPECT_EQ(messages->Messages().front().icon, platform::MessageIcon::Warning);
             EXPECT_EQ(Shows(c.node, c.key), before);
