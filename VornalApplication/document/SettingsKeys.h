@@ -160,6 +160,9 @@ inline constexpr std::wstring_view AxisPositionY = L"Axis Position Y";
 inline constexpr std::wstring_view AxisPositionZ = L"Axis Position Z";
 inline constexpr std::wstring_view AxisValue = L"Axis Value";
 inline constexpr std::wstring_view SetAxis = L"Set Axis";
+// The values "Set Axis" gathers and writes into the axis node, in the order the grid shows them
+inline constexpr std::wstring_view AxisValues[] = {
+    AxisDirectionX, AxisDirectionY, AxisDirectionZ, AxisPositionX, AxisPositionY, AxisPositionZ, AxisValue};
 inline constexpr std::wstring_view CollisionCheck = L"Collision Check";
 inline constexpr std::wstring_view CollisionAddToScene = L"Collision Add To Scene";
 inline constexpr std::wstring_view SetSafetyDistance = L"Set Safety Distance";

@@ -667,6 +667,16 @@ constexpr twSettingDef Settings[] = {
      .type = Float,
      .range = ScaleRange,
      .label = L"Scale Mesh"},
+    {.key = Key::NodeVisible, .scope = SettingScope::Node, .label = L"Visible"},
+    {.key = Key::CollisionCheck, .scope = SettingScope::Node, .label = L"Check"},
+    {.key = Key::CollisionAddToScene, .scope = SettingScope::Node, .label = L"Add To Scene"},
+    {.key = Key::AxisDirectionX, .scope = SettingScope::Node, .type = Float, .label = L"X Direction"},
+    {.key = Key::AxisDirectionY, .scope = SettingScope::Node, .type = Float, .label = L"Y Direction"},
+    {.key = Key::AxisDirectionZ, .scope = SettingScope::Node, .type = Float, .label = L"Z Direction"},
+    {.key = Key::AxisPositionX, .scope = SettingScope::Node, .type = Float, .label = L"X Position"},
+    {.key = Key::AxisPositionY, .scope = SettingScope::Node, .type = Float, .label = L"Y Position"},
+    {.key = Key::AxisPositionZ, .scope = SettingScope::Node, .type = Float, .label = L"Z Position"},
+    {.key = Key::AxisValue, .scope = SettingScope::Node, .type = Float, .label = L"Angle"},
 };
 
 constexpr twSettingGroupDef Groups[] = {
@@ -912,11 +922,14 @@ misc::twstring Refused(std::wstring_view setting, std::wstring_view takes, const
         described = value.IsEmpty() ? L"an empty value" : L"an error value";
         break;
     }
+    return L"The setting \"" + misc::twstring(NameOf(setting)) + L"\" takes " + misc::twstring(takes) +
+           L"; " + described + L" is not one.";
+}
+
+std::wstring_view NameOf(std::wstring_view setting) {
     // The user reads the setting's name where the grid shows it: its label, where it has one.
     const twSettingDef* const row = Find(setting);
-    const std::wstring_view name = row != nullptr && !row->label.empty() ? row->label : setting;
-    return L"The setting \"" + misc::twstring(name) + L"\" takes " + misc::twstring(takes) + L"; " +
-           described + L" is not one.";
+    return row != nullptr && !row->label.empty() ? row->label : setting;
 }
 
 void RequireReadable(const twSettingDef& row, const twVariant& value) {

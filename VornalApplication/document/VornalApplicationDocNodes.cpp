@@ -6,6 +6,7 @@
 #include "document/SettingsOptions.h"
 #include "document/SettingsTable.h"
 #include "document/twConversions.h"
+#include "document/twNodeLinks.h"
 
 #include "cadcam/twMesh.h"
 #include "cadcam/twSTLReader.h"
@@ -95,9 +96,8 @@ SafetyDistances DistancesOf(Vornal::twVornalInterface& library, vnKinematicNode&
     }
 }
 
-bool IsCollisionType(int type) {
-    return type == Vornal::NT_TOOL || type == Vornal::NT_PROCESS || type == Vornal::NT_MESHCHAIN;
-}
+// The length of an axis direction up to which it is none: the library saves no such axis.
+constexpr double ShortestAxis = 1e-12;
 
 // Whether every point of the mesh stays finite scaled by the factor, as the mesh scales in floats.
 bool ScalesFinitely(const cadcam::twTMesh<float>& mesh, float factor) {
@@ -222,6 +222,18 @@ private:
         return refusal.has_value();
     }
 
+    // The edit's value refused, naming the setting and what it takes; the node's grid shows again
+    // what the node holds.
+    std::optional<Refresh> RefuseValue(std::wstring_view takes) const {
+        m_document.RefuseEdit(SettingsTable::Refused(m_key, takes, m_value));
+        return Refresh::NodeGrid;
+    }
+
+    // Whether the library holds what the tool, process or mesh-chain node stands for.
+    bool IsLinked() const { return twNodeLinks::IsLinked(m_library, m_node); }
+    // An edit of what the node stands for while the library holds none of it.
+    std::optional<Refresh> RefuseUnlinked() const { return RefuseValue(twNodeLinks::WhileUnlinked(m_type)); }
+
     bool IsChain() const { return m_type == Vornal::NT_MESHCHAIN; }
     Vornal::vnMeshChainID Chain() const { return NodeAs<vnKinematicMeshChainNode>(m_node).meshChain; }
     Vornal::vnChainElementID Element() const {
@@ -237,11 +249,8 @@ private:
     // or put it back as a root without a word. A parent that is no node would not be taken.
     std::optional<Refresh> SetParent() const {
         const Vornal::vnNodeID parent(m_value.ToInt());
-        if (!IsNodeOrNone(m_library, parent) || IsThisOrBelow(parent)) {
-            m_document.RefuseEdit(SettingsTable::Refused(
-                m_key, L"-1 or the ID of a node that is neither this one nor below it", m_value));
-            return Refresh::NodeGrid;
-        }
+        if (!IsNodeOrNone(m_library, parent) || IsThisOrBelow(parent))
+            return RefuseValue(L"-1 or the ID of a node that is neither this one nor below it");
         m_node.SetParent(parent);
         return Refresh::Tree;
     }
@@ -263,8 +272,15 @@ private:
         return false;
     }
 
+    // A link to an operation the library holds, or none (-1); the library links only a tool, process
+    // or mesh chain it holds.
     std::optional<Refresh> ConnectOperation() const {
+        if (twNodeLinks::StandsForAnObject(m_type) && !IsLinked())
+            return RefuseUnlinked();
         const Vornal::vnOperationID operation(m_value.ToInt());
+        const bool links = m_type == Vornal::NT_FREE || twNodeLinks::StandsForAnObject(m_type);
+        if (links && !operation.IsEqual(-1) && !m_library.OperationExists(operation))
+            return RefuseValue(L"-1 or the ID of an operation");
         switch (m_type) {
         case Vornal::NT_FREE:
             NodeAs<vnKinematicFreeNode>(m_node).operation = operation;
@@ -285,29 +301,32 @@ private:
     }
 
     std::optional<Refresh> SetProcess() const {
-        if (m_type != Vornal::NT_PROCESS)
-            throw NodeTypeError(L"wrong node type descriptor for process node.");
-        NodeAs<vnKinematicProcessNode>(m_node).process = Vornal::vnProcessID(m_value.ToInt());
-        return Refresh::NodeGrid;
+        return SetLink(Vornal::NT_PROCESS, L"wrong node type descriptor for process node.");
     }
-
     std::optional<Refresh> SetTool() const {
-        if (m_type != Vornal::NT_TOOL)
-            throw NodeTypeError(L"wrong node type descriptor for tool node.");
-        NodeAs<vnKinematicToolNode>(m_node).tool = Vornal::vnToolID(m_value.ToInt());
-        return Refresh::NodeGrid;
+        return SetLink(Vornal::NT_TOOL, L"wrong node type descriptor for tool node.");
+    }
+    std::optional<Refresh> SetMeshChain() const {
+        return SetLink(Vornal::NT_MESHCHAIN, L"wrong node type descriptor for mesh chain node.");
     }
 
-    std::optional<Refresh> SetMeshChain() const {
-        if (!IsChain())
-            throw NodeTypeError(L"wrong node type descriptor for mesh chain node.");
-        NodeAs<vnKinematicMeshChainNode>(m_node).meshChain = Vornal::vnMeshChainID(m_value.ToInt());
+    // The node stands for an object the library holds, or for none (-1).
+    std::optional<Refresh> SetLink(int type, std::wstring_view wrongType) const {
+        if (m_type != type)
+            throw NodeTypeError(wrongType);
+        const int id = m_value.ToInt();
+        if (id != -1 && !twNodeLinks::Holds(m_library, type, id))
+            return RefuseValue(twNodeLinks::IDsTaken(type));
+        twNodeLinks::ObjectOf(m_node).SetID(id);
         return Refresh::NodeGrid;
     }
 
     std::optional<Refresh> SetVisible() const {
-        if (IsChain())
-            m_library.SetMeshChainVisible(Chain(), m_siblings.Get(Key::Visible).ToBool());
+        if (!IsChain())
+            return Refresh::None;
+        if (!IsLinked())
+            return RefuseUnlinked();
+        m_library.SetMeshChainVisible(Chain(), m_siblings.Get(Key::Visible).ToBool());
         return Refresh::None;
     }
 
@@ -380,11 +399,8 @@ private:
             return Refresh::NodeGrid;
         // The library takes no point that is not finite, and the mesh is its own, scaled in place:
         // a factor that would carry a point beyond a float is refused before the mesh is touched.
-        if (!ScalesFinitely(*mesh, factor)) {
-            m_document.RefuseEdit(SettingsTable::Refused(
-                m_key, L"a factor that keeps every point of the mesh a finite number", m_value));
-            return Refresh::NodeGrid;
-        }
+        if (!ScalesFinitely(*mesh, factor))
+            return RefuseValue(L"a factor that keeps every point of the mesh a finite number");
         const Vornal::vnColor color = m_library.GetChainElementColor(chain, element);
         const double scale = factor;
         mesh->Scale(mesh->GetUnits(), scale);
@@ -395,13 +411,23 @@ private:
         return Refresh::NodeGrid;
     }
 
-    // Written into the node; the library holds the node itself.
+    // Written into the node; the library holds the node itself, and saves none whose values are not
+    // finite or whose direction has no length.
     std::optional<Refresh> SetAxis() const {
         if (m_type != Vornal::NT_AXIS)
             throw NodeTypeError(L"wrong node type descriptor for axis node.");
+        // A missing value fails its read below, as the bag's error.
+        for (const std::wstring_view key : Key::AxisValues)
+            if (m_siblings.Has(key) && Refuse(key, SettingType::Float, m_siblings.Get(key)))
+                return Refresh::NodeGrid;
         const auto read = [&](std::wstring_view name) { return m_siblings.Get(name).ToFloat(); };
         const cadcam::twTPoint3d<float> direction(read(Key::AxisDirectionX), read(Key::AxisDirectionY),
                                                   read(Key::AxisDirectionZ));
+        const double length = std::hypot(static_cast<double>(direction.x), static_cast<double>(direction.y),
+                                         static_cast<double>(direction.z));
+        if (!(length > ShortestAxis))
+            return RefuseValue(L"an axis whose direction (X, Y and Z Direction) is longer than " +
+                               twVariant(static_cast<float>(ShortestAxis)).ToText());
         const cadcam::twTPoint3d<float> position(read(Key::AxisPositionX), read(Key::AxisPositionY),
                                                  read(Key::AxisPositionZ));
         const float axisValue = read(Key::AxisValue);
@@ -418,8 +444,10 @@ private:
     }
 
     std::optional<Refresh> SetCollisionCheck() const {
-        if (!IsCollisionType(m_type))
+        if (!twNodeLinks::StandsForAnObject(m_type))
             return Refresh::NodeGrid;
+        if (!IsLinked())
+            return RefuseUnlinked();
         const bool on = m_siblings.Get(Key::CollisionCheck).ToBool();
         const std::vector<float> distances{0.0f};
         switch (m_type) {
@@ -452,8 +480,10 @@ private:
 
     // A refused distance or an index outside the list ends the edit.
     std::optional<Refresh> EditSafetyDistances(bool set) const {
-        if (!IsCollisionType(m_type))
+        if (!twNodeLinks::StandsForAnObject(m_type))
             return Refresh::NodeGrid;
+        if (!IsLinked())
+            return RefuseUnlinked();
         const int index = m_siblings.Get(Key::SafetyDistanceIndex).ToInt();
         float distance = 0.0f;
         if (set) {
@@ -487,8 +517,10 @@ private:
     }
 
     std::optional<Refresh> SetInCollisionScene() const {
-        if (!IsCollisionType(m_type))
+        if (!twNodeLinks::StandsForAnObject(m_type))
             return Refresh::None;
+        if (!IsLinked())
+            return RefuseUnlinked();
         const bool on = m_siblings.Get(Key::CollisionAddToScene).ToBool();
         if (m_type == Vornal::NT_TOOL) {
             const Vornal::vnToolID tool = NodeAs<vnKinematicToolNode>(m_node).tool;

@@ -6,6 +6,7 @@
 #include "document/SettingsKeys.h"
 #include "document/SettingsTable.h"
 #include "document/twConversions.h"
+#include "document/twNodeLinks.h"
 
 #include "cadcam/twQuaternion.h"
 #include "cadcam/twcadcamException.h"
@@ -267,8 +268,15 @@ private:
         if (!siblings.Has(Key::ItemNode))
             return;
 
-        const misc::twAutoPointer<Vornal::vnKinematicNode> node =
-            library->GetKinematicNode(Vornal::vnNodeID(siblings.Get(Key::ItemNode).ToInt()));
+        const Vornal::vnNodeID id(siblings.Get(Key::ItemNode).ToInt());
+        const misc::twAutoPointer<Vornal::vnKinematicNode> node = library->GetKinematicNode(id);
+        // The library places no object it does not hold; the node's grid shows its origin again.
+        if (twNodeLinks::StandsForAnObject(node->GetType()) && !twNodeLinks::IsLinked(*library, *node)) {
+            m_document.RefuseEdit(
+                SettingsTable::Refused(m_key, twNodeLinks::WhileUnlinked(node->GetType()), m_value));
+            Host().UpdateNodeProperties(id);
+            return;
+        }
         switch (node->GetType()) {
         case Vornal::NT_FREE:
             NodeAs<Vornal::vnKinematicFreeNode>(*node).origins.AddOrigin(synchronous, origin);

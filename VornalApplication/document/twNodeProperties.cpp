@@ -24,7 +24,7 @@ namespace Key = SettingsKeys;
 
 // The label a node's setting shows under, which its refusals name.
 misc::twstring Label(std::wstring_view key) {
-    return misc::twstring(SettingsTable::Find(key, SettingScope::Node)->label);
+    return misc::twstring(SettingsTable::NameOf(key));
 }
 
 [[noreturn]] void TraceAndThrow(const wchar_t* text) {
@@ -77,9 +77,6 @@ constexpr std::wstring_view NewNodeKeys[] = {Key::NodeType, Key::NodeParentID, K
 constexpr std::wstring_view OriginKeys[] = {Key::OriginX,     Key::OriginY,     Key::OriginZ,
                                             Key::OriginAngle, Key::OriginAxisX, Key::OriginAxisY,
                                             Key::OriginAxisZ};
-constexpr std::wstring_view AxisKeys[] = {Key::AxisDirectionX, Key::AxisDirectionY, Key::AxisDirectionZ,
-                                          Key::AxisPositionX,  Key::AxisPositionY,  Key::AxisPositionZ,
-                                          Key::AxisValue};
 
 // What an edit of one item needs besides its own value.
 struct EditContext {
@@ -113,7 +110,7 @@ bool SetAxis(const EditContext& edit) {
         SetFalse(edit.item);
         return false;
     }
-    if (!CollectValues(edit.grid, AxisKeys, edit.bag)) {
+    if (!CollectValues(edit.grid, Key::AxisValues, edit.bag)) {
         AppTrace(L"twVNNodePropertiesBar::OnPropertyChanged() can't find Axis Node properties.");
         return false;
     }
@@ -299,7 +296,7 @@ void twNodeProperties::AddNodeProperties(const vnNodeID& node) {
                                   L"Operation ID connected to this chain node."),
                 Key::NodeOperationID, &n);
         AddItem(*group,
-                twGridItem::Value(L"Visible", exists && library->IsMeshChainVisible(chain),
+                twGridItem::Value(Label(Key::NodeVisible), exists && library->IsMeshChainVisible(chain),
                                   L"Set the mesh chain visble(true) or not (false)."),
                 Key::NodeVisible, &n);
         AddItem(*group, twGridItem::Value(L"Add Mesh", false, L"Add a mesh to this node."), Key::NodeAddMesh,
@@ -374,17 +371,16 @@ void twNodeProperties::AddAxisProperties(const vnNodeID& node, twGridItem& paren
     const int n = node.GetID();
 
     auto group = twGridItem::Group(L"Axis/Shaft");
-    const auto add = [&](const wchar_t* label, float value, const wchar_t* description,
-                         std::wstring_view key) {
-        AddItem(*group, twGridItem::Value(label, value, description), key, nullptr);
+    const auto add = [&](std::wstring_view key, float value, const wchar_t* description) {
+        AddItem(*group, twGridItem::Value(Label(key), value, description), key, nullptr);
     };
-    add(L"X Direction", axis.direction.x, L"Axis X direction (-1.0f or 1.0f). ", Key::AxisDirectionX);
-    add(L"Y Direction", axis.direction.y, L"Axis shift to Y direction (-1.0f or 1.0f).", Key::AxisDirectionY);
-    add(L"Z Direction", axis.direction.z, L"Axis shift to Z direction (-1.0f or 1.0f).", Key::AxisDirectionZ);
-    add(L"X Position", axis.position.x, L"Axis shift to X position.", Key::AxisPositionX);
-    add(L"Y Position", axis.position.y, L"Axis shift to Y position.", Key::AxisPositionY);
-    add(L"Z Position", axis.position.z, L"Axis shift to Z position.", Key::AxisPositionZ);
-    add(L"Angle", axis.value, L"Axis value, means rotation angle in degrees.", Key::AxisValue);
+    add(Key::AxisDirectionX, axis.direction.x, L"Axis X direction (-1.0f or 1.0f). ");
+    add(Key::AxisDirectionY, axis.direction.y, L"Axis shift to Y direction (-1.0f or 1.0f).");
+    add(Key::AxisDirectionZ, axis.direction.z, L"Axis shift to Z direction (-1.0f or 1.0f).");
+    add(Key::AxisPositionX, axis.position.x, L"Axis shift to X position.");
+    add(Key::AxisPositionY, axis.position.y, L"Axis shift to Y position.");
+    add(Key::AxisPositionZ, axis.position.z, L"Axis shift to Z position.");
+    add(Key::AxisValue, axis.value, L"Axis value, means rotation angle in degrees.");
     AddItem(*group, twGridItem::Value(L"Set Axis", false, L"Set this axis values to the node."), Key::SetAxis,
             &n);
     group->Expand(true);
@@ -445,12 +441,13 @@ void twNodeProperties::AddCollisionProperties(const vnNodeID& node, twGridItem& 
     const int n = node.GetID();
     auto group = twGridItem::Group(title);
     AddItem(*group,
-            twGridItem::Value(L"Check", checking,
+            twGridItem::Value(Label(Key::CollisionCheck), checking,
                               L"Check this node item for collision against the collision scene."),
             Key::CollisionCheck, &n);
     AddSafetyDistanceProperties(*group, node, distances);
     AddItem(*group,
-            twGridItem::Value(L"Add To Scene", scene, L"This node item is part of the collision scene."),
+            twGridItem::Value(Label(Key::CollisionAddToScene), scene,
+                              L"This node item is part of the collision scene."),
             Key::CollisionAddToScene, &n);
     group->Expand(true);
     parent.AddSubItem(std::move(group));

@@ -245,6 +245,10 @@ public:
         Call("AddMeshChain");
         return vnMeshChainID(AddTestChain(0));
     }
+    bool MeshChainExists(const vnMeshChainID& chain) const override {
+        Call("MeshChainExists");
+        return chains.count(chain.GetID()) != 0;
+    }
     void SetMeshChainVisible(const vnMeshChainID& chain, bool visible) override {
         Call("SetMeshChainVisible");
         FindChain(chain).visible = visible;

@@ -1,6 +1,13 @@
 #include "ModuleFixture.h"
 
+#include "document/testing/NodeNamed.h"
+#include "document/twNodeProperties.h"
+
 #include "cadcam/twMesh.h"
+
+#include <filesystem>
+#include <map>
+#include <unistd.h>
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
@@ -33,6 +40,20 @@ protected:
         Edit(L"Add Node", true,
              {{L"nodeID", -1}, {L"Node Type", type}, {L"Node Parent ID", parent}, {L"Node Name", name}});
         return LastNode();
+    }
+    // The node of that name.
+    int NodeNamed(const wchar_t* name) {
+        const int node = ::NodeNamed(Library(), name);
+        EXPECT_NE(node, -1) << "no node " << misc::ToUtf8(name);
+        return node;
+    }
+    // What the node grid shows in the node's row of the key, built anew from the library.
+    twVariant Shows(int node, const wchar_t* key) {
+        twNodeProperties grid;
+        grid.SetDocument(&doc);
+        grid.SetupProperties(Vornal::vnNodeID(node));
+        const twGridItem* item = grid.Grid().FindProperty(key);
+        return item != nullptr ? item->GetValue() : twVariant();
     }
 };
 
@@ -141,4 +162,123 @@ TEST_F(EditsOnTheModuleTest, MeasurementFollowsTheKeys) {
     doc.OnPropertyChanged(L"Position in list", 0, nullptr);
     EXPECT_EQ(doc.GetPositionInList(), 0);
     EXPECT_THAT(host.calls, ElementsAre("InvalidateMeasureBox", "UpdateAllViews"));
+}
+
+// The rows that name what a node stands for, or the operation it is linked to, take -1 or an object
+// the library holds; the operation of a tool, process or mesh-chain node only while the library holds
+// that object. Anything else is refused as a warning naming the row, and the grid shows again what
+// the node holds. Whatever was typed, Save writes a simulation that opens again with the links taken.
+TEST_F(EditsOnTheModuleTest, NodeLinksTakeOnlyWhatTheLibraryHolds) {
+    {
+        const platform::ScopedFileChooser machine(std::make_shared<platform::ScriptedFileChooser>(
+            std::vector<std::optional<std::string>>{misc::ToUtf8(Example("machine/three-axis-mill.xml"))}));
+        doc.OnReadMachineDefinition();
+    }
+    ASSERT_EQ(Shown(), "");
+    const int free = NodeNamed(L"Machine");
+    const int tool = NodeNamed(L"Spindle");
+    const int process = NodeNamed(L"Clamped part");
+    const int chain = NodeNamed(L"Table");
+    const int operation = operations.front().GetID();
+    const int toolID = Library().GetOperationTool(operations.front()).GetID();
+    const int tableChain = dynamic_cast<const Vornal::vnKinematicMeshChainNode&>(
+                               *Library().GetKinematicNode(Vornal::vnNodeID(chain)))
+                               .meshChain.GetID();
+    ASSERT_TRUE(Library().MeshChainExists(Vornal::vnMeshChainID(tableChain)));
+    ASSERT_EQ(Shows(tool, L"Node Tool ID"), twVariant(-1));
+
+    const std::string anOperation = "-1 or the ID of an operation";
+    const auto unlinked = [](const char* row, const char* kind) {
+        return "no value while \"" + std::string(row) + "\" names no " + kind;
+    };
+    struct Case {
+        int node;
+        const wchar_t* key;
+        int value;
+        std::string refused; // what the row takes, when it refuses the value
+    };
+    // In order: each case edits the node as the cases before it left it.
+    const Case cases[] = {
+        // The machine's tool node stands for no tool yet.
+        {tool, L"Node Operation ID", operation, unlinked("Tool ID", "tool")},
+        {tool, L"Node Operation ID", -1, unlinked("Tool ID", "tool")},
+        {tool, L"Node Tool ID", 77, "-1 or the ID of a tool"},
+        {tool, L"Node Tool ID", -5, "-1 or the ID of a tool"},
+        {tool, L"Node Tool ID", 1000000, "-1 or the ID of a tool"},
+        {tool, L"Node Tool ID", toolID, ""},
+        {tool, L"Node Operation ID", 77, anOperation},
+        {tool, L"Node Operation ID", -5, anOperation},
+        {tool, L"Node Operation ID", 1000000, anOperation},
+        {tool, L"Node Operation ID", -1, ""},
+        {tool, L"Node Operation ID", operation, ""},
+        {tool, L"Node Tool ID", -1, ""},
+        {tool, L"Node Operation ID", operation, unlinked("Tool ID", "tool")},
+        // The process node stands for the machine's process.
+        {process, L"Node Process ID", 77, "-1 or the ID of a process"},
+        {process, L"Node Process ID", -5, "-1 or the ID of a process"},
+        {process, L"Node Process ID", 1000000, "-1 or the ID of a process"},
+        {process, L"Node Operation ID", 77, anOperation},
+        {process, L"Node Operation ID", operation, ""},
+        {process, L"Node Operation ID", -1, ""},
+        {process, L"Node Process ID", 0, ""},
+        {process, L"Node Process ID", -1, ""},
+        {process, L"Node Operation ID", -1, unlinked("Process ID", "process")},
+        {process, L"Node Process ID", 0, ""},
+        // The table's chain.
+        {chain, L"Node MeshChain ID", 77, "-1 or the ID of a mesh chain"},
+        {chain, L"Node MeshChain ID", -5, "-1 or the ID of a mesh chain"},
+        {chain, L"Node MeshChain ID", 1000000, "-1 or the ID of a mesh chain"},
+        {chain, L"Node Operation ID", 1000000, anOperation},
+        {chain, L"Node Operation ID", operation, ""},
+        {chain, L"Node MeshChain ID", -1, ""},
+        {chain, L"Node Operation ID", -1, unlinked("Chain ID", "mesh chain")},
+        {chain, L"Node MeshChain ID", tableChain, ""},
+        // The free node keeps its own link.
+        {free, L"Node Operation ID", 77, anOperation},
+        {free, L"Node Operation ID", -5, anOperation},
+        {free, L"Node Operation ID", 1000000, anOperation},
+        {free, L"Node Operation ID", operation, ""},
+        {free, L"Node Operation ID", -1, ""},
+        {free, L"Node Operation ID", operation, ""},
+    };
+    // The labels the grid shows the rows under.
+    const std::map<std::wstring_view, std::string> labels = {{L"Node Operation ID", "Operation ID"},
+                                                             {L"Node Tool ID", "Tool ID"},
+                                                             {L"Node Process ID", "Process ID"},
+                                                             {L"Node MeshChain ID", "Chain ID"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(misc::ToUtf8(c.key) + " " + std::to_string(c.value) + " of node " +
+                     std::to_string(c.node));
+        const twVariant before = Shows(c.node, c.key);
+        Answers(c.refused.empty() ? std::vector<platform::Answer>{}
+                                  : std::vector<platform::Answer>{platform::Answer::Ok});
+
+        Edit(c.key, c.value, {{L"nodeID", c.node}});
+
+        if (c.refused.empty()) {
+            EXPECT_EQ(Shown(), "");
+            EXPECT_EQ(Shows(c.node, c.key), twVariant(c.value));
+        } else {
+            EXPECT_EQ(Shown(), "The setting \"" + labels.at(c.key) + "\" takes " + c.refused +
+                                   "; the number " + std::to_string(c.value) + " is not one.\n");
+            ASSERT_EQ(messages->Messages().size(), 1u);
+            EXPECT_EQ(messages->Messages().front().icon, platform::MessageIcon::Warning);
+            EXPECT_EQ(Shows(c.node, c.key), before);
+        }
+    }
+
+    const std::filesystem::path saved =
+        std::filesystem::path(::testing::TempDir()) / ("node-links-" + std::to_string(::getpid()) + ".vnap");
+    Answers({platform::Answer::Ok});
+    ASSERT_TRUE(doc.OnSaveDocument(misc::FromUtf8(saved.string())));
+    EXPECT_EQ(Shown(), "Simulation " + saved.stem().string() + " successfully saved.\n");
+    Answers({});
+    ASSERT_TRUE(doc.OnNewDocument());
+    ASSERT_TRUE(doc.OnOpenDocument(misc::FromUtf8(saved.string())));
+    std::filesystem::remove(saved);
+    EXPECT_EQ(Shown(), "");
+    EXPECT_EQ(Shows(NodeNamed(L"Machine"), L"Node Operation ID"), twVariant(operation));
+    EXPECT_EQ(Shows(NodeNamed(L"Spindle"), L"Node Tool ID"), twVariant(-1));
+    EXPECT_EQ(Shows(NodeNamed(L"Clamped part"), L"Node Process ID"), twVariant(0));
+    EXPECT_EQ(Shows(NodeNamed(L"Table"), L"Node Operation ID"), twVariant(operation));
 }

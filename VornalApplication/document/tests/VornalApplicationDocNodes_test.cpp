@@ -24,11 +24,16 @@ std::string MeshFixture(const char* name) {
 }
 
 // A machine of one node of each type: free 0, tool 1 (tool 3), process 2 (process 4), chain 3
-// (chain 0 with elements 0 and 1), axis 4.
+// (chain 0 with elements 0 and 1), axis 4. The library also holds tool 9, process 8, the empty chain
+// 1 and operations 5 and 6, which no node stands for or links to.
 class NodeEditTest : public EditFixture {
 protected:
     NodeEditTest() {
         Answers(std::vector<platform::Answer>(8, platform::Answer::Cancel));
+        for (int tool : {3, 9})
+            library.tools[tool] = misc::twAutoPointer<cadcam::twTool>();
+        library.processes = {4, 8};
+        library.operations = {{.id = 5}, {.id = 6}};
         library.AddTestNode(NodePointer(new Vornal::vnKinematicFreeNode));
         auto* tool = new Vornal::vnKinematicToolNode;
         tool->tool = Vornal::vnToolID(3);
@@ -40,6 +45,7 @@ protected:
         chain->meshChain = Vornal::vnMeshChainID(library.AddTestChain(2));
         library.AddTestNode(NodePointer(chain));
         library.AddTestNode(NodePointer(new Vornal::vnKinematicAxisNode));
+        library.AddTestChain(0);
         ClearRecords();
     }
 
@@ -55,6 +61,16 @@ protected:
         return dynamic_cast<T&>(Node(id));
     }
     EditFakeVornal::Chain& TheChain() { return library.chains.at(0); }
+    // The values "Set Axis" gathers: a direction, the origin as position and an angle.
+    static Properties AxisBag(cadcam::twTPoint3d<float> direction, float angle) {
+        return Bag({{L"Axis Direction X", direction.x},
+                    {L"Axis Direction Y", direction.y},
+                    {L"Axis Direction Z", direction.z},
+                    {L"Axis Position X", 0.0f},
+                    {L"Axis Position Y", 0.0f},
+                    {L"Axis Position Z", 0.0f},
+                    {L"Axis Value", angle}});
+    }
     // What the host was asked, without the dispatcher's redraw.
     std::vector<std::string> Refreshes() const {
         std::vector<std::string> calls;
@@ -321,6 +337,46 @@ TEST_F(NodeEditTest, ValuesTheNodeDoesNotTakeAreRefusedNamingTheSetting) {
         {"distance not a number", Tool, L"Set Safety Distance", true,
          Bag({{L"Safety Distance Index", -1}, {L"Set Safety Distance", nan}}),
          "The setting \"Set Safety Distance\" takes " + anyFloat + "; the number NAN is not one."},
+        // A link to what the library does not hold: it would save no such link.
+        {"operation the library does not hold",
+         Free,
+         L"Node Operation ID",
+         77,
+         {},
+         "The setting \"Operation ID\" takes -1 or the ID of an operation; the number 77 is not one."},
+        {"operation below -1",
+         Tool,
+         L"Node Operation ID",
+         -5,
+         {},
+         "The setting \"Operation ID\" takes -1 or the ID of an operation; the number -5 is not one."},
+        {"process the library does not hold",
+         Process,
+         L"Node Process ID",
+         1000000,
+         {},
+         "The setting \"Process ID\" takes -1 or the ID of a process; the number 1000000 is not one."},
+        {"tool below -1",
+         Tool,
+         L"Node Tool ID",
+         -5,
+         {},
+         "The setting \"Tool ID\" takes -1 or the ID of a tool; the number -5 is not one."},
+        {"chain the library does not hold",
+         Chain,
+         L"Node MeshChain ID",
+         77,
+         {},
+         "The setting \"Chain ID\" takes -1 or the ID of a mesh chain; the number 77 is not one."},
+        // An axis the library would not save.
+        {"axis without a direction", Axis, L"Set Axis", true, AxisBag({0.0f, 0.0f, 0.0f}, 30.0f),
+         "The setting \"Set Axis\" takes an axis whose direction (X, Y and Z Direction) is longer than "
+         "1E-12; the Boolean true is not one."},
+        {"axis of a tiny direction", Axis, L"Set Axis", true, AxisBag({1e-13f, 0.0f, 0.0f}, 30.0f),
+         "The setting \"Set Axis\" takes an axis whose direction (X, Y and Z Direction) is longer than "
+         "1E-12; the Boolean true is not one."},
+        {"axis angle not a number", Axis, L"Set Axis", true, AxisBag({1.0f, 0.0f, 0.0f}, nan),
+         "The setting \"Angle\" takes " + anyFloat + "; the number NAN is not one."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -343,6 +399,12 @@ TEST_F(NodeEditTest, ValuesTheNodeDoesNotTakeAreRefusedNamingTheSetting) {
         EXPECT_TRUE(TheChain().elements.at(1).mesh == mesh);
         EXPECT_EQ(TheChain().elements.at(1).color, Vornal::vnColor(0.5f, 0.5f, 0.5f, 0.75f));
         EXPECT_EQ(library.safetyDistances.at("tool 3"), std::vector<float>{1.0f});
+        EXPECT_EQ(NodeAs<Vornal::vnKinematicToolNode>(Tool).tool.GetID(), 3);
+        EXPECT_EQ(NodeAs<Vornal::vnKinematicProcessNode>(Process).process.GetID(), 4);
+        EXPECT_EQ(NodeAs<Vornal::vnKinematicMeshChainNode>(Chain).meshChain.GetID(), 0);
+        EXPECT_THAT(library.connections, IsEmpty());
+        EXPECT_EQ(NodeAs<Vornal::vnKinematicAxisNode>(Axis).direction, cadcam::twTPoint3d<float>(0, 0, 1));
+        EXPECT_EQ(NodeAs<Vornal::vnKinematicAxisNode>(Axis).value, 0.0f);
     }
     // The mesh was not touched.
     ASSERT_EQ(mesh->GetPoints().size(), 1u);
@@ -359,6 +421,75 @@ TEST_F(NodeEditTest, ValuesTheNodeDoesNotTakeAreRefusedNamingTheSetting) {
     NodeEdit(Chain, L"Node Scale Mesh", 1e-6f, element);
     EXPECT_THAT(Shown(), IsEmpty());
     EXPECT_EQ(TheChain().elements.count(1), 0u);
+}
+
+// A tool, process or mesh-chain node whose object the library does not hold has nothing to link to
+// an operation, check for collisions, keep distances for or show: every such edit is refused naming
+// the row that names the object, before the library is asked, and the node's grid shows it again.
+TEST_F(NodeEditTest, WhatANodeStandsForIsEditedOnlyWhileTheLibraryHoldsIt) {
+    const int tool = library.AddTestNode(NodePointer(new Vornal::vnKinematicToolNode));
+    auto* gone = new Vornal::vnKinematicProcessNode;
+    gone->process = Vornal::vnProcessID(77);
+    const int process = library.AddTestNode(NodePointer(gone));
+    const int chain = library.AddTestNode(NodePointer(new Vornal::vnKinematicMeshChainNode));
+    const struct {
+        int node;
+        std::string names;
+    } nodes[] = {
+        {tool, "no value while \"Tool ID\" names no tool"},
+        {process, "no value while \"Process ID\" names no process"},
+        {chain, "no value while \"Chain ID\" names no mesh chain"},
+    };
+    struct Edit {
+        const wchar_t* key;
+        twVariant value;
+        Properties siblings;
+        std::string setting;
+        std::string described;
+    };
+    const Edit edits[] = {
+        {L"Node Operation ID", 6, {}, "Operation ID", "the number 6"},
+        {L"Node Operation ID", -1, {}, "Operation ID", "the number -1"},
+        {L"Collision Check", true, Bag({{L"Collision Check", true}}), "Check", "the Boolean true"},
+        {L"Collision Add To Scene", true, Bag({{L"Collision Add To Scene", true}}), "Add To Scene",
+         "the Boolean true"},
+        {L"Set Safety Distance", 2.0f, Bag({{L"Safety Distance Index", -1}, {L"Set Safety Distance", 2.0f}}),
+         "Set Safety Distance", "the number 2"},
+        {L"Remove Safety Distance", true, Bag({{L"Safety Distance Index", 0}}), "Remove Safety Distance",
+         "the Boolean true"},
+        {L"Set Origin", true,
+         Bag({{L"synPos", 0.0f},
+              {L"Origin X", 1.0f},
+              {L"Origin Y", 2.0f},
+              {L"Origin Z", 3.0f},
+              {L"Origin Angle", 0.0f},
+              {L"Origin Axis X", 0.0f},
+              {L"Origin Axis Y", 0.0f},
+              {L"Origin Axis Z", 1.0f}}),
+         "Set Origin", "the Boolean true"},
+    };
+    const auto refused = [&](const Edit& edit, int node, const std::string& names) {
+        SCOPED_TRACE(misc::ToUtf8(edit.key) + " of node " + std::to_string(node));
+        Answers({});
+        ClearRecords();
+        NodeEdit(node, edit.key, edit.value, edit.siblings);
+        EXPECT_THAT(Shown(), ElementsAre("The setting \"" + edit.setting + "\" takes " + names + "; " +
+                                         edit.described + " is not one."));
+        EXPECT_THAT(Refreshes(), ElementsAre("UpdateNodeProperties " + std::to_string(node)));
+        // Only the questions of what exists were asked.
+        for (const std::string& call : library.calls)
+            EXPECT_THAT(call, ::testing::AnyOf("KinematicNodeExists", "GetKinematicNode", "ToolExists",
+                                               "ProcessExists", "MeshChainExists"));
+    };
+    for (const auto& n : nodes)
+        for (const Edit& edit : edits)
+            refused(edit, n.node, n.names);
+    refused({L"Node Visible", true, Bag({{L"Visible", true}}), "Visible", "the Boolean true"}, chain,
+            nodes[2].names);
+    EXPECT_THAT(library.connections, IsEmpty());
+    EXPECT_THAT(library.collisionChecked, IsEmpty());
+    EXPECT_THAT(library.inCollisionScene, IsEmpty());
+    EXPECT_THAT(library.origins, IsEmpty());
 }
 
 // A node is added below a node or as a root; a parent that is no node adds nothing.
@@ -602,9 +733,9 @@ TEST_F(NodeEditTest, EveryKeyOfTheTableReachesItsAction) {
          [&] { return NodeAs<Vornal::vnKinematicToolNode>(Tool).tool.GetID() == 9; }},
         {L"Node MeshChain ID",
          Chain,
-         7,
+         1,
          {},
-         [&] { return NodeAs<Vornal::vnKinematicMeshChainNode>(Chain).meshChain.GetID() == 7; }},
+         [&] { return NodeAs<Vornal::vnKinematicMeshChainNode>(Chain).meshChain.GetID() == 1; }},
         {L"Remove Node", spare, true, {}, [&] { return library.nodes.count(spare) == 0; }},
     };
     Choose({std::nullopt});

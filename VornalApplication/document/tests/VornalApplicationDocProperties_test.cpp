@@ -101,6 +101,9 @@ TEST_F(DispatcherTest, SetOriginWithAZeroAxisIsReportedAndChangesNothing) {
 TEST_F(DispatcherTest, SetOriginOfANodeGoesWhereItsTypeSays) {
     auto* free = new Vornal::vnKinematicFreeNode;
     const int freeNode = library.AddTestNode(misc::twAutoPointer<Vornal::vnKinematicNode>(free));
+    // Objects the library holds: it places no other.
+    library.tools[3] = misc::twAutoPointer<cadcam::twTool>();
+    library.processes = {4};
     auto* tool = new Vornal::vnKinematicToolNode;
     tool->tool = Vornal::vnToolID(3);
     const int toolNode = library.AddTestNode(misc::twAutoPointer<Vornal::vnKinematicNode>(tool));
@@ -108,7 +111,7 @@ TEST_F(DispatcherTest, SetOriginOfANodeGoesWhereItsTypeSays) {
     process->process = Vornal::vnProcessID(4);
     const int processNode = library.AddTestNode(misc::twAutoPointer<Vornal::vnKinematicNode>(process));
     auto* chain = new Vornal::vnKinematicMeshChainNode;
-    chain->meshChain = Vornal::vnMeshChainID(5);
+    chain->meshChain = Vornal::vnMeshChainID(library.AddTestChain(0));
     const int chainNode = library.AddTestNode(misc::twAutoPointer<Vornal::vnKinematicNode>(chain));
     const int axisNode =
         library.AddTestNode(misc::twAutoPointer<Vornal::vnKinematicNode>(new Vornal::vnKinematicAxisNode));
@@ -119,7 +122,7 @@ TEST_F(DispatcherTest, SetOriginOfANodeGoesWhereItsTypeSays) {
         float time;
     };
     for (const Case& c : {Case{toolNode, "tool 3", -1.0f}, Case{processNode, "process 4", 2.0f},
-                          Case{chainNode, "chain 5", 2.0f}}) {
+                          Case{chainNode, "chain 0", 2.0f}}) {
         SCOPED_TRACE(c.placed);
         library.origins.clear();
         host.calls.clear();

@@ -6,11 +6,13 @@
 #include "Waits.h"
 
 #include "twVNCommands.h"
+#include "twVNNodePropertiesBar.h"
 #include "twVNPropertyGrid.h"
 #include "twVNSimulationPropertiesBar.h"
 #include "twVNWxUserMessages.h"
 
 #include "document/SettingsKeys.h"
+#include "document/testing/NodeNamed.h"
 
 #include <gmock/gmock.h>
 
@@ -46,8 +48,8 @@ protected:
 
     // A value typed into an item of the grid as the user does: the properties tab in front, the item
     // chosen, the value typed over the old one and Return pressed.
-    static void TypeInto(twVNSimulationPropertiesBar& bar, const twGridItem& item, const char* value,
-                         bool scrolledToTheEnd) {
+    template <class Bar>
+    static void TypeInto(Bar& bar, const twGridItem& item, const char* value, bool scrolledToTheEnd) {
         auto* group = dynamic_cast<wxAuiNotebook*>(bar.GetParent());
         ASSERT_NE(group, nullptr);
         group->SetSelection(static_cast<size_t>(group->GetPageIndex(&bar)));
@@ -141,6 +143,12 @@ public:
     std::size_t Left() const { return m_answers.size() - m_next; }
     // What came beyond the answers (closed before it showed), by title.
     std::vector<std::string> unexpected;
+    // The boxes answered: their texts, each line break read as a blank, and their styles.
+    struct Box {
+        std::string text;
+        long style;
+    };
+    std::vector<Box> boxes;
     // The dialogs that never got ready to be answered.
     int Unanswered() const { return m_whenShown.givenUp; }
 
@@ -171,6 +179,11 @@ protected:
         }
         m_dialog = dialog;
         const Answer answer = m_answers[m_next++];
+        if (const auto* box = dynamic_cast<wxMessageDialogBase*>(dialog)) {
+            std::string text = (box->GetMessage() + box->GetExtendedMessage()).utf8_string();
+            std::replace(text.begin(), text.end(), '\n', ' ');
+            boxes.push_back({text, box->GetMessageDialogStyle()});
+        }
         auto* files = dynamic_cast<wxFileDialog*>(dialog);
         if (files != nullptr && !answer.file.empty()) {
             files->SetDirectory(answer.file.parent_path().string());
@@ -239,6 +252,73 @@ TEST_F(ToolkitWarningsTest, GridRefusalsThroughTheEditorsWriteNoToolkitWarning) 
         EXPECT_EQ(answers.unexpected, std::vector<std::string>{});
         EXPECT_EQ(answers.Unanswered(), 0);
         EXPECT_EQ(held(c.key), before);
+    }
+    Stop();
+
+    ExpectNoToolkitWarning(capture.Stop());
+}
+
+// Links of the example machine's nodes that the library does not hold, typed into the node grid's
+// real editors as the user types them: one box shows, the warning that names the row, never the one
+// that offers to quit; the row shows what the node holds again, and the toolkit complains of nothing.
+TEST_F(ToolkitWarningsTest, NodeLinkRefusalsThroughTheEditorsWriteNoToolkitWarning) {
+    StandardErrorCapture capture(folder.Path() / "stderr.txt");
+    ASSERT_TRUE(Start(wxString(), misc::twstring(L"twVornal.dll")));
+    ASSERT_TRUE(OpenExample("milling_cube.nc"));
+    Choices({Example("machine/three-axis-mill.xml").string()});
+    Frame().SendCommand(Command::UtilitiesReadMachineDefinition);
+    Pump();
+    platform::SetUserMessages(std::make_shared<twVNWxUserMessages>());
+    twVNNodePropertiesBar& bar = *Frame().GetNodePropertiesBar();
+    const auto takes = [](const char* row, const char* what, const char* typed) {
+        return "The setting \"" + std::string(row) + "\" takes " + what + "; the number " + typed +
+               " is not one.";
+    };
+    const struct {
+        const wchar_t* node;
+        std::wstring_view key;
+        const char* typed;
+        std::string warning;
+    } cases[] = {
+        {L"Machine", SettingsKeys::NodeOperationID, "77",
+         takes("Operation ID", "-1 or the ID of an operation", "77")},
+        {L"Clamped part", SettingsKeys::NodeProcessID, "-5",
+         takes("Process ID", "-1 or the ID of a process", "-5")},
+        {L"Spindle", SettingsKeys::NodeToolID, "1000000",
+         takes("Tool ID", "-1 or the ID of a tool", "1000000")},
+        {L"Table", SettingsKeys::NodeMeshChainID, "77",
+         takes("Chain ID", "-1 or the ID of a mesh chain", "77")},
+        // The machine's tool node stands for no tool.
+        {L"Spindle", SettingsKeys::NodeOperationID, "0",
+         takes("Operation ID", "no value while \"Tool ID\" names no tool", "0")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(misc::ToUtf8(misc::twstring(c.key)) + " of " + misc::ToUtf8(c.node) + ": " + c.typed);
+        const int node = NodeNamed(*Doc().GetManager(), c.node);
+        ASSERT_NE(node, -1);
+        Frame().UpdateNodeProperties(Vornal::vnNodeID(node));
+        ASSERT_TRUE(PumpUntil([&] { return bar.GetGrid().IsCurrent(); }));
+        const twGridItem* item = bar.GetModel().Grid().FindProperty(misc::twstring(c.key));
+        ASSERT_NE(item, nullptr);
+        const twVariant before = item->GetValue();
+        DialogAnswers answers(std::vector<DialogAnswers::Answer>{{wxID_OK}});
+
+        TypeInto(bar, *item, c.typed, false);
+        EXPECT_TRUE(PumpUntil([&] { return answers.Left() == 0 && bar.GetGrid().IsCurrent(); }));
+        Pump();
+
+        EXPECT_EQ(answers.unexpected, std::vector<std::string>{});
+        EXPECT_EQ(answers.Unanswered(), 0);
+        ASSERT_EQ(answers.boxes.size(), 1u);
+        EXPECT_EQ(answers.boxes[0].text, c.warning);
+        EXPECT_NE(answers.boxes[0].style & wxICON_WARNING, 0);
+        EXPECT_EQ(answers.boxes[0].style & wxCANCEL, 0);
+        const twGridItem* shown = bar.GetModel().Grid().FindProperty(misc::twstring(c.key));
+        ASSERT_NE(shown, nullptr);
+        EXPECT_EQ(shown->GetValue(), before);
+        const wxPGProperty* property = bar.GetGrid().PropertyOf(shown);
+        ASSERT_NE(property, nullptr);
+        EXPECT_EQ(FromToolkitValue(*shown, *property), before);
     }
     Stop();
 
