@@ -205,6 +205,11 @@ void ForStadiumRows(const twGridInfo& g, double px, double py, double qx, double
     const double jHi = std::floor((yHi - g.originY) / h - 0.5);
     if (jHi < 0 || jLo > g.ny - 1)
         return;
+    // A stadium beside the grid crosses its rows without reaching a column: a long move's pieces far
+    // from the stock cost nothing then. The margin of a cell keeps rounding on the safe side.
+    if (std::max(px, qx) + radius + slack + h < g.originX ||
+        std::min(px, qx) - radius - slack - h > g.originX + g.nx * h)
+        return;
     const std::int32_t jBegin = std::int32_t(std::max(jLo, 0.0));
     const std::int32_t jEnd = std::int32_t(std::min(jHi, double(g.ny - 1)));
     const double dx = qx - px;
