@@ -94,6 +94,26 @@ twStockTile& twStockField::WritableTile(std::size_t t) {
     return *tile;
 }
 
+float twStockField::TileTop(std::size_t t) const {
+    const twStockTile& tile = Tile(t);
+    if (!tile.rangeValid) {
+        float lo = kEmptyLo;
+        float hi = kEmptyHi;
+        for (int local = 0; local < kTileColumns; ++local) {
+            const twInterval& c = tile.first[std::size_t(local)];
+            if (IsEmpty(c))
+                continue;
+            const int extra = tile.ExtraCount(local);
+            lo = std::min(lo, c.lo);
+            hi = std::max(hi, extra ? tile.Extra(local)[extra - 1].hi : c.hi);
+        }
+        tile.rangeLo = lo;
+        tile.rangeHi = hi;
+        tile.rangeValid = true;
+    }
+    return tile.rangeHi;
+}
+
 void twStockField::Reset(twStockKind kind, const twGridInfo& grid, const twTurningAxis& axis,
                          const twInterval& column) {
     // The old tiles go back to the old pool before a fresh pool starts; snapshots of the old
