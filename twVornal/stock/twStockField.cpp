@@ -90,7 +90,6 @@ twStockTile& twStockField::WritableTile(std::size_t t) {
         state.tiles[t] = std::move(copy);
         tile = state.tiles[t].Get();
     }
-    tile->rangeValid = false;
     return *tile;
 }
 
@@ -159,6 +158,9 @@ void twStockField::Read(std::int32_t i, std::int32_t j, std::vector<twInterval>&
 }
 
 void twStockField::WriteLocal(twStockTile& tile, int local, const twInterval* intervals, std::size_t count) {
+    for (std::size_t k = 0; k < count && tile.rangeValid; ++k)
+        if (intervals[k].lo < tile.rangeLo || intervals[k].hi > tile.rangeHi)
+            tile.rangeValid = false;
     tile.first[local] = count ? intervals[0] : kEmptyColumn;
     const std::size_t extra = count > 1 ? count - 1 : 0;
     const std::size_t old = std::size_t(tile.ExtraCount(local));
