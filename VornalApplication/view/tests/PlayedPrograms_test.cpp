@@ -81,6 +81,9 @@ struct PlayedCase {
     const char* example;
     const char* text;
     std::uint64_t fingerprint;
+    // The same from a build without optimisation, where it differs: the surface of the wire's tapered
+    // walls rounds its vertices otherwise there.
+    std::uint64_t unoptimised = 0;
     friend void PrintTo(const PlayedCase& c, std::ostream* os) { *os << c.name; }
 };
 
@@ -134,7 +137,9 @@ TEST_P(PlayedPrograms, LeaveTheStockAndRaiseTheEventsTheyDidBefore) {
         EXPECT_FALSE(bytes.empty());
         fingerprint.Add(bytes.data(), bytes.size());
     }
-    EXPECT_EQ(fingerprint.Value(), c.fingerprint) << "0x" << std::hex << fingerprint.Value();
+    if (c.unoptimised == 0 || fingerprint.Value() != c.unoptimised) {
+        EXPECT_EQ(fingerprint.Value(), c.fingerprint) << "0x" << std::hex << fingerprint.Value();
+    }
     EXPECT_TRUE(messages->Messages().empty());
 }
 
@@ -166,7 +171,8 @@ INSTANTIATE_TEST_SUITE_P(
                       PlayedCase{"GenericTool", "generic_tool.nc", nullptr, 0x59c347741268d241ull},
                       PlayedCase{"StlStock", "stl_stock.nc", nullptr, 0x92ca06ffdd8d39b7ull},
                       PlayedCase{"TurningCylinder", "turning_cylinder.nc", nullptr, 0xa1f916b95a219a47ull},
-                      PlayedCase{"WireCutting", "wire_cutting.nc", nullptr, 0x093e9254728e7900ull},
+                      PlayedCase{"WireCutting", "wire_cutting.nc", nullptr, 0x093e9254728e7900ull,
+                                 0xf48dad442c1cb671ull},
                       PlayedCase{"HelixCrossingTheBlock", nullptr, kCrossingHelix, 0x055ce74eceec097bull},
                       PlayedCase{"TiltedHelixCrossingTheBlock", nullptr, kTiltedHelix, 0xa58e8e60400932e7ull},
                       PlayedCase{"SpiralOutOfTheBlock", nullptr, kSpiral, 0x1fbfc7c02f1bbf20ull}),
