@@ -117,9 +117,14 @@ public:
             };
             make(1.0f);
             const std::size_t bound = SampleBound(*steps_, window);
-            for (int tries = 0; tries < 3 && static_cast<std::size_t>(steps_->GetStepCount()) > bound;
+            // Each try lengthens the steps of the one before. The interpolator caps its step count, so
+            // a helix longer than the cap allows needs more than one: growing them by the capped count
+            // alone would keep a path of many kilometres at millions of samples.
+            float longer = 1.0f;
+            for (int tries = 0; tries < 8 && static_cast<std::size_t>(steps_->GetStepCount()) > bound;
                  ++tries) {
-                make(static_cast<float>(steps_->GetStepCount()) / static_cast<float>(bound) * 1.01f);
+                longer *= static_cast<float>(steps_->GetStepCount()) / static_cast<float>(bound) * 1.01f;
+                make(longer);
             }
             const float step = steps_->GetStep();
             count_ = step != 0.0f ? std::fabs(std::trunc(1.0 / step)) : 0.0;

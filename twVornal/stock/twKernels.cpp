@@ -205,6 +205,11 @@ void ForStadiumRows(const twGridInfo& g, double px, double py, double qx, double
     const double jHi = std::floor((yHi - g.originY) / h - 0.5);
     if (jHi < 0 || jLo > g.ny - 1)
         return;
+    // A stadium beside the grid crosses its rows without reaching a column: a long move's pieces far
+    // from the stock cost nothing then. The margin of a cell keeps rounding on the safe side.
+    if (std::max(px, qx) + radius + slack + h < g.originX ||
+        std::min(px, qx) - radius - slack - h > g.originX + g.nx * h)
+        return;
     const std::int32_t jBegin = std::int32_t(std::max(jLo, 0.0));
     const std::int32_t jEnd = std::int32_t(std::min(jHi, double(g.ny - 1)));
     const double dx = qx - px;
@@ -459,17 +464,30 @@ bool SweepSlab(const twSlab& s, const LineGeometry& g, double cdx, double cdy, d
 // segment first, in a loop free of branches that the compiler turns into vector code, then applied.
 constexpr int kSegment = 32;
 
+//
+// A tile whose material lies wholly below the lowest point the tool reaches (lowest) keeps it all: its
+// columns are counted as evaluated, so that the work, and with it the rhythm of checkpoints, stays
+// what evaluating them gives, but nothing is computed there. A tool passing above the stock, or
+// over parts already cut away, costs its footprint's tiles.
 template <twColumnTarget::Mode M, class Compute>
 void SweepSegments(twColumnTarget& target, double px, double py, double qx, double qy, double radius,
-                   Compute&& compute) {
-    const twGridInfo& grid = target.Field().Grid();
+                   double lowest, Compute&& compute) {
+    const twStockField& field = target.Field();
+    const twGridInfo& grid = field.Grid();
     alignas(16) double lo[kSegment];
     alignas(16) double hi[kSegment];
-    const int width = target.Field().TileWidth();
+    const int width = field.TileWidth();
+    // The ends computed for a column may lie below `lowest` by rounding.
+    const double above = lowest - 1e-9 * (1.0 + std::fabs(lowest) + radius);
     ForStadiumRows(grid, px, py, qx, qy, radius, [&](std::int32_t j, std::int32_t i0, std::int32_t i1) {
         for (std::int32_t i = i0; i <= i1;) {
             const std::int32_t end = std::min(i1, (i | (width - 1)));
             const int n = end - i + 1;
+            if (above > double(field.TileTop(field.TileIndex(i, j)))) {
+                target.work += std::uint64_t(n);
+                i = end + 1;
+                continue;
+            }
             compute(i, j, n, lo, hi);
             if constexpr (M == twColumnTarget::Mode::CutHeight) {
                 target.ApplySpan<false>(i, j, n, lo, hi);
@@ -496,7 +514,8 @@ void LineBall(twColumnTarget& target, const LineGeometry& g, double radius, doub
     const double hz = g.vertical ? 0 : g.length / full;
     const double inf = std::numeric_limits<double>::infinity();
     SweepSegments<M>(
-        target, px, py, qx, qy, radius, [&](std::int32_t i, std::int32_t j, int n, double* lo, double* hi) {
+        target, px, py, qx, qy, radius, g.zMin,
+        [&](std::int32_t i, std::int32_t j, int n, double* lo, double* hi) {
             const double cdy = grid.CentreY(j) - g.ay;
             const double x0 = grid.originX - g.ax;
             if (g.vertical) {
@@ -598,7 +617,7 @@ void LineFlat(twColumnTarget& target, const LineGeometry& g, double radius, doub
     const twGridInfo& grid = target.Field().Grid();
     const double r2 = radius * radius;
     const double inf = std::numeric_limits<double>::infinity();
-    SweepSegments<M>(target, px, py, qx, qy, radius,
+    SweepSegments<M>(target, px, py, qx, qy, radius, g.zMin + bottom,
                      [&](std::int32_t i, std::int32_t j, int n, double* lo, double* hi) {
                          const double cdy = grid.CentreY(j) - g.ay;
                          const double x0 = grid.originX - g.ax;

@@ -38,37 +38,148 @@ int PoseCount(const twToolPath& path, double reach, double resolution) {
     return int(std::clamp(std::ceil(motion / (0.5 * resolution)), 1.0, 1e6));
 }
 
-// Calls fn(g0, g1, k, n) for the chords k of n whose parameter range meets [f0, f1], with the
-// fractions of the chord that lie inside.
+// Which stretches of a path may bring the tool near the grid. Every point of the path between two
+// fractions lies within half their distance times the path's greatest speed of the point at their
+// middle, and a chord or pose between them within the tool's reach of that ball: a stretch whose
+// ball, grown by the reach and a cell, stays beside the grid touches no column, and skipping it
+// changes nothing. A long move far from the stock then costs the few balls that prove it.
+class twGridReach {
+public:
+    // reach: how far across the columns the tool extends from a point of the path.
+    twGridReach(const twToolPath& path, const twGridInfo& grid, double reach) : path_(path), reach_(reach) {
+        if (path.GetKind() == twToolPath::Kind::Line) {
+            speed_ = Length(path.PositionAt(1) - path.Start().position);
+        } else {
+            const twVec3 v = path.Start().position - path.Centre();
+            const double r0 = Length(v - path.Axis() * Dot(v, path.Axis()));
+            const double r = std::max(std::fabs(r0), std::fabs(r0 + path.RadiusChange()));
+            speed_ =
+                std::sqrt(r * path.Sweep() * r * path.Sweep() + path.RadiusChange() * path.RadiusChange() +
+                          path.AxisAdvance() * path.AxisAdvance());
+        }
+        xLo_ = grid.originX;
+        yLo_ = grid.originY;
+        xHi_ = grid.originX + grid.nx * grid.spacing;
+        yHi_ = grid.originY + grid.ny * grid.spacing;
+        margin_ = grid.spacing;
+    }
+
+    // Whether the tool may reach a column from a point of the path between the fractions fa <= fb;
+    // when not, a box holding the tool there joins toolBox.
+    bool MayReach(double fa, double fb, twBox3* toolBox) const {
+        const twVec3 m = path_.PositionAt(0.5 * (fa + fb));
+        const double ball = 0.5 * (fb - fa) * speed_ * (1 + 1e-9);
+        const double dx = std::max({xLo_ - m.x, m.x - xHi_, 0.0});
+        const double dy = std::max({yLo_ - m.y, m.y - yHi_, 0.0});
+        const double rounding = 1e-6 * (1 + std::fabs(m.x) + std::fabs(m.y) + ball);
+        if (std::hypot(dx, dy) <= ball + reach_ + margin_ + rounding)
+            return true;
+        if (toolBox) {
+            const double r = ball + reach_;
+            toolBox->Extend(m - twVec3{r, r, r});
+            toolBox->Extend(m + twVec3{r, r, r});
+        }
+        return false;
+    }
+
+private:
+    const twToolPath& path_;
+    double reach_;
+    double speed_ = 0;
+    double xLo_ = 0;
+    double yLo_ = 0;
+    double xHi_ = 0;
+    double yHi_ = 0;
+    double margin_ = 0;
+};
+
+// Calls fn(k) for k in [begin, end) in order, leaving out the ranges of k whose stretch of the path
+// (from span(ka, kb).first to .second) cannot reach the grid.
+template <class Span, class Fn>
+void ForReaching(int begin, int end, const twGridReach& reach, twBox3* toolBox, const Span& span, Fn&& fn) {
+    constexpr int kFew = 16;
+    if (begin >= end)
+        return;
+    const auto [fa, fb] = span(begin, end);
+    if (!reach.MayReach(fa, fb, toolBox))
+        return;
+    if (end - begin <= kFew) {
+        for (int k = begin; k < end; ++k)
+            fn(k);
+        return;
+    }
+    const int middle = begin + (end - begin) / 2;
+    ForReaching(begin, middle, reach, toolBox, span, fn);
+    ForReaching(middle, end, reach, toolBox, span, fn);
+}
+
+// Calls fn(g0, g1, k) for the chords k of n whose parameter range meets [f0, f1], with the
+// fractions of the chord that lie inside; with a reach, only those that may touch the grid.
 template <class Fn>
-void ForChords(int n, double f0, double f1, Fn&& fn) {
+void ForChords(int n, double f0, double f1, const twGridReach* reach, twBox3* toolBox, Fn&& fn) {
     const int first = std::clamp(int(std::floor(f0 * n)), 0, n - 1);
-    for (int k = first; k < n; ++k) {
+    auto chord = [&](int k) {
         const double c0 = double(k) / n;
-        if (c0 > f1)
-            break;
         const double g0 = std::clamp((f0 - c0) * n, 0.0, 1.0);
         const double g1 = std::clamp((f1 - c0) * n, 0.0, 1.0);
         if (g1 < g0 || (g1 == g0 && k != first))
-            continue;
+            return;
         fn(g0, g1, k);
+    };
+    // The chords from the first on that begin at or before f1.
+    int end = std::clamp(int(std::floor(f1 * n)) + 2, first + 1, n);
+    while (end > first + 1 && double(end - 1) / n > f1)
+        --end;
+    while (end < n && !(double(end) / n > f1))
+        ++end;
+    if (double(first) / n > f1)
+        return;
+    if (!reach) {
+        for (int k = first; k < end; ++k)
+            chord(k);
+        return;
     }
+    ForReaching(
+        first, end, *reach, toolBox,
+        [&](int ka, int kb) { return std::pair(double(ka) / n, double(kb) / n); }, chord);
 }
 
 // Calls fn(f) for the poses of a sampled move: both ends of the piece and every pose of the
-// move's fixed sampling in between.
+// move's fixed sampling in between; with a reach, of those between only the ones whose tool may
+// touch the grid.
 template <class Fn>
-void ForPoses(int n, double f0, double f1, Fn&& fn) {
+void ForPoses(int n, double f0, double f1, const twGridReach* reach, twBox3* toolBox, Fn&& fn) {
     fn(f0);
-    for (int k = int(std::floor(f0 * n)) + 1; k < n; ++k) {
+    // The poses k / n with f0 < k / n < f1.
+    const int begin = int(std::floor(f0 * n)) + 1;
+    int end = begin;
+    if (begin < n && double(begin) / n < f1) {
+        end = std::clamp(int(std::ceil(f1 * n)) + 1, begin, n);
+        while (end > begin && !(double(end - 1) / n < f1))
+            --end;
+        while (end < n && double(end) / n < f1)
+            ++end;
+    }
+    auto pose = [&](int k) {
         const double f = double(k) / n;
-        if (f >= f1)
-            break;
         if (f > f0)
             fn(f);
+    };
+    if (!reach) {
+        for (int k = begin; k < end; ++k)
+            pose(k);
+    } else {
+        ForReaching(
+            begin, end, *reach, toolBox,
+            [&](int ka, int kb) { return std::pair(double(ka) / n, double(kb - 1) / n); }, pose);
     }
     if (f1 > f0)
         fn(f1);
+}
+
+// How far a revolving part standing at a pose reaches from its tip, along its axis and across it.
+double PoseReach(const twRevolvedShape& shape) {
+    return std::max(std::fabs(shape.bottom), std::fabs(shape.top)) + shape.maxRadius;
 }
 
 // A revolving part along a path: closed forms while the tool keeps +Z, poses otherwise.
@@ -76,20 +187,23 @@ void MillPath(kernels::twColumnTarget& target, const twRevolvedShape& shape, con
               double f0, double f1, double reach, double resolution, twBox3* toolBox) {
     if (shape.IsEmpty())
         return;
+    const twGridInfo& grid = target.Field().Grid();
     if (path.KeepsAxisAlongZ()) {
         if (path.GetKind() == twToolPath::Kind::Line) {
             kernels::SweepLine(target, shape, path.Start().position, path.PositionAt(1), f0, f1, toolBox);
             return;
         }
         const int n = ChordCount(path, resolution);
-        ForChords(n, f0, f1, [&](double g0, double g1, int k) {
+        const twGridReach near(path, grid, shape.maxRadius);
+        ForChords(n, f0, f1, &near, toolBox, [&](double g0, double g1, int k) {
             kernels::SweepLine(target, shape, path.PositionAt(double(k) / n),
                                path.PositionAt(double(k + 1) / n), g0, g1, toolBox);
         });
         return;
     }
     const int n = PoseCount(path, reach, resolution);
-    ForPoses(n, f0, f1, [&](double f) {
+    const twGridReach near(path, grid, PoseReach(shape));
+    ForPoses(n, f0, f1, &near, toolBox, [&](double f) {
         const twPose pose = path.PoseAt(f);
         kernels::StampPose(target, shape, pose.position, pose.Axis(), toolBox);
     });
@@ -178,7 +292,7 @@ void TurnPath(kernels::twColumnTarget& target, const twInsertShape& insert, cons
     // Arcs and turning tools start from chords; lines start whole.
     const int n = path.GetKind() == twToolPath::Kind::Arc ? ChordCount(path, resolution) : 1;
     std::vector<Piece> initial;
-    ForChords(n, f0, f1, [&](double g0, double g1, int k) {
+    ForChords(n, f0, f1, nullptr, nullptr, [&](double g0, double g1, int k) {
         const double fa = (k + g0) / n;
         const double fb = (k + g1) / n;
         initial.push_back({fa, fb, at(fa), at(fb), 0});
@@ -389,7 +503,8 @@ twCutReport twStock::Cut(const twCutRequest& request) {
                     break;
                 }
                 const int n = PoseCount(lower, cutter.Reach(), h);
-                ForPoses(n, f0, f1, [&](double f) {
+                const twGridReach near(lower, field.Grid(), cutter.WireLength() + radius);
+                ForPoses(n, f0, f1, &near, box, [&](double f) {
                     const twPose pose = lower.PoseAt(f);
                     kernels::StampCylinder(target, radius, pose.position,
                                            pose.position + pose.Axis() * cutter.WireLength(), box);
@@ -406,7 +521,7 @@ twCutReport twStock::Cut(const twCutRequest& request) {
             }
             const int n =
                 int(std::clamp(std::ceil(std::max(lower.Length(), upper.Length()) / (0.5 * h)), 1.0, 1e6));
-            ForPoses(n, f0, f1, [&](double f) {
+            ForPoses(n, f0, f1, nullptr, nullptr, [&](double f) {
                 kernels::StampCylinder(target, radius, lower.PositionAt(f), upper.PositionAt(f), box);
             });
             break;

@@ -90,8 +90,27 @@ twStockTile& twStockField::WritableTile(std::size_t t) {
         state.tiles[t] = std::move(copy);
         tile = state.tiles[t].Get();
     }
-    tile->rangeValid = false;
     return *tile;
+}
+
+float twStockField::TileTop(std::size_t t) const {
+    const twStockTile& tile = Tile(t);
+    if (!tile.rangeValid) {
+        float lo = kEmptyLo;
+        float hi = kEmptyHi;
+        for (int local = 0; local < kTileColumns; ++local) {
+            const twInterval& c = tile.first[std::size_t(local)];
+            if (IsEmpty(c))
+                continue;
+            const int extra = tile.ExtraCount(local);
+            lo = std::min(lo, c.lo);
+            hi = std::max(hi, extra ? tile.Extra(local)[extra - 1].hi : c.hi);
+        }
+        tile.rangeLo = lo;
+        tile.rangeHi = hi;
+        tile.rangeValid = true;
+    }
+    return tile.rangeHi;
 }
 
 void twStockField::Reset(twStockKind kind, const twGridInfo& grid, const twTurningAxis& axis,
@@ -139,6 +158,9 @@ void twStockField::Read(std::int32_t i, std::int32_t j, std::vector<twInterval>&
 }
 
 void twStockField::WriteLocal(twStockTile& tile, int local, const twInterval* intervals, std::size_t count) {
+    for (std::size_t k = 0; k < count && tile.rangeValid; ++k)
+        if (intervals[k].lo < tile.rangeLo || intervals[k].hi > tile.rangeHi)
+            tile.rangeValid = false;
     tile.first[local] = count ? intervals[0] : kEmptyColumn;
     const std::size_t extra = count > 1 ? count - 1 : 0;
     const std::size_t old = std::size_t(tile.ExtraCount(local));

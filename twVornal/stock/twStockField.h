@@ -40,10 +40,12 @@ struct twTileExtras {
 struct twStockTile {
     std::int32_t refs = 0;
     twTilePool* pool = nullptr;
-    // Cached extent along the columns of the material of this tile, valid when rangeValid.
-    bool rangeValid = false;
-    float rangeLo = 0;
-    float rangeHi = 0;
+    // Bounds along the columns of the material of this tile, valid when rangeValid: no material lies
+    // outside [rangeLo, rangeHi]. Worked out when first asked for (twStockField::TileTop); cutting
+    // keeps them bounds, and a write that reaches beyond them drops them.
+    mutable bool rangeValid = false;
+    mutable float rangeLo = 0;
+    mutable float rangeHi = 0;
     std::array<twInterval, kTileColumns> first;
     std::array<std::uint32_t, kTileColumns> stamp;
     std::unique_ptr<twTileExtras> extras;
@@ -179,6 +181,9 @@ public:
         return ((j & (TileHeight() - 1)) << state.tileShiftX) | (i & (TileWidth() - 1));
     }
     const twStockTile& Tile(std::size_t t) const { return *state.tiles[t]; }
+    // A height no material of the tile reaches above, -infinity when it holds none: a tool above it
+    // cuts nothing there. Exact when worked out, it stays while cuts lower the material.
+    float TileTop(std::size_t t) const;
     // The tile for writing: copied first when a snapshot or another slot shares it.
     twStockTile& WritableTile(std::size_t t);
 

@@ -189,6 +189,8 @@ void twStockMaterial::Restart(const twModel& model) {
         }
     }
     stocks_ = std::move(kept);
+    // A model replaced as a whole may hold its operations where the old ones were.
+    shape_ = {};
     warnedHanging_.clear();
     warnedKind_.clear();
     for (auto it = cutters_.begin(); it != cutters_.end();)
@@ -211,6 +213,19 @@ const twCutter* twStockMaterial::CutterOf(const twModel& model, std::int32_t too
     return cached.cutter.get();
 }
 
+const twMoveShape& twStockMaterial::ShapeOf(const twModel& model, const twMoveSegment& segment) {
+    if (!shape_.shape || shape_.revision != model.Revision() || shape_.operation != segment.operation ||
+        shape_.operationId != segment.operationId || shape_.move != segment.move) {
+        shape_.shape.reset();
+        shape_.shape = segment.operation->moves.Shape(segment.move);
+        shape_.revision = model.Revision();
+        shape_.operation = segment.operation;
+        shape_.operationId = segment.operationId;
+        shape_.move = segment.move;
+    }
+    return *shape_.shape;
+}
+
 void twStockMaterial::Cut(const twModel& model, const twMoveSegment& segment, twMaterialResult& result) {
     // The restart's events go first, marked as such: a replay of this stretch does not repeat them.
     result.events.insert(result.events.begin() + static_cast<std::ptrdiff_t>(result.restartEvents),
@@ -222,7 +237,7 @@ void twStockMaterial::Cut(const twModel& model, const twMoveSegment& segment, tw
     // A jump puts the tool elsewhere without passing in between.
     if (operation.moves.IsJump(segment.move) || stocks_.empty())
         return;
-    const twMoveShape move = operation.moves.Shape(segment.move);
+    const twMoveShape& move = ShapeOf(model, segment);
     const twCutter* cutter = CutterOf(model, operation.tool);
     if (cutter == nullptr)
         return;

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -97,11 +98,23 @@ private:
     Source SourceOf(const twModel& model, std::int32_t process, const twWorkpiece& workpiece);
     const MoveFacts& FactsOf(const twModel& model, std::int32_t process);
     const twCutter* CutterOf(const twModel& model, std::int32_t toolId);
+    // The shape of the segment's move, read again only for another move or revision of the model: a
+    // long move comes in a slice per update mark, and reading an arc's shape costs more than a slice
+    // that passes far from every stock.
+    const twMoveShape& ShapeOf(const twModel& model, const twMoveSegment& segment);
 
     std::map<Key, Entry> stocks_;
     std::map<std::int32_t, ToolCutter> cutters_;
     std::map<std::int32_t, MoveFacts> facts_;
     std::map<Key, twBox3> changed_;
+    struct ShapeCache {
+        std::uint64_t revision = 0;
+        const twOperation* operation = nullptr;
+        std::int32_t operationId = -1;
+        std::size_t move = 0;
+        std::optional<twMoveShape> shape;
+    };
+    ShapeCache shape_;
     // Raised with the next segment cut: the controller takes events from cuts only.
     std::vector<vnSimulationEvent> pending_;
     // Processes warned since the last restart: of material left hanging over a height field's cut,

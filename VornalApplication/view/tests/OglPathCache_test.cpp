@@ -133,8 +133,8 @@ TEST_F(PathCache, AStepEndsWithTheMoveThatReachesTheVertexBudget) {
 }
 
 // A helix about z through the origin from (10, 0, 0), of the turns.
-PathMoves::Move Turns(float turns) {
-    return PathMoves::Helix({10, 0, 0}, 360.0f * turns, {0, 0, 0}, {0, 0, 1}, 0.0f);
+PathMoves::Move Turns(float turns, float radius = 10.0f) {
+    return PathMoves::Helix({radius, 0, 0}, 360.0f * turns, {0, 0, 0}, {0, 0, 1}, 0.0f);
 }
 
 TEST_F(PathCache, AStepStopsInsideAHelixAtTheVertexBudgetAndGoesOnWhereItStopped) {
@@ -185,6 +185,7 @@ struct HelixCase {
     std::optional<double> pixelsPerUnit; // the window, or none
     std::size_t steps;                   // what the helix is sampled with
     bool bounded;                        // by the window or the cap: up to 1 percent fewer
+    float radius = 10.0f;
     friend void PrintTo(const HelixCase& c, std::ostream* os) { *os << c.name; }
 };
 
@@ -194,7 +195,7 @@ class HelixSamples : public PathCache, public ::testing::WithParamInterface<Heli
 // window's x and y takes a pixel along x and along y: the sampling counts the root of 2 pixels.
 TEST_P(HelixSamples, AreNoMoreThanThePixelsItSpansInTheWindowWithinTheBounds) {
     const HelixCase& c = GetParam();
-    scene.operations = {{1, -1, {Turns(c.turns)}}};
+    scene.operations = {{1, -1, {Turns(c.turns, c.radius)}}};
     cache.Start(Ids({1}));
     std::optional<OglPathCache::WindowMapping> window;
     if (c.pixelsPerUnit) {
@@ -209,23 +210,27 @@ TEST_P(HelixSamples, AreNoMoreThanThePixelsItSpansInTheWindowWithinTheBounds) {
     EXPECT_GE(steps, c.bounded ? c.steps * 99 / 100 : c.steps);
     // Whatever the steps, the helix ends where it ends.
     const P end = positions.back();
-    EXPECT_NEAR(end.x, 10.0f, 1e-2f);
-    EXPECT_NEAR(end.y, 0.0f, 1e-2f);
+    EXPECT_NEAR(end.x, c.radius, 1e-3f * c.radius);
+    EXPECT_NEAR(end.y, 0.0f, 1e-3f * c.radius);
 }
 
-INSTANTIATE_TEST_SUITE_P(Windows, HelixSamples,
-                         ::testing::Values(HelixCase{"OwnStepsWithoutAWindow", 100, std::nullopt, 18'000,
-                                                     false},
-                                           HelixCase{"TheLongestAtTheCapWithoutAWindow", 10'000, std::nullopt,
-                                                     OglPathCache::MaximumCurveSamples, true},
-                                           HelixCase{"APixelAUnit", 100, 1.0, 8'886, true},
-                                           HelixCase{"FarAwayNoFewerThanTheMinimum", 100, 0.01,
-                                                     OglPathCache::MinimumCurveSamples, true},
-                                           HelixCase{"NearerTheOwnStepsWhenFewer", 100, 10.0, 18'000, false},
-                                           HelixCase{"ASmallHelixKeepsItsOwnSteps", 10, 0.01, 1'800, false},
-                                           HelixCase{"TheLongestNearAtTheCap", 10'000, 10.0,
-                                                     OglPathCache::MaximumCurveSamples, true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Windows, HelixSamples,
+    ::testing::Values(
+        HelixCase{"OwnStepsWithoutAWindow", 100, std::nullopt, 18'000, false},
+        HelixCase{"TheLongestAtTheCapWithoutAWindow", 10'000, std::nullopt, OglPathCache::MaximumCurveSamples,
+                  true},
+        HelixCase{"APixelAUnit", 100, 1.0, 8'886, true},
+        HelixCase{"FarAwayNoFewerThanTheMinimum", 100, 0.01, OglPathCache::MinimumCurveSamples, true},
+        HelixCase{"NearerTheOwnStepsWhenFewer", 100, 10.0, 18'000, false},
+        HelixCase{"ASmallHelixKeepsItsOwnSteps", 10, 0.01, 1'800, false},
+        HelixCase{"TheLongestNearAtTheCap", 10'000, 10.0, OglPathCache::MaximumCurveSamples, true},
+        // Longer than the interpolator's own steps can follow.
+        HelixCase{"AMetreAcrossAtTheCapWithoutAWindow", 10'000, std::nullopt,
+                  OglPathCache::MaximumCurveSamples, true, 1000.0f},
+        HelixCase{"AHundredMetresAcrossNearAtTheCap", 10'000, 10.0, OglPathCache::MaximumCurveSamples, true,
+                  100'000.0f}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct RefusedCase {
     const char* name;
