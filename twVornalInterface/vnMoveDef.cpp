@@ -188,13 +188,10 @@ vnArc::Point vnArc::End() const {
 }
 
 double vnArc::Length() const {
-    return Length(StartRadius(), sweep, radiusChange, heightChange);
-}
-
-double vnArc::Length(double startRadius, double sweep, double radiusChange, double heightChange) {
     // The axial, radial and tangential speeds are orthogonal, so the speed is the root of the sum
     // of their squares. The radius changes linearly, so the integrand is smooth and a few
     // Gauss-Legendre pieces per half turn stay far below float precision.
+    const double startRadius = StartRadius();
     const double constant = heightChange * heightChange + radiusChange * radiusChange;
     const int pieces = 1 + static_cast<int>(std::min(std::fabs(sweep) / cadcam::kPi, 64.0));
     double sum = 0;
@@ -259,10 +256,6 @@ vnMoveLimits::MoveReading vnMoveLimits::ReadMove(const vnFrameDef* frame, float 
     reading.frame = ReadFrame(*frame);
     reading.refusal = reading.frame.refusal;
     return reading;
-}
-
-std::string vnMoveLimits::Refusal(const vnFrameDef& frame) {
-    return ReadFrame(frame).refusal;
 }
 
 std::string vnMoveLimits::Refusal(const vnMoveDef& move) {

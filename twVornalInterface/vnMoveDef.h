@@ -95,7 +95,6 @@ struct vnArc {
     Point End() const;
     // The length of the path, as the library times the move and limits it.
     double Length() const;
-    static double Length(double startRadius, double sweep, double radiusChange, double heightChange);
 };
 
 // The moves the library simulates: no coordinate, and no change of a helix's height or radius,
@@ -139,8 +138,7 @@ struct vnMoveLimits {
     static MoveReading ReadMove(const vnFrameDef* frame, float speedFactor, const Point3f* turningAxis,
                                 const vnFrameDef* secondFrame);
 
-    // Why the library refuses the frame or the move; empty when it takes it.
-    static std::string Refusal(const vnFrameDef& frame);
+    // Why the library refuses the move; empty when it takes it.
     static std::string Refusal(const vnMoveDef& move);
 
     // Whether the helix's sweep and its changes of height and radius are finite and within the
