@@ -200,6 +200,16 @@ cadcam::twTPoint3d<double> UpperGuide(const Pose& pose,
     return {pose.upperU + normal.x * height, pose.upperV + normal.y * height, normal.z * height};
 }
 
+// Why a wire's upper guide, where its move starts or ends, stands beyond the limits of every other
+// point; empty when it stands within them.
+std::string UpperGuideRefusal(const Pose& from, const Pose& to,
+                              const VerifierUtil::twNCProcessDefinition& definition) {
+    using Vornal::vnMoveLimits;
+    std::string why = vnMoveLimits::PointRefusal(UpperGuide(from, definition), "upper guide start point");
+    return why.empty() ? vnMoveLimits::PointRefusal(UpperGuide(to, definition), "upper guide end point")
+                       : why;
+}
+
 ToolKind KindOf(const cadcam::twTool& tool) {
     if (cadcam::IsMillingTool(tool))
         return ToolKind::Milling;
@@ -272,23 +282,19 @@ void CVornalApplicationDoc::CheckMoveRecords(const NCInterpreter& interpreter) {
     // handed over or where it is played, is refused here with its record, like the records that make
     // no move; so is a wire whose upper guide stands beyond the limits of every other point.
     const misc::twstring program = interpreter.GetNCFileName(false);
-    WalkMoveRecords(
-        interpreter, interpreter.tools.size(), program,
-        [&](const twNCMoveRecord& record, std::size_t i, ToolKind kind, const Pose& previous,
-            const Pose& pose) {
-            const misc::twAutoPointer<vnMoveDef> move =
-                MakeMove(record, i, kind, previous, pose, Notes::Quiet, interpreter.turningRotaryAxis);
-            if (move.IsNull())
-                return;
-            std::string why = Vornal::vnMoveLimits::Refusal(*move);
-            if (why.empty() && kind == ToolKind::Wire)
-                for (const auto& [guide, name] : {std::pair{&previous, "upper guide start point"},
-                                                  std::pair{&pose, "upper guide end point"}})
-                    if (why.empty())
-                        why = Vornal::vnMoveLimits::PointRefusal(UpperGuide(*guide, interpreter), name);
-            if (!why.empty())
-                throw Refusal(i, program, why);
-        });
+    WalkMoveRecords(interpreter, interpreter.tools.size(), program,
+                    [&](const twNCMoveRecord& record, std::size_t i, ToolKind kind, const Pose& previous,
+                        const Pose& pose) {
+                        const misc::twAutoPointer<vnMoveDef> move = MakeMove(
+                            record, i, kind, previous, pose, Notes::Quiet, interpreter.turningRotaryAxis);
+                        if (move.IsNull())
+                            return;
+                        std::string why = Vornal::vnMoveLimits::Refusal(*move);
+                        if (why.empty() && kind == ToolKind::Wire)
+                            why = UpperGuideRefusal(previous, pose, interpreter);
+                        if (!why.empty())
+                            throw Refusal(i, program, why);
+                    });
 }
 
 void CVornalApplicationDoc::BuildMoves(const NCInterpreter& interpreter,
