@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <numbers>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -72,15 +73,73 @@ public:
     float radiusChange;
 };
 
+class vnMoveDef;
+
+// An arc or helix as the library reads a circular or helical frame, in double precision: the start
+// turned by the sweep (radians) right-handed about the unit axis through the centre, its distance
+// from the axis growing by the radius change and its height along the axis by the height change,
+// both in proportion to the angle turned.
+struct vnArc {
+    using Point = cadcam::twTPoint3d<double>;
+
+    Point start;
+    Point centre;
+    Point axis;
+    double sweep = 0;
+    double radiusChange = 0;
+    double heightChange = 0;
+
+    // The start's height along the axis above the centre, and its distance from the axis.
+    double StartHeight() const;
+    double StartRadius() const;
+    Point End() const;
+    // The length of the path, as the library times the move and limits it.
+    double Length() const;
+};
+
 // The moves the library simulates: no coordinate, and no change of a helix's height or radius,
-// beyond a kilometre, no sweep beyond ten thousand turns, and no spiral that shrinks below radius 0.
-// The library refuses a move beyond them when it is added, and again where it is played, where the
-// placements of tool and workpiece may carry a move that was within them beyond; the application
-// refuses a program with such a move when it opens it, and the view draws no helix beyond them.
-// Each refusal is worded as the library's message goes on after "The move is refused: ".
+// beyond a kilometre, no sweep beyond ten thousand turns, no spiral that shrinks below radius 0,
+// and no path longer than 100 km. The library refuses a move beyond them, or one it cannot read,
+// when it is added or read from a file, with the reason this guard gives; where it is played, the
+// placements of tool and workpiece may carry a move that was within them beyond, and it refuses it
+// again there. The application refuses a program with such a move when it opens it, and the view
+// draws no helix beyond them. Each refusal is worded as the library's message goes on after
+// "The move is refused: ".
 struct vnMoveLimits {
+    using Point3f = cadcam::twTPoint3d<float>;
+
     static constexpr double largestLength = 1e6;                         // millimetres
     static constexpr double largestSweep = 2.0 * std::numbers::pi * 1e4; // radians
+    static constexpr double longestPath = 1e8;                           // millimetres
+
+    // A frame as the library reads it: why the library refuses it, empty when it takes it; for a
+    // frame taken, the arc of a circular or helical frame and the length of the path.
+    struct FrameReading {
+        std::string refusal;
+        std::optional<vnArc> arc;
+        double length = 0;
+    };
+    // A move as the library reads it: why the library refuses it, empty when it takes it; for a
+    // move taken, the reading of its frame and, for a wire with an upper guide, of the guide's.
+    struct MoveReading {
+        std::string refusal;
+        FrameReading frame;
+        std::optional<FrameReading> upperGuide;
+    };
+
+    // Every point the frame passes through as the library reads it (start, end and arc centre, the
+    // end a helix's sweep reaches), its orientations, its arc's axis, sweep and changes, and its
+    // length. An arc or helix needs an axis and ends off it.
+    static FrameReading ReadFrame(const vnFrameDef& frame);
+    // A move from its parts: the speed factor, the turning axis of a turning move (null for the
+    // others), the second frame of a wire move (null for the others, and for a wire without it),
+    // and the frame. A wire's second frame in its constructed state means no upper guide: the wire
+    // runs along the tool axis.
+    static MoveReading ReadMove(const vnFrameDef* frame, float speedFactor, const Point3f* turningAxis,
+                                const vnFrameDef* secondFrame);
+
+    // Why the library refuses the move; empty when it takes it.
+    static std::string Refusal(const vnMoveDef& move);
 
     // Whether the helix's sweep and its changes of height and radius are finite and within the
     // limits; where its points lie is checked where it is played.
@@ -95,13 +154,8 @@ struct vnMoveLimits {
     static std::string ChangeRefusal(double radiusChange, double heightChange);
     // Why an arc whose start lies `radius` from its axis is refused for shrinking below radius 0.
     static std::string SpiralRefusal(double radius, double radiusChange);
-
-    // Why the library refuses to play the frame where tool and workpiece stand at the origin of
-    // the frame's coordinates: every point it passes through as the library reads it (start, end
-    // and arc centre, the end a helix's sweep reaches), its sweep and changes; empty when it is
-    // within the limits. A frame the library cannot read at all (a value that is not finite, an arc
-    // without axis, an arc starting on its axis) is left to the library's reading.
-    static std::string Refusal(const vnFrameDef& frame);
+    // Why a path of that length is refused.
+    static std::string PathRefusal(double length);
 };
 
 // One move of an operation. Type names: "vnMoveDefMill", "vnMoveDefTurn", "vnMoveDefWire"; readers

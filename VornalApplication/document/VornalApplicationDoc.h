@@ -485,9 +485,11 @@ private:
     // handler's flags and the user interface; the library is left alone.
     void ForgetSimulation();
     // Throws what the program's move records would fail on in BuildMoves (a missing tool, a tool
-    // axis of zero, a tool beyond those defined), before anything of the program reaches the library.
+    // axis of zero, a tool beyond those defined, a move the library's guard refuses, a wire's upper
+    // guide beyond the limits), before anything of the program reaches the library.
     void CheckMoveRecords(const NCInterpreter& interpreter);
     // The moves of the program's move records, each added to the operation of its record's tool.
+    // Throws where the library refuses one.
     void BuildMoves(const NCInterpreter& interpreter, const std::vector<Vornal::vnOperationID>& operations);
 
     // The simulation is a new one, from the file opened (none: from nothing): it has no path yet.

@@ -24,11 +24,15 @@ enum class ToolKind { None, Milling, Turning, Wire };
 
 constexpr std::size_t kMovesBetweenProgress = 10000;
 
-// Where the tool stands after a record: the tip, the unit tool axis and the spin about that axis.
+// Where the tool stands after a record: the tip, the unit tool axis and the spin about that axis;
+// for a wire, where its upper guide stands across the upper wire plane (the record's U and V, which
+// tilt the tool axis).
 struct Pose {
     Point position{0.0f, 0.0f, 0.0f};
     Point direction{0.0f, 0.0f, 1.0f};
     float spindleAngle = 0.0f;
+    float upperU = 0.0f;
+    float upperV = 0.0f;
 
     Quaternion Orientation() const { return QuaternionFromDirection(direction, spindleAngle); }
 };
@@ -61,7 +65,8 @@ Point UnitToolAxis(const twNCMoveRecord& record, std::size_t index, const misc::
 }
 
 Pose PoseOf(const twNCMoveRecord& record, std::size_t index, const misc::twstring& program) {
-    return {record.toolTipPosition, UnitToolAxis(record, index, program), SpindleAngle(record)};
+    return {record.toolTipPosition, UnitToolAxis(record, index, program), SpindleAngle(record),
+            record.toolOrientation.x, record.toolOrientation.y};
 }
 
 bool IsZero(const Point& p) {
@@ -142,8 +147,8 @@ Point TurningAxis(std::int32_t rotaryAxis) {
     }
 }
 
-misc::twAutoPointer<vnMoveDef> MakeMove(ToolKind kind, const misc::twAutoPointer<vnFrameDef>& frame,
-                                        std::int32_t turningRotaryAxis) {
+misc::twAutoPointer<vnMoveDef> NewMove(ToolKind kind, const misc::twAutoPointer<vnFrameDef>& frame,
+                                       std::int32_t turningRotaryAxis) {
     switch (kind) {
     case ToolKind::Milling:
         return misc::twAutoPointer<vnMoveDef>(new Vornal::vnMoveDefMill(frame));
@@ -162,6 +167,47 @@ misc::twAutoPointer<vnMoveDef> MakeMove(ToolKind kind, const misc::twAutoPointer
         break;
     }
     return {};
+}
+
+// The move the build hands the library for a record, or none for a record that makes no move.
+misc::twAutoPointer<vnMoveDef> MakeMove(const twNCMoveRecord& record, std::size_t index, ToolKind kind,
+                                        const Pose& from, const Pose& to, Notes notes,
+                                        std::int32_t turningRotaryAxis) {
+    const misc::twAutoPointer<vnFrameDef> frame = MakeFrame(record, index, from, to, notes);
+    if (frame.IsNull())
+        return {};
+    misc::twAutoPointer<vnMoveDef> move = NewMove(kind, frame, turningRotaryAxis);
+    if (move.IsNull())
+        return {};
+    move->rapid = !record.cutting && !record.toolMove;
+    move->jump = record.toolMove;
+    move->speedFactor = 1.0f;
+    return move;
+}
+
+misc::twException Refusal(std::size_t index, const misc::twstring& program, const std::string& why) {
+    return misc::twException(0, L"The move of " + RecordText(index) + L" of NC file '" + program +
+                                    L"' is refused: " + misc::FromUtf8(why) + L".");
+}
+
+// Where a wire's upper guide stands: at its U and V, lifted to the upper wire plane along the
+// planes' normal (not at all when the program gave no planes).
+cadcam::twTPoint3d<double> UpperGuide(const Pose& pose,
+                                      const VerifierUtil::twNCProcessDefinition& definition) {
+    const Point& normal = definition.wirePlanesNormal;
+    const double length = std::sqrt(SquaredLength(normal));
+    const double height = length > 0.0 ? definition.wirePlanePosition2 / length : 0.0;
+    return {pose.upperU + normal.x * height, pose.upperV + normal.y * height, normal.z * height};
+}
+
+// Why a wire's upper guide, where its move starts or ends, stands beyond the limits of every other
+// point; empty when it stands within them.
+std::string UpperGuideRefusal(const Pose& from, const Pose& to,
+                              const VerifierUtil::twNCProcessDefinition& definition) {
+    using Vornal::vnMoveLimits;
+    std::string why = vnMoveLimits::PointRefusal(UpperGuide(from, definition), "upper guide start point");
+    return why.empty() ? vnMoveLimits::PointRefusal(UpperGuide(to, definition), "upper guide end point")
+                       : why;
 }
 
 ToolKind KindOf(const cadcam::twTool& tool) {
@@ -232,23 +278,23 @@ void WalkMoveRecords(const VerifierUtil::twNCProcessDefinition& definition, std:
 } // namespace
 
 void CVornalApplicationDoc::CheckMoveRecords(const NCInterpreter& interpreter) {
-    // One operation per tool, as the build makes them. A move beyond the library's limits would
-    // only be refused when it is played: it is refused here, with its record, like the records that
-    // make no move.
+    // One operation per tool, as the build makes them. A move the library would refuse, when it is
+    // handed over or where it is played, is refused here with its record, like the records that make
+    // no move; so is a wire whose upper guide stands beyond the limits of every other point.
     const misc::twstring program = interpreter.GetNCFileName(false);
-    WalkMoveRecords(
-        interpreter, interpreter.tools.size(), program,
-        [&](const twNCMoveRecord& record, std::size_t i, ToolKind kind, const Pose& previous,
-            const Pose& pose) {
-            if (kind == ToolKind::None)
-                return;
-            const misc::twAutoPointer<vnFrameDef> frame = MakeFrame(record, i, previous, pose, Notes::Quiet);
-            if (frame.IsNull())
-                return;
-            if (const std::string why = Vornal::vnMoveLimits::Refusal(*frame); !why.empty())
-                throw misc::twException(0, L"The move of " + RecordText(i) + L" of NC file '" + program +
-                                               L"' is refused: " + misc::FromUtf8(why) + L".");
-        });
+    WalkMoveRecords(interpreter, interpreter.tools.size(), program,
+                    [&](const twNCMoveRecord& record, std::size_t i, ToolKind kind, const Pose& previous,
+                        const Pose& pose) {
+                        const misc::twAutoPointer<vnMoveDef> move = MakeMove(
+                            record, i, kind, previous, pose, Notes::Quiet, interpreter.turningRotaryAxis);
+                        if (move.IsNull())
+                            return;
+                        std::string why = Vornal::vnMoveLimits::Refusal(*move);
+                        if (why.empty() && kind == ToolKind::Wire)
+                            why = UpperGuideRefusal(previous, pose, interpreter);
+                        if (!why.empty())
+                            throw Refusal(i, program, why);
+                    });
 }
 
 void CVornalApplicationDoc::BuildMoves(const NCInterpreter& interpreter,
@@ -256,22 +302,23 @@ void CVornalApplicationDoc::BuildMoves(const NCInterpreter& interpreter,
     Vornal::twVornalInterface* manager = GetManager();
     if (manager == nullptr)
         return;
+    const misc::twstring program = interpreter.GetNCFileName(false);
     WalkMoveRecords(
-        interpreter, operations.size(), interpreter.GetNCFileName(false),
+        interpreter, operations.size(), program,
         [&](const twNCMoveRecord& record, std::size_t i, ToolKind kind, const Pose& previous,
             const Pose& pose) {
-            const misc::twAutoPointer<vnFrameDef> frame = MakeFrame(record, i, previous, pose, Notes::Traced);
-            if (!frame.IsNull() && kind != ToolKind::None) {
-                const misc::twAutoPointer<vnMoveDef> move =
-                    MakeMove(kind, frame, interpreter.turningRotaryAxis);
-                move->rapid = !record.cutting && !record.toolMove;
-                move->jump = record.toolMove;
-                move->speedFactor = 1.0f;
+            const misc::twAutoPointer<vnMoveDef> move =
+                MakeMove(record, i, kind, previous, pose, Notes::Traced, interpreter.turningRotaryAxis);
+            if (!move.IsNull()) {
                 const Vornal::vnOperationID& operation =
                     operations[static_cast<std::size_t>(record.toolIndex)];
                 const Vornal::vnMoveID added = manager->AddMove(operation, move);
-                // A move the library rejects is left out; one it took must come back.
-                if (added.IsNotEqual(-1) && manager->GetMove(operation, added).IsNull())
+                // The check before the build refused what it knows the library refuses; a move
+                // the library refuses all the same fails the program, which a dropped move would
+                // leave half cut without a word.
+                if (added.IsEqual(-1))
+                    throw Refusal(i, program, "the simulation library does not take it");
+                if (manager->GetMove(operation, added).IsNull())
                     misc::ThrowNullPointerException();
             }
             // A long program keeps the window answering while its moves go to the library, as the

@@ -3,7 +3,6 @@
 #include "cadcam/twNumericConstants.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 
 namespace Vornal {
@@ -13,33 +12,13 @@ namespace {
 using math::twQuat;
 using math::twVec3;
 
-constexpr double kTwoPi = 2.0 * cadcam::kPi;
-// Ends of an arc closer to its axis than this cannot define the arc.
-constexpr double kAxisTolerance = 1e-6;
-// Below this angle two ends of a circular frame count as the same direction: a full turn.
-constexpr double kFullTurnTolerance = 1e-9;
-
-bool ReadOrientation(const Quaternion& q, twQuat& out) {
-    const twQuat raw = math::ToQuat(q);
-    if (!math::IsFinite(raw) || !(math::Norm(raw) > 1e-6))
-        return false;
-    out = math::UnitOrIdentity(raw);
-    return true;
+// The guard took the orientation: it is a finite rotation.
+twQuat Orientation(const Quaternion& q) {
+    return math::UnitOrIdentity(math::ToQuat(q));
 }
 
-bool ReadPoint(const cadcam::twTPoint3d<float>& p, twVec3& out) {
-    out = math::ToVec(p);
-    return math::IsFinite(out);
-}
-
-// The unit vector of v, or false for a vector that is not finite or too short to give a direction.
-bool ReadAxis(const cadcam::twTPoint3d<float>& v, twVec3& out) {
-    const twVec3 raw = math::ToVec(v);
-    const double length = math::Length(raw);
-    if (!std::isfinite(length) || !(length > 1e-12))
-        return false;
-    out = raw * (1.0 / length);
-    return true;
+twVec3 InVec(const cadcam::twTPoint3d<double>& p) {
+    return {p.x, p.y, p.z};
 }
 
 // Splits v into its height along the unit axis and its part across it.
@@ -47,12 +26,6 @@ void Split(const twVec3& v, const twVec3& axis, double& axial, twVec3& radial) {
     axial = math::Dot(v, axis);
     radial = v - axis * axial;
 }
-
-// The 5-point Gauss-Legendre rule on [-1, 1].
-constexpr std::array<double, 5> kNodes = {0.0, -0.5384693101056831, 0.5384693101056831, -0.9061798459386640,
-                                          0.9061798459386640};
-constexpr std::array<double, 5> kWeights = {0.5688888888888889, 0.4786286704993665, 0.4786286704993665,
-                                            0.2369268850561891, 0.2369268850561891};
 
 } // namespace
 
@@ -64,7 +37,6 @@ twMovePath twMovePath::Line(const twVec3& start, const twQuat& startOrientation,
     path.end_ = end;
     path.startOrientation_ = startOrientation;
     path.endOrientation_ = endOrientation;
-    path.length_ = math::Length(end - start);
     return path;
 }
 
@@ -87,126 +59,36 @@ twMovePath twMovePath::Arc(const twVec3& start, const twQuat& startOrientation, 
     path.radialUnit_ = path.radius0_ > 0.0 ? radial * (1.0 / path.radius0_) : twVec3{};
     path.tangentUnit_ = math::Cross(unitAxis, path.radialUnit_);
     path.end_ = path.ArcPositionAt(1.0);
-    path.length_ = path.ArcLength();
     return path;
 }
 
 std::optional<twMovePath> twMovePath::FromFrame(const vnFrameDef& frame, misc::twstring& why) {
-    std::optional<twMovePath> path = Read(frame, why);
-    if (path) {
-        // Refused here rather than where it is played, where the run could only stop at it.
-        if (const std::string beyond = vnMoveLimits::Refusal(frame); !beyond.empty()) {
-            why = misc::FromUtf8(beyond);
-            return std::nullopt;
-        }
+    const vnMoveLimits::FrameReading reading = vnMoveLimits::ReadFrame(frame);
+    if (!reading.refusal.empty()) {
+        why = misc::FromUtf8(reading.refusal);
+        return std::nullopt;
     }
-    return path;
+    return FromReading(frame, reading);
 }
 
-std::optional<twMovePath> twMovePath::Read(const vnFrameDef& frame, misc::twstring& why) {
-    twVec3 start;
-    twQuat startOrientation;
-    if (!ReadPoint(frame.startPosition, start)) {
-        why = L"its start point is not a finite point";
-        return std::nullopt;
+twMovePath twMovePath::FromReading(const vnFrameDef& frame, const vnMoveLimits::FrameReading& reading) {
+    const twQuat startOrientation = Orientation(frame.startOrientation);
+    twMovePath path;
+    if (!reading.arc) {
+        path = Line(math::ToVec(frame.startPosition), startOrientation, math::ToVec(frame.endPosition),
+                    Orientation(frame.endOrientation));
+    } else if (dynamic_cast<const vnFrameDefHelix*>(&frame) != nullptr) {
+        // The sweep defines the end, and the tool keeps its start orientation.
+        const vnArc& arc = *reading.arc;
+        path = Arc(InVec(arc.start), startOrientation, startOrientation, InVec(arc.centre), InVec(arc.axis),
+                   arc.sweep, arc.radiusChange, arc.heightChange);
+    } else {
+        const vnArc& arc = *reading.arc;
+        path = Arc(InVec(arc.start), startOrientation, Orientation(frame.endOrientation), InVec(arc.centre),
+                   InVec(arc.axis), arc.sweep, arc.radiusChange, arc.heightChange);
+        path.end_ = math::ToVec(frame.endPosition);
     }
-    if (!ReadOrientation(frame.startOrientation, startOrientation)) {
-        why = L"its start orientation is not a rotation";
-        return std::nullopt;
-    }
-
-    if (const auto* helix = dynamic_cast<const vnFrameDefHelix*>(&frame)) {
-        // The sweep defines the end: the frame's end pose is not read.
-        twVec3 centre;
-        twVec3 axis;
-        if (!ReadPoint(helix->centre, centre) || !std::isfinite(helix->sweepAngle) ||
-            !std::isfinite(helix->heightChange) || !std::isfinite(helix->radiusChange)) {
-            why = L"its helix has a value that is not a finite number";
-            return std::nullopt;
-        }
-        if (!ReadAxis(helix->normal, axis)) {
-            why = L"its helix has no axis (a normal of length 0)";
-            return std::nullopt;
-        }
-        double axial = 0;
-        twVec3 radial;
-        Split(start - centre, axis, axial, radial);
-        if (!(math::Length(radial) > kAxisTolerance)) {
-            why = L"its helix starts on its axis";
-            return std::nullopt;
-        }
-        twMovePath path = Arc(start, startOrientation, startOrientation, centre, axis,
-                              static_cast<double>(helix->sweepAngle) * cadcam::kDegreeToRadian,
-                              helix->radiusChange, helix->heightChange);
-        if (!math::IsFinite(path.end_) || !std::isfinite(path.length_)) {
-            why = L"its helix is too large";
-            return std::nullopt;
-        }
-        return path;
-    }
-
-    twVec3 end;
-    twQuat endOrientation;
-    if (!ReadPoint(frame.endPosition, end)) {
-        why = L"its end point is not a finite point";
-        return std::nullopt;
-    }
-    if (!ReadOrientation(frame.endOrientation, endOrientation)) {
-        why = L"its end orientation is not a rotation";
-        return std::nullopt;
-    }
-
-    if (const auto* circle = dynamic_cast<const vnFrameDefCircular*>(&frame)) {
-        twVec3 centre;
-        twVec3 axis;
-        if (!ReadPoint(circle->centre, centre)) {
-            why = L"its arc centre is not a finite point";
-            return std::nullopt;
-        }
-        if (!ReadAxis(circle->normal, axis)) {
-            why = L"its arc has no plane (a normal of length 0)";
-            return std::nullopt;
-        }
-        double axialStart = 0;
-        double axialEnd = 0;
-        twVec3 radialStart;
-        twVec3 radialEnd;
-        Split(start - centre, axis, axialStart, radialStart);
-        Split(end - centre, axis, axialEnd, radialEnd);
-        const double radiusStart = math::Length(radialStart);
-        const double radiusEnd = math::Length(radialEnd);
-        if (!(radiusStart > kAxisTolerance) || !(radiusEnd > kAxisTolerance)) {
-            why = L"an end of its arc lies on the arc's axis";
-            return std::nullopt;
-        }
-        // The angle from the start's direction to the end's, right-handed about the axis; ends in
-        // one direction make a full turn.
-        const double cosine = math::Dot(radialStart, radialEnd) / (radiusStart * radiusEnd);
-        const double sine = math::Dot(math::Cross(radialStart, radialEnd), axis) / (radiusStart * radiusEnd);
-        double sweep = std::atan2(sine, cosine);
-        if (sweep < 0.0)
-            sweep += kTwoPi;
-        if (sweep < kFullTurnTolerance)
-            sweep = kTwoPi;
-        twMovePath path = Arc(start, startOrientation, endOrientation, centre, axis, sweep,
-                              radiusEnd - radiusStart, axialEnd - axialStart);
-        path.end_ = end;
-        if (!std::isfinite(path.length_)) {
-            why = L"its arc is too large";
-            return std::nullopt;
-        }
-        return path;
-    }
-
-    if (dynamic_cast<const vnFrameDefLinear*>(&frame) == nullptr) {
-        why = L"its frame is of an unknown kind";
-        return std::nullopt;
-    }
-    twMovePath path = Line(start, startOrientation, end, endOrientation);
-    if (!std::isfinite(path.length_)) {
-        why = L"its line is too long";
-        return std::nullopt;
-    }
+    path.length_ = reading.length;
     return path;
 }
 
@@ -215,25 +97,6 @@ twVec3 twMovePath::ArcPositionAt(double f) const {
     const double radius = radius0_ + f * radiusChange_;
     return centre_ + axis_ * (axial0_ + f * advance_) +
            (radialUnit_ * std::cos(angle) + tangentUnit_ * std::sin(angle)) * radius;
-}
-
-double twMovePath::ArcLength() const {
-    // The axial, radial and tangential speeds are orthogonal, so the speed is the root of the sum
-    // of their squares. The radius changes linearly, so the integrand is smooth and a few
-    // Gauss-Legendre pieces per half turn stay far below float precision.
-    const double constant = advance_ * advance_ + radiusChange_ * radiusChange_;
-    const int pieces = 1 + static_cast<int>(std::min(std::fabs(sweep_) / cadcam::kPi, 64.0));
-    double sum = 0;
-    for (int piece = 0; piece < pieces; ++piece) {
-        const double lo = static_cast<double>(piece) / pieces;
-        const double half = 0.5 / pieces;
-        for (std::size_t k = 0; k < kNodes.size(); ++k) {
-            const double f = lo + half * (1.0 + kNodes[k]);
-            const double tangential = (radius0_ + f * radiusChange_) * sweep_;
-            sum += kWeights[k] * half * std::sqrt(constant + tangential * tangential);
-        }
-    }
-    return sum;
 }
 
 twVec3 twMovePath::PositionAt(double f) const {
@@ -258,53 +121,26 @@ double twMovePath::TurnAngle() const {
     return math::AngleBetween(startOrientation_, endOrientation_);
 }
 
-namespace {
-
-bool IsDefaultFrame(const vnFrameDef& frame) {
-    const Quaternion identity{};
-    const cadcam::twTPoint3d<float> origin{};
-    return dynamic_cast<const vnFrameDefLinear*>(&frame) != nullptr && frame.startPosition == origin &&
-           frame.endPosition == origin && frame.startOrientation == identity &&
-           frame.endOrientation == identity;
-}
-
-} // namespace
-
 std::optional<twMoveShape> ReadMoveShape(twMoveShape::Type type, const vnFrameDef* frame,
                                          const vnFrameDef* secondFrame,
                                          const cadcam::twTPoint3d<float>& turningDirection, float speedFactor,
                                          misc::twstring& why) {
-    if (!std::isfinite(speedFactor) || !(speedFactor > 0.0f)) {
-        why = L"its speed factor is not a positive number";
+    const vnMoveLimits::MoveReading reading = vnMoveLimits::ReadMove(
+        frame, speedFactor, type == twMoveShape::Type::Turn ? &turningDirection : nullptr,
+        type == twMoveShape::Type::Wire ? secondFrame : nullptr);
+    if (!reading.refusal.empty()) {
+        why = misc::FromUtf8(reading.refusal);
         return std::nullopt;
     }
     twMoveShape shape;
     shape.type = type;
     if (type == twMoveShape::Type::Turn) {
         const twVec3 axis = math::ToVec(turningDirection);
-        const double length = math::Length(axis);
-        if (!std::isfinite(length) || !(length > 1e-12)) {
-            why = L"its turning axis has length 0";
-            return std::nullopt;
-        }
-        shape.turningAxis = axis * (1.0 / length);
-    } else if (type == twMoveShape::Type::Wire && secondFrame != nullptr && !IsDefaultFrame(*secondFrame)) {
-        // The application's default second frame means a wire along the tool axis, without taper.
-        misc::twstring guideWhy;
-        shape.upperGuide = twMovePath::FromFrame(*secondFrame, guideWhy);
-        if (!shape.upperGuide) {
-            why = L"its upper guide frame is unusable: " + guideWhy;
-            return std::nullopt;
-        }
+        shape.turningAxis = axis * (1.0 / math::Length(axis));
     }
-    if (frame == nullptr) {
-        why = L"it has no frame";
-        return std::nullopt;
-    }
-    std::optional<twMovePath> path = twMovePath::FromFrame(*frame, why);
-    if (!path)
-        return std::nullopt;
-    shape.path = *path;
+    if (reading.upperGuide)
+        shape.upperGuide = twMovePath::FromReading(*secondFrame, *reading.upperGuide);
+    shape.path = twMovePath::FromReading(*frame, reading.frame);
     return shape;
 }
 

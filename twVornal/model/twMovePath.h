@@ -29,19 +29,12 @@ public:
 
     // A line of length 0 at the origin.
     twMovePath() = default;
-    static twMovePath Line(const math::twVec3& start, const math::twQuat& startOrientation,
-                           const math::twVec3& end, const math::twQuat& endOrientation);
-    // The start point turned by sweep radians right-handed about the unit axis through the centre,
-    // its distance from the axis growing by radiusChange and its height along the axis by advance.
-    static twMovePath Arc(const math::twVec3& start, const math::twQuat& startOrientation,
-                          const math::twQuat& endOrientation, const math::twVec3& centre,
-                          const math::twVec3& unitAxis, double sweep, double radiusChange, double advance);
 
-    // The path of a frame of the interface, or nothing with the reason in why: a frame that is not
-    // one of the three kinds, a coordinate that is not finite, an orientation of length 0, an arc
-    // or helix without axis, an end of an arc on its axis, a frame beyond the interface's move
-    // limits (vnMoveLimits).
+    // The path of a frame of the interface, or nothing with the reason in why: a frame the
+    // interface's guard refuses (vnMoveLimits::ReadFrame).
     static std::optional<twMovePath> FromFrame(const vnFrameDef& frame, misc::twstring& why);
+    // The path of a frame the guard took, from the guard's reading of it.
+    static twMovePath FromReading(const vnFrameDef& frame, const vnMoveLimits::FrameReading& reading);
 
     Kind GetKind() const { return kind_; }
     math::twVec3 PositionAt(double f) const;
@@ -64,10 +57,15 @@ public:
     double TurnAngle() const;
 
 private:
-    // FromFrame without the move limits.
-    static std::optional<twMovePath> Read(const vnFrameDef& frame, misc::twstring& why);
+    static twMovePath Line(const math::twVec3& start, const math::twQuat& startOrientation,
+                           const math::twVec3& end, const math::twQuat& endOrientation);
+    // The start point turned by sweep radians right-handed about the unit axis through the centre,
+    // its distance from the axis growing by radiusChange and its height along the axis by advance.
+    // Its length is the guard's.
+    static twMovePath Arc(const math::twVec3& start, const math::twQuat& startOrientation,
+                          const math::twQuat& endOrientation, const math::twVec3& centre,
+                          const math::twVec3& unitAxis, double sweep, double radiusChange, double advance);
     math::twVec3 ArcPositionAt(double f) const;
-    double ArcLength() const;
 
     Kind kind_ = Kind::Line;
     math::twVec3 start_;
@@ -99,8 +97,8 @@ struct twMoveShape {
     math::twVec3 turningAxis{1, 0, 0};
 };
 
-// The shape of a move, or nothing with the reason in why (see twMovePath::FromFrame; also a move
-// of an unknown class, a turning axis of length 0, a speed factor that is not a positive number).
+// The shape of a move, or nothing with the reason in why: a move of an unknown class, or one the
+// interface's guard refuses (vnMoveLimits::ReadMove).
 std::optional<twMoveShape> ReadMove(const vnMoveDef& move, misc::twstring& why);
 // The same from the parts of a move of that class: its frame, for a wire move its second frame
 // (null or the default frame for a wire without taper), for a turning move its axis.

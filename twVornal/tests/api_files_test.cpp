@@ -201,6 +201,11 @@ TEST_F(FilesTest, ValuesTheModelRefusesAreRefusedFromAFileToo) {
              d.operations[0].moves[1] = Mill(Linear({0, 0, 0}, {10, 0, 0}, zero));
          },
          "move 1 of operation 0"},
+        {"move of a path longer than 100 km",
+         [&](auto& d) {
+             d.operations[0].moves[1] = Mill(Helix({20, 0, 0}, 3600000, {-99980, 0, 0}, {0, 0, 1}, 0, 0));
+         },
+         "move 1 of operation 0 cannot be simulated: its path is longer than 100 km"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -196,7 +196,8 @@ TEST_F(StockProgram, RefusedSettingsChangeNothing) {
 }
 
 // A move the run would refuse, a point beyond a kilometre from the origin, an arc sweep, a helix
-// change or a spiral beyond the limits, or a value that is not finite, is refused when it is added;
+// change or a spiral beyond the limits, a path longer than 100 km, an arc that ends or a helix that
+// starts on its axis, or a value that is not finite, is refused when it is added;
 // one just within them is taken and played to its end. Where the workpiece is placed so far away
 // that a move taken lies beyond the limits in the stock's frame, the run refuses it where it is
 // played and stops there, before the end.
@@ -227,6 +228,10 @@ TEST_F(ModuleTest, MovesBeyondTheLimitsAreRefusedWhenAddedAndTheOthersPlay) {
         {"a helix of ten thousand turns and one", Helix(from, 3600360, centre, up, 0, 0), false},
         {"a helix of infinite sweep", Helix(from, inf, centre, up, 0, 0), false},
         {"a spiral shrinking below radius 0", Helix(from, 90, centre, up, 0, -21), false},
+        {"an arc ending on its axis", Circular(from, {0, 20, 50}, centre, up), false},
+        {"a helix starting on its axis", Helix({0, 20, 10}, 90, centre, up, 0, 0), false},
+        {"ten thousand turns of radius 100 m, 6283 km long", Helix(from, 3600000, {-99980, 20, 30}, up, 0, 0),
+         false},
     };
     const auto process = vornal->AddProcess();
     // At the far end of the first move, which passes through it.

@@ -314,6 +314,11 @@ TEST_F(ModuleDocumentTest, AFailedImportLeavesNothingBehind) {
         {"a syntax error", Fixture("syntax_error.nc"), "Unexpected symbol at: 1:10"},
         {"a folder named as a program", MakeFolder("dir.nc"), "dir.nc"},
         {"a build the library refuses", zeroAxis, "Can't normalize null vector."},
+        {"a move the library refuses",
+         Write("no_wire.nc", "STOCKCUBE 0 0 0 40 40 20 ;\nWTOOL 0 100 ;\n"
+                             "WMOVE X 10 Y 0 Z 0 ;\nWCUT X 20 ;\n"),
+         "The move of BlockList[1] of NC file 'no_wire' is refused: the simulation library does not take "
+         "it."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -500,38 +505,79 @@ TEST_F(ModuleDocumentTest, TheTitleNamesTheFileSaveWritesOrProposes) {
     }
 }
 
-// A move that the library would refuse where it is played, a point beyond a kilometre from the
-// origin, an arc sweep, a helix change or a spiral beyond the limits, is refused when its program is
-// opened, naming its record and the program, before the simulation is touched: whether the program
-// was to join the open simulation (Yes) or replace it (No), that simulation stays as it was. A move
-// just within the limits opens and plays to its end without a word.
-TEST_F(ModuleDocumentTest, AMoveBeyondTheLibrarysLimitsIsRefusedWhenItsProgramIsOpened) {
+// A move that the library would refuse, when it is handed over or where it is played, is refused
+// when its program is opened, naming its record, the program and the library's reason, before the
+// simulation is touched: a point beyond a kilometre from the origin (a wire's upper guide as well),
+// an arc sweep, a helix change or a spiral beyond the limits, a path longer than 100 km, an arc
+// that ends or a helix that starts on its axis, an arc or helix without axis. So is a move that only
+// the library, once handed it, refuses. Whether the program was to join the open simulation (Yes)
+// or replace it (No), that simulation stays as it was. A move just within the limits opens and, if
+// it is short enough to play in a test, plays to its end without a word.
+TEST_F(ModuleDocumentTest, AMoveTheLibraryRefusesIsRefusedWhenItsProgramIsOpened) {
     const std::string start =
         "STOCKCUBE 0 0 0 40 40 20 ;\nTOOL 10 0 30 ;\nRAPID X 10 Y 0 Z 30 ;\nCUT X 20 ;\n";
     const std::string arc = "ARCCUT CX 0 CY 0 CZ 30 NX 0 NY 0 NZ 1 ";
-    const std::string far = "end point lies farther than 1000 m from the origin";
-    const std::string change = "helix change is not a finite length";
+    // A normal too short to be the plane's gives way to the tool axis.
+    const std::string tinyNormal = "ARCCUT CX 0 CY 0 CZ 30 NX 0 NY 0 NZ 1e-7 SWEEP 90 ;";
+    // A wire that a second tool of the program brings to its start.
+    const std::string wire = "WTOOL 0.25 100 ;\nWMOVE X 10 Y 0 Z 0 ;\n";
+    // Ten thousand turns from (20, 0, 30) down by 5 about an axis at x = -980: 62.8 km.
+    const std::string turns = "SWEEP 3600000 HCHANGE -5 ;";
+    const std::string far = "its end point lies farther than 1000 m from the origin";
+    const std::string change = "its helix change is not a finite length";
+    const std::string guideFar = " point lies farther than 1000 m from the origin";
+    const std::string tooLong = "its path is longer than 100 km";
+    enum class Opens { Refused, AndPlays, Only };
     const struct {
         const char* name;
         std::string move;
-        std::string refusal; // empty: the program opens and plays
+        std::string refusal; // what follows "is refused: "
+        Opens opens = Opens::Refused;
     } cases[] = {
-        {"a coordinate at the limit", "CUT X 1000000 ;", ""},
-        {"a negative coordinate at the limit", "CUT Y -1000000 ;", ""},
+        {"a coordinate at the limit", "CUT X 1000000 ;", "", Opens::AndPlays},
+        {"a negative coordinate at the limit", "CUT Y -1000000 ;", "", Opens::AndPlays},
         {"a coordinate typed without its decimal point", "CUT X 2000000 ;", far},
         {"a coordinate just beyond the limit", "CUT Z -1000001 ;", far},
         {"the largest coordinate a float holds", "CUT X 3e38 ;", far},
-        {"a helix climbing within the limit", arc + "SWEEP 90 HCHANGE 999000 ;", ""},
+        {"a helix climbing within the limit", arc + "SWEEP 90 HCHANGE 999000 ;", "", Opens::AndPlays},
         {"a helix climbing beyond the limit", arc + "SWEEP 90 HCHANGE 1000001 ;", change},
         {"a helix ending beyond the limit", arc + "SWEEP 90 RCHANGE 999999 ;", far},
         {"a sweep of ten thousand turns and one", arc + "SWEEP 3600360 ;",
-         "arc sweep is not a finite angle below ten thousand turns"},
+         "its arc sweep is not a finite angle below ten thousand turns"},
         {"a spiral shrinking below radius 0", arc + "SWEEP 90 RCHANGE -21 ;",
-         "spiral shrinks below radius 0"},
+         "its spiral shrinks below radius 0"},
         {"an arc about a centre beyond the limit", "ARCCL X 0 Y 20 CX 2000000 CY 0 CZ 30 NX 0 NY 0 NZ 1 ;",
-         "arc centre lies farther than 1000 m from the origin"},
+         "its arc centre lies farther than 1000 m from the origin"},
         {"an arc climbing beyond the limit",
          "CUT Z -900000 ;\nARCCC X 10 Y 10 Z 900000 CX 0 CY 0 CZ 0 NX 0 NY 0 NZ 1 ;", change},
+        {"an arc starting on its own centre", "CUT X 10 Y 20 ;\nARCCC X 30 Y 20 CX 10 CY 20 ;",
+         "an end of its arc lies on the arc's axis"},
+        {"an arc ending on its own centre", "ARCCL X 0 Y 0 CX 0 CY 0 CZ 30 ;",
+         "an end of its arc lies on the arc's axis"},
+        // Along the tool axis the helix starts from its centre; a tool axis too short has no direction.
+        {"a helix starting on its axis", "CUT TX 1 TY 0 TZ 0 ;\n" + tinyNormal,
+         "its helix starts on its axis"},
+        {"a helix without axis", "CUT TX 1e-20 TY 0 TZ 0 ;\n" + tinyNormal,
+         "its helix has no axis (a normal of length 0)"},
+        {"an arc without plane", "CUT X 30 TX 1e-20 TY 0 TZ 0 ;\nARCCC X 20 Y 10 CX 20 CY 0 CZ 30 ;",
+         "its arc has no plane (a normal of length 0)"},
+        {"a wire whose upper guide stands at the limit",
+         "WIREPLANES 0 0 1 0 20 ;\n" + wire + "WCUT X 20 U 1000000 ;", "", Opens::AndPlays},
+        {"a wire whose upper guide is at the largest float", wire + "WCUT U 3e38 V 3e38 ;",
+         "its upper guide end" + guideFar},
+        {"a wire whose upper guide is just beyond the limit", wire + "WCUT U 1000001 ;",
+         "its upper guide end" + guideFar},
+        {"a wire whose upper plane is beyond the limit", "WIREPLANES 0 0 1 0 3e38 ;\n" + wire + "WCUT X 20 ;",
+         "its upper guide start" + guideFar},
+        {"ten thousand turns of radius 1 m", "ARCCUT CX -980 CY 0 CZ 30 NX 0 NY 0 NZ 1 " + turns, "",
+         Opens::Only},
+        {"ten thousand turns of radius 100 m", "ARCCUT CX -99980 CY 0 CZ 30 NX 0 NY 0 NZ 1 " + turns,
+         tooLong},
+        {"a spiral out to 900 m in ten thousand turns",
+         "ARCCUT CX 15 CY 0 CZ 30 NX 0 NY 0 NZ 1 SWEEP 3600000 HCHANGE -25 RCHANGE 900000 ;", tooLong},
+        // A wire of diameter 0 reads well, but the library refuses every move of it.
+        {"a move of a tool the library refuses moves of", "WTOOL 0 100 ;\nWMOVE X 10 Y 0 Z 0 ;\nWCUT X 20 ;",
+         "the simulation library does not take it"},
     };
     ASSERT_TRUE(module->OnOpenDocument(Example("milling_cube.nc")));
     module->OnSimulationSetToEnd();
@@ -540,13 +586,23 @@ TEST_F(ModuleDocumentTest, AMoveBeyondTheLibrarysLimitsIsRefusedWhenItsProgramIs
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const misc::twstring program = Write("far.nc", start + c.move + "\n");
-        if (c.refusal.empty()) {
+        if (c.opens != Opens::Refused) {
             CVornalApplicationDoc alone(&host);
             Answers({});
             ASSERT_TRUE(alone.OnOpenDocument(program));
-            alone.OnSimulationSetToEnd();
             EXPECT_TRUE(Shown().empty()) << Shown().front();
-            EXPECT_EQ(alone.GetManager()->GetSimulationTime(), alone.GetSimulationEndTime());
+            // Both moves are the library's: the milling tool's cut and the last one.
+            int moves = 0;
+            std::vector<vnOperationID> operations;
+            alone.GetManager()->GetOperationIDs(operations);
+            for (const vnOperationID& operation : operations)
+                moves += alone.GetManager()->GetMoveCount(operation);
+            EXPECT_EQ(moves, 2);
+            if (c.opens == Opens::AndPlays) {
+                alone.OnSimulationSetToEnd();
+                EXPECT_TRUE(Shown().empty()) << Shown().front();
+                EXPECT_EQ(alone.GetManager()->GetSimulationTime(), alone.GetSimulationEndTime());
+            }
             continue;
         }
         for (const Answer answer : {Answer::Yes, Answer::No}) {
@@ -558,7 +614,7 @@ TEST_F(ModuleDocumentTest, AMoveBeyondTheLibrarysLimitsIsRefusedWhenItsProgramIs
 
             ASSERT_EQ(Shown().size(), 2u);
             EXPECT_THAT(Shown()[1], StartsWith("Exception in Vornal:\n\nThe move of BlockList["));
-            EXPECT_THAT(Shown()[1], HasSubstr("] of NC file 'far' is refused: its " + c.refusal + "."));
+            EXPECT_THAT(Shown()[1], HasSubstr("] of NC file 'far' is refused: " + c.refusal + ".\n"));
             EXPECT_TRUE(Snapshot() == before);
             EXPECT_EQ(module->m_settings.Get(L"SimulationName").ToText(), L"milling_cube");
             // The status bar's one line keeps the reason.

@@ -274,6 +274,10 @@ TEST_F(ImportTest, AFailedImportLeavesTheLibraryAndTheDocumentAsTheyWere) {
          false},
         {"a build the library refuses", Fixture("tool_move_cut.nc"), [&] { library.noToolIDs = true; },
          "The simulation library returned no identifier for tool 1", true},
+        {"a move the library refuses", Fixture("tool_move_cut.nc"), [&] { library.rejectMoves = true; },
+         "The move of BlockList[1] of NC file 'tool_move_cut' is refused: the simulation library does "
+         "not take it.",
+         true},
         {"colours the library refuses", Fixture("tool_move_cut.nc"),
          [&] { library.failing = {"SetDrawModeColors"}; }, "SetDrawModeColors failed", true},
         {"workpieces the library cannot count", Fixture("tool_move_cut.nc"),
@@ -282,6 +286,7 @@ TEST_F(ImportTest, AFailedImportLeavesTheLibraryAndTheDocumentAsTheyWere) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         library.noToolIDs = false;
+        library.rejectMoves = false;
         library.failing.clear();
         doc.OnNewDocument();
         library.nextProcess = 0;

@@ -252,14 +252,20 @@ TEST_P(MoveWalkTest, AZeroToolAxisStopsTheBuildAtItsRecord) {
     EXPECT_TRUE(named);
 }
 
-TEST_F(MoveHandOverTest, MovesTheLibraryRejectsAreDroppedAndTheWalkGoesOn) {
+// A move the library refuses, although the check before the build let it through, fails the
+// program at its record: the walk hands over nothing after it, and no move is left out unsaid.
+TEST_F(MoveHandOverTest, AMoveTheLibraryRejectsStopsTheBuildAtItsRecord) {
     library.rejectMoves = true;
+    Answers({platform::Answer::Cancel});
 
-    EXPECT_TRUE(doc.AddToolpath(Fixture("second_tool.nc")));
+    EXPECT_FALSE(doc.AddToolpath(Fixture("second_tool.nc")));
 
-    EXPECT_EQ(library.CallCount("AddMove"), 2u);
-    EXPECT_TRUE(library.AllMoves().empty());
-    EXPECT_TRUE(doc.IsProcessValid(Vornal::vnProcessID(0)));
+    EXPECT_EQ(library.CallCount("AddMove"), 1u);
+    EXPECT_EQ(Shown(),
+              (std::vector<std::string>{"Exception in Vornal:\n\nThe move of BlockList[1] of NC file "
+                                        "'second_tool' is refused: the simulation library does not "
+                                        "take it.\n\nQuit application?"}));
+    EXPECT_FALSE(doc.IsProcessValid(Vornal::vnProcessID(0)));
 }
 
 TEST_F(MoveHandOverTest, AMoveTheLibraryDoesNotHandBackIsAnError) {
