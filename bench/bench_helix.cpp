@@ -1,9 +1,9 @@
 // Long helices through vornal-view-snapshot, the program that opens, plays and draws a document as
 // the application does: a helix of ten thousand turns (the longest the library plays) and one of a
-// hundred thousand turns (which the library refuses, and so the view must not draw), each beside the
-// same program without its helix, measured in the same run. Printed beside their goals: the wall
-// time of the whole snapshot and its peak memory above that of the program without the helix. The
-// programs are written to a temporary folder first and removed afterwards.
+// hundred thousand turns (which the document refuses when it opens the program, so nothing is played
+// or drawn), each beside the same program without its helix, measured in the same run. Printed beside their
+// goals: the wall time of the whole snapshot and its peak memory above that of the program without the helix.
+// The programs are written to a temporary folder first and removed afterwards.
 //
 //   bench_helix
 
@@ -42,9 +42,10 @@ int main(int, char** argv) {
     const struct {
         const char* name;
         std::string text;
+        bool refused;
     } programs[] = {
-        {"10,000 turns", lead + helix(10000)},
-        {"100,000 turns (refused by the library)", lead + helix(100000)},
+        {"10,000 turns", lead + helix(10000), false},
+        {"100,000 turns (refused when opened)", lead + helix(100000), true},
     };
 
     std::printf("load average %.1f on %ld processors at the start\n", vnbench::LoadAverage(),
@@ -63,10 +64,12 @@ int main(int, char** argv) {
         const std::filesystem::path file = folder / "helix.nc";
         std::ofstream(file) << program.text;
         const vnbench::twSnapshotRun measured = vnbench::RunSnapshot(snapshot, file, folder / "helix.png");
-        succeeded = succeeded && measured.written;
+        const bool expected = measured.written != program.refused;
+        succeeded = succeeded && expected;
         // Adding 0 turns a rounded -0 into 0.
         const double above = std::round(measured.peakMB - reference.peakMB) + 0.0;
-        std::printf("== a helix of %s%s\n", program.name, measured.written ? "" : ": NO PICTURE WRITTEN");
+        std::printf("== a helix of %s%s\n", program.name,
+                    expected ? "" : (program.refused ? ": A PICTURE WAS WRITTEN" : ": NO PICTURE WRITTEN"));
         std::printf("  open, play, draw  %6.2f s   (goal <= 1 s: %s)\n", measured.seconds,
                     Verdict(measured.seconds <= 1.0));
         std::printf(
