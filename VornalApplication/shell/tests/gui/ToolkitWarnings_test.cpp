@@ -46,6 +46,17 @@ protected:
         TypeInto(bar, *start, value, true);
     }
 
+    // A value the grid refuses, typed as the user does: the boxes it brings up are answered as
+    // `answers` (the dialog hook below) says, and nothing else shows.
+    template <class Bar, class Answers>
+    static void TypeRefused(Bar& bar, const twGridItem& item, const char* value, const Answers& answers) {
+        TypeInto(bar, item, value, false);
+        EXPECT_TRUE(PumpUntil([&] { return answers.Left() == 0 && bar.GetGrid().IsCurrent(); }));
+        Pump();
+        EXPECT_EQ(answers.unexpected, std::vector<std::string>{});
+        EXPECT_EQ(answers.Unanswered(), 0);
+    }
+
     // A value typed into an item of the grid as the user does: the properties tab in front, the item
     // chosen, the value typed over the old one and Return pressed.
     template <class Bar>
@@ -246,11 +257,7 @@ TEST_F(ToolkitWarningsTest, GridRefusalsThroughTheEditorsWriteNoToolkitWarning) 
         const twGridItem* item = bar.GetModel().Grid().FindProperty(misc::twstring(c.key));
         ASSERT_NE(item, nullptr);
         DialogAnswers answers(std::vector<DialogAnswers::Answer>{{wxID_OK}});
-        TypeInto(bar, *item, c.typed, false);
-        EXPECT_TRUE(PumpUntil([&] { return answers.Left() == 0 && bar.GetGrid().IsCurrent(); }));
-        Pump();
-        EXPECT_EQ(answers.unexpected, std::vector<std::string>{});
-        EXPECT_EQ(answers.Unanswered(), 0);
+        TypeRefused(bar, *item, c.typed, answers);
         EXPECT_EQ(held(c.key), before);
     }
     Stop();
@@ -302,13 +309,7 @@ TEST_F(ToolkitWarningsTest, NodeLinkRefusalsThroughTheEditorsWriteNoToolkitWarni
         ASSERT_NE(item, nullptr);
         const twVariant before = item->GetValue();
         DialogAnswers answers(std::vector<DialogAnswers::Answer>{{wxID_OK}});
-
-        TypeInto(bar, *item, c.typed, false);
-        EXPECT_TRUE(PumpUntil([&] { return answers.Left() == 0 && bar.GetGrid().IsCurrent(); }));
-        Pump();
-
-        EXPECT_EQ(answers.unexpected, std::vector<std::string>{});
-        EXPECT_EQ(answers.Unanswered(), 0);
+        TypeRefused(bar, *item, c.typed, answers);
         ASSERT_EQ(answers.boxes.size(), 1u);
         EXPECT_EQ(answers.boxes[0].text, c.warning);
         EXPECT_NE(answers.boxes[0].style & wxICON_WARNING, 0);
