@@ -4,11 +4,13 @@
 #include "document/twTimeline.h"
 
 #include "misc/twException.h"
+#include "twVornalInterface/vnMoveDef.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <limits>
+#include <numbers>
 #include <stdexcept>
 
 namespace {
@@ -34,6 +36,15 @@ constexpr twNumberRange DeviationRange{-LargestDeviation, LargestDeviation};
 constexpr twNumberRange NotNegative{0.0f, std::numeric_limits<float>::max()};
 // An opacity, from clear to opaque, as the help of every alpha says.
 constexpr twNumberRange AlphaRange{0.0f, 1.0f};
+// A place in millimetres within the 1000 m that the library's moves reach: a workpiece, tool or
+// node placed beyond it carries the moves placed with it out of the library's reach.
+constexpr float Reach = static_cast<float>(Vornal::vnMoveLimits::largestLength);
+constexpr twNumberRange ReachRange{-Reach, Reach};
+// An origin's angle in degrees within the turns a move may sweep; far larger, the rotation computed
+// from it in single precision is no number.
+constexpr float LargestTurnDegrees =
+    static_cast<float>(Vornal::vnMoveLimits::largestSweep / std::numbers::pi * 180.0);
+constexpr twNumberRange TurnRange{-LargestTurnDegrees, LargestTurnDegrees};
 // A factor of a million either way spans from a millimetre to the 1000 m the library's moves reach;
 // beyond it a mesh is no part of a machine, and at 0 or below it has no size or is turned inside out.
 constexpr twNumberRange ScaleRange{1e-6f, 1e6f};
@@ -405,6 +416,7 @@ constexpr twSettingDef Settings[] = {
      .scope = SettingScope::Process,
      .type = Float,
      .initial = 0.0f,
+     .range = ReachRange,
      .group = Process,
      .label = L"Transform X",
      .help = L"Offset of the workpiece in X direction in [mm]",
@@ -414,6 +426,7 @@ constexpr twSettingDef Settings[] = {
      .scope = SettingScope::Process,
      .type = Float,
      .initial = 0.0f,
+     .range = ReachRange,
      .group = Process,
      .label = L"Transform Y",
      .help = L"Offset of the workpiece in Y direction in [mm]",
@@ -423,6 +436,7 @@ constexpr twSettingDef Settings[] = {
      .scope = SettingScope::Process,
      .type = Float,
      .initial = 0.0f,
+     .range = ReachRange,
      .group = Process,
      .label = L"Transform Z",
      .help = L"Offset of the workpiece in Z direction in [mm]",
@@ -802,11 +816,29 @@ using Type = twVariant::Type;
 constexpr twNumberRange FloatRange{-std::numeric_limits<float>::max(), std::numeric_limits<float>::max()};
 constexpr unsigned LargestColour = 0x00FFFFFFu;
 
+// The values a command gathers from the items of its group, which no bag keeps: the place and the
+// rotation of an origin.
+struct twGatheredValue {
+    std::wstring_view key;
+    twNumberRange range;
+};
+constexpr twGatheredValue GatheredValues[] = {
+    {Key::OriginX, ReachRange},
+    {Key::OriginY, ReachRange},
+    {Key::OriginZ, ReachRange},
+    {Key::OriginAngle, TurnRange},
+};
+
 // The numbers of a setting of that name and type: its row's range, when a row of that key and type
-// has one.
+// has one, or the range of a float a command gathers.
 std::optional<twNumberRange> RangeOf(std::wstring_view setting, SettingType type) {
-    const twSettingDef* row = Find(setting);
-    return row != nullptr && row->type == type ? row->range : std::nullopt;
+    if (const twSettingDef* row = Find(setting))
+        return row->type == type ? row->range : std::nullopt;
+    if (type == SettingType::Float)
+        for (const twGatheredValue& value : GatheredValues)
+            if (value.key == setting)
+                return value.range;
+    return std::nullopt;
 }
 
 misc::twstring NumberWords(const twNumberRange& range) {
@@ -922,8 +954,12 @@ misc::twstring Refused(std::wstring_view setting, std::wstring_view takes, const
         described = value.IsEmpty() ? L"an empty value" : L"an error value";
         break;
     }
+    return RefusedBecause(setting, takes, described + L" is not one");
+}
+
+misc::twstring RefusedBecause(std::wstring_view setting, std::wstring_view takes, std::wstring_view why) {
     return L"The setting \"" + misc::twstring(NameOf(setting)) + L"\" takes " + misc::twstring(takes) +
-           L"; " + described + L" is not one.";
+           L"; " + misc::twstring(why) + L".";
 }
 
 std::wstring_view NameOf(std::wstring_view setting) {

@@ -162,6 +162,9 @@ twVariant Initial(const twSettingDef& row);
 std::optional<misc::twstring> Refusal(std::wstring_view setting, SettingType type, const twVariant& value);
 // The sentence of every refusal: the setting, what it takes, and the value, which is not one of them.
 misc::twstring Refused(std::wstring_view setting, std::wstring_view takes, const twVariant& value);
+// The same sentence where the values around the setting, not its own, are what it does not take:
+// the setting, what it takes, and why they are not that.
+misc::twstring RefusedBecause(std::wstring_view setting, std::wstring_view takes, std::wstring_view why);
 // The name the user reads for the setting: the label of its row, or else its key.
 std::wstring_view NameOf(std::wstring_view setting);
 // Throws the refusal of the value for the row's setting (misc::twException).

@@ -9,7 +9,6 @@
 #include "document/twNodeLinks.h"
 
 #include "cadcam/twQuaternion.h"
-#include "cadcam/twcadcamException.h"
 
 #include <array>
 #include <cmath>
@@ -241,17 +240,24 @@ private:
         cadcam::twTPoint3d<float> axis(siblings.Get(Key::OriginAxisX).ToFloat(),
                                        siblings.Get(Key::OriginAxisY).ToFloat(),
                                        siblings.Get(Key::OriginAxisZ).ToFloat());
+        // Squared in doubles: a float square underflows for a short axis and overflows for a long
+        // one, which would turn a valid direction into no rotation or into values that are not finite.
+        const double length =
+            std::hypot(static_cast<double>(axis.x), static_cast<double>(axis.y), static_cast<double>(axis.z));
+        // An axis of no length turns about nothing: the origin stays as it was.
+        if (!(length > 0.0)) {
+            m_document.RefuseEdit(SettingsTable::RefusedBecause(
+                m_key, L"an origin whose axis (Origin Axis X, Y and Z) has a length",
+                L"the origin's axis has length 0"));
+            return;
+        }
         if (!CVornalApplicationDoc::SimulationChange(m_document, Key::SetOrigin,
                                                      CVornalApplicationDoc::SimulationChange::Needs::Nothing))
             return;
-        if (axis.x == 0.0f && axis.y == 0.0f && axis.z == 0.0f)
-            throw twcadcamException(2189, nullptr);
         Vornal::twVornalInterface* library = Library();
         if (library == nullptr)
             return;
 
-        const double length =
-            std::sqrt(static_cast<double>(axis.x * axis.x + axis.y * axis.y + axis.z * axis.z));
         axis = cadcam::twTPoint3d<float>(static_cast<float>(axis.x / length),
                                          static_cast<float>(axis.y / length),
                                          static_cast<float>(axis.z / length));

@@ -69,8 +69,11 @@ TEST_F(DispatcherTest, SetOriginOfAProcessUsesTheUnitAxisAndAClampedTime) {
         float synPos;
         float time;
     };
-    for (const Case& c : {Case{"unit axis", 1.0f, 2.0f, 2.0f}, Case{"long axis", 2.0f, 2.0f, 2.0f},
-                          Case{"negative time", 1.0f, -4.0f, 0.0f}}) {
+    // An axis whose squares leave a float's range either way still names its direction.
+    for (const Case& c :
+         {Case{"unit axis", 1.0f, 2.0f, 2.0f}, Case{"long axis", 2.0f, 2.0f, 2.0f},
+          Case{"axis of the largest floats", 3e38f, 2.0f, 2.0f},
+          Case{"axis too short to square", 1e-30f, 2.0f, 2.0f}, Case{"negative time", 1.0f, -4.0f, 0.0f}}) {
         SCOPED_TRACE(c.name);
         library.origins.clear();
         host.calls.clear();
@@ -89,13 +92,48 @@ TEST_F(DispatcherTest, SetOriginOfAProcessUsesTheUnitAxisAndAClampedTime) {
     }
 }
 
-TEST_F(DispatcherTest, SetOriginWithAZeroAxisIsReportedAndChangesNothing) {
-    Properties siblings = OriginSiblings(0, 0, 0);
-    siblings.Set(L"prID", 4);
-    Edit(L"Set Origin", true, siblings);
-    EXPECT_THAT(library.origins, IsEmpty());
-    EXPECT_THAT(Shown(), ElementsAre(HasSubstr("Can't normalize null vector.")));
-    EXPECT_EQ(Redraws(), 0u);
+// Values that give no origin, or one that carries what it places beyond the library's reach, are
+// refused as a warning naming the row, before anything reaches the library, from either grid.
+TEST_F(DispatcherTest, SetOriginRefusesValuesThatGiveNoOriginTheLibraryTakes) {
+    struct Case {
+        const char* name;
+        std::wstring_view key;
+        float value;
+        std::string refusal;
+    };
+    const std::string noAxis = "The setting \"Set Origin\" takes an origin whose axis (Origin Axis X, Y and "
+                               "Z) has a length; the origin's axis has length 0.";
+    const Case cases[] = {
+        {"zero axis", L"Origin Axis Z", 0.0f, noAxis},
+        {"negative zero axis", L"Origin Axis Z", -0.0f, noAxis},
+        {"place beyond 1000 m", L"Origin X", 1.5e6f,
+         "The setting \"Origin X\" takes a number from -1000000 to 1000000; the number 1500000 is not one."},
+        {"place far below", L"Origin Z", -3e38f,
+         "The setting \"Origin Z\" takes a number from -1000000 to 1000000; the number -3E+38 is not one."},
+        {"angle whose rotation overflows", L"Origin Angle", 3e38f,
+         "The setting \"Origin Angle\" takes a number from -3600000 to 3600000; the number 3E+38 is not "
+         "one."},
+    };
+    library.processes = {4};
+    auto* tool = new Vornal::vnKinematicToolNode;
+    library.tools[3] = misc::twAutoPointer<cadcam::twTool>();
+    tool->tool = Vornal::vnToolID(3);
+    const int toolNode = library.AddTestNode(misc::twAutoPointer<Vornal::vnKinematicNode>(tool));
+    for (const Case& c : cases)
+        for (const auto& [owner, id] : {std::pair{L"prID", 4}, std::pair{L"nodeID", toolNode}}) {
+            SCOPED_TRACE(std::string(c.name) + " of " + misc::ToUtf8(owner));
+            Answers({platform::Answer::Ok});
+            host.calls.clear();
+            Properties siblings = OriginSiblings(0, 0, 1);
+            siblings.Set(c.key, c.value);
+            siblings.Set(owner, id);
+            Edit(L"Set Origin", true, siblings);
+            EXPECT_THAT(library.origins, IsEmpty());
+            ASSERT_EQ(messages->Messages().size(), 1u);
+            EXPECT_EQ(messages->Messages().front().text, c.refusal);
+            EXPECT_EQ(messages->Messages().front().icon, platform::MessageIcon::Warning);
+            EXPECT_EQ(Redraws(), 0u);
+        }
 }
 
 TEST_F(DispatcherTest, SetOriginOfANodeGoesWhereItsTypeSays) {
@@ -287,6 +325,7 @@ TEST_F(DispatcherTest, AnEditTheSettingCannotHoldIsRefusedNamingTheSetting) {
     const std::string anyFloat = "a number from -3.402823E+38 to 3.402823E+38";
     const std::string notNegative = "a number from 0 to 3.402823E+38";
     const std::string alpha = "a number from 0 to 1";
+    const std::string reach = "a number from -1000000 to 1000000";
     const std::string whole = "a whole number (-2147483648 to 2147483647)";
     const std::string gradients = "an odd whole number from 5 to 9999";
     const std::string deviation = "a number from -1E+30 to 1E+30";
@@ -337,7 +376,10 @@ TEST_F(DispatcherTest, AnEditTheSettingCannotHoldIsRefusedNamingTheSetting) {
         {L"ExportMeshError", nan, &process,
          "The setting \"Export mesh error\" takes " + notNegative + "; the number NAN is not one."},
         {L"TransformX", inf, &process,
-         "The setting \"Transform X\" takes " + anyFloat + "; the number INF is not one."},
+         "The setting \"Transform X\" takes " + reach + "; the number INF is not one."},
+        // Beyond the 1000 m the library's moves reach: the moves placed with it would be refused.
+        {L"TransformY", -1.5e6f, &process,
+         "The setting \"Transform Y\" takes " + reach + "; the number -1500000 is not one."},
         {L"Stock Alpha", nan, &process,
          "The setting \"Stock Alpha\" takes " + alpha + "; the number NAN is not one."},
         {L"Precision", 0.0f, &process,
@@ -439,8 +481,8 @@ TEST_F(DispatcherTest, SetOriginWithACoordinateThatIsNotFiniteIsRefusedNamingIt)
     siblings.Set(L"prID", 1);
     siblings.Set(L"Origin Y", std::numeric_limits<float>::quiet_NaN());
     Edit(L"Set Origin", true, siblings);
-    EXPECT_THAT(Shown(), ElementsAre("The setting \"Origin Y\" takes a number from -3.402823E+38 to "
-                                     "3.402823E+38; the number NAN is not one."));
+    EXPECT_THAT(Shown(), ElementsAre("The setting \"Origin Y\" takes a number from -1000000 to "
+                                     "1000000; the number NAN is not one."));
     EXPECT_EQ(messages->Messages().front().icon, platform::MessageIcon::Warning);
     EXPECT_THAT(library.origins, IsEmpty());
 }

@@ -268,6 +268,7 @@ twVariant Held(PropertyGridsTest& t, bool nodeGrid, const wchar_t* key) {
 TEST_F(PropertyGridsTest, TypedValuesAreTakenAsTheSettingsReadThemOrRefusedNamingTheSetting) {
     Select(process, 5.0f, node);
     const std::string anyFloat = "a number from -3.402823E+38 to 3.402823E+38";
+    const std::string reach = "a number from -1000000 to 1000000";
     const std::string deviation = "a number from -1E+30 to 1E+30";
     const std::string notNegative = "a number from 0 to 3.402823E+38";
     const std::string alpha = "a number from 0 to 1";
@@ -322,8 +323,14 @@ TEST_F(PropertyGridsTest, TypedValuesAreTakenAsTheSettingsReadThemOrRefusedNamin
         {"InfiniteToolAlpha", false, L"Tool Alpha", Pasted, "Infinity", std::nullopt,
          refused("Tool Alpha", alpha, "Infinity")},
         {"NaNTransform", false, L"TransformX", Pasted, "NaN", std::nullopt,
-         refused("Transform X", anyFloat, "NaN")},
-        {"NaNOrigin", false, L"Origin X", Pasted, "NaN", std::nullopt, refused("Origin X", anyFloat, "NaN")},
+         refused("Transform X", reach, "NaN")},
+        {"NaNOrigin", false, L"Origin X", Pasted, "NaN", std::nullopt, refused("Origin X", reach, "NaN")},
+        // Places beyond the library's reach of moves, and an angle whose rotation is no number.
+        {"FarTransform", false, L"TransformY", Typed, "2e6", std::nullopt,
+         refused("Transform Y", reach, "2e6")},
+        {"FarNodeOrigin", true, L"Origin Z", Typed, "-1e7", std::nullopt, refused("Origin Z", reach, "-1e7")},
+        {"LargeOriginAngle", false, L"Origin Angle", Typed, "1e38", std::nullopt,
+         refused("Origin Angle", "a number from -3600000 to 3600000", "1e38")},
         {"InfiniteNodeOrigin", true, L"Origin Axis Z", Pasted, "inf", std::nullopt,
          refused("Origin Axis Z", anyFloat, "inf")},
         // Beyond what the library takes: colour keys of the deviation gradient would not be finite.
@@ -581,17 +588,38 @@ TEST_F(PropertyGridsTest, AnEditDuringPlayIsRefused) {
     EXPECT_TRUE(Sim().GetGrid().GetGrid()->IsEnabled());
 }
 
-TEST_F(PropertyGridsTest, SetOriginWithANullAxisIsReportedAndTheGridGoesOn) {
-    Answers({Answer::Cancel});
-    for (const wchar_t* axis : {L"Origin Axis X", L"Origin Axis Y", L"Origin Axis Z"})
-        ASSERT_TRUE(Change(Sim(), axis, wxVariant(0.0)));
-    ASSERT_TRUE(Change(Sim(), L"Set Origin", wxVariant(true)));
-    Pump();
-    ASSERT_FALSE(Shown().empty());
-    EXPECT_THAT(Shown().front(), HasSubstr("Can't normalize null vector."));
-    EXPECT_FALSE(Prop(Sim(), L"Set Origin")->GetValue().GetBool());
+// In either grid an axis of no length is refused as a warning that names the row, never as the box
+// that offers to quit; the origin stays and the grid takes the next edit.
+TEST_F(PropertyGridsTest, SetOriginWithANullAxisIsRefusedAndTheGridGoesOn) {
+    const std::string refusal = "The setting \"Set Origin\" takes an origin whose axis (Origin Axis X, Y and "
+                                "Z) has a length; the origin's axis has length 0.";
+    const auto refuseIn = [&](auto& bar, const char* name) {
+        SCOPED_TRACE(name);
+        Answers({Answer::Ok});
+        for (const wchar_t* axis : {L"Origin Axis X", L"Origin Axis Y", L"Origin Axis Z"})
+            ASSERT_TRUE(Change(bar, axis, wxVariant(0.0)));
+        ASSERT_TRUE(Change(bar, L"Set Origin", wxVariant(true)));
+        Pump();
+        ASSERT_EQ(Shown().size(), 1u);
+        EXPECT_EQ(Shown().front(), refusal);
+        EXPECT_FALSE(Prop(bar, L"Set Origin")->GetValue().GetBool());
+    };
+    const Vornal::vnOrigin before = Library().GetWorkpieceOrigin(process, 5.0f);
+    refuseIn(Sim(), "simulation grid");
+    const Vornal::vnOrigin after = Library().GetWorkpieceOrigin(process, 5.0f);
+    EXPECT_EQ(after.position, before.position);
+    EXPECT_EQ(after.rotation.w, before.rotation.w);
+
+    Select(process, 5.0f, node);
+    refuseIn(Nodes(), "node grid");
+    EXPECT_EQ(dynamic_cast<const Vornal::vnKinematicFreeNode&>(*Library().GetKinematicNode(node))
+                  .origins.GetCount(),
+              0);
+
+    Answers({});
     EXPECT_TRUE(Change(Sim(), L"Update Rate", wxVariant(2.0)));
     EXPECT_EQ(Doc().m_settings.Get(L"Update Rate"), twVariant(2.0f));
+    EXPECT_FALSE(Frame().IsBeingDeleted());
 }
 
 TEST_F(PropertyGridsTest, NodeFormAddsANodeAndNodeEditsRebuildTheGrid) {
