@@ -45,8 +45,8 @@ public:
     twStockSnapshot() = default;
 
     bool IsEmpty() const { return !state_; }
-    // The memory that dropping this snapshot alone would give back now: tiles no one else holds,
-    // and its table unless another snapshot shares it.
+    // The memory that dropping this snapshot alone would give back now: tiles no one else holds and
+    // its table; nothing while another snapshot shares them.
     std::uint64_t UniqueBytes() const;
 
 private:
