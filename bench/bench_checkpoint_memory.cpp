@@ -73,10 +73,11 @@ std::string Passes(long count) {
     return text;
 }
 
+// Across the block's middle once a turn, from 10 mm above it down to 5 mm.
 std::string Helix() {
     return std::string(kBlockAndMill) +
-           "RAPID X 20 Y 0 Z 30 ;\n"
-           "ARCCUT CX -980 CY 0 CZ 30 NX 0 NY 0 NZ 1 SWEEP 3600000 HCHANGE -5 ;\n";
+           "RAPID X 20 Y 0 Z 10 ;\n"
+           "ARCCUT CX -980 CY 0 CZ 10 NX 0 NY 0 NZ 1 SWEEP 3600000 HCHANGE -5 ;\n";
 }
 
 std::string ProgramOf(const std::string& name) {
