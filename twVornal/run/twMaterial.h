@@ -33,8 +33,10 @@
 //                        set, and whenever about kCheckpointWork column evaluations were done since
 //                        the last one. The state must share what it can with the live stock (copy
 //                        on write). HeldBytes is what the live material and all its states hold,
-//                        each shared piece once; the controller thins the checkpoints (never time
-//                        0's) while it passes the budget. MemoryUsage counts the material with
+//                        each shared piece once (tiles and the tables that list them alike); the
+//                        controller adds what it keeps itself (the checkpoints, OwnBytes of their
+//                        states, the record of events) and thins the checkpoints (never time 0's)
+//                        while the sum passes the budget. MemoryUsage counts the material with
 //                        everything its states share with it (and what it keeps for reuse);
 //                        OwnBytes is what a state holds beyond that, so the memory reported counts
 //                        each byte once.
@@ -75,6 +77,7 @@ class twStock;
 class twMaterialState {
 public:
     virtual ~twMaterialState() = default;
+    // What the state holds beyond what the material counts (see MemoryUsage); fixed while it lives.
     virtual std::uint64_t OwnBytes() const { return 0; }
 };
 

@@ -49,6 +49,25 @@ void Extend(cadcam::tw3dBoundingBox<float>& box, const math::twVec3& p, double m
     box.Extend(math::ToPoint(p + math::twVec3{margin, margin, margin}));
 }
 
+// The bytes recorded events hold beside their slots: their messages.
+template <class It>
+std::uint64_t MessageBytes(It first, It last) {
+    std::uint64_t bytes = 0;
+    for (; first != last; ++first)
+        bytes += first->event.message.capacity() * sizeof(wchar_t);
+    return bytes;
+}
+
+// What a checkpoint holds of its own beside the slot it takes; fixed while it lives.
+std::uint64_t OwnBytesOf(const twCheckpoint& checkpoint) {
+    return checkpoint.material ? checkpoint.material->OwnBytes() : 0;
+}
+
+// What one recorded event holds, its slot included.
+std::uint64_t RecordedBytes(const twRecordedEvent& recorded) {
+    return sizeof(twRecordedEvent) + recorded.event.message.capacity() * sizeof(wchar_t);
+}
+
 } // namespace
 
 // One operation whose moves the run is going through: the move it is in and the fraction of that
@@ -245,7 +264,7 @@ private:
                 if (!replaying_ && controller_.material_)
                     controller_.material_->PositionReached(model_, position, result_);
                 if (!replaying_ && position.GetFlag1()) {
-                    controller_.TakeCheckpoint(t);
+                    controller_.TakeCheckpoint(t, recordedBytes_);
                     result_.work = 0;
                 }
                 vnSimulationEvent event;
@@ -260,7 +279,7 @@ private:
             if (arrived)
                 Arrive();
             else if (!replaying_ && result_.work >= kCheckpointWork) {
-                controller_.TakeCheckpoint(t);
+                controller_.TakeCheckpoint(t, recordedBytes_);
                 result_.work = 0;
             }
             completed_ = t;
@@ -393,8 +412,10 @@ private:
         events.swap(result_.events);
         const std::size_t restart = std::min(std::exchange(result_.restartEvents, 0), events.size());
         for (std::size_t k = 0; k < events.size(); ++k) {
-            if (k >= restart)
+            if (k >= restart) {
                 recorded_.push_back({t, atPosition, events[k]});
+                recordedBytes_ += RecordedBytes(recorded_.back());
+            }
             if (!controller_.Emit(events[k]))
                 return false;
         }
@@ -505,10 +526,12 @@ private:
     Clock::time_point shownAt_ = Clock::now();
     Replayed replayed_;
 
-    // The stretch cut, from its start on, and the material's events raised there.
+    // The stretch cut, from its start on, and the material's events raised there, with the bytes
+    // they hold: they count against the checkpoints' budget before they join the record.
     double cutFrom_ = from_;
     bool cutFromInitial_ = fromInitial_;
     std::vector<twRecordedEvent> recorded_;
+    std::uint64_t recordedBytes_ = 0;
 };
 
 twTimeController::twTimeController(twModel& model) : model_(model) {
@@ -520,9 +543,11 @@ void twTimeController::ClearRunState() {
     timeReached_ = 0.0f;
     initial_ = true;
     checkpoints_.assign(1, twCheckpoint{0.0, false, nullptr, 0});
+    checkpointOwnBytes_ = 0;
     work_ = 0;
     record_.clear();
     record_.shrink_to_fit();
+    recordMessageBytes_ = 0;
     recordedTo_ = -1;
     ForgetLastMove();
     model_.AcknowledgeChanges();
@@ -643,7 +668,13 @@ bool twTimeController::SyncWithModel() {
     // The initial checkpoint stays: the initial state knows nothing of the moves.
     std::erase_if(checkpoints_,
                   [staleFrom](const twCheckpoint& c) { return c.throughInstant && c.time >= staleFrom; });
-    std::erase_if(record_, [staleFrom](const twRecordedEvent& r) { return r.time >= staleFrom; });
+    checkpointOwnBytes_ = 0;
+    for (const twCheckpoint& c : checkpoints_)
+        checkpointOwnBytes_ += OwnBytesOf(c);
+    const auto stale = std::partition_point(
+        record_.begin(), record_.end(), [staleFrom](const twRecordedEvent& r) { return r.time < staleFrom; });
+    recordMessageBytes_ -= MessageBytes(stale, record_.end());
+    record_.erase(stale, record_.end());
     recordedTo_ = std::min(recordedTo_, std::nextafter(staleFrom, -1.0));
     // The initial state holds the material as built, which a change at time 0 (a workpiece
     // initialised, new settings) makes stale as well.
@@ -682,15 +713,16 @@ void twTimeController::RestoreMaterial(const twCheckpoint& checkpoint) {
     materialDirty_ = false;
 }
 
-void twTimeController::TakeCheckpoint(double time) {
+void twTimeController::TakeCheckpoint(double time, std::uint64_t unrecordedBytes) {
     auto it = std::lower_bound(checkpoints_.begin(), checkpoints_.end(), time,
                                [](const twCheckpoint& c, double t) { return c.time < t; });
     if (it != checkpoints_.end() && it->time == time && it->throughInstant)
         return;
     if (it != checkpoints_.end() && it->time == time)
         ++it;
-    checkpoints_.insert(it, twCheckpoint{time, true, material_ ? material_->Capture() : nullptr, work_});
-    ThinCheckpoints();
+    it = checkpoints_.insert(it, twCheckpoint{time, true, material_ ? material_->Capture() : nullptr, work_});
+    checkpointOwnBytes_ += OwnBytesOf(*it);
+    ThinCheckpoints(unrecordedBytes);
 }
 
 std::uint64_t twTimeController::CheckpointBudget() const {
@@ -699,11 +731,11 @@ std::uint64_t twTimeController::CheckpointBudget() const {
     return std::max(kMinimumCheckpointBudget, kStatesInBudget * material_->WholeStateBytes());
 }
 
-void twTimeController::ThinCheckpoints() {
+void twTimeController::ThinCheckpoints(std::uint64_t unrecordedBytes) {
     if (!material_)
         return;
     const std::uint64_t budget = CheckpointBudget();
-    while (checkpoints_.size() > 2 && material_->HeldBytes() > budget) {
+    while (checkpoints_.size() > 2 && HeldBytes() + unrecordedBytes > budget) {
         std::size_t thinnest = 1;
         std::uint64_t shortest = std::numeric_limits<std::uint64_t>::max();
         for (std::size_t k = 1; k + 1 < checkpoints_.size(); ++k) {
@@ -715,6 +747,7 @@ void twTimeController::ThinCheckpoints() {
                 thinnest = k;
             }
         }
+        checkpointOwnBytes_ -= OwnBytesOf(checkpoints_[thinnest]);
         checkpoints_.erase(checkpoints_.begin() + static_cast<std::ptrdiff_t>(thinnest));
     }
 }
@@ -725,6 +758,8 @@ void twTimeController::KeepRecord(double from, bool fromInitial, double to,
     const auto first =
         fromInitial ? record_.begin() : std::upper_bound(record_.begin(), record_.end(), from, after);
     const auto last = std::upper_bound(first, record_.end(), to, after);
+    recordMessageBytes_ += MessageBytes(events.begin(), events.end());
+    recordMessageBytes_ -= MessageBytes(first, last);
     const auto at = record_.erase(first, last);
     record_.insert(at, std::make_move_iterator(events.begin()), std::make_move_iterator(events.end()));
     if (fromInitial || from <= recordedTo_)
@@ -835,19 +870,18 @@ void twTimeController::PerformPendingResets() {
         ResetKinematics();
 }
 
+std::uint64_t twTimeController::KeptBytes() const {
+    return checkpoints_.capacity() * sizeof(twCheckpoint) + checkpointOwnBytes_ +
+           record_.capacity() * sizeof(twRecordedEvent) + recordMessageBytes_;
+}
+
+std::uint64_t twTimeController::HeldBytes() const {
+    return (material_ ? material_->HeldBytes() : 0) + KeptBytes();
+}
+
 std::uint64_t twTimeController::MemoryUsage() const {
-    std::uint64_t bytes = sizeof(*this) + checkpoints_.capacity() * sizeof(twCheckpoint) +
-                          positions_.capacity() * sizeof(vnSynchronousPosition);
-    if (material_) {
-        bytes += material_->MemoryUsage();
-        for (const twCheckpoint& c : checkpoints_)
-            if (c.material)
-                bytes += c.material->OwnBytes();
-    }
-    bytes += record_.capacity() * sizeof(twRecordedEvent);
-    for (const twRecordedEvent& r : record_)
-        bytes += r.event.message.capacity() * sizeof(wchar_t);
-    return bytes;
+    return sizeof(*this) + positions_.capacity() * sizeof(vnSynchronousPosition) +
+           (material_ ? material_->MemoryUsage() : 0) + KeptBytes();
 }
 
 const std::vector<vnSynchronousPosition>& twTimeController::Positions() const {

@@ -75,8 +75,8 @@ public:
     // Replaces the material (null for none) and goes back to time 0, where the new one restarts.
     void SetMaterial(std::unique_ptr<twMaterial> material);
     twMaterial* Material() const { return material_.get(); }
-    // Bytes the material and its checkpoints may hold together (HeldBytes) before checkpoints are
-    // thinned; 0 sizes the budget by the stock.
+    // Bytes the material, its checkpoints and the record may hold together (HeldBytes) before
+    // checkpoints are thinned; 0 sizes the budget by the stock.
     void SetCheckpointBudget(std::uint64_t bytes) { checkpointBudget_ = bytes; }
     std::uint64_t CheckpointBudget() const;
 
@@ -115,6 +115,9 @@ public:
 
     // Bytes of the simulated states the controller keeps.
     std::uint64_t MemoryUsage() const;
+    // What the budget bounds: the material with its captured states (each shared piece once), the
+    // checkpoints themselves and the record of events kept with them.
+    std::uint64_t HeldBytes() const;
 
 private:
     struct ActiveOperation;
@@ -132,10 +135,15 @@ private:
     void RestoreCheckpoint(double before);
     // The material as it was at the checkpoint; time and run state stay.
     void RestoreMaterial(const twCheckpoint& checkpoint);
-    void TakeCheckpoint(double time);
-    // Drops checkpoints while the material holds more than the budget: each time the one whose
-    // neighbours lie nearest in work, so that the stretches stay even.
-    void ThinCheckpoints();
+    // A checkpoint at the time; unrecordedBytes are the events the run raised and has yet to add
+    // to the record.
+    void TakeCheckpoint(double time, std::uint64_t unrecordedBytes);
+    // Drops checkpoints while what is held, the events not yet recorded with it, passes the budget:
+    // each time the one whose neighbours lie nearest in work, so that the stretches stay even.
+    void ThinCheckpoints(std::uint64_t unrecordedBytes);
+    // What the controller keeps beside the material: checkpoints (their own part of the captured
+    // states) and the record.
+    std::uint64_t KeptBytes() const;
     // Replaces the record of the stretch a run cut (from `from`, at the initial state including
     // it, to `to`) with what it raised.
     void KeepRecord(double from, bool fromInitial, double to, std::vector<twRecordedEvent>&& events);
@@ -168,10 +176,16 @@ private:
     bool resetPending_ = false;
     bool kinematicsResetPending_ = false;
     std::vector<twCheckpoint> checkpoints_;
+    // What the checkpoints' states hold of their own (OwnBytes), kept as checkpoints come and go:
+    // the budget is checked at every checkpoint.
+    std::uint64_t checkpointOwnBytes_ = 0;
     // Column evaluations from time 0 to the present state.
     std::uint64_t work_ = 0;
     // The material's events up to recordedTo_ (none while it is negative).
     std::vector<twRecordedEvent> record_;
+    // The bytes of the record's messages, kept as the record changes: the budget is checked at
+    // every checkpoint.
+    std::uint64_t recordMessageBytes_ = 0;
     double recordedTo_ = -1;
     mutable std::vector<vnSynchronousPosition> positions_;
     mutable cadcam::tw3dBoundingBox<float> toolBox_;

@@ -613,8 +613,47 @@ twStock::RemoveIntervals(const std::function<bool(std::int32_t, std::int32_t, st
     return removed;
 }
 
+namespace {
+
+// Whether a state of the other's layout can take its tiles slot by slot.
+bool SameLayout(const twStockState& a, const twStockState& b) {
+    return a.kind == b.kind && a.tiles.size() == b.tiles.size() && a.grid.nx == b.grid.nx &&
+           a.grid.ny == b.grid.ny && a.grid.originX == b.grid.originX && a.grid.originY == b.grid.originY &&
+           a.grid.spacing == b.grid.spacing;
+}
+
+bool SameState(const twStockState& a, const twStockState& b) {
+    return a.pool == b.pool && SameLayout(a, b) && a.axis.origin == b.axis.origin &&
+           a.axis.direction == b.axis.direction && a.radius == b.radius && a.tiles == b.tiles;
+}
+
+std::uint64_t TableBytes(const twStockState& state) {
+    return sizeof(twStockState) + state.tiles.capacity() * sizeof(twTileRef);
+}
+
+// A copy of the state for snapshots, its table counted by the pool for as long as it lives.
+std::shared_ptr<const twStockState> KeptState(const twStockState& state) {
+    auto* copy = new twStockState(state);
+    const std::int64_t bytes = std::int64_t(TableBytes(*copy));
+    copy->pool->AddTableBytes(bytes);
+    // The state holds its pool: it is there to take the table back.
+    return std::shared_ptr<const twStockState>(copy, [bytes](const twStockState* kept) {
+        kept->pool->AddTableBytes(-bytes);
+        delete kept;
+    });
+}
+
+} // namespace
+
 twStockSnapshot twStock::Snapshot() const {
-    return twStockSnapshot(std::make_shared<const twStockState>(field_->state));
+    // Tiles are never written while a snapshot shares them, so the same tiles are the same state: a
+    // stretch that cuts nothing between two checkpoints costs the second no table of its own.
+    if (std::shared_ptr<const twStockState> last = lastSnapshot_.lock();
+        last && SameState(*last, field_->state))
+        return twStockSnapshot(std::move(last));
+    std::shared_ptr<const twStockState> state = KeptState(field_->state);
+    lastSnapshot_ = state;
+    return twStockSnapshot(std::move(state));
 }
 
 void twStock::Restore(const twStockSnapshot& snapshot) {
@@ -622,12 +661,8 @@ void twStock::Restore(const twStockSnapshot& snapshot) {
         return;
     const twStockState& target = *snapshot.state_;
     twStockField& field = *field_;
-    const bool sameLayout =
-        target.kind == field.state.kind && target.tiles.size() == field.state.tiles.size() &&
-        target.grid.nx == field.state.grid.nx && target.grid.ny == field.state.grid.ny &&
-        target.grid.originX == field.state.grid.originX && target.grid.originY == field.state.grid.originY &&
-        target.grid.spacing == field.state.grid.spacing;
-    if (sameLayout && target.pool == field.state.pool) {
+    lastSnapshot_ = snapshot.state_;
+    if (SameLayout(target, field.state) && target.pool == field.state.pool) {
         // Slot by slot, so that only the tiles that differ are touched: a jump between states that
         // share most of their tiles costs what they do not share.
         std::vector<std::pair<std::size_t, twTileRef>> replaced;
@@ -648,7 +683,7 @@ void twStock::Restore(const twStockSnapshot& snapshot) {
 }
 
 std::uint64_t twStockSnapshot::UniqueBytes() const {
-    if (!state_)
+    if (!state_ || state_.use_count() > 1)
         return 0;
     std::unordered_map<const twStockTile*, std::int32_t> counts;
     for (const twTileRef& tile : state_->tiles)
@@ -661,11 +696,7 @@ std::uint64_t twStockSnapshot::UniqueBytes() const {
         if (tile->extras)
             bytes += sizeof(twTileExtras) + tile->extras->intervals.capacity() * sizeof(twInterval);
     }
-    return bytes + ReferenceBytes();
-}
-
-std::uint64_t twStockSnapshot::ReferenceBytes() const {
-    return state_ ? sizeof(twStockState) + state_->tiles.capacity() * sizeof(twTileRef) : 0;
+    return bytes + TableBytes(*state_);
 }
 
 namespace {

@@ -38,16 +38,16 @@ struct twCutRequest {
 };
 
 // A checkpoint: the stock's tiles as they were, shared with the stock and other checkpoints until
-// one of them changes a tile. Copying a snapshot is cheap.
+// one of them changes a tile. Copying a snapshot is cheap. Snapshots of a stock that did not change
+// in between share one table of tiles; the stock's pool counts each table once (HeldBytes).
 class twStockSnapshot {
 public:
     twStockSnapshot() = default;
 
     bool IsEmpty() const { return !state_; }
-    // The memory that dropping this snapshot alone would give back now: tiles no one else holds.
+    // The memory that dropping this snapshot alone would give back now: tiles no one else holds and
+    // its table; nothing while another snapshot shares them.
     std::uint64_t UniqueBytes() const;
-    // What the snapshot holds besides its tiles, which the stock's pool counts.
-    std::uint64_t ReferenceBytes() const;
 
 private:
     friend class twStock;
@@ -154,7 +154,8 @@ public:
     // Memory().total without going through the tiles.
     std::uint64_t MemoryBytes() const;
     // Tiles alive in the pool, the stock's and its snapshots' each once, with their interval
-    // overflow: what dropping snapshots can give back. Constant time.
+    // overflow and the snapshots' tables of tiles: what dropping snapshots can give back. Constant
+    // time.
     std::uint64_t HeldBytes() const;
     // What a state of this stock's layout holds when it shares no tile.
     std::uint64_t WholeStateBytes() const;
@@ -176,6 +177,9 @@ private:
 
     twStockSettings settings_;
     std::unique_ptr<twStockField> field_;
+    // The state of the newest snapshot while one holds it, for the next snapshot to share when the
+    // stock has not changed since.
+    mutable std::weak_ptr<const twStockState> lastSnapshot_;
 };
 
 } // namespace Vornal

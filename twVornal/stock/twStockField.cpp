@@ -62,7 +62,7 @@ std::uint64_t twTilePool::Bytes() const {
     for (const auto& chunk : chunks_)
         bytes += chunk->carved * sizeof(twStockTile);
     return bytes + std::uint64_t(std::max<std::int64_t>(extraBytes_, 0)) +
-           free_.capacity() * sizeof(twStockTile*);
+           std::uint64_t(std::max<std::int64_t>(tableBytes_, 0)) + free_.capacity() * sizeof(twStockTile*);
 }
 
 namespace {

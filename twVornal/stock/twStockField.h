@@ -65,15 +65,20 @@ public:
 
     twStockTile* Acquire();
     void Release(twStockTile* tile);
-    // Tile storage held by the pool and the interval overflow of live tiles.
+    // Tile storage held by the pool, the interval overflow of live tiles and the tables of the
+    // states kept for snapshots.
     std::uint64_t Bytes() const;
-    // Tiles in use (by the stock and its snapshots, each once) with their interval overflow.
+    // Tiles in use (by the stock and its snapshots, each once) with their interval overflow, and the
+    // tables of tile references the snapshots keep (each shared table once).
     std::uint64_t LiveBytes() const {
-        return live_ * sizeof(twStockTile) + std::uint64_t(std::max<std::int64_t>(extraBytes_, 0));
+        return live_ * sizeof(twStockTile) + std::uint64_t(std::max<std::int64_t>(extraBytes_, 0)) +
+               std::uint64_t(std::max<std::int64_t>(tableBytes_, 0));
     }
     std::uint64_t FreeTiles() const { return free_.size(); }
     std::uint64_t LiveTiles() const { return live_; }
     void AddExtraBytes(std::int64_t bytes) { extraBytes_ += bytes; }
+    // A state kept for snapshots came (positive) or went (negative) with its table of tiles.
+    void AddTableBytes(std::int64_t bytes) { tableBytes_ += bytes; }
 
 private:
     struct Chunk;
@@ -83,6 +88,7 @@ private:
     std::vector<twStockTile*> free_;
     std::uint64_t live_ = 0;
     std::int64_t extraBytes_ = 0;
+    std::int64_t tableBytes_ = 0;
 };
 
 // A shared reference to a tile.

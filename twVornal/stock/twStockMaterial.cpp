@@ -66,15 +66,16 @@ twCollisionMode ModeOf(std::int32_t mode) {
 // The states of all stocks at one time.
 class twStocksState : public twMaterialState {
 public:
-    // The tiles are in the stocks' pools, which the material counts.
+    using Stocks = std::map<twStockMaterial::Key, twStockSnapshot>;
+
+    // The tiles and their tables are in the stocks' pools, which the material counts; this is the
+    // state itself, with a node of the map per stock.
     std::uint64_t OwnBytes() const override {
-        std::uint64_t bytes = sizeof(*this);
-        for (const auto& [key, snapshot] : stocks)
-            bytes += snapshot.ReferenceBytes();
-        return bytes;
+        constexpr std::uint64_t kNodeBytes = sizeof(Stocks::value_type) + 4 * sizeof(void*);
+        return sizeof(*this) + stocks.size() * kNodeBytes;
     }
 
-    std::map<twStockMaterial::Key, twStockSnapshot> stocks;
+    Stocks stocks;
 };
 
 } // namespace
@@ -345,7 +346,7 @@ void twStockMaterial::Restore(const twMaterialState& state) {
 std::uint64_t twStockMaterial::MemoryUsage() const {
     std::uint64_t bytes = 0;
     for (const auto& [key, entry] : stocks_)
-        bytes += entry.stock->MemoryBytes() + entry.initial.ReferenceBytes();
+        bytes += entry.stock->MemoryBytes();
     return bytes;
 }
 

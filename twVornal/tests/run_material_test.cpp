@@ -374,6 +374,29 @@ TEST_F(MaterialTest, ThinningKeepsTheStretchesEven) {
     EXPECT_LE(longest, 2 * share);
 }
 
+// The events kept with the checkpoints count against the budget as their states do: a record of a
+// few thousand bytes leaves room for fewer states.
+TEST_F(MaterialTest, TheRecordOfEventsCountsAgainstTheBudget) {
+    constexpr std::uint64_t kBudget = 6500; // six states of 1000 bytes without the record
+    controller.SetCheckpointBudget(kBudget);
+    material->workPerCut = twTimeController::kCheckpointWork;
+    model.Settings().updateRate = 0.5f;
+    std::uint64_t recorded = 0;
+    material->onCut = [&](const twMoveSegment& segment, twMaterialResult& result) {
+        if (recorded != 0)
+            return;
+        vnSimulationEvent warning = SegmentEvent(vnSimulationEvent::Warning, 0, segment);
+        warning.message.assign(500, L'w');
+        recorded = warning.message.capacity() * sizeof(wchar_t);
+        result.events.push_back(warning);
+    };
+    controller.RunTo(100, "test");
+    ASSERT_NE(recorded, 0u);
+    EXPECT_LE(1000 * std::uint64_t(*material->alive) + recorded, kBudget);
+    // The oldest and the newest stay.
+    EXPECT_GE(controller.Checkpoints().size(), 2u);
+}
+
 // The checkpoints' tiles are the material's, which counts them already; a checkpoint adds only what
 // it holds of its own.
 TEST_F(MaterialTest, MemoryCountsWhatCheckpointsShareOnce) {

@@ -1,5 +1,7 @@
 #include "stock_test_support.h"
 
+#include "stock/twStockField.h"
+
 #include <random>
 
 namespace {
@@ -104,6 +106,46 @@ TEST_F(Checkpoints, SnapshotsShareUnchangedTiles) {
     EXPECT_LT(stock->Memory().pool - afterFirst, tile);
     stock->Restore(start);
     EXPECT_EQ(stock->Memory().stock, tile);
+}
+
+// What the stock holds for its snapshots counts their tables of tiles as well as the tiles: each
+// table once, however many snapshots share it. Snapshots of a stock that did not change in between
+// share one table, a snapshot after a cut has its own; checkpoints of a long stretch that cuts
+// nothing must not add a table each, and those that do must show in what thinning can give back.
+TEST_F(Checkpoints, HeldBytesCountEachTableOfTilesOnce) {
+    struct Case {
+        const char* what;
+        bool cutBetween;
+        std::uint64_t tables;
+    };
+    constexpr int kSnapshots = 20;
+    const Case cases[] = {
+        {"nothing cut between the snapshots", false, 1},
+        {"a plunge into fresh tiles before each snapshot but the first", true, kSnapshots},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // 1600 x 1600 columns: a table of 2500 tiles takes more than one tile does.
+        auto stock = Block({0, 0, 0}, {80, 80, 20}, 0.05);
+        const twStockField& field = stock->Field();
+        const std::uint64_t table = field.TileCount() * sizeof(twTileRef);
+        std::vector<twStockSnapshot> kept;
+        for (int k = 0; k < kSnapshots; ++k) {
+            if (c.cutBetween && k > 0)
+                stock->Cut(Line(ball, {4.0 * k, 40, 30}, {4.0 * k, 40, 19}));
+            kept.push_back(stock->Snapshot());
+        }
+        // A height field keeps no interval beside its tiles.
+        const std::uint64_t tiles = field.state.pool->LiveTiles() * sizeof(twStockTile);
+        ASSERT_GE(stock->HeldBytes(), tiles);
+        const std::uint64_t tables = stock->HeldBytes() - tiles;
+        EXPECT_GE(tables, c.tables * table);
+        EXPECT_LE(tables, c.tables * (table + 1024));
+
+        // Dropping the snapshots gives their tables back with their tiles.
+        kept.clear();
+        EXPECT_EQ(stock->HeldBytes(), field.state.pool->LiveTiles() * sizeof(twStockTile));
+    }
 }
 
 } // namespace
