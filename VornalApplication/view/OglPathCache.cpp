@@ -110,21 +110,25 @@ public:
         start.z = previous_.z;
         start.orientation = QuaternionProduct(origin.rotation, frame.startOrientation);
         const bool made = TracingSampleFailures(L"CVornalApplicationView::DrawPathHelix()", [&] {
-            // Steps as many times longer as the samples would be too many.
-            const auto make = [&](float longer) {
-                steps_.emplace(HelixLengthStep * longer, start, frame.sweepAngle, centre, axis,
-                               frame.heightChange, frame.radiusChange, 0.1f, HelixAngleStep * longer, true);
+            const auto make = [&](float lengthStep, float angleStep) {
+                steps_.emplace(lengthStep, start, frame.sweepAngle, centre, axis, frame.heightChange,
+                               frame.radiusChange, 0.1f, angleStep, true);
             };
-            make(1.0f);
-            const std::size_t bound = SampleBound(*steps_, window);
-            // Each try lengthens the steps of the one before. The interpolator caps its step count, so
-            // a helix longer than the cap allows needs more than one: growing them by the capped count
-            // alone would keep a path of many kilometres at millions of samples.
-            float longer = 1.0f;
-            for (int tries = 0; tries < 8 && static_cast<std::size_t>(steps_->GetStepCount()) > bound;
-                 ++tries) {
-                longer *= static_cast<float>(steps_->GetStepCount()) / static_cast<float>(bound) * 1.01f;
-                make(longer);
+            make(HelixLengthStep, HelixAngleStep);
+            const std::size_t bound = SampleBound(*steps_, frame.sweepAngle, window);
+            if (static_cast<std::size_t>(steps_->GetStepCount()) > bound) {
+                // The poses lie at equal steps of the parameter, so the count alone places them. It is
+                // asked of the limit that set the own count, the other one left out (a step of 0 does
+                // not count): that one is large enough to be divided exactly, and half a step short of
+                // the count keeps its rounding up from adding one.
+                const float parts = static_cast<float>(bound) - 0.5f;
+                const float length = std::fabs(steps_->GetLength());
+                const float sweep = std::fabs(frame.sweepAngle);
+                if (std::isfinite(length) && length / HelixLengthStep > sweep / HelixAngleStep) {
+                    make(length / parts, 0.0f);
+                } else {
+                    make(0.0f, sweep / parts);
+                }
             }
             const float step = steps_->GetStep();
             count_ = step != 0.0f ? std::fabs(std::trunc(1.0 / step)) : 0.0;
@@ -167,8 +171,16 @@ public:
 private:
     using Interpolator = VerifierUtil::twvArcSweepCutStepInterpolator;
 
-    // How many samples of the helix the window shows at most; see MaximumCurveSamples.
-    static std::size_t SampleBound(Interpolator& steps, const WindowMapping* window) {
+    // How many samples the helix is drawn with at most: as many as the window shows, yet no fewer than
+    // its turns need; see MaximumCurveSamples.
+    static std::size_t SampleBound(Interpolator& steps, float sweepDegrees, const WindowMapping* window) {
+        const double turns = std::fabs(static_cast<double>(sweepDegrees)) / 360.0;
+        const auto perTurn = static_cast<std::size_t>(std::ceil(turns * static_cast<double>(SamplesPerTurn)));
+        return std::max(WindowBound(steps, window), perTurn);
+    }
+
+    // How many samples of the helix the window shows at most, within the cap.
+    static std::size_t WindowBound(Interpolator& steps, const WindowMapping* window) {
         if (window == nullptr) {
             return MaximumCurveSamples;
         }

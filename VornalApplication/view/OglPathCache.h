@@ -66,10 +66,14 @@ public:
 
     // The most samples a helix is drawn with: one a pixel of its length in the window, yet never
     // fewer than MinimumCurveSamples (a helix that needs no more keeps all of its own) and never more
-    // than MaximumCurveSamples, which also holds where no window is known. A circular arc of at most
-    // a turn has few samples of its own and keeps them.
+    // than MaximumCurveSamples, which also holds where no window is known. Whatever the window and the
+    // cap, every turn keeps SamplesPerTurn, so that its circle shows instead of chords across it: a
+    // helix of more turns than the cap has room for goes past it by as many samples as its turns need,
+    // which the library's limit on turns bounds. A circular arc of at most a turn has few samples of
+    // its own and keeps them.
     static constexpr std::size_t MinimumCurveSamples = 4'096;
     static constexpr std::size_t MaximumCurveSamples = 32'768;
+    static constexpr std::size_t SamplesPerTurn = 24;
 
     // Reads one operation's moves in order, carrying the tool's origin from move to move.
     class MoveReader {
