@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <exception>
 #include <memory>
+#include <numbers>
 
 namespace {
 
@@ -29,6 +30,13 @@ constexpr Colour Grey{0.3f, 0.3f, 0.3f};
 constexpr float ArcAngleStep = 3.0f;
 constexpr float HelixAngleStep = 2.0f;
 constexpr float HelixLengthStep = 1.0f;
+
+// A helix's samples go in as pairs of vertices. Those of the longest helix the library plays fit in
+// a step's budget with room for the moves before it: a path read in one step is kept in the view's
+// list and drawn once, while one read in more is drawn in every frame until it is whole.
+static_assert(2.0 * OglPathCache::SamplesPerTurn * Vornal::vnMoveLimits::largestSweep /
+                  (2.0 * std::numbers::pi) <
+              0.9 * OglPathCache::StepBudget.vertices);
 
 // A cut is blue when straight and yellow when curved; rapid moves are red, and a jump is grey
 // whatever else it is.
@@ -592,12 +600,11 @@ bool OglPathCache::Draw(const Vornal::twVornalInterface& library, const WindowMa
                 if (!arrays) {
                     continue;
                 }
-                painter.DrawArrays(*arrays);
+                unwaited += DrawInSlices(*arrays, painter);
                 vertices += arrays->count;
                 held_[chunk].drawn = ++drawn_;
                 Reconsider(chunk);
                 Fit(ahead, true);
-                unwaited += arrays->count;
                 if (unwaited >= ChunkSize) {
                     painter.WaitForDrawing();
                     unwaited = 0;
@@ -616,6 +623,17 @@ bool OglPathCache::Draw(const Vornal::twVornalInterface& library, const WindowMa
     }
     lastFrameVertices_ = vertices;
     return whole;
+}
+
+std::size_t OglPathCache::DrawInSlices(const Arrays& arrays, Painter& painter) {
+    std::size_t first = 0;
+    while (arrays.count - first > 2 * ChunkSize) {
+        painter.DrawArrays({arrays.positions + first, arrays.colours + first, ChunkSize});
+        painter.WaitForDrawing();
+        first += ChunkSize - 1;
+    }
+    painter.DrawArrays({arrays.positions + first, arrays.colours + first, arrays.count - first});
+    return arrays.count - first;
 }
 
 std::optional<OglPathCache::Arrays> OglPathCache::FrameArrays(const Vornal::twVornalInterface& library,

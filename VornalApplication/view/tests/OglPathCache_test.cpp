@@ -240,28 +240,32 @@ TEST_P(HelixSamples, LieOnTheHelixAndKeepEveryTurnsCircle) {
     EXPECT_LE(widest, most);
 }
 
-// 100 turns of radius 10 span 6,283 units; 10,000 turns need 240,000 samples to keep 24 a turn.
+// 100 turns of radius 10 span 6,283 units. Past the cap a helix keeps the samples its turns need.
+constexpr std::size_t ForTurns(std::size_t turns) {
+    return turns * OglPathCache::SamplesPerTurn;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Windows, HelixSamples,
-    ::testing::Values(HelixCase{"OwnStepsWithoutAWindow", 100, std::nullopt, 18'000},
-                      HelixCase{"APixelAUnit", 100, 1.0, 8'886},
-                      HelixCase{"FarAwayNoFewerThanTheMinimum", 100, 0.01, OglPathCache::MinimumCurveSamples},
-                      HelixCase{"NearerTheOwnStepsWhenFewer", 100, 10.0, 18'000},
-                      HelixCase{"ASmallHelixKeepsItsOwnSteps", 10, 0.01, 1'800},
-                      HelixCase{"AtTheCapWithoutAWindowWhileItHasRoomForTheTurns", 1'000, std::nullopt,
-                                OglPathCache::MaximumCurveSamples},
-                      HelixCase{"PastTheCapByTheTurnsWithoutAWindow", 2'000, std::nullopt, 48'000},
-                      HelixCase{"TheLongestByItsTurnsWithoutAWindow", 10'000, std::nullopt, 240'000},
-                      HelixCase{"TheLongestByItsTurnsNear", 10'000, 10.0, 240'000},
-                      HelixCase{"TheLongestByItsTurnsFarAway", 10'000, 0.01, 240'000},
-                      // Longer than the interpolator's own steps can follow.
-                      HelixCase{"AHundredMetresAcrossOfTenTurnsAtTheCap", 10, std::nullopt,
-                                OglPathCache::MaximumCurveSamples, 100'000.0f},
-                      HelixCase{"AHundredMetresAcrossOfTenTurnsNearAtTheCap", 10, 10.0,
-                                OglPathCache::MaximumCurveSamples, 100'000.0f},
-                      HelixCase{"AMetreAcrossByItsTurnsWithoutAWindow", 10'000, std::nullopt, 240'000,
-                                1000.0f},
-                      HelixCase{"AHundredMetresAcrossByItsTurnsNear", 10'000, 10.0, 240'000, 100'000.0f}),
+    ::testing::Values(
+        HelixCase{"OwnStepsWithoutAWindow", 100, std::nullopt, 18'000},
+        HelixCase{"APixelAUnit", 100, 1.0, 8'886},
+        HelixCase{"FarAwayNoFewerThanTheMinimum", 100, 0.01, OglPathCache::MinimumCurveSamples},
+        HelixCase{"NearerTheOwnStepsWhenFewer", 100, 10.0, 18'000},
+        HelixCase{"ASmallHelixKeepsItsOwnSteps", 10, 0.01, 1'800},
+        HelixCase{"AtTheCapWithoutAWindowWhileItHasRoomForTheTurns", 1'000, std::nullopt,
+                  OglPathCache::MaximumCurveSamples},
+        HelixCase{"PastTheCapByTheTurnsWithoutAWindow", 3'000, std::nullopt, ForTurns(3'000)},
+        HelixCase{"TheLongestByItsTurnsWithoutAWindow", 10'000, std::nullopt, ForTurns(10'000)},
+        HelixCase{"TheLongestByItsTurnsNear", 10'000, 10.0, ForTurns(10'000)},
+        HelixCase{"TheLongestByItsTurnsFarAway", 10'000, 0.01, ForTurns(10'000)},
+        // Longer than the interpolator's own steps can follow.
+        HelixCase{"AHundredMetresAcrossOfTenTurnsAtTheCap", 10, std::nullopt,
+                  OglPathCache::MaximumCurveSamples, 100'000.0f},
+        HelixCase{"AHundredMetresAcrossOfTenTurnsNearAtTheCap", 10, 10.0, OglPathCache::MaximumCurveSamples,
+                  100'000.0f},
+        HelixCase{"AMetreAcrossByItsTurnsWithoutAWindow", 10'000, std::nullopt, ForTurns(10'000), 1000.0f},
+        HelixCase{"AHundredMetresAcrossByItsTurnsNear", 10'000, 10.0, ForTurns(10'000), 100'000.0f}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct RefusedCase {
@@ -302,10 +306,11 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusedCase{"GrowingBeyondAKilometre", 360, 0, -1.1e6f}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(PathCache, TheLongestHelixTheLibraryPlaysIsDrawn) {
-    scene.operations = {{1, -1, {Turns(10'000)}}};
+TEST_F(PathCache, TheLongestHelixTheLibraryPlaysIsDrawnAndReadInOneStep) {
+    scene.operations = {{1, -1, {PathMoves::Line({0, 0, 0}, {10, 0, 0}), Turns(10'000)}}};
     cache.Start(Ids({1}));
     cache.Step(library);
+    EXPECT_TRUE(cache.IsComplete());
     EXPECT_GT(ReadPositions().size(), 2 * OglPathCache::MinimumCurveSamples);
 }
 
@@ -757,6 +762,32 @@ TEST_F(BoundedPathCache, AFrameWaitsForTheDrawingAfterEveryChunksWorthOfVertices
         EXPECT_GE(painter.waits, 5);
         EXPECT_LT(painter.mostUnwaited, OglPathCache::ChunkSize);
     }
+}
+
+// A renderer holds what one call gives it until it is drawn: a chunk of one long helix goes to the
+// painter in slices of at most twice the chunk size, each waited for and each going on from the last
+// vertex of the one before.
+TEST_F(BoundedPathCache, AChunkOfALongHelixIsDrawnInSlicesWaitedFor) {
+    scene.operations = {{1, -1, {Turns(10'000)}}};
+    cache.Start(Ids({1}));
+    cache.Step(library);
+    ASSERT_EQ(cache.GetChunks().size(), 1u);
+    const std::vector<P> path = ReadPositions();
+    ASSERT_GT(path.size(), 4 * OglPathCache::ChunkSize);
+
+    EXPECT_TRUE(cache.Draw(library, nullptr, painter));
+    ASSERT_GT(painter.drawn.size(), 3u);
+    EXPECT_GE(painter.waits, static_cast<int>(painter.drawn.size()) - 1);
+    EXPECT_LT(painter.mostUnwaited, OglPathCache::ChunkSize);
+    std::vector<P> drawn;
+    for (std::size_t k = 0; k < painter.drawn.size(); ++k) {
+        EXPECT_LE(painter.drawn[k].size(), 2 * OglPathCache::ChunkSize);
+        if (k > 0) {
+            EXPECT_EQ(painter.drawn[k].front(), painter.drawn[k - 1].back());
+        }
+        drawn.insert(drawn.end(), painter.drawn[k].begin() + (k == 0 ? 0 : 1), painter.drawn[k].end());
+    }
+    EXPECT_EQ(drawn, path);
 }
 
 } // namespace
