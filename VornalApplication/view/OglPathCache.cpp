@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <exception>
 #include <memory>
+#include <numbers>
 
 namespace {
 
@@ -29,6 +30,13 @@ constexpr Colour Grey{0.3f, 0.3f, 0.3f};
 constexpr float ArcAngleStep = 3.0f;
 constexpr float HelixAngleStep = 2.0f;
 constexpr float HelixLengthStep = 1.0f;
+
+// A helix's samples go in as pairs of vertices. Those of the longest helix the library plays fit in
+// a step's budget with room for the moves before it: a path read in one step is kept in the view's
+// list and drawn once, while one read in more is drawn in every frame until it is whole.
+static_assert(2.0 * OglPathCache::SamplesPerTurn * Vornal::vnMoveLimits::largestSweep /
+                  (2.0 * std::numbers::pi) <
+              0.9 * OglPathCache::StepBudget.vertices);
 
 // A cut is blue when straight and yellow when curved; rapid moves are red, and a jump is grey
 // whatever else it is.
@@ -110,21 +118,25 @@ public:
         start.z = previous_.z;
         start.orientation = QuaternionProduct(origin.rotation, frame.startOrientation);
         const bool made = TracingSampleFailures(L"CVornalApplicationView::DrawPathHelix()", [&] {
-            // Steps as many times longer as the samples would be too many.
-            const auto make = [&](float longer) {
-                steps_.emplace(HelixLengthStep * longer, start, frame.sweepAngle, centre, axis,
-                               frame.heightChange, frame.radiusChange, 0.1f, HelixAngleStep * longer, true);
+            const auto make = [&](float lengthStep, float angleStep) {
+                steps_.emplace(lengthStep, start, frame.sweepAngle, centre, axis, frame.heightChange,
+                               frame.radiusChange, 0.1f, angleStep, true);
             };
-            make(1.0f);
-            const std::size_t bound = SampleBound(*steps_, window);
-            // Each try lengthens the steps of the one before. The interpolator caps its step count, so
-            // a helix longer than the cap allows needs more than one: growing them by the capped count
-            // alone would keep a path of many kilometres at millions of samples.
-            float longer = 1.0f;
-            for (int tries = 0; tries < 8 && static_cast<std::size_t>(steps_->GetStepCount()) > bound;
-                 ++tries) {
-                longer *= static_cast<float>(steps_->GetStepCount()) / static_cast<float>(bound) * 1.01f;
-                make(longer);
+            make(HelixLengthStep, HelixAngleStep);
+            const std::size_t bound = SampleBound(*steps_, frame.sweepAngle, window);
+            if (static_cast<std::size_t>(steps_->GetStepCount()) > bound) {
+                // The poses lie at equal steps of the parameter, so the count alone places them. It is
+                // asked of the limit that set the own count, the other one left out (a step of 0 does
+                // not count): that one is large enough to be divided exactly, and half a step short of
+                // the count keeps its rounding up from adding one.
+                const float parts = static_cast<float>(bound) - 0.5f;
+                const float length = std::fabs(steps_->GetLength());
+                const float sweep = std::fabs(frame.sweepAngle);
+                if (std::isfinite(length) && length / HelixLengthStep > sweep / HelixAngleStep) {
+                    make(length / parts, 0.0f);
+                } else {
+                    make(0.0f, sweep / parts);
+                }
             }
             const float step = steps_->GetStep();
             count_ = step != 0.0f ? std::fabs(std::trunc(1.0 / step)) : 0.0;
@@ -167,8 +179,16 @@ public:
 private:
     using Interpolator = VerifierUtil::twvArcSweepCutStepInterpolator;
 
-    // How many samples of the helix the window shows at most; see MaximumCurveSamples.
-    static std::size_t SampleBound(Interpolator& steps, const WindowMapping* window) {
+    // How many samples the helix is drawn with at most: as many as the window shows, yet no fewer than
+    // its turns need; see MaximumCurveSamples.
+    static std::size_t SampleBound(Interpolator& steps, float sweepDegrees, const WindowMapping* window) {
+        const double turns = std::fabs(static_cast<double>(sweepDegrees)) / 360.0;
+        const auto perTurn = static_cast<std::size_t>(std::ceil(turns * static_cast<double>(SamplesPerTurn)));
+        return std::max(WindowBound(steps, window), perTurn);
+    }
+
+    // How many samples of the helix the window shows at most, within the cap.
+    static std::size_t WindowBound(Interpolator& steps, const WindowMapping* window) {
         if (window == nullptr) {
             return MaximumCurveSamples;
         }
@@ -580,12 +600,11 @@ bool OglPathCache::Draw(const Vornal::twVornalInterface& library, const WindowMa
                 if (!arrays) {
                     continue;
                 }
-                painter.DrawArrays(*arrays);
+                unwaited += DrawInSlices(*arrays, painter);
                 vertices += arrays->count;
                 held_[chunk].drawn = ++drawn_;
                 Reconsider(chunk);
                 Fit(ahead, true);
-                unwaited += arrays->count;
                 if (unwaited >= ChunkSize) {
                     painter.WaitForDrawing();
                     unwaited = 0;
@@ -604,6 +623,17 @@ bool OglPathCache::Draw(const Vornal::twVornalInterface& library, const WindowMa
     }
     lastFrameVertices_ = vertices;
     return whole;
+}
+
+std::size_t OglPathCache::DrawInSlices(const Arrays& arrays, Painter& painter) {
+    std::size_t first = 0;
+    while (arrays.count - first > 2 * ChunkSize) {
+        painter.DrawArrays({arrays.positions + first, arrays.colours + first, ChunkSize});
+        painter.WaitForDrawing();
+        first += ChunkSize - 1;
+    }
+    painter.DrawArrays({arrays.positions + first, arrays.colours + first, arrays.count - first});
+    return arrays.count - first;
 }
 
 std::optional<OglPathCache::Arrays> OglPathCache::FrameArrays(const Vornal::twVornalInterface& library,

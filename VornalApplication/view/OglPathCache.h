@@ -66,10 +66,14 @@ public:
 
     // The most samples a helix is drawn with: one a pixel of its length in the window, yet never
     // fewer than MinimumCurveSamples (a helix that needs no more keeps all of its own) and never more
-    // than MaximumCurveSamples, which also holds where no window is known. A circular arc of at most
-    // a turn has few samples of its own and keeps them.
+    // than MaximumCurveSamples, which also holds where no window is known. Whatever the window and the
+    // cap, every turn keeps SamplesPerTurn, so that its circle shows instead of chords across it: a
+    // helix of more turns than the cap has room for goes past it by as many samples as its turns need,
+    // which the library's limit on turns bounds, and the longest helix the library plays is still
+    // read in one step. A circular arc of at most a turn has few samples of its own and keeps them.
     static constexpr std::size_t MinimumCurveSamples = 4'096;
     static constexpr std::size_t MaximumCurveSamples = 32'768;
+    static constexpr std::size_t SamplesPerTurn = 16;
 
     // Reads one operation's moves in order, carrying the tool's origin from move to move.
     class MoveReader {
@@ -284,6 +288,11 @@ private:
     // false), if at all.
     std::optional<Arrays> FrameArrays(const Vornal::twVornalInterface& library, std::size_t chunk,
                                       const WindowMapping& window, std::size_t& reread, bool& whole);
+    // Gives the painter the arrays, those of more than twice ChunkSize vertices (a long helix makes
+    // them) in slices of ChunkSize, each going on from the last vertex of the one before and waited
+    // for: a software renderer holds what one call gives it, many times its size, until it is drawn.
+    // How many vertices it gave since the last wait.
+    static std::size_t DrawInSlices(const Arrays& arrays, Painter& painter);
     Arrays ReadArrays(std::size_t chunk) const;
     Arrays ThinnedArrays(std::size_t chunk) const;
     // Gives up what is held until the budget and the allowance hold, in the order told above; what this

@@ -3,6 +3,7 @@
 #include <GL/gl.h>
 
 #include <array>
+#include <cstddef>
 #include <stdexcept>
 
 namespace GLFeedback {
@@ -90,16 +91,19 @@ std::vector<Primitive> Capture(const std::function<void()>& draw) {
 }
 
 std::vector<Primitive> CaptureAsIs(const std::function<void()>& draw) {
-    std::vector<GLfloat> buffer(1 << 20);
-    glFeedbackBuffer(static_cast<GLsizei>(buffer.size()), GL_3D_COLOR, buffer.data());
-    glRenderMode(GL_FEEDBACK);
-    draw();
-    const GLint used = glRenderMode(GL_RENDER);
-    if (used < 0) {
-        throw std::runtime_error("feedback buffer overflow");
+    // What overflows the buffer is drawn again into one four times larger, up to 64 MB.
+    for (std::size_t size = std::size_t(1) << 20; size <= std::size_t(1) << 24; size *= 4) {
+        std::vector<GLfloat> buffer(size);
+        glFeedbackBuffer(static_cast<GLsizei>(buffer.size()), GL_3D_COLOR, buffer.data());
+        glRenderMode(GL_FEEDBACK);
+        draw();
+        const GLint used = glRenderMode(GL_RENDER);
+        if (used >= 0) {
+            buffer.resize(static_cast<std::size_t>(used));
+            return Parse(buffer);
+        }
     }
-    buffer.resize(static_cast<std::size_t>(used));
-    return Parse(buffer);
+    throw std::runtime_error("feedback buffer overflow");
 }
 
 } // namespace GLFeedback

@@ -184,52 +184,88 @@ struct HelixCase {
     float turns;
     std::optional<double> pixelsPerUnit; // the window, or none
     std::size_t steps;                   // what the helix is sampled with
-    bool bounded;                        // by the window or the cap: up to 1 percent fewer
     float radius = 10.0f;
     friend void PrintTo(const HelixCase& c, std::ostream* os) { *os << c.name; }
 };
 
-class HelixSamples : public PathCache, public ::testing::WithParamInterface<HelixCase> {};
+class HelixSamples : public PathCache, public ::testing::WithParamInterface<HelixCase> {
+protected:
+    // The helix of the case read whole, in the case's window.
+    std::vector<P> Read() {
+        const HelixCase& c = GetParam();
+        scene.operations = {{1, -1, {Turns(c.turns, c.radius)}}};
+        cache.Start(Ids({1}));
+        std::optional<OglPathCache::WindowMapping> window;
+        if (c.pixelsPerUnit) {
+            window = PixelsPerUnit(*c.pixelsPerUnit);
+        }
+        cache.Step(library, {1000, 100'000'000}, window ? &*window : nullptr);
+        EXPECT_TRUE(cache.IsComplete());
+        return ReadPositions();
+    }
+};
 
 // A helix of radius 10 is 62.8 units a turn, sampled every 2 degrees: 180 steps a turn. A unit in the
 // window's x and y takes a pixel along x and along y: the sampling counts the root of 2 pixels.
-TEST_P(HelixSamples, AreNoMoreThanThePixelsItSpansInTheWindowWithinTheBounds) {
+TEST_P(HelixSamples, AreNoMoreThanThePixelsItSpansInTheWindowWithinTheBoundsAndTheTurns) {
     const HelixCase& c = GetParam();
-    scene.operations = {{1, -1, {Turns(c.turns, c.radius)}}};
-    cache.Start(Ids({1}));
-    std::optional<OglPathCache::WindowMapping> window;
-    if (c.pixelsPerUnit) {
-        window = PixelsPerUnit(*c.pixelsPerUnit);
-    }
-    cache.Step(library, {1000, 100'000'000}, window ? &*window : nullptr);
-    ASSERT_TRUE(cache.IsComplete());
-
-    const std::vector<P> positions = ReadPositions();
-    const std::size_t steps = positions.size() / 2 - 1;
-    EXPECT_LE(steps, c.steps);
-    EXPECT_GE(steps, c.bounded ? c.steps * 99 / 100 : c.steps);
+    const std::vector<P> positions = Read();
+    EXPECT_EQ(positions.size() / 2 - 1, c.steps);
     // Whatever the steps, the helix ends where it ends.
     const P end = positions.back();
     EXPECT_NEAR(end.x, c.radius, 1e-3f * c.radius);
     EXPECT_NEAR(end.y, 0.0f, 1e-3f * c.radius);
 }
 
+// Every segment drawn is a short chord of the circle the helix turns on, never one across it: no
+// turn has fewer samples than its circle needs, however many turns there are. The parameter of a
+// pose is rounded to a float, which moves a sample of the ten thousandth turn by up to some tenths of
+// a degree.
+TEST_P(HelixSamples, LieOnTheHelixAndKeepEveryTurnsCircle) {
+    const HelixCase& c = GetParam();
+    const std::vector<P> positions = Read();
+    ASSERT_FALSE(positions.empty());
+    const double most = 360.0 / static_cast<double>(OglPathCache::SamplesPerTurn) + 0.5;
+    double widest = 0.0;
+    for (std::size_t i = 0; i < positions.size(); ++i) {
+        const P& p = positions[i];
+        ASSERT_NEAR(std::hypot(p.x, p.y), c.radius, 1e-4 * c.radius) << "vertex " << i;
+        if (i % 2 == 1) {
+            const P& q = positions[i - 1];
+            widest = std::max(widest, std::fabs(std::atan2(double(q.x) * p.y - double(q.y) * p.x,
+                                                           double(q.x) * p.x + double(q.y) * p.y)) *
+                                          180.0 / std::numbers::pi);
+        }
+    }
+    EXPECT_LE(widest, most);
+}
+
+// 100 turns of radius 10 span 6,283 units. Past the cap a helix keeps the samples its turns need.
+constexpr std::size_t ForTurns(std::size_t turns) {
+    return turns * OglPathCache::SamplesPerTurn;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Windows, HelixSamples,
     ::testing::Values(
-        HelixCase{"OwnStepsWithoutAWindow", 100, std::nullopt, 18'000, false},
-        HelixCase{"TheLongestAtTheCapWithoutAWindow", 10'000, std::nullopt, OglPathCache::MaximumCurveSamples,
-                  true},
-        HelixCase{"APixelAUnit", 100, 1.0, 8'886, true},
-        HelixCase{"FarAwayNoFewerThanTheMinimum", 100, 0.01, OglPathCache::MinimumCurveSamples, true},
-        HelixCase{"NearerTheOwnStepsWhenFewer", 100, 10.0, 18'000, false},
-        HelixCase{"ASmallHelixKeepsItsOwnSteps", 10, 0.01, 1'800, false},
-        HelixCase{"TheLongestNearAtTheCap", 10'000, 10.0, OglPathCache::MaximumCurveSamples, true},
+        HelixCase{"OwnStepsWithoutAWindow", 100, std::nullopt, 18'000},
+        HelixCase{"APixelAUnit", 100, 1.0, 8'886},
+        HelixCase{"FarAwayNoFewerThanTheMinimum", 100, 0.01, OglPathCache::MinimumCurveSamples},
+        HelixCase{"NearerTheOwnStepsWhenFewer", 100, 10.0, 18'000},
+        HelixCase{"ASmallHelixKeepsItsOwnSteps", 10, 0.01, 1'800},
+        HelixCase{"AtTheCapWithoutAWindowWhileItHasRoomForTheTurns", 1'000, std::nullopt,
+                  OglPathCache::MaximumCurveSamples},
+        HelixCase{"PastTheCapByTheTurnsWithoutAWindow", 3'000, std::nullopt, ForTurns(3'000)},
+        HelixCase{"TheLongestByItsTurnsWithoutAWindow", 10'000, std::nullopt, ForTurns(10'000)},
+        HelixCase{"TheLongestByItsTurnsNear", 10'000, 10.0, ForTurns(10'000)},
+        HelixCase{"TheLongestByItsTurnsFarAway", 10'000, 0.01, ForTurns(10'000)},
         // Longer than the interpolator's own steps can follow.
-        HelixCase{"AMetreAcrossAtTheCapWithoutAWindow", 10'000, std::nullopt,
-                  OglPathCache::MaximumCurveSamples, true, 1000.0f},
-        HelixCase{"AHundredMetresAcrossNearAtTheCap", 10'000, 10.0, OglPathCache::MaximumCurveSamples, true,
-                  100'000.0f}),
+        HelixCase{"AHundredMetresAcrossOfTenTurnsAtTheCap", 10, std::nullopt,
+                  OglPathCache::MaximumCurveSamples, 100'000.0f},
+        HelixCase{"AHundredMetresAcrossOfTenTurnsNearAtTheCap", 10, 10.0, OglPathCache::MaximumCurveSamples,
+                  100'000.0f},
+        HelixCase{"AMetreAcrossByItsTurnsWithoutAWindow", 10'000, std::nullopt, ForTurns(10'000), 1000.0f},
+        HelixCase{"AHundredMetresAcrossByItsTurnsNear", 10'000, 10.0, ForTurns(10'000), 100'000.0f}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct RefusedCase {
@@ -270,10 +306,11 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusedCase{"GrowingBeyondAKilometre", 360, 0, -1.1e6f}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(PathCache, TheLongestHelixTheLibraryPlaysIsDrawn) {
-    scene.operations = {{1, -1, {Turns(10'000)}}};
+TEST_F(PathCache, TheLongestHelixTheLibraryPlaysIsDrawnAndReadInOneStep) {
+    scene.operations = {{1, -1, {PathMoves::Line({0, 0, 0}, {10, 0, 0}), Turns(10'000)}}};
     cache.Start(Ids({1}));
     cache.Step(library);
+    EXPECT_TRUE(cache.IsComplete());
     EXPECT_GT(ReadPositions().size(), 2 * OglPathCache::MinimumCurveSamples);
 }
 
@@ -725,6 +762,32 @@ TEST_F(BoundedPathCache, AFrameWaitsForTheDrawingAfterEveryChunksWorthOfVertices
         EXPECT_GE(painter.waits, 5);
         EXPECT_LT(painter.mostUnwaited, OglPathCache::ChunkSize);
     }
+}
+
+// A renderer holds what one call gives it until it is drawn: a chunk of one long helix goes to the
+// painter in slices of at most twice the chunk size, each waited for and each going on from the last
+// vertex of the one before.
+TEST_F(BoundedPathCache, AChunkOfALongHelixIsDrawnInSlicesWaitedFor) {
+    scene.operations = {{1, -1, {Turns(10'000)}}};
+    cache.Start(Ids({1}));
+    cache.Step(library);
+    ASSERT_EQ(cache.GetChunks().size(), 1u);
+    const std::vector<P> path = ReadPositions();
+    ASSERT_GT(path.size(), 4 * OglPathCache::ChunkSize);
+
+    EXPECT_TRUE(cache.Draw(library, nullptr, painter));
+    ASSERT_GT(painter.drawn.size(), 3u);
+    EXPECT_GE(painter.waits, static_cast<int>(painter.drawn.size()) - 1);
+    EXPECT_LT(painter.mostUnwaited, OglPathCache::ChunkSize);
+    std::vector<P> drawn;
+    for (std::size_t k = 0; k < painter.drawn.size(); ++k) {
+        EXPECT_LE(painter.drawn[k].size(), 2 * OglPathCache::ChunkSize);
+        if (k > 0) {
+            EXPECT_EQ(painter.drawn[k].front(), painter.drawn[k - 1].back());
+        }
+        drawn.insert(drawn.end(), painter.drawn[k].begin() + (k == 0 ? 0 : 1), painter.drawn[k].end());
+    }
+    EXPECT_EQ(drawn, path);
 }
 
 } // namespace
