@@ -284,7 +284,9 @@ int RunBenchmark() {
 
     std::printf("load average %.1f on %ld processors at the start\n", vnbench::LoadAverage(),
                 sysconf(_SC_NPROCESSORS_ONLN));
-    std::printf("Set to end (no animation): in the window beside the same document without one\n");
+    std::printf(
+        "Set to end (no animation): in the window beside the same document without one (the window's "
+        "command also fills the bars before and after the run, which the host without a window skips)\n");
     bool succeeded = true;
     for (const Program& program : programs) {
         std::printf("== %s\n", program.name.c_str());

@@ -10,8 +10,10 @@
 #include "document/twTimeline.h"
 
 #include <chrono>
+#include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 
 using platform::Answer;
 using Vornal::vnSimulationEvent;
@@ -37,18 +39,20 @@ protected:
         EXPECT_EQ(Frame().GetSliderBar()->GetSliderPosition(), reached);
     }
     // Counts the turns of the toolkit while the library raises its events: a call queued at an event
-    // runs at the next turn.
+    // runs at the next turn. The count outlives the test, as a call still queued at its end may.
+    struct Turns {
+        int count = 0;
+        bool queued = false;
+    };
     void CountTurns() {
-        library.beforeEvent = [this](const vnSimulationEvent&) { QueueProbe(); };
-    }
-    void QueueProbe() {
-        if (probeQueued)
-            return;
-        probeQueued = true;
-        Frame().CallAfter([this] {
-            probeQueued = false;
-            ++turns;
-        });
+        library.beforeEvent = [turns = turns](const vnSimulationEvent&) {
+            if (std::exchange(turns->queued, true))
+                return;
+            wxTheApp->CallAfter([turns] {
+                turns->queued = false;
+                ++turns->count;
+            });
+        };
     }
     static void QueueCommand(int command) {
         auto* event = new wxCommandEvent(wxEVT_MENU, Command::WindowId(command));
@@ -56,8 +60,7 @@ protected:
         wxQueueEvent(&Frame(), event);
     }
 
-    bool probeQueued = false;
-    int turns = 0;
+    std::shared_ptr<Turns> turns = std::make_shared<Turns>();
 };
 
 // Thousands of events in a few milliseconds: the old window ran the toolkit and put the status text
@@ -70,8 +73,8 @@ TEST_F(RunProgressTest, ARunOfManyQuickEventsTurnsTheToolkitAtItsPaceAndEndsShow
     EXPECT_FLOAT_EQ(library.time, 40.0f);
     ASSERT_EQ(library.eventsRaised.size(), 3000u);
     // At the first event at once, then as often as the interval allows in the time the run took.
-    EXPECT_GE(turns, 1);
-    EXPECT_LT(turns, 300);
+    EXPECT_GE(turns->count, 1);
+    EXPECT_LT(turns->count, 300);
     ExpectShowsWhereItStopped();
 }
 
@@ -147,7 +150,7 @@ TEST_F(RunProgressTest, ARunEndedEarlyShowsWhereItStopped) {
         Frame().Bind(wxEVT_CLOSE_WINDOW, [&](wxCloseEvent& event) {
             event.Skip();
             // What the window showed when the close came back after the run.
-            if (!Doc().HasRunningCall() && !closing) {
+            if (c.ending == Ending::Close && !Doc().HasRunningCall() && !closing) {
                 closing = true;
                 ExpectShowsWhereItStopped();
             }
@@ -161,6 +164,7 @@ TEST_F(RunProgressTest, ARunEndedEarlyShowsWhereItStopped) {
             ExpectShowsWhereItStopped();
         }
         EXPECT_EQ(Shown().size(), c.answers.size());
+        library.beforeEvent = nullptr;
         Stop();
     }
 }
