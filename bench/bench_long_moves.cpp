@@ -2,11 +2,9 @@
 // application loads and its interface (the library alone, events to a handler that does nothing),
 // and through vornal-view-snapshot (the document opens, plays and draws it as the application
 // does). Each program runs beside the same program without its helix, measured in the same run, and
-// each play runs in a process of its own, so that each peak is its own:
-// - a helix of radius 1 m and 10,000 turns (62.8 km) beside a 40 mm block, crossing it once a turn;
-// - thread milling: 3,000 turns of radius 4 mm in a hole of a 40 mm block, cutting all along;
-// - the longest path the library takes that cuts along most of it: 10,000 turns of radius 1.59 m
-//   (99.9 km) about the middle of a 3.2 m block, 10 mm into it.
+// each play runs in a process of its own, so that each peak is its own. The moves are those of
+// LongMoves (twBenchPrograms.h): the helix of radius 1 m and 10,000 turns, thread milling, and
+// 10,000 turns cutting a 3.2 m block.
 // Printed: wall seconds and peak memory of each, and what the helix adds to the reference.
 //
 //   bench_long_moves
@@ -31,49 +29,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using Point = cadcam::twTPoint3d<float>;
 
-struct LongMove {
-    const char* name;
-    Point stockMin;
-    Point stockMax;
-    double toolDiameter;
-    double flute;
-    // The tool comes down at the start from above, then turns about the centre on Z.
-    Point start;
-    Point centre;
-    double sweepDegrees;
-    double heightChange;
-};
-
-const LongMove kMoves[] = {
-    {"helix of radius 1 m, 10,000 turns, crossing the block once a turn",
-     {0, 0, 0},
-     {40, 40, 20},
-     10,
-     30,
-     {20, 0, 30},
-     {-980, 0, 30},
-     3.6e6,
-     -5},
-    {"thread milling: 3,000 turns of radius 4 mm in a hole",
-     {0, 0, 0},
-     {40, 40, 20},
-     6,
-     30,
-     {24, 20, 18},
-     {20, 20, 18},
-     3000.0 * 360.0,
-     -15},
-    {"10,000 turns of radius 1.59 m cutting a 3.2 m block (99.9 km)",
-     {0, 0, 0},
-     {3200, 3200, 50},
-     10,
-     30,
-     {3190, 1600, 45},
-     {1600, 1600, 45},
-     3.6e6,
-     -10},
-};
-
 struct Figures {
     bool played = false;
     double seconds = 0;
@@ -87,7 +42,7 @@ double PeakMB() {
 }
 
 // The program in a fresh module as the import builds it, played from 0 to its end.
-Figures PlayInLibrary(const LongMove& m, bool withHelix) {
+Figures PlayInLibrary(const vnbench::twBenchLongMove& m, bool withHelix) {
     vnbench::twBenchModule module;
     Vornal::twVornalInterface& library = module.Library();
     class Quiet final : public Vornal::twVNEventHandler {
@@ -136,7 +91,7 @@ Figures PlayInLibrary(const LongMove& m, bool withHelix) {
 }
 
 // Runs the play in a child process and reads its figures back.
-Figures InChild(const LongMove& m, bool withHelix) {
+Figures InChild(const vnbench::twBenchLongMove& m, bool withHelix) {
     int pipe[2];
     if (::pipe(pipe) != 0)
         return {};
@@ -162,23 +117,6 @@ Figures InChild(const LongMove& m, bool withHelix) {
     return f;
 }
 
-std::string NcProgram(const LongMove& m, bool withHelix) {
-    char text[1024];
-    std::snprintf(text, sizeof text,
-                  "STOCKCUBE %g %g %g %g %g %g ;\nTOOL %g 0 %g ;\nRAPID X %g Y %g Z %g ;\nRAPID Z %g ;\n",
-                  double(m.stockMin.x), double(m.stockMin.y), double(m.stockMin.z), double(m.stockMax.x),
-                  double(m.stockMax.y), double(m.stockMax.z), m.toolDiameter, m.flute, double(m.start.x),
-                  double(m.start.y), double(m.stockMax.z + 10), double(m.start.z));
-    std::string program = text;
-    if (withHelix) {
-        std::snprintf(text, sizeof text, "ARCCUT CX %g CY %g CZ %g NX 0 NY 0 NZ 1 SWEEP %g HCHANGE %g ;\n",
-                      double(m.centre.x), double(m.centre.y), double(m.centre.z), m.sweepDegrees,
-                      m.heightChange);
-        program += text;
-    }
-    return program;
-}
-
 void Print(const char* what, const Figures& with, const Figures& without, bool ok) {
     std::printf("  %-9s %7.2f s, peak %5.0f MB%s   (without the helix %5.2f s, %4.0f MB: the helix adds "
                 "%.2f s, %.0f MB)\n",
@@ -195,7 +133,7 @@ int main(int, char** argv) {
     std::printf("load average %.1f on %ld processors at the start\n", vnbench::LoadAverage(),
                 sysconf(_SC_NPROCESSORS_ONLN));
     bool succeeded = true;
-    for (const LongMove& m : kMoves) {
+    for (const vnbench::twBenchLongMove& m : vnbench::LongMoves()) {
         std::printf("== %s\n", m.name);
         const Figures with = InChild(m, true);
         const Figures without = InChild(m, false);
@@ -206,7 +144,7 @@ int main(int, char** argv) {
         Figures view[2];
         for (const bool withHelix : {true, false}) {
             const std::filesystem::path file = temporary.Path() / "program.nc";
-            std::ofstream(file) << NcProgram(m, withHelix);
+            std::ofstream(file) << vnbench::LongMoveNcProgram(m, withHelix);
             const vnbench::twSnapshotRun run =
                 vnbench::RunSnapshot(*snapshot, file, temporary.Path() / "program.png");
             view[withHelix ? 0 : 1] = {run.written, run.seconds, run.peakMB};

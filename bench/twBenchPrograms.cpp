@@ -216,6 +216,56 @@ void WriteNcProgram(const twBenchProgram& p, const std::string& path) {
         throw std::runtime_error("cannot write the NC program " + path);
 }
 
+const std::vector<twBenchLongMove>& LongMoves() {
+    static const std::vector<twBenchLongMove> moves = {
+        {"helix of radius 1 m, 10,000 turns, crossing the block once a turn",
+         {0, 0, 0},
+         {40, 40, 20},
+         10,
+         30,
+         {20, 0, 30},
+         {-980, 0, 30},
+         3.6e6,
+         -5},
+        {"thread milling: 3,000 turns of radius 4 mm in a hole",
+         {0, 0, 0},
+         {40, 40, 20},
+         6,
+         30,
+         {24, 20, 18},
+         {20, 20, 18},
+         3000.0 * 360.0,
+         -15},
+        {"10,000 turns of radius 1.59 m cutting a 3.2 m block (99.9 km)",
+         {0, 0, 0},
+         {3200, 3200, 50},
+         10,
+         30,
+         {3190, 1600, 45},
+         {1600, 1600, 45},
+         3.6e6,
+         -10},
+    };
+    return moves;
+}
+
+std::string LongMoveNcProgram(const twBenchLongMove& m, bool withTurns) {
+    char text[1024];
+    std::snprintf(text, sizeof text,
+                  "STOCKCUBE %g %g %g %g %g %g ;\nTOOL %g 0 %g ;\nRAPID X %g Y %g Z %g ;\nRAPID Z %g ;\n",
+                  double(m.stockMin.x), double(m.stockMin.y), double(m.stockMin.z), double(m.stockMax.x),
+                  double(m.stockMax.y), double(m.stockMax.z), m.toolDiameter, m.flute, double(m.start.x),
+                  double(m.start.y), double(m.stockMax.z + 10), double(m.start.z));
+    std::string program = text;
+    if (withTurns) {
+        std::snprintf(text, sizeof text, "ARCCUT CX %g CY %g CZ %g NX 0 NY 0 NZ 1 SWEEP %g HCHANGE %g ;\n",
+                      double(m.centre.x), double(m.centre.y), double(m.centre.z), m.sweepDegrees,
+                      m.heightChange);
+        program += text;
+    }
+    return program;
+}
+
 double ProcessorSeconds(clockid_t clock) {
     timespec now{};
     ::clock_gettime(clock, &now);

@@ -22,6 +22,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace vnbench {
 
@@ -72,6 +73,29 @@ double ProgramDuration(const twBenchProgram& program);
 
 // The ball mill as the NC import builds it from "TOOL d d/2 25".
 misc::twAutoPointer<cadcam::twTool> MakeTool(const twBenchProgram& program);
+
+// A single long move the library takes: the tool comes down from above at the start, beside or
+// into a box stock, then turns about the centre on Z.
+struct twBenchLongMove {
+    const char* name;
+    Point stockMin;
+    Point stockMax;
+    double toolDiameter;
+    double flute;
+    Point start;
+    Point centre;
+    double sweepDegrees;
+    double heightChange;
+};
+
+// The first is a helix of radius 1 m and 10,000 turns (62.8 km) beside a 40 mm block, crossing it
+// once a turn; then thread milling, 3,000 turns of radius 4 mm in a hole of a 40 mm block, cutting
+// all along; then the longest path the library takes that cuts along most of it, 10,000 turns of
+// radius 1.59 m (99.9 km) about the middle of a 3.2 m block, 10 mm into it.
+const std::vector<twBenchLongMove>& LongMoves();
+// The move as an NC program the document's import reads; without its turns, the same program's
+// stock, tool and way down only.
+std::string LongMoveNcProgram(const twBenchLongMove& move, bool withTurns);
 
 // What AddToLibrary made.
 struct twLibraryProgram {

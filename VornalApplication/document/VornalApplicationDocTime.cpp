@@ -65,7 +65,10 @@ void CVornalApplicationDoc::PositionSimulation(
 
         // A throw leaves the flag set: the report clears it when the user quits.
         m_simulationBusy = true;
-        run(library);
+        {
+            const twHostRun events(Host());
+            run(library);
+        }
         m_simulationBusy = false;
 
         const int position = TimelinePosition(reached(library));

@@ -35,6 +35,13 @@ public:
     // PumpMessages, which knows that.
     virtual bool PumpMessages() = 0;
 
+    // A run that reports its progress event by event (the library's time call) begins and ends.
+    // In between, a host may hold the status text and the progress it is given and show them, with
+    // a turn of its message pump, at a pace of its own in wall time; at the end it shows at once
+    // what it held. A host that shows everything when it is given needs neither.
+    virtual void BeginRun() {}
+    virtual void EndRun() {}
+
     // The time slider bar.
     virtual void SetProgressPosition(int position) = 0;
     virtual void SetSliderPosition(int position) = 0;
@@ -49,6 +56,18 @@ public:
     // Ends the process with the code, without closing windows.
     virtual void EndProcess(int exitCode) = 0;
     virtual void SetTitle(const misc::twstring& title) = 0;
+};
+
+// Holds a run of the host open while it lives: its end is shown however the run ends.
+class twHostRun {
+public:
+    explicit twHostRun(twDocumentHost& host) : m_host(host) { m_host.BeginRun(); }
+    ~twHostRun() { m_host.EndRun(); }
+    twHostRun(const twHostRun&) = delete;
+    twHostRun& operator=(const twHostRun&) = delete;
+
+private:
+    twDocumentHost& m_host;
 };
 
 // What a document talks to while there is no main window to show anything: nothing happens, and

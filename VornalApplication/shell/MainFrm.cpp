@@ -161,7 +161,7 @@ void CMainFrame::Guarded(Body&& body) {
 bool CMainFrame::Refused(int command) {
     if (!Command::ChangesSimulation(command) || m_document.CanChangeSimulation())
         return false;
-    SetStatusText(RefusedText);
+    ShowStatusText(RefusedText);
     return true;
 }
 
@@ -998,7 +998,7 @@ bool CMainFrame::DropFiles(const wxArrayString& files) {
     if (!HasMainWindow())
         return false;
     if (!m_document.CanChangeSimulation()) {
-        SetStatusText(RefusedText);
+        ShowStatusText(RefusedText);
         return false;
     }
     for (const wxString& file : files)
@@ -1017,7 +1017,7 @@ void CMainFrame::OpenDroppedFiles() {
         // This can run inside another call's message loop: what arrived then waits for nothing.
         if (!m_document.CanChangeSimulation()) {
             m_droppedFiles.clear();
-            SetStatusText(RefusedText);
+            ShowStatusText(RefusedText);
             break;
         }
         const wxString file = m_droppedFiles.front();

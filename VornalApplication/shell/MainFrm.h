@@ -1,6 +1,7 @@
 #pragma once
 
 #include "twVNDockManager.h"
+#include "twVNProgressPace.h"
 
 #include "document/twDocumentHost.h"
 
@@ -64,7 +65,11 @@ public:
     void ResetViews() override;
     void InvalidateEdgeLines() override;
     void InvalidateMeasureBox() override;
+    // While the library's time call runs, the status text and the progress are held, and the
+    // toolkit runs, at the pace of twVNProgressPace rather than at every event.
     bool PumpMessages() override;
+    void BeginRun() override;
+    void EndRun() override;
     void SetProgressPosition(int position) override;
     void SetSliderPosition(int position) override;
     void ResetTimeline() override;
@@ -116,6 +121,12 @@ private:
     void BindCommand(int command, void (CMainFrame::*handler)());
     void BindCommandRange(int first, int last, void (CMainFrame::*handler)(int));
     bool Refused(int command);
+
+    // What SetStatusText and UpdateProgress do when nothing holds them. The frame's own answers to
+    // the user (a refused command) show at once also during a run.
+    void ShowStatusText(const misc::twstring& text);
+    void ShowProgress();
+    void ShowHeld(const twVNProgressPace::Held& held);
 
     bool CreateMenuBar();
     bool CreateToolBars();
@@ -199,6 +210,7 @@ private:
     // ... and the windows are going: no update reaches them any more.
     bool m_shuttingDown = false;
     std::array<bool, 3> m_indicators{};
+    twVNProgressPace m_progressPace;
     // The help the message pane shows for the highlighted item; none while no menu is open.
     std::optional<wxString> m_shownHelp;
     // The window's last normal place: its top-left corner with the frame and its size inside.

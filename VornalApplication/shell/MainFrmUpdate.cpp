@@ -104,6 +104,11 @@ void CMainFrame::UpdateOutputWindow(const misc::twstring& command, const Simulat
 }
 
 void CMainFrame::UpdateProgress() {
+    if (!m_progressPace.HoldProgress())
+        ShowProgress();
+}
+
+void CMainFrame::ShowProgress() {
     CVornalApplicationDoc* document = GetActiveDocument();
     if (m_view == nullptr || document == nullptr)
         return;
@@ -121,6 +126,11 @@ void CMainFrame::UpdateProgress() {
 }
 
 void CMainFrame::SetStatusText(const misc::twstring& text) {
+    if (!m_progressPace.HoldStatusText(text))
+        ShowStatusText(text);
+}
+
+void CMainFrame::ShowStatusText(const misc::twstring& text) {
     wxStatusBar* status = GetStatusBar();
     if (status == nullptr || !HasMainWindow())
         return;
@@ -170,18 +180,39 @@ void CMainFrame::InvalidateMeasureBox() {
 bool CMainFrame::PumpMessages() {
     if (!HasMainWindow())
         return false;
-    try {
-        // Also runs queued calls, an idle cycle and pending deletions; the toolkit hands back here
-        // any exception a handler let out while it dispatched.
-        wxTheApp->Yield();
-    } catch (const misc::twException& e) {
-        Guard(m_document, [&] { throw e; });
-    } catch (...) {
-        Guard(m_document, [] { throw; });
+    if (m_progressPace.TurnDue()) {
+        ShowHeld(m_progressPace.TakeHeld());
+        try {
+            // Also runs queued calls, an idle cycle and pending deletions; the toolkit hands back
+            // here any exception a handler let out while it dispatched.
+            wxTheApp->Yield();
+        } catch (const misc::twException& e) {
+            Guard(m_document, [&] { throw e; });
+        } catch (...) {
+            Guard(m_document, [] { throw; });
+        }
+        m_progressPace.Turned();
     }
     // The main window closing, or the program asked to end, ends the caller's loop too; the main
     // loop still ends afterwards, since the toolkit keeps its own exit request.
     return HasMainWindow() && !wxGetApp().IsExitRequested();
+}
+
+void CMainFrame::BeginRun() {
+    m_progressPace.BeginRun();
+}
+
+void CMainFrame::EndRun() {
+    // However the run ended (its end, Stop, an answer, a failure), the status bar, the slider and
+    // the timeline show where it stopped.
+    ShowHeld(m_progressPace.EndRun());
+}
+
+void CMainFrame::ShowHeld(const twVNProgressPace::Held& held) {
+    if (held.statusText)
+        ShowStatusText(*held.statusText);
+    if (held.progress)
+        ShowProgress();
 }
 
 void CMainFrame::SetProgressPosition(int position) {
@@ -200,6 +231,9 @@ void CMainFrame::ResetTimeline() {
 }
 
 void CMainFrame::UpdateAllViews() {
-    if (m_view != nullptr && HasMainWindow())
+    if (m_view != nullptr && HasMainWindow()) {
         m_view->Invalidate();
+        // An animated run draws every update it asks for.
+        m_progressPace.RedrawAsked();
+    }
 }

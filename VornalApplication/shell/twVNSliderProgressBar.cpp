@@ -59,14 +59,19 @@ void twVNSliderProgressBar::SetSliderPosition(int t) {
 }
 
 void twVNSliderProgressBar::OnRepaintSlider() {
-    // A repaint asked for while the toolkit handles the event that led here (or while a call pumps
-    // messages inside it) is lost: it waits until the event loop runs on its own again.
-    const wxEventLoopBase* loop = wxEventLoopBase::GetActive();
-    if (loop != nullptr && loop->IsYielding()) {
-        m_repaintSlider.StartOnce(RepaintDelay);
-        return;
-    }
+    // The toolkit places the thumb when it lays the slider out, which it does after a change of the
+    // value, and it drops a layout asked for before the view draws itself straight to the screen
+    // (as it does inside a running call): the thumb would stay where it was drawn last. So the value
+    // is set again by way of a neighbour, which no scroll event reports.
+    const int value = m_wndSlider->GetValue();
+    m_wndSlider->SetValue(value < m_wndSlider->GetMax() ? value + 1 : value - 1);
+    m_wndSlider->SetValue(value);
     m_wndSlider->Refresh();
+    // Inside a call that pumps messages (a run), the view may draw again and drop this layout too:
+    // it is asked for again until the event loop runs on its own.
+    const wxEventLoopBase* loop = wxEventLoopBase::GetActive();
+    if (loop != nullptr && loop->IsYielding())
+        m_repaintSlider.StartOnce(RepaintDelay);
 }
 
 int twVNSliderProgressBar::GetProgressPosition() const {

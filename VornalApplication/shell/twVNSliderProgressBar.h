@@ -54,9 +54,9 @@ private:
     wxSlider* m_wndSlider;
     twVNProgressCtrl* m_wndProgress;
     int m_sliderPosition = 0;
-    // The slider is painted again a moment after its position changed: set inside the toolkit's
-    // handling of a click elsewhere (a grid's check box), the toolkit's slider keeps its thumb
-    // drawn where it was until something repaints it.
+    // The slider is laid out and painted again a moment after its position changed: set inside the
+    // toolkit's handling of a click elsewhere (a grid's check box), or before the view draws itself
+    // during a run, the toolkit's slider keeps its thumb drawn where it was.
     static constexpr int RepaintDelay = 30;
     wxTimer m_repaintSlider;
     int m_timelineHeight = 0;

@@ -18,10 +18,9 @@ TraceSink& CurrentSink() {
     return sink;
 }
 
-void DefaultSink(const std::string& line) {
+bool DefaultSinkWrites() {
     static const bool enabled = std::getenv("VORNAL_TRACE") != nullptr;
-    if (enabled)
-        std::fwrite(line.data(), 1, line.size(), stderr);
+    return enabled;
 }
 
 } // namespace
@@ -38,12 +37,15 @@ std::string FormatTraceLine(std::string_view prefix, std::string_view sourceFile
 }
 
 void Trace(std::string_view prefix, std::string_view sourceFile, int line, std::wstring_view message) {
-    const std::string text = FormatTraceLine(prefix, sourceFile, line, message);
     std::lock_guard lock(SinkMutex());
+    // A line nobody receives is not formatted: the event handler traces every event of a run.
+    if (!CurrentSink() && !DefaultSinkWrites())
+        return;
+    const std::string text = FormatTraceLine(prefix, sourceFile, line, message);
     if (CurrentSink())
         CurrentSink()(text);
     else
-        DefaultSink(text);
+        std::fwrite(text.data(), 1, text.size(), stderr);
 }
 
 TraceSink SetTraceSink(TraceSink sink) {

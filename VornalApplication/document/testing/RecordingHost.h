@@ -43,6 +43,8 @@ public:
             onPump();
         return true;
     }
+    void BeginRun() override { Record("BeginRun"); }
+    void EndRun() override { Record("EndRun"); }
     void SetProgressPosition(int position) override {
         Record("SetProgressPosition " + std::to_string(position));
     }

@@ -664,9 +664,10 @@ TEST_F(DocumentFilesTest, PositioningAProcessMovesTheSliderToTheTimeReached) {
 
     EXPECT_EQ(library.positionings, std::vector<std::string>{"1 2 0"});
     EXPECT_EQ(library.moveTimeQueries, std::vector<std::string>{"2 -1"});
-    EXPECT_EQ(host.calls, (std::vector<std::string>{"SetStatusText Set Process 1 to operation 2 on move 0.",
-                                                    "SetProgressPosition 0", "SetSliderPosition 0",
-                                                    "InvalidateMeasureBox", "InvalidateEdgeLines"}));
+    EXPECT_EQ(host.calls,
+              (std::vector<std::string>{"SetStatusText Set Process 1 to operation 2 on move 0.", "BeginRun",
+                                        "EndRun", "SetProgressPosition 0", "SetSliderPosition 0",
+                                        "InvalidateMeasureBox", "InvalidateEdgeLines"}));
     EXPECT_EQ(doc.GetCurrentIndex().process.GetID(), 1);
     EXPECT_EQ(doc.GetCurrentIndex().operation.GetID(), -1);
     EXPECT_FALSE(doc.m_simulationBusy);

@@ -2,6 +2,7 @@
 
 #include "misc/twTrace.h"
 
+#include <algorithm>
 #include <cmath>
 #include <regex>
 
@@ -36,18 +37,28 @@ TEST_F(TimeControlTest, TimeChangeReportsAndFollowsTheTimeReached) {
     EXPECT_TRUE(busyDuringRun);
     EXPECT_FALSE(doc.m_simulationBusy);
     EXPECT_TRUE(doc.m_toolpathDirty);
+    // The events' progress lies within the host's run, which has ended before the time reached is
+    // shown.
     const std::vector<std::string> expected = {
         "SetStatusText Set Simulation to time 12.4000.",
+        "BeginRun",
+        "EndRun",
         "SetProgressPosition 12",
         "SetSliderPosition 12",
         "InvalidateMeasureBox",
         "InvalidateEdgeLines",
     };
     std::vector<std::string> outsideRun;
-    for (const std::string& call : host.calls)
-        if (call.rfind("SetStatusText Simulation at", 0) != 0 && call != "UpdateProgress" &&
-            call != "PumpMessages")
+    bool inRun = false;
+    for (const std::string& call : host.calls) {
+        const bool ofEvent = call.rfind("SetStatusText Simulation at", 0) == 0 || call == "UpdateProgress" ||
+                             call == "PumpMessages";
+        EXPECT_EQ(ofEvent, inRun && call != "EndRun") << call;
+        if (call == "BeginRun" || call == "EndRun")
+            inRun = call == "BeginRun";
+        if (!ofEvent)
             outsideRun.push_back(call);
+    }
     EXPECT_EQ(outsideRun, expected);
 
     std::vector<std::string> lines;
@@ -128,6 +139,13 @@ TEST_F(TimeControlTest, FailingTimeChangeIsReportedAndLeavesTheBusyFlag) {
                            "Exception in Vornal:\n\nSetSimulationTime failed\n\nQuit application?"}));
     EXPECT_TRUE(doc.m_simulationBusy);
     EXPECT_TRUE(host.Lines("SetSliderPosition").empty());
+    // The host's run ended before the report, so what it held is on the screen under the box.
+    const auto begun = std::find(host.calls.begin(), host.calls.end(), "BeginRun");
+    const auto ended = std::find(begun, host.calls.end(), "EndRun");
+    ASSERT_NE(ended, host.calls.end());
+    EXPECT_NE(
+        std::find(ended, host.calls.end(), "SetStatusText Exception in Vornal: SetSimulationTime failed"),
+        host.calls.end());
 
     // Closing now asks, since the flag says a run is on; the next time change clears it.
     Answers({Answer::No});

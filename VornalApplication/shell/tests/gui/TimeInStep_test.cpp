@@ -21,6 +21,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -168,6 +170,33 @@ TEST_F(TimeInStepTest, AfterARunAnEditThatRebuildsTheStockAndAnOperationsNewStar
     grid.SelectProperty(Property(L"Operation Start Time"));
     Edit(L"Operation Start Time", 7.0);
     ExpectInStep("Operation Start Time");
+}
+
+// Set to end puts the slider at the end before the run: it is drawn there while the run goes, also
+// after the view has drawn itself straight to the screen (which made the toolkit drop the slider's
+// layout, so that its thumb stayed where it was drawn last until the run ended).
+TEST_F(TimeInStepTest, TheSliderIsDrawnWhereItIsWhileARunGoes) {
+    const std::filesystem::path helix = folder.Path() / "helix.nc";
+    std::ofstream(helix) << "STOCKCUBE 0 0 0 40 40 20 ;\nTOOL 10 0 30 ;\nRAPID X 20 Y 0 Z 30 ;\n"
+                            "ARCCUT CX -980 CY 0 CZ 30 NX 0 NY 0 NZ 1 SWEEP 360000 HCHANGE -5 ;\n";
+    Answers({platform::Answer::Yes});
+    ASSERT_TRUE(App().OpenDocumentFile(helix.string()) != nullptr);
+    Pump();
+    ASSERT_EQ(Bar().GetSlider().GetValue(), 0);
+    // Looked at from the toolkit's turns inside the run, once a few have gone by.
+    std::vector<double> drawn;
+    int turns = 0;
+    wxTimer look;
+    look.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        if (Doc().m_simulationBusy && ++turns % 3 == 0)
+            drawn.push_back(DrawnThumb());
+    });
+    look.Start(5);
+    Frame().SendCommand(Command::SimulationSetToEnd);
+    look.Stop();
+    ASSERT_FALSE(drawn.empty());
+    for (const double thumb : drawn)
+        EXPECT_NEAR(thumb, 1.0, 0.05);
 }
 
 // Stop while Play goes over a stretch played before, with an update rate below the smallest one:
