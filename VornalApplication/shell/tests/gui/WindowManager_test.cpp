@@ -2,6 +2,7 @@
 // these cases run in a session of their own with one (with-window-manager.sh), and are left out of
 // the run on the bare virtual screen.
 
+#include "ScreenCapture.h"
 #include "ShellFixture.h"
 #include "Waits.h"
 
@@ -14,13 +15,23 @@
 #include <wx/slider.h>
 #include <wx/uiaction.h>
 
+#include <unistd.h>
+
 #include <string>
 #include <utility>
 #include <vector>
 
 namespace {
 
-class WindowManagerTest : public ShellFixture {};
+class WindowManagerTest : public ShellFixture {
+protected:
+    // The window manager has taken the frame over and made it active; from then on it answers the
+    // frame's requests in order. (Without one the frame can still have the keyboard, and a request
+    // to maximise goes unanswered.)
+    static bool TakenOverByTheWindowManager() {
+        return PumpUntil([] { return Frame().IsActive() && ActiveWindowProcess() == getpid(); });
+    }
+};
 
 // Maximised, closed, started again (maximised) and restored: the window comes back to the place it
 // had before it was maximised, not to the size of its menu bar.
@@ -28,7 +39,7 @@ TEST_F(WindowManagerTest, AWindowClosedMaximisedIsRestoredToItsNormalPlace) {
     ASSERT_TRUE(Start());
     // Once the window manager has placed the new window where it likes (it answers in order, so its
     // answer to the move and the new size comes after that, and before the one to the maximise).
-    ASSERT_TRUE(PumpUntil([] { return Frame().IsActive(); }));
+    ASSERT_TRUE(TakenOverByTheWindowManager());
     const wxRect normal(120, 90, 900, 650);
     // The window takes its normal place when the window system's events have been handled, in its
     // idle time; the maximise waits for that.
@@ -63,7 +74,7 @@ TEST_F(WindowManagerTest, AWindowClosedMaximisedIsRestoredToItsNormalPlace) {
 // around the end; the key reaches the window as the user presses it.
 TEST_F(WindowManagerTest, F6AndShiftF6MoveTheKeyboardFromPaneToPane) {
     ASSERT_TRUE(Start());
-    ASSERT_TRUE(PumpUntil([] { return Frame().IsActive(); }));
+    ASSERT_TRUE(TakenOverByTheWindowManager());
     CMainFrame& frame = Frame();
     const std::vector<std::pair<const char*, wxWindow*>> panes{
         {"SimulationTree", frame.GetDockManager().GetPane("SimulationTree").window},
@@ -102,7 +113,7 @@ TEST_F(WindowManagerTest, F6AndShiftF6MoveTheKeyboardFromPaneToPane) {
 TEST_F(WindowManagerTest, AOneMotionDragOfTheSliderToEitherEndSimulatesThere) {
     ASSERT_TRUE(Start(wxString(), misc::twstring(L"twVornal.dll")));
     ASSERT_TRUE(OpenExample("milling_cube.nc"));
-    ASSERT_TRUE(PumpUntil([] { return Frame().IsActive(); }));
+    ASSERT_TRUE(TakenOverByTheWindowManager());
     twVNSliderProgressBar& bar = *Frame().GetSliderBar();
     wxSlider& slider = bar.GetSlider();
     Vornal::twVornalInterface& library = *Doc().GetManager();
