@@ -132,15 +132,17 @@ TEST_F(WindowManagerTest, AOneMotionDragOfTheSliderToEitherEndSimulatesThere) {
         ASSERT_TRUE(PumpUntil([&] { return slider.GetValue() == middle; })) << slider.GetValue();
         const wxRect rect = slider.GetScreenRect();
         const int y = rect.y + rect.height / 2;
-        // Each step of the gesture once the slider has the one before, as a hand makes them.
+        // The press and the motion come together, the release once the slider has both. (A thumb
+        // held still for half a second is the toolkit's sign to fine-tune, after which the pointer
+        // moves the thumb only a little; a busy machine must not make the test's hand hold still.)
         MouseEvents received(slider);
         wxUIActionSimulator mouse;
         ASSERT_TRUE(MovePointer({rect.x + rect.width / 2, y}));
-        mouse.MouseDown();
-        ASSERT_TRUE(PumpUntil([&] { return received.Count(wxEVT_LEFT_DOWN) == 1; }));
         const std::size_t moves = received.Count(wxEVT_MOTION);
+        mouse.MouseDown();
         mouse.MouseMove(rect.x + 1 + static_cast<int>(c.x * (rect.width - 3)), y);
-        ASSERT_TRUE(PumpUntil([&] { return received.Count(wxEVT_MOTION) > moves; }));
+        ASSERT_TRUE(PumpUntil(
+            [&] { return received.Count(wxEVT_LEFT_DOWN) == 1 && received.Count(wxEVT_MOTION) > moves; }));
         mouse.MouseUp();
         EXPECT_TRUE(PumpUntil([&] { return SliderTimeOf(library.GetSimulationTime()) == c.target; }))
             << library.GetSimulationTime();
