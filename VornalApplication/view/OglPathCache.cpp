@@ -4,6 +4,7 @@
 
 #include "twvCutInterpolator.h"
 
+#include "cadcam/twArcStep.h"
 #include "cadcam/twQuaternion.h"
 #include "cadcam/twcadcamException.h"
 #include "misc/twAutoPointer.h"
@@ -31,9 +32,10 @@ constexpr float ArcAngleStep = 3.0f;
 constexpr float HelixAngleStep = 2.0f;
 constexpr float HelixLengthStep = 1.0f;
 
-// A helix's samples go in as pairs of vertices. Those of the longest helix the library plays fit in
-// a step's budget with room for the moves before it: a path read in one step is kept in the view's
-// list and drawn once, while one read in more is drawn in every frame until it is whole.
+// A helix's samples go in as pairs of vertices. Those of the longest helix the library plays, at the
+// most samples a turn, fit in a step's budget with room for the moves before it: a path read in one
+// step is kept in the view's list and drawn once, while one read in more is drawn in every frame
+// until it is whole.
 static_assert(2.0 * OglPathCache::SamplesPerTurn * Vornal::vnMoveLimits::largestSweep /
                   (2.0 * std::numbers::pi) <
               0.9 * OglPathCache::StepBudget.vertices);
@@ -123,7 +125,7 @@ public:
                                frame.radiusChange, 0.1f, angleStep, true);
             };
             make(HelixLengthStep, HelixAngleStep);
-            const std::size_t bound = SampleBound(*steps_, frame.sweepAngle, window);
+            const std::size_t bound = SampleBound(*steps_, frame, centre, axis, window);
             if (static_cast<std::size_t>(steps_->GetStepCount()) > bound) {
                 // The poses lie at equal steps of the parameter, so the count alone places them. It is
                 // asked of the limit that set the own count, the other one left out (a step of 0 does
@@ -180,17 +182,21 @@ private:
     using Interpolator = VerifierUtil::twvArcSweepCutStepInterpolator;
 
     // How many samples the helix is drawn with at most: as many as the window shows, yet no fewer than
-    // its turns need; see MaximumCurveSamples.
-    static std::size_t SampleBound(Interpolator& steps, float sweepDegrees, const WindowMapping* window) {
-        const double turns = std::fabs(static_cast<double>(sweepDegrees)) / 360.0;
-        const auto perTurn = static_cast<std::size_t>(std::ceil(turns * static_cast<double>(SamplesPerTurn)));
-        return std::max(WindowBound(steps, window), perTurn);
+    // its turns need; see MaximumCurveSamples and SamplesPerTurn.
+    static std::size_t SampleBound(Interpolator& steps, const Vornal::vnFrameDefHelix& frame,
+                                   const Point& centre, const Point& axis, const WindowMapping* window) {
+        const std::optional<double> scale = WindowScale(steps, window);
+        const double turns = std::fabs(static_cast<double>(frame.sweepAngle)) / 360.0;
+        const std::size_t perTurn = TurnSamples(LargestRadius(steps, frame, centre, axis), scale);
+        const auto forTurns = static_cast<std::size_t>(std::ceil(turns * static_cast<double>(perTurn)));
+        return std::max(WindowBound(steps, scale), forTurns);
     }
 
-    // How many samples of the helix the window shows at most, within the cap.
-    static std::size_t WindowBound(Interpolator& steps, const WindowMapping* window) {
+    // Window pixels that a unit of length spans at most at either end of the helix, or none without a
+    // window or with an end behind the eye.
+    static std::optional<double> WindowScale(Interpolator& steps, const WindowMapping* window) {
         if (window == nullptr) {
-            return MaximumCurveSamples;
+            return std::nullopt;
         }
         VerifierUtil::twvPose end;
         steps.Interpolate(end, 1.0f);
@@ -198,13 +204,50 @@ private:
         const std::optional<double> atStart = PixelsPerUnit(*window, {start.x, start.y, start.z});
         const std::optional<double> atEnd = PixelsPerUnit(*window, {end.x, end.y, end.z});
         if (!atStart || !atEnd) {
+            return std::nullopt;
+        }
+        return std::max(*atStart, *atEnd);
+    }
+
+    // How many samples of the helix the window shows at most, within the cap.
+    static std::size_t WindowBound(const Interpolator& steps, std::optional<double> scale) {
+        if (!scale) {
             return MaximumCurveSamples;
         }
-        const double pixels = std::fabs(static_cast<double>(steps.GetLength())) * std::max(*atStart, *atEnd);
+        const double pixels = std::fabs(static_cast<double>(steps.GetLength())) * *scale;
         if (!(pixels < static_cast<double>(MaximumCurveSamples))) {
             return MaximumCurveSamples;
         }
         return std::max(MinimumCurveSamples, static_cast<std::size_t>(std::ceil(pixels)));
+    }
+
+    // The helix's distance from its axis where it is farthest: at one of its ends, as it changes
+    // evenly along the way.
+    static double LargestRadius(const Interpolator& steps, const Vornal::vnFrameDefHelix& frame,
+                                const Point& centre, const Point& axis) {
+        const VerifierUtil::twvPose& start = steps.GetStartPose();
+        const Point offset = Point{start.x, start.y, start.z} - centre;
+        const Point across = offset - axis * cadcam::Dot(offset, axis);
+        const double radius = cadcam::Length(across);
+        return std::max(radius, std::fabs(radius + static_cast<double>(frame.radiusChange)));
+    }
+
+    // How many samples a turn of the radius needs in the window for its chords to stray from it by no
+    // more than ChordTolerancePixels, as arcs are sampled: at most SamplesPerTurn, and all of them
+    // where the window does not tell. A turn no wider than the tolerance needs none of its own: a
+    // chord strays from it by no more than its width, however many turns the chord spans.
+    static std::size_t TurnSamples(double radius, std::optional<double> scale) {
+        if (!scale || !std::isfinite(radius * *scale)) {
+            return SamplesPerTurn;
+        }
+        const double pixels = radius * *scale;
+        if (2.0 * pixels <= ChordTolerancePixels) {
+            return 0;
+        }
+        const double chords =
+            std::ceil(2.0 * std::numbers::pi / cadcam::GetArcStepAngle(ChordTolerancePixels, pixels));
+        return chords < static_cast<double>(SamplesPerTurn) ? static_cast<std::size_t>(chords)
+                                                            : SamplesPerTurn;
     }
 
     std::optional<Interpolator> steps_;

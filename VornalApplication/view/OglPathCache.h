@@ -67,13 +67,21 @@ public:
     // The most samples a helix is drawn with: one a pixel of its length in the window, yet never
     // fewer than MinimumCurveSamples (a helix that needs no more keeps all of its own) and never more
     // than MaximumCurveSamples, which also holds where no window is known. Whatever the window and the
-    // cap, every turn keeps SamplesPerTurn, so that its circle shows instead of chords across it: a
-    // helix of more turns than the cap has room for goes past it by as many samples as its turns need,
-    // which the library's limit on turns bounds, and the longest helix the library plays is still
-    // read in one step. A circular arc of at most a turn has few samples of its own and keeps them.
+    // cap, every turn keeps as many samples as its chords need to stray from it in the window by no
+    // more than ChordTolerancePixels, up to SamplesPerTurn (all of them where no window is known), so
+    // that its circle shows instead of chords across it: a helix of more turns than the cap has room
+    // for goes past it by as many samples as its turns need, which the library's limit on turns
+    // bounds, and the longest helix the library plays is still read in one step. A turn no wider than
+    // the tolerance needs none of its own. A circular arc of at most a turn has few samples of its
+    // own and keeps them.
     static constexpr std::size_t MinimumCurveSamples = 4'096;
     static constexpr std::size_t MaximumCurveSamples = 32'768;
     static constexpr std::size_t SamplesPerTurn = 16;
+    // The width in pixels of the point drawn on every vertex of a path.
+    static constexpr float VertexPointPixels = 3.0f;
+    // How far a chord of a turn may stray from it in the window: as far as a vertex's point is wide,
+    // the finest detail a path is drawn with.
+    static constexpr double ChordTolerancePixels = VertexPointPixels;
 
     // Reads one operation's moves in order, carrying the tool's origin from move to move.
     class MoveReader {

@@ -42,13 +42,13 @@ public:
     ArrayPainter(const ArrayPainter&) = delete;
     ArrayPainter& operator=(const ArrayPainter&) = delete;
 
-    // The strip through the vertices, and a point of 3 pixels on each.
+    // The strip through the vertices, and a point on each.
     void DrawArrays(const OglPathCache::Arrays& arrays) override {
         glVertexPointer(3, GL_FLOAT, sizeof(Point), arrays.positions);
         glColorPointer(3, GL_FLOAT, sizeof(OglPathCache::Colour), arrays.colours);
         const auto count = static_cast<GLsizei>(arrays.count);
         glDrawArrays(GL_LINE_STRIP, 0, count);
-        glPointSize(3.0f);
+        glPointSize(OglPathCache::VertexPointPixels);
         glDrawArrays(GL_POINTS, 0, count);
         glPointSize(1.0f);
     }

@@ -217,15 +217,16 @@ TEST_P(HelixSamples, AreNoMoreThanThePixelsItSpansInTheWindowWithinTheBoundsAndT
     EXPECT_NEAR(end.y, 0.0f, 1e-3f * c.radius);
 }
 
-// Every segment drawn is a short chord of the circle the helix turns on, never one across it: no
-// turn has fewer samples than its circle needs, however many turns there are. The parameter of a
-// pose is rounded to a float, which moves a sample of the ten thousandth turn by up to some tenths of
-// a degree.
-TEST_P(HelixSamples, LieOnTheHelixAndKeepEveryTurnsCircle) {
+// Every segment drawn is a chord of the circle the helix turns on that strays from it in the window by
+// no more than the tolerance, or one of the most a turn keeps; never one across a circle wider than
+// the tolerance, however many turns there are. Where no window is known every turn keeps the most. A
+// unit takes the root of 2 pixels in the window, as above. The parameter of a pose is rounded to a
+// float, which moves a sample of the ten thousandth turn by up to some tenths of a degree.
+TEST_P(HelixSamples, LieOnTheHelixWithEveryChordWithinTheToleranceOfItsCircle) {
     const HelixCase& c = GetParam();
     const std::vector<P> positions = Read();
     ASSERT_FALSE(positions.empty());
-    const double most = 360.0 / static_cast<double>(OglPathCache::SamplesPerTurn) + 0.5;
+    constexpr double Slack = 0.5;
     double widest = 0.0;
     for (std::size_t i = 0; i < positions.size(); ++i) {
         const P& p = positions[i];
@@ -237,14 +238,33 @@ TEST_P(HelixSamples, LieOnTheHelixAndKeepEveryTurnsCircle) {
                                           180.0 / std::numbers::pi);
         }
     }
-    EXPECT_LE(widest, most);
+    const double most = 360.0 / static_cast<double>(OglPathCache::SamplesPerTurn) + Slack;
+    if (!c.pixelsPerUnit) {
+        EXPECT_LE(widest, most);
+        return;
+    }
+    const double pixels = c.radius * *c.pixelsPerUnit * std::numbers::sqrt2;
+    const double steps = static_cast<double>(positions.size() / 2 - 1);
+    if (steps < 2.0 * c.turns) {
+        // Chords across half a turn or more: the whole circle lies within the tolerance.
+        EXPECT_LE(2.0 * pixels, OglPathCache::ChordTolerancePixels);
+        return;
+    }
+    if (widest > most) {
+        const double half = (widest + Slack) / 2.0 * std::numbers::pi / 180.0;
+        EXPECT_LE(pixels * (1.0 - std::cos(half)), OglPathCache::ChordTolerancePixels)
+            << widest << " degrees";
+    }
 }
 
 // 100 turns of radius 10 span 6,283 units. Past the cap a helix keeps the samples its turns need.
-constexpr std::size_t ForTurns(std::size_t turns) {
-    return turns * OglPathCache::SamplesPerTurn;
+constexpr std::size_t ForTurns(std::size_t turns, std::size_t perTurn = OglPathCache::SamplesPerTurn) {
+    return turns * perTurn;
 }
 
+// A turn of radius 10 in a pixel a unit has a radius of 14 pixels: the tolerance of 3 pixels takes
+// chords of 76 degrees, 5 a turn; one of radius 5 takes chords of 110 degrees, 4 a turn. A turn of
+// radius 1 or less, 2.8 pixels across, needs none: the window's bound alone holds.
 INSTANTIATE_TEST_SUITE_P(
     Windows, HelixSamples,
     ::testing::Values(
@@ -258,15 +278,44 @@ INSTANTIATE_TEST_SUITE_P(
         HelixCase{"PastTheCapByTheTurnsWithoutAWindow", 3'000, std::nullopt, ForTurns(3'000)},
         HelixCase{"TheLongestByItsTurnsWithoutAWindow", 10'000, std::nullopt, ForTurns(10'000)},
         HelixCase{"TheLongestByItsTurnsNear", 10'000, 10.0, ForTurns(10'000)},
-        HelixCase{"TheLongestByItsTurnsFarAway", 10'000, 0.01, ForTurns(10'000)},
+        HelixCase{"TheLongestWithinTheToleranceFarAwayAsTheWindowShowsIt", 10'000, 0.01, 8'886},
+        HelixCase{"TheLongestInAPixelAUnitByItsTurnsWithinTheTolerance", 10'000, 1.0, ForTurns(10'000, 5)},
+        HelixCase{"TheLongestOfHalfTheRadiusByItsTurnsWithinTheTolerance", 10'000, 1.0, ForTurns(10'000, 4),
+                  5.0f},
+        HelixCase{"TheLongestOfTurnsWithinTheToleranceAtTheCap", 10'000, 1.0,
+                  OglPathCache::MaximumCurveSamples, 1.0f},
+        HelixCase{"TheLongestOfTinyTurnsNoFewerThanTheMinimum", 10'000, 1.0,
+                  OglPathCache::MinimumCurveSamples, 0.01f},
         // Longer than the interpolator's own steps can follow.
         HelixCase{"AHundredMetresAcrossOfTenTurnsAtTheCap", 10, std::nullopt,
                   OglPathCache::MaximumCurveSamples, 100'000.0f},
         HelixCase{"AHundredMetresAcrossOfTenTurnsNearAtTheCap", 10, 10.0, OglPathCache::MaximumCurveSamples,
                   100'000.0f},
         HelixCase{"AMetreAcrossByItsTurnsWithoutAWindow", 10'000, std::nullopt, ForTurns(10'000), 1000.0f},
+        // As the view shows it beside a block of some centimetres.
+        HelixCase{"AMetreAcrossByItsTurnsAsTheViewShowsIt", 10'000, 4.0, ForTurns(10'000), 1000.0f},
+        HelixCase{"AMetreAcrossFarAwayByItsTurnsWithinTheTolerance", 10'000, 0.01, ForTurns(10'000, 5),
+                  1000.0f},
         HelixCase{"AHundredMetresAcrossByItsTurnsNear", 10'000, 10.0, ForTurns(10'000), 100'000.0f}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A helix whose distance from its axis changes along the way takes as many samples a turn as its
+// widest turn needs, whichever end that is at: in a pixel a unit, 5 for a turn of radius 10, where
+// one of radius 1 needs none of its own.
+TEST_F(PathCache, AHelixOfChangingRadiusTakesTheSamplesItsWidestTurnNeeds) {
+    const OglPathCache::WindowMapping window = PixelsPerUnit(1.0);
+    for (const auto& [start, change] : {std::pair{1.0f, 9.0f}, std::pair{10.0f, -9.0f}}) {
+        SCOPED_TRACE("from radius " + std::to_string(start));
+        auto* frame = new Vornal::vnFrameDefHelix(3.6e6f, {0, 0, 0}, {0, 0, 1}, 0.0f, change);
+        frame->startPosition = {start, 0, 0};
+        scene.operations = {{1, -1, {PathMoves::WithFrame(frame)}}};
+        cache.Start(Ids({1}));
+        cache.Step(library, {1000, 100'000'000}, &window);
+        const std::vector<P> positions = ReadPositions();
+        EXPECT_EQ(positions.size() / 2 - 1, 50'000u);
+        EXPECT_NEAR(std::hypot(positions.back().x, positions.back().y), start + change, 1e-3);
+    }
+}
 
 struct RefusedCase {
     const char* name;

@@ -543,6 +543,55 @@ TEST_F(Paths, APathBeyondWhatTheViewKeepsIsDrawnAsOneWithin) {
     EXPECT_FALSE(window.TakeIdlePaint());
 }
 
+// The longest helix the library plays, a metre across and all of it in the window, is drawn as the
+// band its turns lie in, in a window where a turn keeps the most samples as in one where it keeps
+// fewer: no chord webs the disc inside.
+TEST_F(Paths, AHelixOfTenThousandTurnsAMetreAcrossIsDrawnAsItsBand) {
+    constexpr float Radius = 1000.0f;
+    constexpr float Turns = 10'000.0f;
+    AddOperation(1, {PathMoves::Helix({Radius, 0, 0}, 360.0f * Turns, {0, 0, 0}, {0, 0, 1}, 0)});
+    for (const int side : {1000, 100}) {
+        SCOPED_TRACE(std::to_string(side) + " pixels");
+        doc.InvalidateToolpaths();
+        const std::vector<Primitive> drawn = GLFeedback::CaptureAsIs([&] {
+            glViewport(0, 0, side, side);
+            glMatrixMode(GL_PROJECTION);
+            glLoadIdentity();
+            glOrtho(-1.1 * Radius, 1.1 * Radius, -1.1 * Radius, 1.1 * Radius, -1.0, 1.0);
+            glMatrixMode(GL_MODELVIEW);
+            glLoadIdentity();
+            view.DrawOperationPaths();
+        });
+        EXPECT_FALSE(window.TakeIdlePaint());
+        const double centre = side / 2.0;
+        const double radius = side / 2.2;
+        std::size_t chords = 0;
+        double nearest = radius;
+        for (const Primitive& p : drawn) {
+            if (p.kind != Primitive::Line && p.kind != Primitive::LineReset) {
+                continue;
+            }
+            ++chords;
+            const GLFeedback::Vertex& a = p.vertices[0];
+            const GLFeedback::Vertex& b = p.vertices[1];
+            EXPECT_NEAR(std::hypot(a.x - centre, a.y - centre), radius, 0.5);
+            // The chord's point nearest the centre.
+            const double dx = b.x - a.x;
+            const double dy = b.y - a.y;
+            const double along =
+                dx * dx + dy * dy > 0.0
+                    ? std::clamp(((centre - a.x) * dx + (centre - a.y) * dy) / (dx * dx + dy * dy), 0.0, 1.0)
+                    : 0.0;
+            nearest = std::min(nearest, std::hypot(a.x + along * dx - centre, a.y + along * dy - centre));
+        }
+        EXPECT_GE(chords, std::size_t(2 * Turns));
+        // Within the tolerance of the circle, or as near as chords of the most a turn keeps come.
+        const double most =
+            radius * std::cos(std::numbers::pi / static_cast<double>(OglPathCache::SamplesPerTurn));
+        EXPECT_GE(nearest, std::min(radius - OglPathCache::ChordTolerancePixels, most) - 0.5);
+    }
+}
+
 TEST_F(Paths, MarkingThePathsDirtyWhileALongPathIsReadStartsItOver) {
     AddOperation(7, LongPath(LongPathMoves));
     Overlay();
