@@ -9,13 +9,13 @@
 //
 //   bench_long_moves
 
+#include "twBenchChild.h"
 #include "twBenchPrograms.h"
 #include "twBenchSnapshot.h"
 
 #include "cadcam/twTool.h"
 
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -90,33 +90,6 @@ Figures PlayInLibrary(const vnbench::twBenchLongMove& m, bool withHelix) {
     return figures;
 }
 
-// Runs the play in a child process and reads its figures back.
-Figures InChild(const vnbench::twBenchLongMove& m, bool withHelix) {
-    int pipe[2];
-    if (::pipe(pipe) != 0)
-        return {};
-    const pid_t child = fork();
-    if (child == 0) {
-        ::close(pipe[0]);
-        Figures f;
-        try {
-            f = PlayInLibrary(m, withHelix);
-        } catch (const std::exception& e) {
-            std::fprintf(stderr, "%s\n", e.what());
-        }
-        const ssize_t written = ::write(pipe[1], &f, sizeof f);
-        _exit(written == sizeof f ? 0 : 1);
-    }
-    ::close(pipe[1]);
-    Figures f;
-    if (child < 0 || ::read(pipe[0], &f, sizeof f) != sizeof f)
-        f = {};
-    ::close(pipe[0]);
-    if (child > 0)
-        waitpid(child, nullptr, 0);
-    return f;
-}
-
 void Print(const char* what, const Figures& with, const Figures& without, bool ok) {
     std::printf("  %-9s %7.2f s, peak %5.0f MB%s   (without the helix %5.2f s, %4.0f MB: the helix adds "
                 "%.2f s, %.0f MB)\n",
@@ -135,8 +108,8 @@ int main(int, char** argv) {
     bool succeeded = true;
     for (const vnbench::twBenchLongMove& m : vnbench::LongMoves()) {
         std::printf("== %s\n", m.name);
-        const Figures with = InChild(m, true);
-        const Figures without = InChild(m, false);
+        const Figures with = vnbench::InChildProcess<Figures>([&] { return PlayInLibrary(m, true); });
+        const Figures without = vnbench::InChildProcess<Figures>([&] { return PlayInLibrary(m, false); });
         Print("library", with, without, with.played);
         succeeded = succeeded && with.played;
         if (!snapshot)

@@ -266,6 +266,42 @@ std::string LongMoveNcProgram(const twBenchLongMove& m, bool withTurns) {
     return program;
 }
 
+const std::vector<twBenchHelices>& ManySmallHelices() {
+    static const std::vector<twBenchHelices> helices = {
+        {"100 helices of radius 1 mm", 100, 1.0},
+        {"1,000 helices of radius 0.1 mm", 1'000, 0.1},
+        {"10,000 helices of radius 0.01 mm", 10'000, 0.01},
+    };
+    return helices;
+}
+
+std::string HelicesNcProgram(const twBenchHelices& h, bool withTurns) {
+    constexpr double Side = 40.0;
+    constexpr double Top = 20.0;
+    constexpr double Above = Top + 5.0;
+    const auto perRow = static_cast<std::size_t>(std::ceil(std::sqrt(double(h.count))));
+    const double spacing = Side / double(perRow);
+    char text[256];
+    std::snprintf(text, sizeof text, "STOCKCUBE 0 0 0 %g %g %g ;\nTOOL 2 0 10 ;\n", Side, Side, Top);
+    std::string program = text;
+    for (std::size_t i = 0; i < h.count; ++i) {
+        // Beside the block, 10 mm from its side at x = 0.
+        const double x = -10.0 - Side + spacing * (double(i / perRow) + 0.5);
+        const double y = spacing * (double(i % perRow) + 0.5);
+        std::snprintf(text, sizeof text, "RAPID X %.4f Y %.4f Z %g ;\nRAPID Z %g ;\n", x + h.radius, y, Above,
+                      Top);
+        program += text;
+        if (withTurns) {
+            std::snprintf(text, sizeof text, "ARCCUT CX %.4f CY %.4f CZ %g SWEEP 3600000 HCHANGE -10 ;\n", x,
+                          y, Top);
+            program += text;
+        }
+        std::snprintf(text, sizeof text, "RAPID Z %g ;\n", Above);
+        program += text;
+    }
+    return program;
+}
+
 double ProcessorSeconds(clockid_t clock) {
     timespec now{};
     ::clock_gettime(clock, &now);

@@ -97,6 +97,21 @@ const std::vector<twBenchLongMove>& LongMoves();
 // stock, tool and way down only.
 std::string LongMoveNcProgram(const twBenchLongMove& move, bool withTurns);
 
+// Helices of 10,000 turns each, the most the library plays, in a square grid beside a 40 mm block: a
+// 2 mm end mill comes down from 5 mm above each one's start and turns 10 mm down about the centre on
+// Z, cutting nothing. The grid fills a 40 mm square.
+struct twBenchHelices {
+    const char* name;
+    std::size_t count;
+    double radius;
+};
+
+// 100 helices of radius 1 mm, 1,000 of radius 0.1 mm and 10,000 of radius 0.01 mm (6.3 km of path).
+const std::vector<twBenchHelices>& ManySmallHelices();
+// The helices as an NC program the document's import reads; without their turns, the same program's
+// stock, tool and moves from one helix to the next only.
+std::string HelicesNcProgram(const twBenchHelices& helices, bool withTurns);
+
 // What AddToLibrary made.
 struct twLibraryProgram {
     Vornal::vnProcessID process;
