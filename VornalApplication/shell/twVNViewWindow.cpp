@@ -152,7 +152,7 @@ void twVNViewWindow::ReleaseContext() {
 }
 
 void twVNViewWindow::Invalidate() {
-    if (m_document.HasRunningCall())
+    if (m_document.HasRunningCall() && m_document.m_simulationBusy)
         DrawNow();
     else
         Refresh(false);
@@ -201,6 +201,8 @@ void twVNViewWindow::OnSize(wxSizeEvent& event) {
 void twVNViewWindow::Draw() {
     if (!HasContext())
         return;
+    // This frame shows what a paint asked for when idle would; what the drawing asks for again stays.
+    m_idlePaint = false;
     // The view reports its own failures once the paint has returned.
     m_view->OnDraw();
     ++m_frames;

@@ -169,4 +169,79 @@ TEST_F(RunProgressTest, ARunEndedEarlyShowsWhereItStopped) {
     }
 }
 
+// Stop, the view's key 'b' and the close button end a run without drawing the view on the way out:
+// a frame of a large simulation takes longer than the rest of the run's end. The view shows where
+// the run stopped once the command has returned; a window that closes is not drawn again at all.
+TEST_F(RunProgressTest, StopKeyBAndCloseEndARunWithoutDrawingTheViewOnTheWayOut) {
+    enum class Action { Stop, KeyB, Close };
+    const struct {
+        const char* name;
+        Action action;
+    } cases[] = {
+        {"Stop from the menu", Action::Stop},
+        {"the view's key 'b'", Action::KeyB},
+        {"close answered Yes", Action::Close},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        library.beforeEvent = nullptr;
+        library.steps = 2000;
+        library.eventsRaised.clear();
+        library.time = 0.0f;
+        Answers({Answer::Yes});
+        ASSERT_TRUE(Start());
+        twVNViewWindow& view = *Frame().GetActiveView();
+        ASSERT_TRUE(PumpUntil([&] { return view.HasContext() && view.GetFrameCount() > 0; }));
+        // What the start left to paint is painted before the run.
+        RunLoop();
+        int events = 0;
+        int framesAtAction = -1;
+        library.beforeEvent = [&](const vnSimulationEvent&) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            if (++events != 5)
+                return;
+            framesAtAction = view.GetFrameCount();
+            switch (c.action) {
+            case Action::Stop:
+                QueueCommand(Command::SimulationStop);
+                break;
+            case Action::KeyB: {
+                auto* key = new wxKeyEvent(wxEVT_CHAR);
+                key->m_keyCode = 'b';
+                key->m_uniChar = 'b';
+                key->SetEventObject(&view);
+                wxQueueEvent(&view, key);
+                break;
+            }
+            case Action::Close: {
+                auto* close = new wxCloseEvent(wxEVT_CLOSE_WINDOW, Frame().GetId());
+                close->SetEventObject(&Frame());
+                close->SetCanVeto(true);
+                wxQueueEvent(&Frame(), close);
+                break;
+            }
+            }
+        };
+        // The frames drawn when the close comes back after the run, just before the window goes.
+        int framesAtClose = -1;
+        Frame().Bind(wxEVT_CLOSE_WINDOW, [&](wxCloseEvent& event) {
+            event.Skip();
+            if (!Doc().HasRunningCall())
+                framesAtClose = view.GetFrameCount();
+        });
+        Frame().SendCommand(Command::SimulationSetToEnd);
+        library.beforeEvent = nullptr;
+        EXPECT_LT(library.time, 40.0f);
+        if (c.action == Action::Close) {
+            EXPECT_TRUE(PumpUntil([] { return wxGetApp().GetMainFrame() == nullptr; }));
+            EXPECT_EQ(framesAtClose, framesAtAction);
+        } else {
+            EXPECT_EQ(view.GetFrameCount(), framesAtAction);
+            EXPECT_TRUE(RunLoopUntil([&] { return view.GetFrameCount() > framesAtAction; }));
+            ExpectShowsWhereItStopped();
+        }
+        Stop();
+    }
+}
+
 } // namespace
