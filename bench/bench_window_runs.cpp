@@ -204,7 +204,7 @@ void Close() {
 
 // When the view next drew a frame after the count given, the toolkit running meanwhile; none when it
 // drew none within the limit or went away.
-std::optional<Clock::time_point> NextFrame(int after, Clock::duration limit = std::chrono::seconds(20)) {
+std::optional<Clock::time_point> NextFrame(int after, Clock::duration limit = std::chrono::seconds(10)) {
     const auto frames = [] {
         CMainFrame* frame = App().GetMainFrame();
         return frame != nullptr && frame->GetActiveView() != nullptr ? frame->GetActiveView()->GetFrameCount()
@@ -332,6 +332,12 @@ Interrupted InterruptInWindow(const std::filesystem::path& program, Interruption
             close->SetEventObject(&frame);
             close->SetCanVeto(true);
             wxQueueEvent(&frame, close);
+            // The question's box, answered, goes away from over the view: the toolkit asks the view
+            // for a paint at once.
+            frame.CallAfter([&view] {
+                view.Refresh(false);
+                view.Update();
+            });
             break;
         }
         }
@@ -522,9 +528,11 @@ int RunBenchmark() {
         if (interruption == Interruption::CloseButton)
             std::printf("    the window was gone %s\n",
                         Text(SpreadOf(runs, [](const Interrupted& i) { return i.windowGone; })).c_str());
+        else if (const Spread shown = SpreadOf(runs, [](const Interrupted& i) { return i.shown; });
+                 shown.low < 0)
+            std::printf("    the view drew no frame after the command\n");
         else
-            std::printf("    the view showed where it stopped %s\n",
-                        Text(SpreadOf(runs, [](const Interrupted& i) { return i.shown; })).c_str());
+            std::printf("    the view showed where it stopped %s\n", Text(shown).c_str());
     }
     const StoppedWithoutWindow library = StopWithoutWindow(programs.back().file, after);
     std::printf(

@@ -131,6 +131,10 @@ public:
         CVornalApplicationDoc& m_document;
     };
     bool HasRunningCall() const { return m_runningCalls > 0; }
+    // The library's time call is running (the busy flag alone outlives a failed call).
+    bool IsTimeChangeRunning() const { return HasRunningCall() && m_simulationBusy; }
+    // It is to end at its next event: a stop was asked for, or the main window is closing.
+    bool IsRunEnding() const { return IsTimeChangeRunning() && (m_stopRequested || m_stopOnClose); }
     // True while a box, a file dialog or the message pump of a command is on the stack.
     bool HasNestedLoop() const { return m_nestedLoops > 0; }
     // For update-UI handlers: false while a running call is on the stack.

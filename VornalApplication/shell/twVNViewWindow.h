@@ -24,7 +24,7 @@ public:
     void ReleaseContext();
     // Every view of the document redraws: at once while the library's time call runs (it keeps the
     // toolkit from painting, and an animated run draws each update it asks for), else at the next
-    // paint, which after a command is once it has returned.
+    // paint, which after a command is once it has returned. No frame is drawn while a run is ending.
     void Invalidate();
     // Repaints once the toolkit has handled the messages waiting now, outside running calls; a paint
     // that comes first does instead.

@@ -169,9 +169,10 @@ TEST_F(RunProgressTest, ARunEndedEarlyShowsWhereItStopped) {
     }
 }
 
-// Stop, the view's key 'b' and the close button end a run without drawing the view on the way out:
-// a frame of a large simulation takes longer than the rest of the run's end. The view shows where
-// the run stopped once the command has returned; a window that closes is not drawn again at all.
+// Stop, the view's key 'b' and the close button end a run without drawing the view on the way out,
+// not even when the toolkit asks for a paint (a box that covered the view closes): a frame of a
+// large simulation takes longer than the rest of the run's end. The view shows where the run
+// stopped once the command has returned; a window that closes is not drawn again at all.
 TEST_F(RunProgressTest, StopKeyBAndCloseEndARunWithoutDrawingTheViewOnTheWayOut) {
     enum class Action { Stop, KeyB, Close };
     const struct {
@@ -201,6 +202,7 @@ TEST_F(RunProgressTest, StopKeyBAndCloseEndARunWithoutDrawingTheViewOnTheWayOut)
             if (++events != 5)
                 return;
             framesAtAction = view.GetFrameCount();
+            wxEvtHandler* target = &Frame();
             switch (c.action) {
             case Action::Stop:
                 QueueCommand(Command::SimulationStop);
@@ -211,6 +213,7 @@ TEST_F(RunProgressTest, StopKeyBAndCloseEndARunWithoutDrawingTheViewOnTheWayOut)
                 key->m_uniChar = 'b';
                 key->SetEventObject(&view);
                 wxQueueEvent(&view, key);
+                target = &view;
                 break;
             }
             case Action::Close: {
@@ -221,6 +224,11 @@ TEST_F(RunProgressTest, StopKeyBAndCloseEndARunWithoutDrawingTheViewOnTheWayOut)
                 break;
             }
             }
+            // Right after the action, in the same turn of the toolkit: a paint it asks for at once.
+            target->CallAfter([&view] {
+                view.Refresh(false);
+                view.Update();
+            });
         };
         // The frames drawn when the close comes back after the run, just before the window goes.
         int framesAtClose = -1;
