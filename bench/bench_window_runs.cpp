@@ -343,24 +343,26 @@ Interrupted InterruptInWindow(const std::filesystem::path& program, Interruption
         }
     });
     action.StartOnce(static_cast<int>(after.count()));
-    // The frames drawn so far, while the view lasts: a close takes it away inside the command.
+    // The frames drawn so far and the time reached, while the window lasts: a close takes it away,
+    // and resets the simulation, inside the command.
     int framesSeen = 0;
-    const auto seeFrames = [&] {
-        if (App().GetMainFrame() != nullptr && App().GetMainFrame()->GetActiveView() != nullptr)
-            framesSeen = App().GetMainFrame()->GetActiveView()->GetFrameCount();
+    const auto see = [&] {
+        if (App().GetMainFrame() == nullptr || App().GetMainFrame()->GetActiveView() == nullptr)
+            return;
+        framesSeen = App().GetMainFrame()->GetActiveView()->GetFrameCount();
+        figures.reached = document.GetManager()->GetSimulationTime();
     };
     frame.Bind(wxEVT_CLOSE_WINDOW, [&](wxCloseEvent& event) {
         event.Skip();
-        seeFrames();
+        see();
     });
     const CommandTrace trace;
     frame.SendCommand(Command::SimulationSetToEnd);
     const Clock::time_point ended = Clock::now();
-    seeFrames();
+    see();
     if (interruption != Interruption::CloseButton)
         if (const std::optional<Clock::time_point> shown = NextFrame(framesSeen))
             figures.shown = Seconds(*shown - pressed);
-    figures.reached = document.GetManager() != nullptr ? document.GetManager()->GetSimulationTime() : 0.0f;
     PumpUntil([] { return App().GetMainFrame() == nullptr; },
               interruption == Interruption::CloseButton ? std::chrono::seconds(60) : Clock::duration{});
     const Clock::time_point gone = Clock::now();

@@ -59,6 +59,22 @@ protected:
         event->SetEventObject(&Frame());
         wxQueueEvent(&Frame(), event);
     }
+    // The close button, as the window system delivers it.
+    static void QueueClose() {
+        auto* close = new wxCloseEvent(wxEVT_CLOSE_WINDOW, Frame().GetId());
+        close->SetEventObject(&Frame());
+        close->SetCanVeto(true);
+        wxQueueEvent(&Frame(), close);
+    }
+    // The window started afresh for a run of 2000 events, the questions answered as given.
+    bool StartForALongRun(std::vector<Answer> answers) {
+        library.beforeEvent = nullptr;
+        library.steps = 2000;
+        library.eventsRaised.clear();
+        library.time = 0.0f;
+        Answers(std::move(answers));
+        return Start();
+    }
 
     std::shared_ptr<Turns> turns = std::make_shared<Turns>();
 };
@@ -114,12 +130,7 @@ TEST_F(RunProgressTest, ARunEndedEarlyShowsWhereItStopped) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        library.beforeEvent = nullptr;
-        library.steps = 2000;
-        library.eventsRaised.clear();
-        library.time = 0.0f;
-        Answers(c.answers);
-        ASSERT_TRUE(Start());
+        ASSERT_TRUE(StartForALongRun(c.answers));
         if (c.ending == Ending::Question || c.ending == Ending::Error) {
             for (int k = 1; k <= 20; ++k) {
                 vnSimulationEvent event;
@@ -140,10 +151,7 @@ TEST_F(RunProgressTest, ARunEndedEarlyShowsWhereItStopped) {
             if (c.ending == Ending::Stop) {
                 QueueCommand(Command::SimulationStop);
             } else if (c.ending == Ending::Close) {
-                auto* close = new wxCloseEvent(wxEVT_CLOSE_WINDOW, Frame().GetId());
-                close->SetEventObject(&Frame());
-                close->SetCanVeto(true);
-                wxQueueEvent(&Frame(), close);
+                QueueClose();
             }
         };
         bool closing = false;
@@ -185,12 +193,7 @@ TEST_F(RunProgressTest, StopKeyBAndCloseEndARunWithoutDrawingTheViewOnTheWayOut)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        library.beforeEvent = nullptr;
-        library.steps = 2000;
-        library.eventsRaised.clear();
-        library.time = 0.0f;
-        Answers({Answer::Yes});
-        ASSERT_TRUE(Start());
+        ASSERT_TRUE(StartForALongRun({Answer::Yes}));
         twVNViewWindow& view = *Frame().GetActiveView();
         ASSERT_TRUE(PumpUntil([&] { return view.HasContext() && view.GetFrameCount() > 0; }));
         // What the start left to paint is painted before the run.
@@ -216,13 +219,9 @@ TEST_F(RunProgressTest, StopKeyBAndCloseEndARunWithoutDrawingTheViewOnTheWayOut)
                 target = &view;
                 break;
             }
-            case Action::Close: {
-                auto* close = new wxCloseEvent(wxEVT_CLOSE_WINDOW, Frame().GetId());
-                close->SetEventObject(&Frame());
-                close->SetCanVeto(true);
-                wxQueueEvent(&Frame(), close);
+            case Action::Close:
+                QueueClose();
                 break;
-            }
             }
             // Right after the action, in the same turn of the toolkit: a paint it asks for at once.
             target->CallAfter([&view] {
