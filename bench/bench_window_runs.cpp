@@ -5,9 +5,12 @@
 // 1,500, and the helix of radius 1 m and 10,000 turns (LongMoves, twBenchPrograms.h). For each: the
 // events, both times, the window's time per event above the run's, the goal (at most twice the run
 // without a window plus 0.3 s), how often the toolkit ran during the run in the window and the
-// longest it went without running. Then Stop and the window's close button 0.5 s into the helix
-// (closing answers the running question with Yes): how long after them the run ended, and the
-// window was gone.
+// longest it went without running. Then Stop, the view's key 'b' and the window's close button
+// 0.5 s into the helix (closing answers the running question with Yes), three times each: how long
+// after them the toolkit handed them over, the time change ended, the command returned and the
+// window was gone, and what the window drew and filled meanwhile; and the same document without a
+// window, stopped by its pump: how long the library's time call and the command take to return
+// once the event handler has answered false.
 //
 //   bench_window_runs
 //
@@ -19,6 +22,7 @@
 #include "MainFrm.h"
 #include "VornalApplicationApp.h"
 #include "twVNCommands.h"
+#include "twVNViewWindow.h"
 
 #include "document/VornalApplicationDoc.h"
 
@@ -111,22 +115,47 @@ private:
     std::vector<Clock::time_point> m_turns;
 };
 
-// When the document's time change ended: the moment of its closing trace line.
-class RunEnd {
+// The moments of the document's trace lines that tell where a command's time goes: the end of its
+// time change (the closing trace line) and each refresh of the trees and grids, with what it cost.
+class CommandTrace {
 public:
-    RunEnd()
+    CommandTrace()
         : m_capture(misc::SetTraceSink([this](const std::string& line) {
+              const Clock::time_point now = Clock::now();
               if (line.find(". Done in ") != std::string::npos)
-                  m_end = Clock::now();
+                  m_runEnd = now;
+              else if (line.ends_with("\t Update UI\n"))
+                  m_refreshStart = now;
+              else if (line.ends_with("\t Update UI done\n") && m_refreshStart)
+                  m_refreshes.push_back({*std::exchange(m_refreshStart, std::nullopt), now});
           })) {}
-    ~RunEnd() { misc::SetTraceSink(std::move(m_capture)); }
-    RunEnd(const RunEnd&) = delete;
-    RunEnd& operator=(const RunEnd&) = delete;
-    Clock::time_point At() const { return m_end; }
+    ~CommandTrace() { misc::SetTraceSink(std::move(m_capture)); }
+    CommandTrace(const CommandTrace&) = delete;
+    CommandTrace& operator=(const CommandTrace&) = delete;
+
+    Clock::time_point RunEnd() const { return m_runEnd; }
+    // The refreshes that began at or after the moment, and their time together.
+    std::size_t RefreshesFrom(Clock::time_point from) const {
+        return std::count_if(m_refreshes.begin(), m_refreshes.end(),
+                             [from](const Span& s) { return s.start >= from; });
+    }
+    double RefreshSecondsFrom(Clock::time_point from) const {
+        double seconds = 0;
+        for (const Span& s : m_refreshes)
+            if (s.start >= from)
+                seconds += Seconds(s.end - s.start);
+        return seconds;
+    }
 
 private:
+    struct Span {
+        Clock::time_point start;
+        Clock::time_point end;
+    };
     misc::TraceSink m_capture;
-    Clock::time_point m_end;
+    Clock::time_point m_runEnd;
+    std::optional<Clock::time_point> m_refreshStart;
+    std::vector<Span> m_refreshes;
 };
 
 void Pump(Clock::duration time) {
@@ -173,9 +202,25 @@ void Close() {
     App().ShutDown();
 }
 
+// When the view next drew a frame after the count given, the toolkit running meanwhile; none when it
+// drew none within the limit or went away.
+std::optional<Clock::time_point> NextFrame(int after, Clock::duration limit = std::chrono::seconds(10)) {
+    const auto frames = [] {
+        CMainFrame* frame = App().GetMainFrame();
+        return frame != nullptr && frame->GetActiveView() != nullptr ? frame->GetActiveView()->GetFrameCount()
+                                                                     : -1;
+    };
+    if (!PumpUntil([&] { return frames() != after; }, limit) || frames() < after)
+        return std::nullopt;
+    return Clock::now();
+}
+
 struct InWindow {
     bool ran = false;
     double seconds = 0;
+    // From the start of the command to the view's first frame after it, which shows the end; -1 when
+    // none came.
+    double shown = 0;
     std::size_t turns = 0;
     double longestGap = 0;
     float reached = 0;
@@ -188,9 +233,12 @@ InWindow RunInWindow(const std::filesystem::path& program) {
         return figures;
     }
     const ToolkitTurns turns(*App().GetDocument());
+    const int frames = App().GetMainFrame()->GetActiveView()->GetFrameCount();
     const Clock::time_point start = Clock::now();
     App().GetMainFrame()->SendCommand(Command::SimulationSetToEnd);
     figures.seconds = Seconds(Clock::now() - start);
+    const std::optional<Clock::time_point> shown = NextFrame(frames);
+    figures.shown = shown ? Seconds(*shown - start) : -1.0;
     figures.ran = true;
     figures.turns = turns.Count();
     figures.longestGap = turns.LongestGap();
@@ -199,20 +247,42 @@ InWindow RunInWindow(const std::filesystem::path& program) {
     return figures;
 }
 
-enum class Interruption { Stop, CloseButton };
+enum class Interruption { Stop, KeyB, CloseButton };
+
+const char* NameOf(Interruption interruption) {
+    switch (interruption) {
+    case Interruption::Stop:
+        return "Stop";
+    case Interruption::KeyB:
+        return "key 'b'";
+    case Interruption::CloseButton:
+        return "close, Yes";
+    }
+    return "";
+}
 
 struct Interrupted {
     bool ran = false;
-    // From the start of Set to end to the user's action; from the action to the end of the time
-    // change, to the end of the command (the bars are filled again after it) and to the window's end.
-    double at = 0;
+    // From the user's action to the toolkit handing it over, to the end of the time change, to the
+    // end of the command (the bars are filled again after it) and, for the close button, to the
+    // window's end; in seconds.
+    double handled = 0;
     double runEnded = 0;
     double commandEnded = 0;
     double windowGone = 0;
+    // What the window did from the action to the end of the command: frames the view drew, and
+    // refreshes of the trees and grids with their time; then when the view showed where the run
+    // stopped (not for the close button; -1 when no frame came).
+    int frames = 0;
+    double shown = -1;
+    std::size_t refreshes = 0;
+    double refreshSeconds = 0;
     float reached = 0;
     float end = 0;
 };
 
+// Set to end, and the user's action after the time given: Stop from the menu, the view's key 'b', or
+// the close button answered Yes.
 Interrupted InterruptInWindow(const std::filesystem::path& program, Interruption interruption,
                               std::chrono::milliseconds after) {
     Interrupted figures;
@@ -222,42 +292,155 @@ Interrupted InterruptInWindow(const std::filesystem::path& program, Interruption
     }
     CMainFrame& frame = *App().GetMainFrame();
     CVornalApplicationDoc& document = *App().GetDocument();
+    twVNViewWindow& view = *frame.GetActiveView();
     figures.end = document.GetSimulationEndTime();
     // The user's action arrives as the window system delivers it: queued, handled when the toolkit
-    // runs next.
+    // runs next; it counts from when it was due.
+    Clock::time_point pressed;
+    std::optional<Clock::time_point> handled;
+    int framesAtPress = 0;
+    const auto noteHandled = [&](wxEvent& event) {
+        event.Skip();
+        if (!handled)
+            handled = Clock::now();
+    };
+    frame.Bind(wxEVT_MENU, noteHandled, Command::WindowId(Command::SimulationStop));
+    frame.Bind(wxEVT_CLOSE_WINDOW, noteHandled);
+    view.Bind(wxEVT_CHAR, noteHandled);
     const Clock::time_point start = Clock::now();
     wxTimer action;
     action.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
-        if (interruption == Interruption::Stop) {
-            auto* stop = new wxCommandEvent(wxEVT_MENU, Command::WindowId(Command::SimulationStop));
-            stop->SetEventObject(&frame);
-            wxQueueEvent(&frame, stop);
-        } else {
+        pressed = start + after;
+        framesAtPress = view.GetFrameCount();
+        wxEvent* event = nullptr;
+        switch (interruption) {
+        case Interruption::Stop:
+            event = new wxCommandEvent(wxEVT_MENU, Command::WindowId(Command::SimulationStop));
+            event->SetEventObject(&frame);
+            wxQueueEvent(&frame, event);
+            break;
+        case Interruption::KeyB: {
+            auto* key = new wxKeyEvent(wxEVT_CHAR);
+            key->m_keyCode = 'b';
+            key->m_uniChar = 'b';
+            key->SetEventObject(&view);
+            wxQueueEvent(&view, key);
+            break;
+        }
+        case Interruption::CloseButton: {
             auto* close = new wxCloseEvent(wxEVT_CLOSE_WINDOW, frame.GetId());
             close->SetEventObject(&frame);
             close->SetCanVeto(true);
             wxQueueEvent(&frame, close);
+            // The question's box, answered, goes away from over the view: the toolkit asks the view
+            // for a paint at once.
+            frame.CallAfter([&view] {
+                view.Refresh(false);
+                view.Update();
+            });
+            break;
+        }
         }
     });
     action.StartOnce(static_cast<int>(after.count()));
-    Clock::time_point runEnded;
-    {
-        const RunEnd runEnd;
-        frame.SendCommand(Command::SimulationSetToEnd);
-        runEnded = runEnd.At();
-    }
+    // The frames drawn so far and the time reached, while the window lasts: a close takes it away,
+    // and resets the simulation, inside the command.
+    int framesSeen = 0;
+    const auto see = [&] {
+        if (App().GetMainFrame() == nullptr || App().GetMainFrame()->GetActiveView() == nullptr)
+            return;
+        framesSeen = App().GetMainFrame()->GetActiveView()->GetFrameCount();
+        figures.reached = document.GetManager()->GetSimulationTime();
+    };
+    frame.Bind(wxEVT_CLOSE_WINDOW, [&](wxCloseEvent& event) {
+        event.Skip();
+        see();
+    });
+    const CommandTrace trace;
+    frame.SendCommand(Command::SimulationSetToEnd);
     const Clock::time_point ended = Clock::now();
-    figures.reached = document.GetManager() != nullptr ? document.GetManager()->GetSimulationTime() : 0.0f;
+    see();
+    if (interruption != Interruption::CloseButton)
+        if (const std::optional<Clock::time_point> shown = NextFrame(framesSeen))
+            figures.shown = Seconds(*shown - pressed);
     PumpUntil([] { return App().GetMainFrame() == nullptr; },
-              interruption == Interruption::Stop ? Clock::duration{} : std::chrono::seconds(60));
+              interruption == Interruption::CloseButton ? std::chrono::seconds(60) : Clock::duration{});
     const Clock::time_point gone = Clock::now();
-    figures.ran = true;
-    figures.at = Seconds(after);
-    figures.runEnded = Seconds(runEnded - start) - figures.at;
-    figures.commandEnded = Seconds(ended - start) - figures.at;
-    figures.windowGone = Seconds(gone - start) - figures.at;
+    figures.ran = pressed != Clock::time_point{} && handled.has_value();
+    figures.handled = Seconds(handled.value_or(pressed) - pressed);
+    figures.runEnded = Seconds(trace.RunEnd() - pressed);
+    figures.commandEnded = Seconds(ended - pressed);
+    figures.windowGone = Seconds(gone - pressed);
+    figures.frames = framesSeen - framesAtPress;
+    figures.refreshes = trace.RefreshesFrom(pressed);
+    figures.refreshSeconds = trace.RefreshSecondsFrom(pressed);
     Close();
     return figures;
+}
+
+// The same document without a window, stopped by its host's pump after the time given: how soon
+// the library's time call returns once the event handler has answered false, and the command after.
+struct StoppedWithoutWindow {
+    double runEnded = 0;
+    double commandEnded = 0;
+};
+
+class StoppingHost final : public twSilentDocumentHost {
+public:
+    bool HasMainWindow() const override { return true; }
+    bool PumpMessages() override {
+        if (!stopped && Clock::now() >= stopAt) {
+            document->RequestStop();
+            stopped = Clock::now();
+        }
+        return true;
+    }
+    CVornalApplicationDoc* document = nullptr;
+    // Not before the command: opening the program pumps too.
+    Clock::time_point stopAt = Clock::time_point::max();
+    std::optional<Clock::time_point> stopped;
+};
+
+StoppedWithoutWindow StopWithoutWindow(const std::filesystem::path& program,
+                                       std::chrono::milliseconds after) {
+    StoppingHost host;
+    CVornalApplicationDoc document(&host);
+    host.document = &document;
+    if (!document.OnOpenDocument(misc::PathFromBytes(program.string())))
+        return {};
+    const CommandTrace trace;
+    host.stopAt = Clock::now() + after;
+    document.OnSimulationSetToEnd();
+    const Clock::time_point ended = Clock::now();
+    if (!host.stopped)
+        return {};
+    return {Seconds(trace.RunEnd() - *host.stopped), Seconds(ended - *host.stopped)};
+}
+
+// Lowest, middle and highest of the figures.
+struct Spread {
+    double low = 0;
+    double middle = 0;
+    double high = 0;
+};
+
+template <class Figure>
+Spread SpreadOf(const std::vector<Interrupted>& runs, Figure figure) {
+    std::vector<double> values;
+    for (const Interrupted& run : runs)
+        values.push_back(figure(run));
+    std::sort(values.begin(), values.end());
+    return {values.front(), values[values.size() / 2], values.back()};
+}
+
+std::string Text(const Spread& s, double scale = 1.0, const char* format = "%.3f") {
+    char low[32];
+    char middle[32];
+    char high[32];
+    std::snprintf(low, sizeof low, format, s.low * scale);
+    std::snprintf(middle, sizeof middle, format, s.middle * scale);
+    std::snprintf(high, sizeof high, format, s.high * scale);
+    return std::string(low) + " / " + middle + " / " + high;
 }
 
 struct Program {
@@ -304,28 +487,60 @@ int RunBenchmark() {
             without.events, with.seconds, without.seconds, with.seconds - without.seconds,
             1e3 * (with.seconds - without.seconds) / double(without.events), goal,
             with.seconds <= goal ? "" : "  OVER THE GOAL");
-        std::printf("  during the run the toolkit ran %zu times, at most %.0f ms apart; reached time %.1f\n",
-                    with.turns, 1e3 * with.longestGap, double(with.reached));
+        std::printf(
+            "  during the run the toolkit ran %zu times, at most %.0f ms apart; reached time %.1f; the "
+            "view showed it %.2f s after the start\n",
+            with.turns, 1e3 * with.longestGap, double(with.reached), with.shown);
     }
 
-    std::printf("== the helix interrupted 0.5 s after Set to end\n");
-    for (const Interruption interruption : {Interruption::Stop, Interruption::CloseButton}) {
-        const Interrupted i =
-            InterruptInWindow(programs.back().file, interruption, std::chrono::milliseconds(500));
-        if (!i.ran) {
-            std::printf("  NOT RUN\n");
-            succeeded = false;
-            continue;
+    // Each action several times: a busy machine spreads the figures.
+    constexpr int repeats = 3;
+    constexpr std::chrono::milliseconds after(500);
+    std::printf("== the helix interrupted 0.5 s after Set to end, %d times each; lowest / middle / highest, "
+                "seconds after the action (goal: the run and the command end within 0.300 s)\n",
+                repeats);
+    for (const Interruption interruption :
+         {Interruption::Stop, Interruption::KeyB, Interruption::CloseButton}) {
+        std::vector<Interrupted> runs;
+        for (int k = 0; k < repeats; ++k) {
+            const Interrupted i = InterruptInWindow(programs.back().file, interruption, after);
+            if (!i.ran) {
+                std::printf("  %s: NOT RUN\n", NameOf(interruption));
+                succeeded = false;
+                break;
+            }
+            runs.push_back(i);
         }
-        if (interruption == Interruption::Stop)
-            std::printf("  Stop at %.2f s: the time change ended %.3f s later (at time %.1f of %.1f), the "
-                        "command %.3f s later\n",
-                        i.at, i.runEnded, double(i.reached), double(i.end), i.commandEnded);
+        if (runs.size() != static_cast<std::size_t>(repeats))
+            continue;
+        const Spread command = SpreadOf(runs, [](const Interrupted& i) { return i.commandEnded; });
+        std::printf("  %s: handed over %s, the time change ended %s, the command %s%s\n",
+                    NameOf(interruption),
+                    Text(SpreadOf(runs, [](const Interrupted& i) { return i.handled; })).c_str(),
+                    Text(SpreadOf(runs, [](const Interrupted& i) { return i.runEnded; })).c_str(),
+                    Text(command).c_str(), command.high <= 0.3 ? "" : "  OVER THE GOAL");
+        std::printf(
+            "    meanwhile the view drew %s frames, the trees and grids were filled %s times in %s s; "
+            "reached time %.0f of %.0f\n",
+            Text(SpreadOf(runs, [](const Interrupted& i) { return double(i.frames); }), 1.0, "%.0f").c_str(),
+            Text(SpreadOf(runs, [](const Interrupted& i) { return double(i.refreshes); }), 1.0, "%.0f")
+                .c_str(),
+            Text(SpreadOf(runs, [](const Interrupted& i) { return i.refreshSeconds; })).c_str(),
+            double(runs.back().reached), double(runs.back().end));
+        if (interruption == Interruption::CloseButton)
+            std::printf("    the window was gone %s\n",
+                        Text(SpreadOf(runs, [](const Interrupted& i) { return i.windowGone; })).c_str());
+        else if (const Spread shown = SpreadOf(runs, [](const Interrupted& i) { return i.shown; });
+                 shown.low < 0)
+            std::printf("    the view drew no frame after the command\n");
         else
-            std::printf("  close button at %.2f s: the time change ended %.3f s later, the window was gone "
-                        "%.3f s later\n",
-                        i.at, i.runEnded, i.windowGone);
+            std::printf("    the view showed where it stopped %s\n", Text(shown).c_str());
     }
+    const StoppedWithoutWindow library = StopWithoutWindow(programs.back().file, after);
+    std::printf(
+        "  without a window, stopped by the pump: the time change ended %.3f ms after the event handler "
+        "answered, the command %.3f ms after\n",
+        1e3 * library.runEnded, 1e3 * library.commandEnded);
     std::printf("load average %.1f at the end\n", vnbench::LoadAverage());
     return succeeded ? 0 : 1;
 }

@@ -222,6 +222,7 @@ void CVornalApplicationDoc::EndRunningCall() {
     if (--m_runningCalls > 0)
         return;
     try {
+        const bool refresh = std::exchange(m_refreshAfterRunningCalls, false);
         if (std::exchange(m_resetAfterRunningCalls, false))
             ResetLibraryAfterReport();
         if (std::exchange(m_endAfterRunningCalls, false)) {
@@ -229,6 +230,8 @@ void CVornalApplicationDoc::EndRunningCall() {
             EndProgram();
         } else if (std::exchange(m_closeAfterRunningCalls, false) && Host().HasMainWindow()) {
             Host().CloseMainWindow();
+        } else if (refresh) {
+            RefreshUserInterface();
         }
     } catch (...) {
         AppTrace(L"EXCEPTION: ending the program after the simulation stopped failed.");

@@ -46,8 +46,8 @@ inline constexpr char DefaultSimulationExtension[] = "vnap";
 // turns it away when it was entered from a nested message loop (a pump or a question) while a
 // running call is on the stack; update-UI handlers disable those commands while CanChangeSimulation
 // is false. Stop, paints, queries and document settings always pass. What must wait for the running
-// calls (the library's Reset after a report, closing the main window) is done when the outermost
-// RunningCall ends.
+// calls (the library's Reset after a report, closing the main window, the refresh of a Stop) is done
+// when the outermost RunningCall ends.
 class CVornalApplicationDoc {
 public:
     // One settings bag per process, kept in the order of the process numbers.
@@ -131,6 +131,10 @@ public:
         CVornalApplicationDoc& m_document;
     };
     bool HasRunningCall() const { return m_runningCalls > 0; }
+    // The library's time call is running (the busy flag alone outlives a failed call).
+    bool IsTimeChangeRunning() const { return HasRunningCall() && m_simulationBusy; }
+    // It is to end at its next event: a stop was asked for, or the main window is closing.
+    bool IsRunEnding() const { return IsTimeChangeRunning() && (m_stopRequested || m_stopOnClose); }
     // True while a box, a file dialog or the message pump of a command is on the stack.
     bool HasNestedLoop() const { return m_nestedLoops > 0; }
     // For update-UI handlers: false while a running call is on the stack.
@@ -242,7 +246,8 @@ public:
     void OnSimulationPlay();
     void OnSimulationNextOperation();
     // A stop request; a run ends at its next event, and a request made while nothing runs ends the
-    // next run at its first event.
+    // next run at its first event. Its refresh of the user interface waits until the running calls
+    // have returned.
     void OnSimulationStop();
     void OnSimulationSetToEnd();
     void OnSimulationReset();
@@ -436,6 +441,10 @@ private:
                             const std::function<void(Vornal::twVornalInterface&)>& run,
                             const std::function<float(Vornal::twVornalInterface&)>& reached);
 
+    // What Stop and the time commands show at their end: the trees and grids filled again for the
+    // current selection and the views invalidated.
+    void RefreshUserInterface();
+
     // The time commands that jump with "Animate" off; the caller holds the running call.
     enum class Jump { ToEnd, ToNextOperation };
     void JumpTo(Jump jump);
@@ -447,6 +456,9 @@ private:
     bool m_resetAfterRunningCalls = false;
     bool m_endAfterRunningCalls = false;
     bool m_closeAfterRunningCalls = false;
+    // Stop came inside a running call: its refresh of the user interface follows the call, unless
+    // the call refreshes it itself.
+    bool m_refreshAfterRunningCalls = false;
 
     // Counts a nested message loop while it lives.
     class NestedLoop;

@@ -128,8 +128,7 @@ void CVornalApplicationDoc::OnSimulationSetToBegin() {
     if (!change)
         return;
     SetSimulationTime(0.0f);
-    Host().UpdateUI(GetCurrentIndex());
-    Host().UpdateAllViews();
+    RefreshUserInterface();
 }
 
 void CVornalApplicationDoc::OnSimulationPlay() {
@@ -149,17 +148,28 @@ void CVornalApplicationDoc::OnSimulationPlay() {
             Host().UpdateUI(GetCurrentIndex());
             SetSimulationTime(GetSimulationEndTime());
         }
-        Host().UpdateUI(GetCurrentIndex());
-        Host().UpdateAllViews();
+        RefreshUserInterface();
     });
 }
 
 void CVornalApplicationDoc::OnSimulationStop() {
     RunGuarded([&] {
         RequestStop();
-        Host().UpdateUI(GetCurrentIndex());
-        Host().UpdateAllViews();
+        // Inside a running call the refresh would hold up the very run it is to end: filling the
+        // trees and grids and drawing the view take longer than the rest of the run's end. It
+        // follows once the outermost running call has returned.
+        if (HasRunningCall())
+            m_refreshAfterRunningCalls = true;
+        else
+            RefreshUserInterface();
     });
+}
+
+void CVornalApplicationDoc::RefreshUserInterface() {
+    // Whatever a Stop inside the running calls left to refresh is refreshed now.
+    m_refreshAfterRunningCalls = false;
+    Host().UpdateUI(GetCurrentIndex());
+    Host().UpdateAllViews();
 }
 
 void CVornalApplicationDoc::OnSimulationSetToEnd() {
@@ -191,8 +201,7 @@ void CVornalApplicationDoc::JumpTo(Jump jump) {
                 Host().UpdateUI(GetCurrentIndex());
             SetSimulationTime(time);
         }
-        Host().UpdateUI(GetCurrentIndex());
-        Host().UpdateAllViews();
+        RefreshUserInterface();
     });
 }
 

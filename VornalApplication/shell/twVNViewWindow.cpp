@@ -152,7 +152,7 @@ void twVNViewWindow::ReleaseContext() {
 }
 
 void twVNViewWindow::Invalidate() {
-    if (m_document.HasRunningCall())
+    if (m_document.IsTimeChangeRunning())
         DrawNow();
     else
         Refresh(false);
@@ -201,6 +201,15 @@ void twVNViewWindow::OnSize(wxSizeEvent& event) {
 void twVNViewWindow::Draw() {
     if (!HasContext())
         return;
+    // A frame would hold up a run that ends at its next event (Stop, 'b', the close button; a box
+    // that covered the view and closes asks for one too): the view is drawn once the running calls
+    // have returned, and a window that closes is not drawn again.
+    if (m_document.IsRunEnding()) {
+        InvalidateWhenIdle();
+        return;
+    }
+    // This frame shows what a paint asked for when idle would; what the drawing asks for again stays.
+    m_idlePaint = false;
     // The view reports its own failures once the paint has returned.
     m_view->OnDraw();
     ++m_frames;

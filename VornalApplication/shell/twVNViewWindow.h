@@ -22,10 +22,12 @@ public:
     void OnInitialUpdate();
     // Drops the view's lists and releases the context while the window still exists (shut-down).
     void ReleaseContext();
-    // Every view of the document redraws: at the next paint, or at once while a running call keeps
-    // the toolkit from painting.
+    // Every view of the document redraws: at once while the library's time call runs (it keeps the
+    // toolkit from painting, and an animated run draws each update it asks for), else at the next
+    // paint, which after a command is once it has returned. No frame is drawn while a run is ending.
     void Invalidate();
-    // Repaints once the toolkit has handled the messages waiting now, outside running calls.
+    // Repaints once the toolkit has handled the messages waiting now, outside running calls; a paint
+    // that comes first does instead.
     void InvalidateWhenIdle();
     // Makes the context current, draws a frame and swaps, outside any paint event.
     void DrawNow();

@@ -119,7 +119,10 @@ bool CVornalApplicationView::OnChar(wchar_t character) {
         break;
     case Command::Stop:
         document.RequestStop();
-        break;
+        // Drawn now, the frame would hold up the run the key is to end: the view repaints once the
+        // running calls have returned.
+        window_.InvalidateWhenIdle();
+        return true;
     case Command::ResetViewer:
         carryOn = RunInput([&] { ResetViewer(); });
         break;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <regex>
 
 using platform::Answer;
@@ -109,6 +110,46 @@ TEST_F(TimeControlTest, StopWhileIdleEndsTheNextRunAtItsFirstEvent) {
     // The run after that goes all the way.
     doc.SetSimulationTime(40.0f);
     EXPECT_EQ(library.time, 40.0f);
+}
+
+// Filling the trees and grids and drawing the view inside the run held up the very run Stop was to
+// end. They follow the run, once: the command that ran it refreshes anyway, a bare time change (the
+// slider's) gets Stop's own refresh when it has returned.
+TEST_F(TimeControlTest, StopDuringARunRefreshesOnceTheRunHasReturnedAndOnlyOnce) {
+    const struct {
+        const char* name;
+        std::function<void(CVornalApplicationDoc&)> run;
+        // Play animates: each of the two events that ran asks for its frame.
+        long redrawsInRun;
+    } cases[] = {
+        {"Set to end", [](CVornalApplicationDoc& d) { d.OnSimulationSetToEnd(); }, 0},
+        {"Next Operation", [](CVornalApplicationDoc& d) { d.OnSimulationNextOperation(); }, 0},
+        {"Play", [](CVornalApplicationDoc& d) { d.OnSimulationPlay(); }, 2},
+        {"a time change alone", [](CVornalApplicationDoc& d) { d.SetSimulationTime(100.0f); }, 0},
+    };
+    library.operations = {{0, 0.0f, 100.0f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        library.time = 0.0f;
+        int events = 0;
+        host.onPump = [&] {
+            if (++events == 2)
+                doc.OnSimulationStop();
+        };
+        host.calls.clear();
+        c.run(doc);
+        host.onPump = nullptr;
+
+        EXPECT_EQ(library.time, 50.0f);
+        EXPECT_FALSE(doc.m_stopRequested);
+        const auto begin = std::find(host.calls.begin(), host.calls.end(), "BeginRun");
+        const auto end = std::find(begin, host.calls.end(), "EndRun");
+        ASSERT_NE(end, host.calls.end());
+        EXPECT_EQ(std::count(begin, end, "UpdateUI -1"), 0);
+        EXPECT_EQ(std::count(begin, end, "UpdateAllViews"), c.redrawsInRun);
+        EXPECT_EQ(std::count(end, host.calls.end(), "UpdateUI -1"), 1);
+        EXPECT_EQ(std::count(end, host.calls.end(), "UpdateAllViews"), 1);
+    }
 }
 
 TEST_F(TimeControlTest, SliderPositionsOfOddTimes) {

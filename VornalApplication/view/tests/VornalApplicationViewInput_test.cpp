@@ -70,6 +70,7 @@ protected:
         int keysS = 0;
         int keysW = 0;
         int invalidations = 0;
+        bool idlePaint = false;
         bool measureBoxCached = false;
 
         friend void PrintTo(const Observed& o, std::ostream* os) {
@@ -91,6 +92,7 @@ protected:
         o.keysS = scene.keysS;
         o.keysW = scene.keysW;
         o.invalidations = window.Invalidations();
+        o.idlePaint = window.TakeIdlePaint();
         o.measureBoxCached = view.GetMeasureBoxSlot().IsValid();
         return o;
     }
@@ -108,6 +110,7 @@ protected:
         EXPECT_EQ(actual.keysS, expected.keysS);
         EXPECT_EQ(actual.keysW, expected.keysW);
         EXPECT_EQ(actual.invalidations, expected.invalidations);
+        EXPECT_EQ(actual.idlePaint, expected.idlePaint);
         EXPECT_EQ(actual.measureBoxCached, expected.measureBoxCached);
     }
 
@@ -133,9 +136,12 @@ protected:
 };
 
 TEST_F(ViewInput, EachCharacterOfTheTableDoesItsOneThingAndRepaints) {
+    enum class Repaint { Now, WhenIdle };
     const struct {
         wchar_t character;
         std::function<void(Observed&)> change; // what the key changes beside the repaint
+        // Stop's waits until the run it ends has returned.
+        Repaint repaint = Repaint::Now;
     } cases[] = {
         {L'+', [](Observed& o) { o.planePoint.z = 1; }},
         {L'-', [](Observed& o) { o.planePoint.z = -1; }},
@@ -151,7 +157,7 @@ TEST_F(ViewInput, EachCharacterOfTheTableDoesItsOneThingAndRepaints) {
          [](Observed& o) {
              o.planeNormal = {0, 0, 1}, o.squareSize.y = 16;
          }},
-        {L'b', [](Observed& o) { o.stopRequested = true; }},
+        {L'b', [](Observed& o) { o.stopRequested = true; }, Repaint::WhenIdle},
         {L'c',
          [](Observed& o) {
              o.eye = {300, 150, 60};
@@ -175,7 +181,10 @@ TEST_F(ViewInput, EachCharacterOfTheTableDoesItsOneThingAndRepaints) {
         EXPECT_TRUE(view.OnChar(c.character));
 
         c.change(expected);
-        ++expected.invalidations;
+        if (c.repaint == Repaint::Now)
+            ++expected.invalidations;
+        else
+            expected.idlePaint = true;
         expected.measureBoxCached = !OglInput::CommandFor(c.character).ChangesMeasurement();
         ExpectSame(Observe(), expected);
         EXPECT_TRUE(Shown().empty());

@@ -59,6 +59,22 @@ protected:
         event->SetEventObject(&Frame());
         wxQueueEvent(&Frame(), event);
     }
+    // The close button, as the window system delivers it.
+    static void QueueClose() {
+        auto* close = new wxCloseEvent(wxEVT_CLOSE_WINDOW, Frame().GetId());
+        close->SetEventObject(&Frame());
+        close->SetCanVeto(true);
+        wxQueueEvent(&Frame(), close);
+    }
+    // The window started afresh for a run of 2000 events, the questions answered as given.
+    bool StartForALongRun(std::vector<Answer> answers) {
+        library.beforeEvent = nullptr;
+        library.steps = 2000;
+        library.eventsRaised.clear();
+        library.time = 0.0f;
+        Answers(std::move(answers));
+        return Start();
+    }
 
     std::shared_ptr<Turns> turns = std::make_shared<Turns>();
 };
@@ -114,12 +130,7 @@ TEST_F(RunProgressTest, ARunEndedEarlyShowsWhereItStopped) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        library.beforeEvent = nullptr;
-        library.steps = 2000;
-        library.eventsRaised.clear();
-        library.time = 0.0f;
-        Answers(c.answers);
-        ASSERT_TRUE(Start());
+        ASSERT_TRUE(StartForALongRun(c.answers));
         if (c.ending == Ending::Question || c.ending == Ending::Error) {
             for (int k = 1; k <= 20; ++k) {
                 vnSimulationEvent event;
@@ -140,10 +151,7 @@ TEST_F(RunProgressTest, ARunEndedEarlyShowsWhereItStopped) {
             if (c.ending == Ending::Stop) {
                 QueueCommand(Command::SimulationStop);
             } else if (c.ending == Ending::Close) {
-                auto* close = new wxCloseEvent(wxEVT_CLOSE_WINDOW, Frame().GetId());
-                close->SetEventObject(&Frame());
-                close->SetCanVeto(true);
-                wxQueueEvent(&Frame(), close);
+                QueueClose();
             }
         };
         bool closing = false;
@@ -165,6 +173,80 @@ TEST_F(RunProgressTest, ARunEndedEarlyShowsWhereItStopped) {
         }
         EXPECT_EQ(Shown().size(), c.answers.size());
         library.beforeEvent = nullptr;
+        Stop();
+    }
+}
+
+// Stop, the view's key 'b' and the close button end a run without drawing the view on the way out,
+// not even when the toolkit asks for a paint (a box that covered the view closes): a frame of a
+// large simulation takes longer than the rest of the run's end. The view shows where the run
+// stopped once the command has returned; a window that closes is not drawn again at all.
+TEST_F(RunProgressTest, StopKeyBAndCloseEndARunWithoutDrawingTheViewOnTheWayOut) {
+    enum class Action { Stop, KeyB, Close };
+    const struct {
+        const char* name;
+        Action action;
+    } cases[] = {
+        {"Stop from the menu", Action::Stop},
+        {"the view's key 'b'", Action::KeyB},
+        {"close answered Yes", Action::Close},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(StartForALongRun({Answer::Yes}));
+        twVNViewWindow& view = *Frame().GetActiveView();
+        ASSERT_TRUE(PumpUntil([&] { return view.HasContext() && view.GetFrameCount() > 0; }));
+        // What the start left to paint is painted before the run.
+        RunLoop();
+        int events = 0;
+        int framesAtAction = -1;
+        library.beforeEvent = [&](const vnSimulationEvent&) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            if (++events != 5)
+                return;
+            framesAtAction = view.GetFrameCount();
+            wxEvtHandler* target = &Frame();
+            switch (c.action) {
+            case Action::Stop:
+                QueueCommand(Command::SimulationStop);
+                break;
+            case Action::KeyB: {
+                auto* key = new wxKeyEvent(wxEVT_CHAR);
+                key->m_keyCode = 'b';
+                key->m_uniChar = 'b';
+                key->SetEventObject(&view);
+                wxQueueEvent(&view, key);
+                target = &view;
+                break;
+            }
+            case Action::Close:
+                QueueClose();
+                break;
+            }
+            // Right after the action, in the same turn of the toolkit: a paint it asks for at once.
+            target->CallAfter([&view] {
+                view.Refresh(false);
+                view.Update();
+            });
+        };
+        // The frames drawn when the close comes back after the run, just before the window goes.
+        int framesAtClose = -1;
+        Frame().Bind(wxEVT_CLOSE_WINDOW, [&](wxCloseEvent& event) {
+            event.Skip();
+            if (!Doc().HasRunningCall())
+                framesAtClose = view.GetFrameCount();
+        });
+        Frame().SendCommand(Command::SimulationSetToEnd);
+        library.beforeEvent = nullptr;
+        EXPECT_LT(library.time, 40.0f);
+        if (c.action == Action::Close) {
+            EXPECT_TRUE(PumpUntil([] { return wxGetApp().GetMainFrame() == nullptr; }));
+            EXPECT_EQ(framesAtClose, framesAtAction);
+        } else {
+            EXPECT_EQ(view.GetFrameCount(), framesAtAction);
+            EXPECT_TRUE(RunLoopUntil([&] { return view.GetFrameCount() > framesAtAction; }));
+            ExpectShowsWhereItStopped();
+        }
         Stop();
     }
 }
