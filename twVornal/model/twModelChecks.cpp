@@ -326,6 +326,21 @@ void CheckParents(const std::map<std::int32_t, misc::twAutoPointer<vnKinematicNo
     }
 }
 
+misc::twstring PlacementRefusal(const twModel& model) {
+    for (const auto& [id, node] : model.State().nodes) {
+        try {
+            Of(Named(L"kinematic node", id), nullptr,
+               [&, &node = node] { CheckNodePlacement(*node, nullptr); });
+        } catch (const twVornalException& e) {
+            misc::twstring sentence = e.GetErrorMessage();
+            sentence[0] = L'K';
+            return sentence;
+        }
+    }
+    const std::optional<twMoveBeyondReach> beyond = model.FindMoveBeyondReach();
+    return beyond ? beyond->Sentence() : misc::twstring();
+}
+
 void CheckModelState(const twModelState& state, const char* operation) {
     for (const auto& [id, p] : state.processes)
         Of(Named(L"process", id), operation, [&, &p = p] {

@@ -73,6 +73,11 @@ std::optional<twBrokenParentLine> FindBrokenParentLine(const std::map<std::int32
 void CheckParents(const std::map<std::int32_t, misc::twAutoPointer<vnKinematicNode>>& nodes,
                   const char* operation);
 
+// Why the placements of the model would be refused, empty when nothing is: a kinematic node that
+// breaks CheckNodePlacement ("Kinematic node 3: the axis position is at ..."), else the first move
+// carried beyond reach (twModel::FindMoveBeyondReach), each as a sentence of its own.
+misc::twstring PlacementRefusal(const twModel& model);
+
 // Every rule over the whole state, naming the first object that breaks one. The tool objects are
 // checked by whoever can read them back (the file layer).
 void CheckModelState(const twModelState& state, const char* operation);
