@@ -71,11 +71,11 @@ void CheckSame(const std::vector<Vornal::io::twSection>& first,
 // document is refused (misc::twException) or its model must save and read back unchanged.
 void CheckModel(const Vornal::io::twSimulationDocument& document) {
     using namespace Vornal::io;
-    const Vornal::twModelState state = FromDocument(document, L"fuzz.vnap");
+    const Vornal::twModel model(FromDocument(document, L"fuzz.vnap"));
     std::vector<twSection> saved;
     try {
-        CheckSavable(state, "SaveSimulation");
-        saved = EncodeDocument(ToDocument(state));
+        CheckSavable(model, "SaveSimulation");
+        saved = EncodeDocument(ToDocument(model.State()));
     } catch (const misc::twException& e) {
         fuzz::Fail(("a loaded simulation cannot be saved: " + misc::ToUtf8(e.GetFullMessage())).c_str());
     }

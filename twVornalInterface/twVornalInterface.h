@@ -50,10 +50,10 @@
 namespace Vornal {
 
 // The version word of GetVornalVersion: compiler 1800 in bits 31-16, 64-bit build (bit 15), no
-// debug build (bit 14), wide text (bit 13), interface revision 31 in bits 11-0. Both sides use the
+// debug build (bit 14), wide text (bit 13), interface revision 32 in bits 11-0. Both sides use the
 // constant in every build type, so a sanitizer (debug) build still loads its module.
-inline constexpr std::uint32_t kInterfaceRevision = 31;
-inline constexpr std::uint32_t kVornalVersion = 0x708A01F;
+inline constexpr std::uint32_t kInterfaceRevision = 32;
+inline constexpr std::uint32_t kVornalVersion = 0x708A020;
 static_assert((kVornalVersion & 0xFFF) == kInterfaceRevision);
 
 // A tool list as AddTool takes it, and the fixture points of a process (workpiece coordinates).
@@ -375,6 +375,18 @@ public:
     // object numbered after it is left, gives back the identifiers that it and what its import made
     // had taken, so that the next objects are numbered as if it had never been added.
     virtual void TakeBackProcess(const vnProcessID& process) = 0;
+
+    // ---- Placements, a query allowed while a run is on ----
+
+    // Why the placements now in force would be refused, empty when nothing is: first a kinematic
+    // node's own place (a free node's origin, an axis's position beyond vnMoveLimits::largestLength
+    // or its value beyond vnMoveLimits::largestSweep, or one of them not finite), then a move that
+    // the channel transforms, tool origins, workpiece origins and kinematic nodes would carry beyond
+    // the limits in the stock of a process it cuts, at any time it runs, where it is played ("Move 2
+    // of operation 0 is refused in the stock of process 0: its end point lies farther than 1000 m
+    // from the origin."). For the application, which writes nodes' fields directly and asks here
+    // afterwards.
+    virtual misc::twstring GetPlacementRefusal() const = 0;
 
 protected:
     twVornalInterface() = default;

@@ -112,6 +112,13 @@ struct vnMoveLimits {
     static constexpr double largestSweep = 2.0 * std::numbers::pi * 1e4; // radians
     static constexpr double longestPath = 1e8;                           // millimetres
 
+    // The error code (misc::twException::GetErrorCode) of the library's refusal of a move where it
+    // is played, during SetSimulationTime or SetProcessToMove: the placements carry it beyond the
+    // limits in the stock it cuts. The message names the move as the progress events do ("Move 2 of
+    // operation 0 is refused in the stock of process 0: its end point lies farther than 1000 m from
+    // the origin."); the run stops where it stands, at the time GetSimulationTime gives then.
+    static constexpr int refusedMoveCode = 7105;
+
     // A frame as the library reads it: why the library refuses it, empty when it takes it; for a
     // frame taken, the arc of a circular or helical frame and the length of the path.
     struct FrameReading {

@@ -184,6 +184,38 @@ bool CVornalApplicationDoc::OnOpenDocument(const misc::twstring& path) {
         reset = kind == FileKind::Simulation || answer == platform::Answer::No;
     }
 
+    // The file's simulation, once the library holds it, taken over by the document; false when the
+    // time change refused it. The time change reports its own failure and returns: it leaves the busy
+    // flag set, or (the report answered OK) the program to end once the open has returned.
+    const auto takeOverLoadedSimulation = [&] {
+        m_settings.Set(Key::SimulationName, path);
+        const std::vector<Vornal::vnProcessID> processes = ProcessIDs(*manager);
+        for (const Vornal::vnProcessID& process : processes) {
+            SetNewProcessBag(process);
+            ReadWorkpieceSettings(process);
+            ReadDrawSettings(process);
+            m_processSettings.Get(process).Set(Key::IsValid, true);
+            m_processFiles[process.GetID()] = path;
+        }
+        if (processes.empty())
+            return true;
+        ApplyDeviationColors();
+        SimulationIndex selection;
+        selection.process = processes.front();
+        SetCurrentIndex(selection);
+        SetSimulationTime(0.0f);
+        if (m_simulationBusy || m_endAfterRunningCalls)
+            return false;
+        ReadDrawSettings(processes.front());
+        return true;
+    };
+    // What the library refused after it took the file leaves neither simulation: the one replaced is
+    // gone, and the file's is not one the document could show.
+    const auto dropLoadedSimulation = [&] {
+        ResetSimulation();
+        BecomeUntitled();
+    };
+
     bool opened = false;
     RunGuarded([&] {
         if (kind == FileKind::Simulation) {
@@ -196,22 +228,16 @@ bool CVornalApplicationDoc::OnOpenDocument(const misc::twstring& path) {
             // The simulation is the file's from here on, whatever fails below.
             StartNewSimulation(path);
             ShowSimulationName();
-            m_settings.Set(Key::SimulationName, path);
-            const std::vector<Vornal::vnProcessID> processes = ProcessIDs(*manager);
-            for (const Vornal::vnProcessID& process : processes) {
-                SetNewProcessBag(process);
-                ReadWorkpieceSettings(process);
-                ReadDrawSettings(process);
-                m_processSettings.Get(process).Set(Key::IsValid, true);
-                m_processFiles[process.GetID()] = path;
+            bool takenOver = false;
+            try {
+                takenOver = takeOverLoadedSimulation();
+            } catch (...) {
+                dropLoadedSimulation();
+                throw;
             }
-            if (!processes.empty()) {
-                ApplyDeviationColors();
-                SimulationIndex selection;
-                selection.process = processes.front();
-                SetCurrentIndex(selection);
-                SetSimulationTime(0.0f);
-                ReadDrawSettings(processes.front());
+            if (!takenOver) {
+                dropLoadedSimulation();
+                return;
             }
         } else if (!AddToolpath(path, reset)) {
             return;

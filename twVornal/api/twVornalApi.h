@@ -123,6 +123,7 @@ public:
     void SetChainElementWire(const vnMeshChainID& chain, const vnChainElementID& element, bool wire) override;
     bool IsChainElementWire(const vnMeshChainID& chain, const vnChainElementID& element) const override;
     void SetChainElementFlag(const vnMeshChainID& chain, const vnChainElementID& element, int flag) override;
+    misc::twstring GetPlacementRefusal() const override;
 
     // Collisions and safety distances (twVornalApiCollisions.cpp)
     int SetCollisionModes(int rapidMoves, int nonCuttingEdge, int arbor, int holder) override;

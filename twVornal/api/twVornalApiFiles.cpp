@@ -15,7 +15,7 @@ namespace Vornal {
 void twVornalApi::SaveSimulation(const misc::twstring& path) {
     Guarded(__func__, [&](const char* caller) {
         // The application may have changed shared objects since it handed them over.
-        io::CheckSavable(model_.State(), caller);
+        io::CheckSavable(model_, caller);
         io::SaveSimulationDocument(io::ToDocument(model_.State()), path);
     });
 }

@@ -179,4 +179,9 @@ void twVornalApi::SetChainElementFlag(const vnMeshChainID& chain, const vnChainE
             [&](const char* caller) { RequireElement(model_, chain, element, caller).flags = flag; });
 }
 
+// A query: while a run is on, the model stands as the run reads it.
+misc::twstring twVornalApi::GetPlacementRefusal() const {
+    return Guarded(__func__, [&] { return PlacementRefusal(model_); });
+}
+
 } // namespace Vornal

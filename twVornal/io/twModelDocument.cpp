@@ -5,6 +5,7 @@
 #include "twVornal/model/twModelDefaults.h"
 #include "twVornal/model/twVornalException.h"
 #include "twVornal/run/twTimeController.h"
+#include "twVornal/stock/twStockMaterial.h"
 
 #include "misc/twException.h"
 
@@ -252,11 +253,34 @@ twModelState BuildState(twSimulationDocument& d, const misc::twstring& name) {
 } // namespace
 
 twModelState FromDocument(twSimulationDocument document, const misc::twstring& name) {
+    twModelState state;
     try {
-        return BuildState(document, name);
+        state = BuildState(document, name);
     } catch (const twVornalException& e) {
         RefuseLoad(name, e);
     }
+    // What the time set after the load would refuse, it refuses now, while the library still holds
+    // the simulation it had: a stock that cannot be built, a move the placements carry beyond reach.
+    for (const auto& [id, process] : state.processes)
+        for (std::size_t w = 0; w < process.workpieces.size(); ++w) {
+            try {
+                twStockMaterial::CheckBuildable(*process.workpieces[w].geometry,
+                                                process.workpieces[w].settings);
+            } catch (const misc::twException& e) {
+                misc::twstring reason = e.GetErrorMessage();
+                while (!reason.empty() && reason.back() == L'.')
+                    reason.pop_back();
+                // The kernel's sentence goes on after the workpiece's name.
+                if (!reason.empty() && reason[0] >= L'A' && reason[0] <= L'Z')
+                    reason[0] = static_cast<wchar_t>(reason[0] - L'A' + L'a');
+                Refuse(name, L"process " + misc::ToString(id) + L", workpiece " +
+                                 misc::ToString(static_cast<std::uint64_t>(w)) + L": " + reason);
+            }
+        }
+    twModel model(std::move(state));
+    if (const std::optional<twMoveBeyondReach> beyond = model.FindMoveBeyondReach())
+        Refuse(name, beyond->Describe());
+    return model.TakeState();
 }
 
 void RefuseLoad(const misc::twstring& name, const misc::twException& cause) {
@@ -290,10 +314,14 @@ void CheckTool(const cadcam::twTool& tool, const char* operation, const misc::tw
     }
 }
 
-void CheckSavable(const twModelState& state, const char* operation) {
+void CheckSavable(const twModel& model, const char* operation) {
+    const twModelState& state = model.State();
     CheckModelState(state, operation);
     for (const auto& [id, tool] : state.tools)
         CheckTool(*tool.tool, operation, L"tool " + misc::ToString(id));
+    // Moves added, or nodes written, after their placements may be carried beyond reach.
+    if (const std::optional<twMoveBeyondReach> beyond = model.FindMoveBeyondReach())
+        ThrowBadArgument(operation, beyond->Describe() + L".");
 }
 
 } // namespace Vornal::io

@@ -13,7 +13,9 @@ namespace Vornal::io {
 twSimulationDocument ToDocument(const twModelState& state);
 
 // Builds a complete state, so the caller replaces its model only when nothing was refused. Throws
-// misc::twException naming the file for a document whose objects do not fit together.
+// misc::twException naming the file for a document whose objects do not fit together, break a rule
+// of the model (a place beyond reach: the place and its figure), hold a stock that cannot be built,
+// or carry a move beyond reach where it is played (the move).
 twModelState FromDocument(twSimulationDocument document, const misc::twstring& name);
 
 // Throws misc::twException saying that the file cannot be loaded, and why.
@@ -23,8 +25,8 @@ twModelState FromDocument(twSimulationDocument document, const misc::twstring& n
 // twVornalException::BadArgument naming the operation and the tool (what).
 void CheckTool(const cadcam::twTool& tool, const char* operation, const misc::twstring& what);
 
-// Every rule of the loader over the whole state, so that a save never writes a file that cannot be
-// loaded; throws naming the operation and the first object that breaks one.
-void CheckSavable(const twModelState& state, const char* operation);
+// Every rule of the loader over the whole model, so that a save never writes a file that cannot be
+// loaded; throws naming the operation and the first object, or move, that breaks one.
+void CheckSavable(const twModel& model, const char* operation);
 
 } // namespace Vornal::io

@@ -135,6 +135,13 @@ void twModel::Replace(twModelState state) {
     Changed(0.0);
 }
 
+twModelState twModel::TakeState() {
+    twModelState state = std::move(state_);
+    state_ = twModelState();
+    Changed(0.0);
+    return state;
+}
+
 std::int32_t twModel::AddProcess(const misc::twstring& name) {
     const twNextIds before = state_.next;
     const std::int32_t id = Take(state_.next.process, L"process");
@@ -298,7 +305,11 @@ std::int32_t twModel::AddChannel() {
 
 void twModel::SetChannelTransform(std::int32_t channel, const vnOrigin& transform, const char* operation) {
     CheckOrigin(transform, operation, L"the channel transform");
-    state_.channels.at(channel).transform = transform;
+    vnOrigin& kept = state_.channels.at(channel).transform;
+    const vnOrigin before = kept;
+    PlaceWithinReach(
+        {PlacementSource::Kind::Channel, channel}, [&] { kept = transform; }, [&] { kept = before; },
+        operation, L"this channel transform");
     Changed(0.0);
 }
 
@@ -340,7 +351,11 @@ void twModel::SetToolProcesses(std::int32_t tool, const std::vector<std::int32_t
 
 void twModel::SetToolOrigin(std::int32_t tool, const vnOrigin& origin, const char* operation) {
     CheckOrigin(origin, operation, L"the tool origin");
-    state_.tools.at(tool).origin = origin;
+    vnOrigin& kept = state_.tools.at(tool).origin;
+    const vnOrigin before = kept;
+    PlaceWithinReach(
+        {PlacementSource::Kind::Tool, tool}, [&] { kept = origin; }, [&] { kept = before; }, operation,
+        L"this tool origin");
     Changed(0.0);
 }
 
@@ -454,8 +469,14 @@ void twModel::SetWorkpieceSettings(std::int32_t process, const vnWorkpieceSettin
 void twModel::SetWorkpieceOrigin(std::int32_t process, float time, const vnOrigin& origin,
                                  const char* operation) {
     CheckOrigin(origin, operation, L"the workpiece origin");
+    CheckFinite(time, operation, L"the time of the synchronous position");
+    vnOriginListWrapper& origins = state_.processes.at(process).origins;
+    const vnOriginListWrapper before = origins;
+    PlaceWithinReach(
+        {PlacementSource::Kind::Process, process},
+        [&] { origins.AddOrigin(vnSynchronousPosition(time), origin); }, [&] { origins = before; }, operation,
+        L"this workpiece origin");
     PositionSetting(time, operation);
-    state_.processes.at(process).origins.AddOrigin(vnSynchronousPosition(time), origin);
     Changed(time);
 }
 
@@ -881,6 +902,146 @@ math::twRigid twModel::ChainPlacement(std::int32_t chain, double time) const {
     if (const twOperation* op = FindOperation(c->operation); op != nullptr && FindTool(op->tool) != nullptr)
         placement = ToolPose(op->tool, time).pose * placement;
     return placement;
+}
+
+math::twRigid twModel::CutFrame(std::int32_t tool, std::int32_t process, double time) const {
+    return WorkpiecePlacement(process, time).Inverse() * ToolFrame(tool, time);
+}
+
+misc::twstring twMoveBeyondReach::Describe() const {
+    return L"move " + misc::ToString(move) + L" of operation " + misc::ToString(operation) +
+           L" is refused in the stock of process " + misc::ToString(process) + L": " + misc::FromUtf8(reason);
+}
+
+misc::twstring twMoveBeyondReach::Sentence() const {
+    misc::twstring text = Describe() + L".";
+    text[0] = L'M';
+    return text;
+}
+
+std::vector<float> twModel::PlacementChanges() const {
+    std::vector<float> times;
+    auto add = [&times](const vnOriginListWrapper& origins) {
+        for (const auto& [position, origin] : origins.GetEntries())
+            times.push_back(position.GetPosition());
+    };
+    for (const auto& [id, node] : state_.nodes)
+        if (const auto* free = dynamic_cast<const vnKinematicFreeNode*>(node.Get()))
+            add(free->origins);
+    for (const auto& [id, process] : state_.processes)
+        add(process.origins);
+    for (const auto& [id, chain] : state_.chains)
+        add(chain.origins);
+    std::sort(times.begin(), times.end());
+    times.erase(std::unique(times.begin(), times.end()), times.end());
+    return times;
+}
+
+template <class Takes>
+std::optional<twMoveBeyondReach> twModel::FindMoveBeyondReachWhere(Takes takes) const {
+    const std::vector<float> changes = PlacementChanges();
+    // A stretch of time between two changes places alike throughout: stretch k runs from change k - 1
+    // (from the start of time for k = 0) to change k.
+    struct Target {
+        std::int32_t process;
+        std::size_t stretch;
+        math::twRigid frame;
+    };
+    std::vector<Target> targets;
+    for (const auto& [id, op] : state_.operations) {
+        targets.clear();
+        for (std::int32_t process : CutProcesses(id))
+            if (!FindProcess(process)->workpieces.empty() && takes(op.tool, process))
+                targets.push_back({process, changes.size() + 1, {}});
+        if (targets.empty())
+            continue;
+        // The stretch in which the move starts: moves start one after another, so it only grows.
+        std::size_t first = 0;
+        for (std::size_t m = 0; m < op.moves.size(); ++m) {
+            if (op.moves.IsJump(m))
+                continue;
+            double start = 0;
+            double end = 0;
+            MoveTime(op, static_cast<std::int32_t>(m), start, end);
+            const float from = static_cast<float>(start);
+            const float to = static_cast<float>(end);
+            while (first < changes.size() && changes[first] <= from)
+                ++first;
+            const twMoveShape shape = op.moves.Shape(m);
+            for (Target& target : targets) {
+                for (std::size_t stretch = first;; ++stretch) {
+                    if (target.stretch != stretch) {
+                        target.stretch = stretch;
+                        target.frame = CutFrame(op.tool, target.process,
+                                                stretch == first ? start : changes[stretch - 1]);
+                    }
+                    std::string reason = PlacedRefusal(shape, target.frame);
+                    if (!reason.empty())
+                        return twMoveBeyondReach{id, static_cast<std::int32_t>(m), target.process,
+                                                 std::move(reason)};
+                    if (stretch >= changes.size() || changes[stretch] > to)
+                        break;
+                }
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<twMoveBeyondReach> twModel::FindMoveBeyondReach() const {
+    return FindMoveBeyondReachWhere([](std::int32_t, std::int32_t) { return true; });
+}
+
+bool twModel::NodeLineReads(std::int32_t node, const PlacementSource& source) const {
+    std::set<std::int32_t> visited;
+    for (std::int32_t id = node; id >= 0 && visited.insert(id).second;) {
+        auto it = state_.nodes.find(id);
+        if (it == state_.nodes.end())
+            return false;
+        const vnKinematicNode* n = it->second.Get();
+        const auto* tool = dynamic_cast<const vnKinematicToolNode*>(n);
+        const auto* process = dynamic_cast<const vnKinematicProcessNode*>(n);
+        if ((source.kind == PlacementSource::Kind::Tool && tool != nullptr &&
+             tool->tool.GetID() == source.id) ||
+            (source.kind == PlacementSource::Kind::Process && process != nullptr &&
+             process->process.GetID() == source.id))
+            return true;
+        id = n->GetParent().GetID();
+    }
+    return false;
+}
+
+bool twModel::CutFrameReads(std::int32_t tool, std::int32_t process, const PlacementSource& source) const {
+    using Kind = PlacementSource::Kind;
+    if (source.kind == Kind::Channel) {
+        const twToolEntry* entry = FindTool(tool);
+        return entry != nullptr && entry->channel == source.id;
+    }
+    const std::int32_t toolNode = FindNodeOf(NT_TOOL, tool);
+    const std::int32_t processNode = FindNodeOf(NT_PROCESS, process);
+    const bool byTool =
+        toolNode >= 0 ? NodeLineReads(toolNode, source) : source.kind == Kind::Tool && source.id == tool;
+    const bool byProcess = processNode >= 0 ? NodeLineReads(processNode, source)
+                                            : source.kind == Kind::Process && source.id == process;
+    return byTool || byProcess;
+}
+
+template <class Change, class Undo>
+void twModel::PlaceWithinReach(const PlacementSource& source, Change change, Undo undo, const char* operation,
+                               const wchar_t* what) {
+    change();
+    std::optional<twMoveBeyondReach> beyond;
+    try {
+        beyond = FindMoveBeyondReachWhere(
+            [&](std::int32_t tool, std::int32_t process) { return CutFrameReads(tool, process, source); });
+    } catch (...) {
+        undo();
+        throw;
+    }
+    if (!beyond)
+        return;
+    undo();
+    ThrowBadArgument(operation, L"with " + misc::twstring(what) + L", " + beyond->Describe() + L".");
 }
 
 std::vector<std::int32_t> twModel::CutProcesses(std::int32_t operation) const {

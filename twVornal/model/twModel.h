@@ -19,6 +19,8 @@
 #include <limits>
 #include <map>
 #include <optional>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace Vornal {
@@ -191,15 +193,35 @@ struct twToolPose : twMovePosition {
     math::twRigid pose;
 };
 
+// A move that the placements carry, in the stock of a process that its operation cuts, beyond what
+// the library simulates (PlacedRefusal).
+struct twMoveBeyondReach {
+    std::int32_t operation = -1;
+    std::int32_t move = -1;
+    std::int32_t process = -1;
+    // As vnMoveLimits words it: "its end point lies farther than 1000 m from the origin".
+    std::string reason;
+
+    // "move 2 of operation 0 is refused in the stock of process 0: " and the reason, the numbers as
+    // the status bar shows them.
+    misc::twstring Describe() const;
+    // The same as a sentence of its own: capitalised, with a full stop.
+    misc::twstring Sentence() const;
+};
+
 class twModel {
 public:
     twModel() = default;
+    // A model of a state read elsewhere, to be checked before a model adopts it (TakeState).
+    explicit twModel(twModelState state) : state_(std::move(state)) {}
 
     const twModelState& State() const { return state_; }
     // The settings of the whole simulation: none of them makes a simulated state stale.
     twModelSettings& Settings() { return state_.settings; }
     // Replaces everything with a state read elsewhere (a saved simulation).
     void Replace(twModelState state);
+    // Gives the state up; the model is left empty, as a new one.
+    twModelState TakeState();
 
     // ---- Lookups: null for an unknown identifier ----
     twProcess* FindProcess(std::int32_t id);
@@ -245,6 +267,9 @@ public:
     void TakeBackProcess(std::int32_t process);
     void SetSourceFileName(const misc::twstring& path, const char* operation);
     std::int32_t AddChannel();
+    // SetChannelTransform, SetToolOrigin and SetWorkpieceOrigin refuse a placement beyond the moves'
+    // reach (CheckOrigin), and one that would carry a move it places beyond the limits where the move
+    // is cut (FindMoveBeyondReach); a refused one leaves the model as it was.
     void SetChannelTransform(std::int32_t channel, const vnOrigin& transform, const char* operation);
     std::vector<std::int32_t> AddTools(const vnToolList& tools, std::int32_t channel, const char* operation);
     void SetToolProcesses(std::int32_t tool, const std::vector<std::int32_t>& processes,
@@ -324,6 +349,16 @@ public:
     math::twRigid ChainPlacement(std::int32_t chain, double time) const;
     // The processes whose stock the operation's tool cuts.
     std::vector<std::int32_t> CutProcesses(std::int32_t operation) const;
+    // The frame in which the tool's moves are cut in the process's stock at that time: the tool's
+    // frame seen from the workpiece's.
+    math::twRigid CutFrame(std::int32_t tool, std::int32_t process, double time) const;
+    // The first move, by operation and move number, that the placements would carry beyond the
+    // limits where it is cut (PlacedRefusal): in the stock of each process with a workpiece that its
+    // operation cuts, under every placement in force while it runs. Jumps are not cut, so not
+    // checked. Placements change only at the times of the origin lists; a time places as its float,
+    // as the run's times do. Linear in the moves: each is checked once per process at its start and
+    // once more at each change of placement within it.
+    std::optional<twMoveBeyondReach> FindMoveBeyondReach() const;
 
     // Bytes the model holds (moves, meshes), estimated.
     std::uint64_t MemoryUsage() const;
@@ -350,6 +385,26 @@ private:
     // went, and a later object with its identifier is another one.
     void UnlinkNodes(std::int32_t type, std::int32_t object);
     math::twRigid OwnPlacement(const vnKinematicNode& node, double time) const;
+    // What a placement door changes: a channel's transform, a tool's origin, a process's origins.
+    struct PlacementSource {
+        enum class Kind { Channel, Tool, Process };
+        Kind kind;
+        std::int32_t id;
+    };
+    // Whether the node or one above it places by the source.
+    bool NodeLineReads(std::int32_t node, const PlacementSource& source) const;
+    // Whether CutFrame(tool, process, time) depends on the source.
+    bool CutFrameReads(std::int32_t tool, std::int32_t process, const PlacementSource& source) const;
+    // FindMoveBeyondReach over the (tool, process) pairs the filter takes.
+    template <class Takes>
+    std::optional<twMoveBeyondReach> FindMoveBeyondReachWhere(Takes takes) const;
+    // The times at which a placement may change: those of every origin list, ascending, each once.
+    std::vector<float> PlacementChanges() const;
+    // Applies a placement change (change), then refuses it when it carries a move beyond reach,
+    // undoing it (undo) first; what names it in the refusal ("this channel transform").
+    template <class Change, class Undo>
+    void PlaceWithinReach(const PlacementSource& source, Change change, Undo undo, const char* operation,
+                          const wchar_t* what);
     twToolPose PoseInOperation(std::int32_t operation, const twOperation& op, double time) const;
     twMovePosition MovePositionIn(std::int32_t operation, const twOperation& op, double time) const;
     // Of the operations the filter takes, the one running at that time (the first by identifier),

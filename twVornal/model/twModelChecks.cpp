@@ -2,9 +2,12 @@
 
 #include "twVornal/model/twVornalException.h"
 
+#include "cadcam/twNumericConstants.h"
+
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <numbers>
 #include <unordered_map>
 #include <vector>
 
@@ -53,11 +56,29 @@ void Of(const misc::twstring& what, const char* operation, Check check) {
     }
 }
 
-// A number in its shortest exact form ("3.4028235e+38", "inf").
+// A number in its shortest exact form, in plain digits from 1 up to 1e16 ("100000000",
+// "-1000000000000000", "1000000.1"), with an exponent beyond ("1e+30", "3.4028235e+38", "inf").
 misc::twstring Figure(float value) {
-    char buffer[32];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    return misc::FromUtf8(std::string(buffer, result.ptr));
+    char buffer[64];
+    const auto shortest = std::to_chars(buffer, buffer + sizeof buffer, value);
+    if (!(std::fabs(value) >= 1.0f && std::fabs(value) < 1e16f))
+        return misc::FromUtf8(std::string(buffer, shortest.ptr));
+    // Those digits, read as a double, print without exponent and without a digit more.
+    double digits = 0;
+    std::from_chars(buffer, shortest.ptr, digits);
+    const auto plain = std::to_chars(buffer, buffer + sizeof buffer, digits, std::chars_format::fixed);
+    return misc::FromUtf8(std::string(buffer, plain.ptr));
+}
+
+// Where the library simulates: a kilometre about the origin, as far as a move may reach, and ten
+// thousand turns of an axis, as far as a move's arc may sweep.
+misc::twstring Reach() {
+    return L"the " + Figure(static_cast<float>(vnMoveLimits::largestLength / 1000.0)) +
+           L" m within which the library simulates.";
+}
+misc::twstring Turns() {
+    return L"the " + Figure(static_cast<float>(vnMoveLimits::largestSweep / (2.0 * std::numbers::pi))) +
+           L" turns within which the library simulates.";
 }
 
 template <class Node>
@@ -72,11 +93,22 @@ void CheckFinite(float value, const char* operation, const wchar_t* what) {
         ThrowBadArgument(operation, misc::twstring(what) + L" is not a finite number.");
 }
 
-void CheckOrigin(const vnOrigin& origin, const char* operation, const wchar_t* what) {
+void CheckPlace(const cadcam::twTPoint3d<float>& position, const char* operation,
+                const misc::twstring& what) {
+    constexpr const wchar_t* kAxes[] = {L"X", L"Y", L"Z"};
+    const float coordinates[] = {position.x, position.y, position.z};
+    for (std::size_t axis = 0; axis < 3; ++axis)
+        if (!(std::fabs(coordinates[axis]) <= vnMoveLimits::largestLength))
+            ThrowBadArgument(operation, what + L" is at " + Figure(coordinates[axis]) + L" mm along " +
+                                            kAxes[axis] + L", farther from the origin than " + Reach());
+}
+
+void CheckOrigin(const vnOrigin& origin, const char* operation, const misc::twstring& what) {
     if (!IsFinite(origin))
-        ThrowBadArgument(operation, misc::twstring(what) + L" has a value that is not a finite number.");
+        ThrowBadArgument(operation, what + L" has a value that is not a finite number.");
     if (!(math::Norm(math::ToQuat(origin.rotation)) > 1e-6))
-        ThrowBadArgument(operation, misc::twstring(what) + L" has a rotation of length 0.");
+        ThrowBadArgument(operation, what + L" has a rotation of length 0.");
+    CheckPlace(origin.position, operation, what);
 }
 
 void CheckOrigins(const vnOriginListWrapper& origins, const char* operation, const wchar_t* what) {
@@ -85,7 +117,7 @@ void CheckOrigins(const vnOriginListWrapper& origins, const char* operation, con
             ThrowBadArgument(operation, misc::twstring(what) +
                                             L" is set at a time that is not a finite number "
                                             L"of 0 or more.");
-        CheckOrigin(origin, operation, what);
+        CheckOrigin(origin, operation, what + misc::twstring(L" at time ") + Figure(position.GetPosition()));
     }
 }
 
@@ -221,21 +253,31 @@ void CheckNode(const vnKinematicNode& node, const twModelState& state, const cha
         ThrowBadArgument(operation,
                          L"the node of type " + misc::ToString(type) + L" is not of the class of that type.");
     CheckName(node.GetName(), operation, L"the node's name");
-    if (const auto* free = dynamic_cast<const vnKinematicFreeNode*>(&node)) {
+    if (const auto* free = dynamic_cast<const vnKinematicFreeNode*>(&node))
         CheckLink(state.operations, free->operation.GetID(), operation, L"operation");
-        CheckOrigins(free->origins, operation, L"an origin of the node");
-    } else if (const auto* tool = dynamic_cast<const vnKinematicToolNode*>(&node)) {
+    else if (const auto* tool = dynamic_cast<const vnKinematicToolNode*>(&node))
         CheckLink(state.tools, tool->tool.GetID(), operation, L"tool");
-    } else if (const auto* process = dynamic_cast<const vnKinematicProcessNode*>(&node)) {
+    else if (const auto* process = dynamic_cast<const vnKinematicProcessNode*>(&node))
         CheckLink(state.processes, process->process.GetID(), operation, L"process");
-    } else if (const auto* chain = dynamic_cast<const vnKinematicMeshChainNode*>(&node)) {
+    else if (const auto* chain = dynamic_cast<const vnKinematicMeshChainNode*>(&node))
         CheckLink(state.chains, chain->meshChain.GetID(), operation, L"mesh chain");
+    CheckNodePlacement(node, operation);
+}
+
+void CheckNodePlacement(const vnKinematicNode& node, const char* operation) {
+    if (const auto* free = dynamic_cast<const vnKinematicFreeNode*>(&node)) {
+        CheckOrigins(free->origins, operation, L"an origin of the node");
     } else if (const auto* axis = dynamic_cast<const vnKinematicAxisNode*>(&node)) {
         const math::twVec3 direction = math::ToVec(axis->direction);
         if (!math::IsFinite(direction) || !(math::Length(direction) > 1e-12))
             ThrowBadArgument(operation, L"the axis direction is not a finite direction of a length above 0.");
         if (!math::IsFinite(math::ToVec(axis->position)) || !std::isfinite(axis->value))
             ThrowBadArgument(operation, L"the axis position or value is not finite.");
+        CheckPlace(axis->position, operation, L"the axis position");
+        // In radians as the placement turns by it.
+        if (!(std::fabs(axis->value * cadcam::kDegreeToRadian) <= vnMoveLimits::largestSweep))
+            ThrowBadArgument(operation, L"the axis value of " + Figure(axis->value) +
+                                            L" degrees turns farther than " + Turns());
     }
 }
 
@@ -282,6 +324,21 @@ void CheckParents(const std::map<std::int32_t, misc::twAutoPointer<vnKinematicNo
         ThrowBadArgument(operation, Named(L"kinematic node", broken->node) + L": its parent " +
                                         misc::ToString(broken->parent) + L" is not a kinematic node.");
     }
+}
+
+misc::twstring PlacementRefusal(const twModel& model) {
+    for (const auto& [id, node] : model.State().nodes) {
+        try {
+            Of(Named(L"kinematic node", id), nullptr,
+               [&, &node = node] { CheckNodePlacement(*node, nullptr); });
+        } catch (const twVornalException& e) {
+            misc::twstring sentence = e.GetErrorMessage();
+            sentence[0] = L'K';
+            return sentence;
+        }
+    }
+    const std::optional<twMoveBeyondReach> beyond = model.FindMoveBeyondReach();
+    return beyond ? beyond->Sentence() : misc::twstring();
 }
 
 void CheckModelState(const twModelState& state, const char* operation) {

@@ -22,7 +22,12 @@ namespace Vornal {
 constexpr std::int32_t kIdentifierLimit = std::numeric_limits<std::int32_t>::max() - 1;
 
 void CheckFinite(float value, const char* operation, const wchar_t* what);
-void CheckOrigin(const vnOrigin& origin, const char* operation, const wchar_t* what);
+// A place within the moves' reach: no coordinate beyond vnMoveLimits::largestLength. Beyond, moves
+// placed there are refused where they are played, and the stock's floats lose the part (a 100 mm
+// block is 96 mm wide at 1e8 mm); the refusal names the place (what), the axis and the figure.
+void CheckPlace(const cadcam::twTPoint3d<float>& position, const char* operation, const misc::twstring& what);
+// Finite, a rotation of a length above 0, placed as CheckPlace.
+void CheckOrigin(const vnOrigin& origin, const char* operation, const misc::twstring& what);
 // Origins over time: times finite and not negative, origins as CheckOrigin.
 void CheckOrigins(const vnOriginListWrapper& origins, const char* operation, const wchar_t* what);
 void CheckWorkpieceSettings(const vnWorkpieceSettings& settings, const char* operation);
@@ -49,6 +54,10 @@ void CheckName(const misc::twstring& name, const char* operation, const misc::tw
 // (an axis has a direction), whose links name objects of the state or none. Its parent is checked
 // with the other nodes' (CheckParents).
 void CheckNode(const vnKinematicNode& node, const twModelState& state, const char* operation);
+// The part of those rules that places: a free node's origins as CheckOrigins, an axis's direction,
+// its position as CheckPlace and its value (degrees) within the turns an arc may sweep
+// (vnMoveLimits::largestSweep). The application writes these fields directly.
+void CheckNodePlacement(const vnKinematicNode& node, const char* operation);
 
 // A node whose line of parents does not end at a root: its own parent, or the parent of a node above
 // it, is not a node (parent then names it), or the line runs into a cycle.
@@ -63,6 +72,11 @@ std::optional<twBrokenParentLine> FindBrokenParentLine(const std::map<std::int32
 // Throws naming the node of the first broken line.
 void CheckParents(const std::map<std::int32_t, misc::twAutoPointer<vnKinematicNode>>& nodes,
                   const char* operation);
+
+// Why the placements of the model would be refused, empty when nothing is: a kinematic node that
+// breaks CheckNodePlacement ("Kinematic node 3: the axis position is at ..."), else the first move
+// carried beyond reach (twModel::FindMoveBeyondReach), each as a sentence of its own.
+misc::twstring PlacementRefusal(const twModel& model);
 
 // Every rule over the whole state, naming the first object that breaks one. The tool objects are
 // checked by whoever can read them back (the file layer).

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
 
 namespace Vornal {
 
@@ -156,6 +157,38 @@ std::optional<twMoveShape> ReadMove(const vnMoveDef& move, misc::twstring& why) 
         return ReadMoveShape(twMoveShape::Type::Mill, frame.Get(), nullptr, {}, move.speedFactor, why);
     why = L"it is a move of an unknown kind";
     return std::nullopt;
+}
+
+namespace {
+
+// The path as the kernel takes it into the stock's frame: a line's ends, an arc's start and centre
+// and the end its sweep reaches there.
+std::string PlacedRefusal(const twMovePath& path, const math::twRigid& frame, std::string_view part) {
+    auto refusal = [&](const twVec3& p, const char* name) {
+        return vnMoveLimits::PointRefusal({p.x, p.y, p.z}, std::string(part) + name);
+    };
+    const twVec3 start = frame.Apply(path.StartPosition());
+    std::string why = refusal(start, "start point");
+    if (!why.empty())
+        return why;
+    if (path.GetKind() == twMovePath::Kind::Line)
+        return refusal(frame.Apply(path.EndPosition()), "end point");
+    const twVec3 centre = frame.Apply(path.Centre());
+    why = refusal(centre, "arc centre");
+    if (!why.empty())
+        return why;
+    const twVec3 end = PointOnArc(start, centre, Normalized(frame.ApplyToVector(path.Axis())), path.Sweep(),
+                                  path.RadiusChange(), path.Advance(), 1.0);
+    return refusal(end, "end point");
+}
+
+} // namespace
+
+std::string PlacedRefusal(const twMoveShape& move, const math::twRigid& frame) {
+    std::string why = PlacedRefusal(move.path, frame, "");
+    if (why.empty() && move.upperGuide)
+        why = PlacedRefusal(*move.upperGuide, frame, "upper guide's ");
+    return why;
 }
 
 double MoveDuration(const twMovePath& path, const vnMoveDef& move) {

@@ -16,6 +16,7 @@
 #include "misc/twString.h"
 
 #include <optional>
+#include <string>
 
 namespace Vornal {
 
@@ -106,6 +107,12 @@ std::optional<twMoveShape> ReadMoveShape(twMoveShape::Type type, const vnFrameDe
                                          const vnFrameDef* secondFrame,
                                          const cadcam::twTPoint3d<float>& turningDirection, float speedFactor,
                                          misc::twstring& why);
+
+// Why the move, carried by the frame into the stock's frame where it is cut, is refused there: a
+// point of its path or of its upper guide (start, end, arc centre) beyond vnMoveLimits::largestLength,
+// worded as vnMoveLimits::PointRefusal words it; empty when every one is within. The points are
+// those the kernel cuts along, reached by the same arithmetic.
+std::string PlacedRefusal(const twMoveShape& move, const math::twRigid& frame);
 
 // The time model: one time unit is one millimetre of tool-tip path at cutting speed. A rapid move
 // counts a tenth of that, a jump no time at all; turning the tool takes at least one unit per 10

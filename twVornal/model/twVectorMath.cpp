@@ -9,6 +9,19 @@ twVec3 Normalized(const twVec3& a) {
     return length > 0 ? a * (1.0 / length) : a;
 }
 
+twVec3 PointOnArc(const twVec3& start, const twVec3& centre, const twVec3& unitAxis, double sweep,
+                  double radiusChange, double advance, double f) {
+    const twVec3 v = start - centre;
+    const double height = Dot(v, unitAxis);
+    const twVec3 radial = v - unitAxis * height;
+    const double radius = Length(radial);
+    const twVec3 e1 = radius > 0 ? radial * (1.0 / radius) : twVec3{};
+    const twVec3 e2 = Cross(unitAxis, e1);
+    const double angle = sweep * f;
+    return centre + unitAxis * (height + advance * f) +
+           (e1 * std::cos(angle) + e2 * std::sin(angle)) * (radius + radiusChange * f);
+}
+
 twQuat Normalized(const twQuat& q) {
     const double length = Norm(q);
     if (!(length > 0) || !std::isfinite(length))

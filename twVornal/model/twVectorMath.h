@@ -94,6 +94,13 @@ struct twRigidTransform {
 // First b, then a.
 twRigidTransform operator*(const twRigidTransform& a, const twRigidTransform& b);
 
+// A point of an arc that may climb along its axis and change its radius: the start turned by
+// f * sweep radians right-handed about the unit axis through the centre, its distance from the axis
+// grown by f * radiusChange and its height along the axis by f * advance. The kernel cuts along it
+// and the model checks, before a cut, the end it reaches: both evaluate it here, alike to the bit.
+twVec3 PointOnArc(const twVec3& start, const twVec3& centre, const twVec3& unitAxis, double sweep,
+                  double radiusChange, double advance, double f);
+
 struct twBox3 {
     twVec3 min{std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity(),
                std::numeric_limits<double>::infinity()};

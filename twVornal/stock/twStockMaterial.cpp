@@ -243,7 +243,6 @@ void twStockMaterial::Cut(const twModel& model, const twMoveSegment& segment, tw
     if (cutter == nullptr)
         return;
     const std::int32_t* modes = model.State().settings.collisionModes;
-    const math::twRigid toolFrame = model.ToolFrame(operation.tool, segment.time);
     twCutRequest request;
     request.cutter = cutter;
     request.from = segment.from;
@@ -258,7 +257,14 @@ void twStockMaterial::Cut(const twModel& model, const twMoveSegment& segment, tw
         if (it == stocks_.end() || it->first.first != process)
             continue;
         const math::twRigid placement = model.WorkpiecePlacement(process, segment.time);
-        const math::twRigid frame = placement.Inverse() * toolFrame;
+        const math::twRigid frame = model.CutFrame(operation.tool, process, segment.time);
+        // Refused as the model finds it refused (twModel::FindMoveBeyondReach), naming the move.
+        if (std::string why = PlacedRefusal(move, frame); !why.empty())
+            throw twStockError(
+                twStockError::BadMove,
+                misc::ToUtf8(twMoveBeyondReach{segment.operationId, static_cast<std::int32_t>(segment.move),
+                                               process, std::move(why)}
+                                 .Sentence()));
         request.path = PathIn(frame, move.path);
         request.upperGuide.reset();
         if (move.upperGuide)

@@ -6,6 +6,8 @@
 
 #include "twVornal/model/twVectorMath.h"
 
+#include "twVornalInterface/vnMoveDef.h"
+
 #include "misc/twException.h"
 
 #include <cmath>
@@ -140,7 +142,7 @@ public:
         GridTooLarge = 7102,
         BadGeometry = 7103,
         BadTool = 7104,
-        BadMove = 7105,
+        BadMove = vnMoveLimits::refusedMoveCode,
         WrongStockKind = 7106,
         ExportFailed = 7107,
     };

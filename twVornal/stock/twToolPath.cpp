@@ -115,11 +115,7 @@ twVec3 twToolPath::PositionAt(double f) const {
 }
 
 twVec3 twToolPath::PositionOnArc(double f) const {
-    const ArcFrame frame = MakeArcFrame(start_.position, centre_, axis_);
-    const double angle = sweep_ * f;
-    const double radius = frame.radius + radiusChange_ * f;
-    return centre_ + axis_ * (frame.height + axisAdvance_ * f) +
-           (frame.e1 * std::cos(angle) + frame.e2 * std::sin(angle)) * radius;
+    return PointOnArc(start_.position, centre_, axis_, sweep_, radiusChange_, axisAdvance_, f);
 }
 
 twQuat twToolPath::OrientationAt(double f) const {

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <limits>
@@ -225,6 +226,159 @@ TEST_F(FilesTest, ValuesTheModelRefusesAreRefusedFromAFileToo) {
     EXPECT_EQ(vornal->AddProcess().GetID(), 1);
     EXPECT_EQ(vornal->AddChannel().GetID(), 2);
     EXPECT_EQ(vornal->AddOperation(vnToolID(0), 0).GetID(), 2);
+}
+
+// The saved simulation with the one float `marker` of the section replaced by `value`, as a file is
+// patched by hand: the section unpacked, the float replaced, its lengths and checksum written anew.
+std::string Patched(const std::string& file, io::twSectionId id, float marker, float value) {
+    std::vector<io::twSection> sections;
+    for (io::twUnpackedSection& unpacked :
+         io::UnpackSections(std::vector<std::uint8_t>(file.begin(), file.end()), L"to patch"))
+        sections.push_back(std::move(unpacked.section));
+    std::uint8_t from[sizeof(float)];
+    std::uint8_t to[sizeof(float)];
+    std::memcpy(from, &marker, sizeof from);
+    std::memcpy(to, &value, sizeof to);
+    for (io::twSection& section : sections) {
+        if (section.id != id)
+            continue;
+        std::vector<std::uint8_t>& contents = section.contents;
+        const auto at = std::search(contents.begin(), contents.end(), std::begin(from), std::end(from));
+        EXPECT_NE(at, contents.end()) << "the marker is not in the section";
+        if (at == contents.end())
+            break;
+        EXPECT_EQ(std::search(at + 1, contents.end(), std::begin(from), std::end(from)), contents.end())
+            << "the marker is in the section twice";
+        std::copy(std::begin(to), std::end(to), at);
+    }
+    const std::vector<std::uint8_t> packed = io::PackSections(sections);
+    return std::string(packed.begin(), packed.end());
+}
+
+// The places of a saved simulation, each patched in the file beyond the kilometre within which moves
+// are simulated, are refused when the file is read, naming the file, the place and the figure; so is a
+// place within it that carries a cut move beyond, naming the move. The simulation held stays as it
+// was. The workpiece's transform and its channel's are what the application's "Transform X" sets.
+TEST_F(FilesTest, APlaceBeyondReachIsRefusedWhenTheFileIsRead) {
+    ScratchFolder folder;
+    BuildProgram(*vornal);
+    const vnProcessID process(0);
+    vornal->InitializeWorkpiece(process, vnWorkpieceID(0));
+    vnWorkpieceSettings settings;
+    settings.transform = {11.5f, 0, 0};
+    vornal->SetWorkpieceSettings(process, settings);
+    auto at = [](float x) { return vnOrigin({x, 0, 0}, 0, {0, 0, 1}); };
+    vornal->SetChannelTransform(vnChannelID(0), at(12.5f));
+    vornal->SetToolOrigin(vnToolID(0), at(13.5f));
+    vornal->SetWorkpieceOrigin(process, vnSynchronousPosition(0), at(14.5f));
+    auto* free = new vnKinematicFreeNode;
+    free->origins.AddOrigin(vnSynchronousPosition(0), at(15.5f));
+    vornal->AddKinematicNode(misc::twAutoPointer<vnKinematicNode>(free));
+    auto* axis = new vnKinematicAxisNode;
+    axis->position = {16.5f, 0, 0};
+    axis->value = 17.5f;
+    vornal->AddKinematicNode(misc::twAutoPointer<vnKinematicNode>(axis));
+    vornal->SetMeshChainOrigin(vornal->AddMeshChain(), vnSynchronousPosition(0), at(18.5f));
+    vornal->SaveSimulation(folder.Wide("marked.vnap"));
+    const std::string marked = Slurp(folder.Path("marked.vnap"));
+
+    vornal->Reset();
+    vornal->ResetKinematics();
+    vornal->SetProcessName(vornal->AddProcess(), L"Kept");
+    vornal->SetSimulationTime(3.0f);
+    const std::string before = Describe(*vornal);
+    vornal->SaveSimulation(folder.Wide("kept.vnap"));
+    const std::string kept = Slurp(folder.Path("kept.vnap"));
+
+    struct Place {
+        const char* name;
+        io::twSectionId section;
+        float marker;
+        const char* refused; // followed by the figure
+    };
+    using io::twSectionId;
+    const Place places[] = {
+        {"workpiece transform", twSectionId::Workpieces, 11.5f, "process 0: the workpiece transform is at "},
+        {"channel transform", twSectionId::Channels, 12.5f, "channel 0: the transform is at "},
+        {"tool origin", twSectionId::Tools, 13.5f, "tool 0: the origin is at "},
+        {"workpiece origin", twSectionId::Processes, 14.5f, "process 0: a workpiece origin at time 0 is at "},
+        {"node origin", twSectionId::Kinematics, 15.5f,
+         "kinematic node 0: an origin of the node at time 0 is at "},
+        {"axis position", twSectionId::Kinematics, 16.5f, "kinematic node 1: the axis position is at "},
+        {"mesh chain origin", twSectionId::Kinematics, 18.5f, "mesh chain 0: an origin at time 0 is at "},
+    };
+    const std::pair<float, const char*> figures[] = {
+        {1000001.0f, "1000001"}, {1e7f, "10000000"},       {1e8f, "100000000"},
+        {1e9f, "1000000000"},    {1e12f, "1000000000000"}, {-1e15f, "-1000000000000000"},
+        {1e30f, "1e+30"},
+    };
+    struct Case {
+        std::string name;
+        std::string file;
+        std::string refusal;
+    };
+    std::vector<Case> cases;
+    for (const Place& place : places)
+        for (const auto& [value, figure] : figures)
+            cases.push_back({std::string(place.name) + " " + figure,
+                             Patched(marked, place.section, place.marker, value),
+                             std::string(place.refused) + figure +
+                                 " mm along X, farther from the origin than the 1000 m within which the "
+                                 "library simulates."});
+    for (const auto& [value, figure] :
+         {std::pair{3600360.0f, "3600360"}, {1e7f, "10000000"}, {1e30f, "1e+30"}})
+        cases.push_back(
+            {std::string("axis value ") + figure, Patched(marked, twSectionId::Kinematics, 17.5f, value),
+             std::string("kinematic node 1: the axis value of ") + figure +
+                 " degrees turns farther than the 10000 turns within which the library simulates."});
+    // Within the kilometre themselves, each of these carries the end of move 1 of operation 0, a cut
+    // 30 mm along X, beyond it in the stock of process 0.
+    const std::string carried =
+        "move 1 of operation 0 is refused in the stock of process 0: its end point lies farther than 1000 m "
+        "from the origin.";
+    cases.push_back({"channel transform carrying a move",
+                     Patched(marked, twSectionId::Channels, 12.5f, 999990.0f), carried});
+    cases.push_back({"workpiece origin carrying a move",
+                     Patched(marked, twSectionId::Processes, 14.5f, -999960.0f), carried});
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const misc::twstring path = folder.Write("patched.vnap", c.file);
+        EXPECT_EQ(MessageOf([&] { vornal->LoadSimulation(path); }),
+                  "Cannot load the simulation '" + misc::ToUtf8(path) + "': " + c.refusal);
+        EXPECT_EQ(Describe(*vornal), before);
+        EXPECT_EQ(vornal->GetSimulationTime(), 3.0f);
+        vornal->SaveSimulation(folder.Wide("still.vnap"));
+        EXPECT_TRUE(Slurp(folder.Path("still.vnap")) == kept) << "the refused file changed the simulation";
+    }
+    // The file as it was saved, markers and all, loads.
+    EXPECT_EQ(MessageOf([&] { vornal->LoadSimulation(folder.Wide("marked.vnap")); }), "no exception");
+}
+
+// A stock that the time set after the load could not build is refused when the file is read, as
+// the doors refuse it, naming the file and the workpiece.
+TEST_F(FilesTest, AStockThatCannotBeBuiltIsRefusedWhenTheFileIsRead) {
+    ScratchFolder folder;
+    BuildProgram(*vornal);
+    const vnProcessID process(0);
+    vornal->InitializeWorkpiece(process, vnWorkpieceID(0));
+    vnWorkpieceSettings settings;
+    settings.accuracy = vnWorkpieceSettings::Custom;
+    settings.precision = 0.625f;
+    vornal->SetWorkpieceSettings(process, settings);
+    vornal->SaveSimulation(folder.Wide("fine.vnap"));
+    const std::string fine = Slurp(folder.Path("fine.vnap"));
+    vornal->Reset();
+    vornal->SetProcessName(vornal->AddProcess(), L"Kept");
+    const std::string before = Describe(*vornal);
+
+    const misc::twstring path =
+        folder.Write("finer.vnap", Patched(fine, io::twSectionId::Workpieces, 0.625f, 1e-5f));
+    const std::string message = MessageOf([&] { vornal->LoadSimulation(path); });
+    EXPECT_THAT(message, HasSubstr("Cannot load the simulation '" + misc::ToUtf8(path) +
+                                   "': process 0, workpiece 0: the stock grid of "));
+    EXPECT_THAT(message, HasSubstr("choose a coarser accuracy."));
+    EXPECT_EQ(Describe(*vornal), before);
 }
 
 // The library's writers of named files, each writing what the built program gives it.

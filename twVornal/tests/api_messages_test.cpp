@@ -144,7 +144,7 @@ TEST_F(MessagesTest, EachHostileInputIsRefusedForWhatIsWrongWithIt) {
          {"SetDrawModeColors: a colour key is -inf; a key is a finite number, from -3.4028235e+38 to "
           "3.4028235e+38."},
          "is not a finite number"},
-        {"a box stock offset beyond what its coordinates resolve",
+        {"a box stock offset beyond the moves' reach",
          [&] {
              const vnProcessID process = vornal->AddProcess();
              vnWorkpieceSettings settings;
@@ -157,8 +157,8 @@ TEST_F(MessagesTest, EachHostileInputIsRefusedForWhatIsWrongWithIt) {
                      vornal->AddWorkpiece(process, settings, misc::twAutoPointer<vnGeometrieDef>(cube)));
              });
          },
-         {"The workpiece geometry is refused: its offset (3e+38, 0, 0) is so large that the coordinates "
-          "of the placed stock cannot tell its sides apart."},
+         {"AddWorkpiece: the workpiece transform is at 3e+38 mm along X, farther from the origin than the "
+          "1000 m within which the library simulates."},
          "no extent"},
         {"a cylinder stock of radius 0",
          [&] {

@@ -198,9 +198,9 @@ TEST_F(StockProgram, RefusedSettingsChangeNothing) {
 // A move the run would refuse, a point beyond a kilometre from the origin, an arc sweep, a helix
 // change or a spiral beyond the limits, a path longer than 100 km, an arc that ends or a helix that
 // starts on its axis, or a value that is not finite, is refused when it is added;
-// one just within them is taken and played to its end. Where the workpiece is placed so far away
-// that a move taken lies beyond the limits in the stock's frame, the run refuses it where it is
-// played and stops there, before the end.
+// one just within them is taken and played to its end. A tool origin that would carry a move taken
+// beyond the limits in the stock's frame is refused (the run's own refusal of such a move, where
+// node fields written directly carry it, is in api_reach_test.cpp).
 TEST_F(ModuleTest, MovesBeyondTheLimitsAreRefusedWhenAddedAndTheOthersPlay) {
     const float inf = std::numeric_limits<float>::infinity();
     const float nan = std::numeric_limits<float>::quiet_NaN();
@@ -251,12 +251,16 @@ TEST_F(ModuleTest, MovesBeyondTheLimitsAreRefusedWhenAddedAndTheOthersPlay) {
     EXPECT_NO_THROW(vornal->SetSimulationTime(end));
     EXPECT_EQ(vornal->GetSimulationTime(), end);
 
-    // The first tool placed so that its move, which starts in the stock, ends beyond the limits.
-    vornal->SetToolOrigin(tools.front(), Vornal::vnOrigin({999950, 0, 0}, 0, up));
-    vornal->SetSimulationTime(0);
-    EXPECT_THAT(MessageOf([&] { vornal->SetSimulationTime(end); }),
-                HasSubstr("lies farther than 1000 m from the origin."));
-    EXPECT_LT(vornal->GetSimulationTime(), end);
+    // The first tool placed so that its move, which starts in the stock, would end beyond the limits.
+    EXPECT_EQ(
+        MessageOf([&] {
+            vornal->SetToolOrigin(tools.front(), Vornal::vnOrigin({999950, 0, 0}, 0, up));
+        }),
+        "SetToolOrigin: with this tool origin, move 0 of operation 0 is refused in the stock of process 0: "
+        "its end point lies farther than 1000 m from the origin.");
+    EXPECT_EQ(vornal->GetToolOrigin(tools.front()).position, Point(0, 0, 0));
+    EXPECT_NO_THROW(vornal->SetSimulationTime(0));
+    EXPECT_NO_THROW(vornal->SetSimulationTime(end));
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-// One interface revision behind ours.
+// An interface revision older than ours.
 #include "twTestModule.h"
 
 extern "C" {

@@ -48,6 +48,8 @@ public:
     int steps = 4;
     // Operations (by name) that throw misc::twException "<name> failed".
     std::set<std::string> failing;
+    // What GetPlacementRefusal answers.
+    misc::twstring placementRefusal;
 
     // ---- Read by the test ----
     mutable std::vector<std::string> calls;
@@ -206,6 +208,11 @@ public:
     void TakeBackProcess(const vnProcessID& process) override {
         Call("TakeBackProcess");
         Forget(process);
+    }
+    // A query, answered while a time change runs as well.
+    misc::twstring GetPlacementRefusal() const override {
+        Call("GetPlacementRefusal");
+        return placementRefusal;
     }
     void GetChannelIDs(std::vector<vnChannelID>& channels) const override {
         Call("GetChannelIDs");

@@ -349,12 +349,12 @@ TEST_F(DocumentFilesTest, TheFileSavedToStaysWithTheSimulationSavedThere) {
          {Answer::Yes},
          L"",
          L"/somewhere/else/Saved.IPWM"},
-        // The library holds the file's simulation once it has loaded it, whatever fails after.
+        // A failure after the library loaded the file leaves a new, empty simulation without a name.
         {"a saved simulation whose settings cannot be read",
          L"/somewhere/else/Saved.vnap",
          {Answer::Yes, Answer::Cancel},
          L"",
-         L"/somewhere/else/Saved.vnap",
+         L"",
          false,
          {"GetDrawSettings"}},
         {"a saved simulation declined",
@@ -460,6 +460,35 @@ TEST_F(DocumentFilesTest, AFailedLoadIsReportedAndOpensNothing) {
               std::vector<std::string>{"Exception in Vornal:\n\nLoadSimulation failed\n\nQuit application?"});
     EXPECT_TRUE(host.Lines("SetTitle").empty());
     EXPECT_TRUE(doc.m_processSettings.GetIDs().empty());
+}
+
+// What the library refuses once it holds the file (the stock it builds for time 0, the settings read
+// back or sent) makes the open a failure, reported once with the library's message: nothing says the
+// simulation was loaded, and neither the simulation replaced nor the file's is left, but an empty one.
+TEST_F(DocumentFilesTest, AnOpenIsAFailureWhenTheLibraryRefusesWhatFollowsTheLoad) {
+    for (const char* call :
+         {"SetSimulationTime", "GetWorkpieceSettings", "GetDrawSettings", "SetDrawModeColors"}) {
+        SCOPED_TRACE(call);
+        doc.OnNewDocument();
+        library.failing.clear();
+        ImportTwo();
+        library.savedProcesses = {4, 6};
+        library.failing = {call};
+        Answers({Answer::Yes, Answer::Cancel});
+
+        EXPECT_FALSE(doc.OnOpenDocument(L"/somewhere/else/Saved.vnap"));
+
+        EXPECT_EQ(Shown(), (std::vector<std::string>{"Replace current simulation with \n\nSaved.vnap ?",
+                                                     "Exception in Vornal:\n\n" + std::string(call) +
+                                                         " failed\n\nQuit application?"}));
+        for (const std::string& line : host.Lines("SetStatusText"))
+            EXPECT_EQ(line.find("successfully loaded"), std::string::npos) << line;
+        EXPECT_TRUE(library.processes.empty());
+        EXPECT_TRUE(doc.m_processSettings.GetIDs().empty());
+        EXPECT_EQ(doc.GetCurrentIndex().process.GetID(), -1);
+        EXPECT_EQ(doc.GetTitle(), L"Untitled");
+        EXPECT_TRUE(doc.GetProposedPathName().empty());
+    }
 }
 
 TEST_F(DocumentFilesTest, TheResetEmptiesTheSimulationAndKeepsTheSettings) {
