@@ -687,10 +687,27 @@ constexpr twSettingDef Settings[] = {
     {.key = Key::AxisDirectionX, .scope = SettingScope::Node, .type = Float, .label = L"X Direction"},
     {.key = Key::AxisDirectionY, .scope = SettingScope::Node, .type = Float, .label = L"Y Direction"},
     {.key = Key::AxisDirectionZ, .scope = SettingScope::Node, .type = Float, .label = L"Z Direction"},
-    {.key = Key::AxisPositionX, .scope = SettingScope::Node, .type = Float, .label = L"X Position"},
-    {.key = Key::AxisPositionY, .scope = SettingScope::Node, .type = Float, .label = L"Y Position"},
-    {.key = Key::AxisPositionZ, .scope = SettingScope::Node, .type = Float, .label = L"Z Position"},
-    {.key = Key::AxisValue, .scope = SettingScope::Node, .type = Float, .label = L"Angle"},
+    // An axis is a place as an origin is: within reach, turned by no more than ten thousand turns.
+    {.key = Key::AxisPositionX,
+     .scope = SettingScope::Node,
+     .type = Float,
+     .range = ReachRange,
+     .label = L"X Position"},
+    {.key = Key::AxisPositionY,
+     .scope = SettingScope::Node,
+     .type = Float,
+     .range = ReachRange,
+     .label = L"Y Position"},
+    {.key = Key::AxisPositionZ,
+     .scope = SettingScope::Node,
+     .type = Float,
+     .range = ReachRange,
+     .label = L"Z Position"},
+    {.key = Key::AxisValue,
+     .scope = SettingScope::Node,
+     .type = Float,
+     .range = TurnRange,
+     .label = L"Angle"},
 };
 
 constexpr twSettingGroupDef Groups[] = {
@@ -960,6 +977,11 @@ misc::twstring Refused(std::wstring_view setting, std::wstring_view takes, const
 misc::twstring RefusedBecause(std::wstring_view setting, std::wstring_view takes, std::wstring_view why) {
     return L"The setting \"" + misc::twstring(NameOf(setting)) + L"\" takes " + misc::twstring(takes) +
            L"; " + misc::twstring(why) + L".";
+}
+
+misc::twstring NotApplied(std::wstring_view setting, std::wstring_view reason) {
+    return L"The edit of \"" + misc::twstring(NameOf(setting)) + L"\" was not applied: " +
+           misc::twstring(reason);
 }
 
 std::wstring_view NameOf(std::wstring_view setting) {

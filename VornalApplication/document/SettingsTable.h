@@ -165,6 +165,9 @@ misc::twstring Refused(std::wstring_view setting, std::wstring_view takes, const
 // The same sentence where the values around the setting, not its own, are what it does not take:
 // the setting, what it takes, and why they are not that.
 misc::twstring RefusedBecause(std::wstring_view setting, std::wstring_view takes, std::wstring_view why);
+// The sentence of an edit that failed as it was applied: the setting, and the reason the library or
+// the application gave.
+misc::twstring NotApplied(std::wstring_view setting, std::wstring_view reason);
 // The name the user reads for the setting: the label of its row, or else its key.
 std::wstring_view NameOf(std::wstring_view setting);
 // Throws the refusal of the value for the row's setting (misc::twException).

@@ -2,6 +2,7 @@
 
 #include "document/AppTrace.h"
 #include "document/SettingsKeys.h"
+#include "document/SettingsTable.h"
 #include "document/vnEventHandler.h"
 
 #include <utility>
@@ -152,13 +153,24 @@ bool CVornalApplicationDoc::GetAnimate() const {
 
 void CVornalApplicationDoc::ReportLibraryException(misc::twException e) {
     const misc::twstring reason = e.GetErrorMessage();
+    if (ReportedAsEditFailure(reason))
+        return;
     Report(L"Exception in Vornal:\n\n" + reason + L"\n\nQuit application?",
            L"Exception in Vornal: " + OnOneLine(reason));
 }
 
 void CVornalApplicationDoc::ReportUnknownException() {
+    if (ReportedAsEditFailure(L"an unknown failure occurred."))
+        return;
     Report(L"UNKNOWN EXCEPTION during Vornal call\nQuit application?",
            L"UNKNOWN EXCEPTION during Vornal call");
+}
+
+bool CVornalApplicationDoc::ReportedAsEditFailure(const misc::twstring& reason) {
+    if (!m_gridEdit || m_gridEdit->loops != m_nestedLoops)
+        return false;
+    RefuseEdit(SettingsTable::NotApplied(m_gridEdit->key, reason));
+    return true;
 }
 
 void CVornalApplicationDoc::Report(const misc::twstring& question, const misc::twstring& status) {

@@ -111,6 +111,13 @@ public:
     // ReportUnknownException. Returns whether the body completed.
     template <class Body>
     bool RunGuarded(Body&& body);
+    // Runs a step of a grid's edit of the setting `key` as RunGuarded does, but whatever fails in
+    // it, also inside a guarded call it makes, is answered with the grid's warning naming the row
+    // and the reason, never with the box that offers to quit: the edit is not applied, and the
+    // steps that hand the library a value put back the one in force when it is refused. Whether
+    // the step completed.
+    template <class Body>
+    bool RunEdit(std::wstring_view key, Body&& body);
     // "Quit application?" OK: clears the busy flag, resets the library and ends the program; inside
     // a running call it sets m_stopOnClose and leaves the reset and the end until the outermost
     // running call has returned. Cancel: the status bar shows the failure's reason on one line.
@@ -202,6 +209,10 @@ public:
     // An edit of a value the setting does not take, which the refusal names: traced and shown as a
     // warning, never as a failure that offers to quit; the setting keeps the value it holds.
     void RefuseEdit(const misc::twstring& refusal);
+    // The refusal of the setting's edit when, with it written into a node of the library, a move
+    // would be carried beyond the library's reach where it is played; nothing when every move stays
+    // within reach. The caller puts back what it wrote before the refusal is shown.
+    std::optional<misc::twstring> PlacementRefusal(std::wstring_view setting) const;
     // The keys of an existing node's edits, each with its own action ("Add Node" is not among them).
     static std::vector<std::wstring_view> NodeEditKeys();
     // Asks for an STL file and reads it in millimetres; false (and no mesh) when cancelled or unread.
@@ -428,6 +439,15 @@ private:
     // Asks the question; on Cancel the status bar keeps the failure on its one line, without the
     // question, which is no longer open.
     void Report(const misc::twstring& question, const misc::twstring& status);
+    // The grid edit being applied, with the nested loops there were when it began: a failure at that
+    // depth is the edit's, while one inside a box or a pump it opened belongs to what ran there.
+    struct GridEdit {
+        misc::twstring key;
+        int loops = 0;
+    };
+    class GridEditScope;
+    // True (and the edit's warning shown) when the failure is the grid edit's.
+    bool ReportedAsEditFailure(const misc::twstring& reason);
     void EndRunningCall();
     // True (and a trace line) when an operation that changes the simulation must not run now.
     bool RefusedWhileRunning(std::wstring_view operation) const;
@@ -459,6 +479,7 @@ private:
     // Stop came inside a running call: its refresh of the user interface follows the call, unless
     // the call refreshes it itself.
     bool m_refreshAfterRunningCalls = false;
+    std::optional<GridEdit> m_gridEdit;
 
     // Counts a nested message loop while it lives.
     class NestedLoop;
@@ -516,6 +537,27 @@ private:
     misc::twstring m_pathName;
     misc::twstring m_proposedPathName;
 };
+
+class CVornalApplicationDoc::GridEditScope {
+public:
+    GridEditScope(CVornalApplicationDoc& document, std::wstring_view key)
+        : m_document(document),
+          m_outer(std::exchange(document.m_gridEdit, GridEdit{misc::twstring(key), document.m_nestedLoops})) {
+    }
+    ~GridEditScope() { m_document.m_gridEdit = std::move(m_outer); }
+    GridEditScope(const GridEditScope&) = delete;
+    GridEditScope& operator=(const GridEditScope&) = delete;
+
+private:
+    CVornalApplicationDoc& m_document;
+    std::optional<GridEdit> m_outer;
+};
+
+template <class Body>
+bool CVornalApplicationDoc::RunEdit(std::wstring_view key, Body&& body) {
+    const GridEditScope scope(*this, key);
+    return RunGuarded(std::forward<Body>(body));
+}
 
 template <class Body>
 bool CVornalApplicationDoc::RunGuarded(Body&& body) {

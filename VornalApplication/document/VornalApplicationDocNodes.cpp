@@ -20,6 +20,7 @@
 #include <set>
 #include <span>
 #include <string_view>
+#include <tuple>
 
 namespace {
 
@@ -432,9 +433,14 @@ private:
                                                  read(Key::AxisPositionZ));
         const float axisValue = read(Key::AxisValue);
         auto& axis = NodeAs<vnKinematicAxisNode>(m_node);
-        axis.direction = direction;
-        axis.position = position;
-        axis.value = axisValue;
+        const auto before = std::tuple(axis.direction, axis.position, axis.value);
+        std::tie(axis.direction, axis.position, axis.value) = std::tuple(direction, position, axisValue);
+        // Written past the library's doors: asked afterwards, and put back when refused.
+        if (const std::optional<misc::twstring> refusal = m_document.PlacementRefusal(m_key)) {
+            std::tie(axis.direction, axis.position, axis.value) = before;
+            m_document.RefuseEdit(*refusal);
+            return Refresh::NodeGrid;
+        }
         return Refresh::None;
     }
 

@@ -12,6 +12,7 @@
 
 #include <array>
 #include <cmath>
+#include <cwctype>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -284,9 +285,19 @@ private:
             return;
         }
         switch (node->GetType()) {
-        case Vornal::NT_FREE:
-            NodeAs<Vornal::vnKinematicFreeNode>(*node).origins.AddOrigin(synchronous, origin);
+        case Vornal::NT_FREE: {
+            // Written into the node, which the library holds, past its doors: asked afterwards.
+            Vornal::vnOriginListWrapper& origins = NodeAs<Vornal::vnKinematicFreeNode>(*node).origins;
+            const Vornal::vnOriginListWrapper before = origins;
+            origins.AddOrigin(synchronous, origin);
+            if (const std::optional<misc::twstring> refusal = m_document.PlacementRefusal(m_key)) {
+                origins = before;
+                m_document.RefuseEdit(*refusal);
+                Host().UpdateNodeProperties(id);
+                return;
+            }
             break;
+        }
         case Vornal::NT_TOOL:
             library->SetToolOrigin(NodeAs<Vornal::vnKinematicToolNode>(*node).tool, origin);
             break;
@@ -441,8 +452,9 @@ void CVornalApplicationDoc::SetProcessChannel(const Vornal::vnProcessID& process
 
 void CVornalApplicationDoc::OnPropertyChanged(const misc::twstring& key, twVariant value,
                                               Properties* siblings) {
-    // The grid's change event ends the program when an exception leaves it.
-    RunGuarded([&] { DispatchPropertyChange(key, value, siblings); });
+    // The grid's change event ends the program when an exception leaves it, and a failed edit must
+    // never end the user's work: every failure is the grid's warning.
+    RunEdit(key, [&] { DispatchPropertyChange(key, value, siblings); });
 }
 
 void CVornalApplicationDoc::DispatchPropertyChange(const misc::twstring& key, const twVariant& value,
@@ -470,6 +482,21 @@ void CVornalApplicationDoc::DispatchPropertyChange(const misc::twstring& key, co
     else
         // The library refused the setting: the one in force stays.
         m_settings.Set(key, before);
+}
+
+std::optional<misc::twstring> CVornalApplicationDoc::PlacementRefusal(std::wstring_view setting) const {
+    const Vornal::twVornalInterface* library = GetManager();
+    if (library == nullptr)
+        return std::nullopt;
+    misc::twstring why = library->GetPlacementRefusal();
+    if (why.empty())
+        return std::nullopt;
+    // The library's sentence goes on the refusal's own, after its semicolon.
+    while (why.size() > 1 && why.back() == L'.')
+        why.pop_back();
+    why.front() = static_cast<wchar_t>(std::towlower(static_cast<wint_t>(why.front())));
+    return SettingsTable::RefusedBecause(
+        setting, L"a place that keeps every move within the 1000 m the simulation reaches", why);
 }
 
 void CVornalApplicationDoc::RefuseEdit(const misc::twstring& refusal) {
@@ -579,9 +606,15 @@ void CVornalApplicationDoc::OnProcessPropertyChanged(const misc::twstring& key, 
     if (done || !before || !m_processSettings.Has(process))
         return;
     // The library refused the edit, which has been reported: the bag holds again what is in
-    // force, the library's own workpiece settings included.
+    // force, the library's own workpiece settings included, and a transform handed over before a
+    // later step failed takes the tools back to where the bag places them.
     m_processSettings.Get(process).Set(key, *before);
     try {
+        if (setting != nullptr && setting->action == SettingAction::ChannelTransform) {
+            SettingEdit restore(*this, key, *before);
+            restore.process = process;
+            restore.Run(Stage::ProcessChange);
+        }
         ReadWorkpieceSettings(process);
     } catch (...) {
         AppTrace(L"WARNING: the workpiece settings of process " + misc::ToString(process.GetID()) +

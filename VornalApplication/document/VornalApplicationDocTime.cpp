@@ -65,13 +65,23 @@ void CVornalApplicationDoc::PositionSimulation(
 
         // A throw leaves the flag set: the report clears it when the user quits.
         m_simulationBusy = true;
+        std::optional<misc::twstring> refusedMove;
         {
             const twHostRun events(Host());
-            run(library);
+            try {
+                run(library);
+            } catch (const misc::twException& e) {
+                // A move that the placements carried out of the library's reach stops the run
+                // where it is, as Stop does: the work is the user's, and nothing is lost.
+                if (e.GetErrorCode() != Vornal::vnMoveLimits::refusedMoveCode)
+                    throw;
+                refusedMove = e.GetErrorMessage();
+            }
         }
         m_simulationBusy = false;
 
-        const int position = TimelinePosition(reached(library));
+        const float time = reached(library);
+        const int position = TimelinePosition(time);
         Host().SetProgressPosition(position);
         Host().SetSliderPosition(position);
         if (GetShowActiveToolpath())
@@ -80,6 +90,13 @@ void CVornalApplicationDoc::PositionSimulation(
             Host().InvalidateMeasureBox();
         Host().InvalidateEdgeLines();
         AppTrace(trace + L". Done in " + StreamText(stopwatch.Stop()) + L" [s]");
+        if (refusedMove) {
+            const misc::twstring warning =
+                L"The simulation stopped at time " + misc::ToString(time) + L": " + *refusedMove;
+            AppTrace(L"WARNING: " + warning);
+            Host().SetStatusText(warning);
+            ShowMessage(warning, platform::MessageIcon::Warning);
+        }
     });
 }
 

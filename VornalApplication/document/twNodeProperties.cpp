@@ -562,7 +562,7 @@ int twNodeProperties::OnPropertyChanged(twGridItem* item) {
                 document->ShowMessage(edit->box, platform::MessageIcon::None);
                 return 0;
             }
-        } else if (!document->RunGuarded([&] { dispatch = edit->gather(context); })) {
+        } else if (!document->RunEdit(key, [&] { dispatch = edit->gather(context); })) {
             return 0;
         }
     }
@@ -572,7 +572,7 @@ int twNodeProperties::OnPropertyChanged(twGridItem* item) {
     const std::uint64_t generation = grid_.GetGeneration();
     const twVariant value = item->GetValue();
     if (dispatch_)
-        document->RunGuarded([&] { dispatch_(key, value, &bag); });
+        document->RunEdit(key, [&] { dispatch_(key, value, &bag); });
     // The dispatcher may have rebuilt the grid: the changed item is then no longer shown.
     if (edit != std::end(NodeEdits) && edit->standsBack && grid_.GetGeneration() == generation &&
         grid_.Contains(item))

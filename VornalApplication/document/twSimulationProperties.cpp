@@ -463,13 +463,13 @@ int twSimulationProperties::OnPropertyChanged(twGridItem* item) {
         return 0;
     Properties bag = *item->GetBag();
     bool dispatch = false;
-    if (!document->RunGuarded([&] { dispatch = Prepare(key, *item, bag); }) || !dispatch)
+    if (!document->RunEdit(key, [&] { dispatch = Prepare(key, *item, bag); }) || !dispatch)
         return 0;
     const std::uint64_t generation = grid_.GetGeneration();
     const twVariant value = item->GetValue();
-    if (dispatch_ && !document->RunGuarded([&] { dispatch_(key, value, &bag); }))
+    if (dispatch_ && !document->RunEdit(key, [&] { dispatch_(key, value, &bag); }))
         return 0;
-    document->RunGuarded([&] { AfterDispatch(key, item, generation, bag); });
+    document->RunEdit(key, [&] { AfterDispatch(key, item, generation, bag); });
     return 0;
 }
 

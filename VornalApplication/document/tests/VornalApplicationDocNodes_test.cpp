@@ -8,11 +8,15 @@
 #include <functional>
 #include <limits>
 #include <set>
+#include <tuple>
 
+using ::testing::AllOf;
 using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
+using ::testing::Not;
+using ::testing::StartsWith;
 
 namespace {
 
@@ -191,13 +195,70 @@ TEST_F(NodeEditTest, WrongTypesAreReportedWithTheirTexts) {
         {Axis, L"Node MeshChain ID", "wrong node type descriptor for mesh chain node."},
         {Chain, L"Set Axis", "wrong node type descriptor for axis node."},
     };
+    // The grid's warning, which offers no quitting.
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        Answers({platform::Answer::Cancel});
+        Answers({platform::Answer::Ok});
         host.calls.clear();
         NodeEdit(c.node, c.key, 1);
-        EXPECT_THAT(Shown(), ElementsAre(HasSubstr(c.text)));
-        EXPECT_THAT(Refreshes(), ElementsAre(HasSubstr("SetStatusText Exception in Vornal")));
+        EXPECT_THAT(Shown(), ElementsAre(AllOf(StartsWith("The edit of \""), HasSubstr(c.text))));
+        EXPECT_EQ(messages->Messages().front().icon, platform::MessageIcon::Warning);
+        EXPECT_THAT(host.calls, Not(Contains("CloseMainWindow")));
+    }
+}
+
+// What is written into a node past the library's doors (an axis, a free node's origins) is asked
+// about afterwards: when the library finds a move it would carry out of reach, the node holds again
+// what it held, and the refusal names the row and the move.
+TEST_F(NodeEditTest, APlaceThatCarriesAMoveOutOfReachIsPutBack) {
+    const char* const carried = "Move 3 of operation 5 is refused in the stock of process 4: its end point "
+                                "lies farther than 1000 m from the origin.";
+    const std::string takes = " takes a place that keeps every move within the 1000 m the simulation "
+                              "reaches; move 3 of operation 5 is refused in the stock of process 4: its end "
+                              "point lies farther than 1000 m from the origin.";
+    auto& axis = NodeAs<Vornal::vnKinematicAxisNode>(Axis);
+    axis.position = {1.0f, 2.0f, 3.0f};
+    axis.value = 10.0f;
+    Properties axisBag = AxisBag({1.0f, 0.0f, 0.0f}, 45.0f);
+    axisBag.Set(L"Axis Position X", 999999.0f);
+    Properties origin = Bag({{L"Origin X", 999999.0f},
+                             {L"Origin Y", 0.0f},
+                             {L"Origin Z", 0.0f},
+                             {L"Origin Angle", 0.0f},
+                             {L"Origin Axis X", 0.0f},
+                             {L"Origin Axis Y", 0.0f},
+                             {L"Origin Axis Z", 1.0f},
+                             {L"synPos", 2.0f}});
+    const auto axisHeld = [&] { return std::tuple(axis.direction, axis.position, axis.value); };
+    const auto originsHeld = [&] { return NodeAs<Vornal::vnKinematicFreeNode>(Free).origins.GetCount(); };
+    const auto axisBefore = axisHeld();
+    const struct {
+        const char* name;
+        int node;
+        const wchar_t* key;
+        Properties siblings;
+        std::function<bool()> asBefore;
+    } cases[] = {
+        {"axis", Axis, L"Set Axis", axisBag, [&] { return axisHeld() == axisBefore; }},
+        {"free node's origin", Free, L"Set Origin", origin, [&] { return originsHeld() == 0u; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        library.placementRefusal = misc::FromUtf8(carried);
+        Answers({platform::Answer::Ok});
+        ClearRecords();
+        NodeEdit(c.node, c.key, true, c.siblings);
+        EXPECT_THAT(Shown(), ElementsAre("The setting \"" + misc::ToUtf8(c.key) + "\"" + takes));
+        EXPECT_EQ(messages->Messages().front().icon, platform::MessageIcon::Warning);
+        EXPECT_THAT(Refreshes(), Contains("UpdateNodeProperties " + std::to_string(c.node)));
+        EXPECT_TRUE(c.asBefore());
+
+        // Within reach the same edit is written.
+        library.placementRefusal.clear();
+        Answers({});
+        NodeEdit(c.node, c.key, true, c.siblings);
+        EXPECT_THAT(Shown(), IsEmpty());
+        EXPECT_FALSE(c.asBefore());
     }
 }
 
@@ -218,7 +279,8 @@ TEST_F(NodeEditTest, SetAxisWritesTheNodeAndRemoveNodeAsksTheLibrary) {
     // A missing sibling leaves the axis as it was.
     Answers({platform::Answer::Cancel});
     NodeEdit(Axis, L"Set Axis", true, Bag({{L"Axis Direction X", 0.0f}}));
-    EXPECT_THAT(Shown(), ElementsAre(HasSubstr("UNKNOWN EXCEPTION")));
+    EXPECT_THAT(Shown(),
+                ElementsAre("The edit of \"Set Axis\" was not applied: an unknown failure occurred."));
     EXPECT_EQ(axis.direction, cadcam::twTPoint3d<float>(1, 0, 0));
 
     host.calls.clear();
@@ -241,6 +303,7 @@ TEST_F(NodeEditTest, ValuesTheNodeDoesNotTakeAreRefusedNamingTheSetting) {
     mesh->GetPoints().push_back({1.0f, 1e33f, -2.0f});
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const std::string anyFloat = "a number from -3.402823E+38 to 3.402823E+38";
+    const std::string turns = "a number from -3600000 to 3600000";
     const std::string whole = "a whole number (-2147483648 to 2147483647)";
     const std::string alpha = "a number from 0 to 1";
     const std::string scale = "a number from 1E-06 to 1000000";
@@ -376,7 +439,7 @@ TEST_F(NodeEditTest, ValuesTheNodeDoesNotTakeAreRefusedNamingTheSetting) {
          "The setting \"Set Axis\" takes an axis whose direction (X, Y and Z Direction) is longer than "
          "1E-12; the Boolean true is not one."},
         {"axis angle not a number", Axis, L"Set Axis", true, AxisBag({1.0f, 0.0f, 0.0f}, nan),
-         "The setting \"Angle\" takes " + anyFloat + "; the number NAN is not one."},
+         "The setting \"Angle\" takes " + turns + "; the number NAN is not one."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -189,32 +189,58 @@ TEST_F(DispatcherTest, SetOriginOfANodeGoesWhereItsTypeSays) {
     EXPECT_EQ(Redraws(), 0u);
 }
 
-TEST_F(DispatcherTest, FailuresOfUnguardedStepsAreReportedNotThrown) {
+// Whatever fails as an edit is applied, in any of its steps, is the grid's warning naming the row
+// and the reason, answered with its one button: it never closes the window nor resets the library,
+// and no exception leaves the edit.
+TEST_F(DispatcherTest, EveryFailureOfAnEditIsTheGridsWarning) {
     struct Case {
         const char* name;
         const wchar_t* key;
+        twVariant value;
         Properties siblings;
         const char* failing; // library operation made to fail, or none
-        const char* report;
+        const char* warning;
     };
+    AddProcess(1, L"part");
+    library.operations = {{3, 0.0f, 4.0f}};
     Properties nodeOrigin = OriginSiblings(0, 0, 1);
     nodeOrigin.Set(L"nodeID", 0);
     library.AddTestNode(misc::twAutoPointer<Vornal::vnKinematicNode>(new Vornal::vnKinematicToolNode));
     const Case cases[] = {
-        {"library failure", L"Set Origin", nodeOrigin, "GetKinematicNode",
-         "Exception in Vornal:\n\nGetKinematicNode failed"},
-        {"missing sibling", L"SynchronousPosition Save", Bag({{L"prID", 9}}), nullptr, "UNKNOWN EXCEPTION"},
-        {"chunk process", L"Add Chunk Process", Bag({}), "AddChunkProcess", "AddChunkProcess failed"},
+        {"origin of a node", L"Set Origin", true, nodeOrigin, "GetKinematicNode",
+         "The edit of \"Set Origin\" was not applied: GetKinematicNode failed"},
+        {"missing sibling", L"SynchronousPosition Save", true, Bag({{L"prID", 9}}), nullptr,
+         "The edit of \"Save Position\" was not applied: an unknown failure occurred."},
+        {"chunk process", L"Add Chunk Process", true, Bag({}), "AddChunkProcess",
+         "The edit of \"Add Chunk Process\" was not applied: AddChunkProcess failed"},
+        {"document setting", L"Update Rate", 7.0f, Bag({}), "SetUpdateRate",
+         "The edit of \"Update Rate\" was not applied: SetUpdateRate failed"},
+        {"process setting", L"Precision", 0.125f, Bag({{L"prID", 1}}), "SetWorkpieceSettings",
+         "The edit of \"Precision\" was not applied: SetWorkpieceSettings failed"},
+        {"operation", L"Remove Operation", true, Bag({{L"opID", 3}}), "RemoveOperation",
+         "The edit of \"Remove Operation\" was not applied: RemoveOperation failed"},
+        {"node", L"Remove Node", true, Bag({{L"nodeID", 0}}), "RemoveKinematicNode",
+         "The edit of \"Remove Node\" was not applied: RemoveKinematicNode failed"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Answers({platform::Answer::Cancel});
+        Answers({platform::Answer::Ok});
         library.failing.clear();
         if (c.failing != nullptr)
             library.failing.insert(c.failing);
-        EXPECT_NO_THROW(Edit(c.key, true, c.siblings));
-        EXPECT_THAT(Shown(), ElementsAre(HasSubstr(c.report)));
+        ClearRecords();
+        EXPECT_NO_THROW(Edit(c.key, c.value, c.siblings));
+        EXPECT_THAT(Shown(), ElementsAre(c.warning));
+        ASSERT_EQ(messages->Messages().size(), 1u);
+        EXPECT_EQ(messages->Messages().front().icon, platform::MessageIcon::Warning);
+        EXPECT_THAT(host.calls, Not(Contains("CloseMainWindow")));
+        EXPECT_THAT(host.Lines("EndProcess"), IsEmpty());
+        EXPECT_FALSE(library.Called("Reset"));
     }
+    // The settings hold what was in force.
+    ExpectIdentical(doc.m_settings.Get(L"Update Rate"), 100.0f);
+    ExpectIdentical(doc.m_processSettings.Get(Vornal::vnProcessID(1)).Get(L"Precision"), 1.0f);
+    EXPECT_EQ(library.operations.size(), 1u);
 }
 
 // ---- Synchronous positions, chunks, dumps ----

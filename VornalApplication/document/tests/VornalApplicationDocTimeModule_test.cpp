@@ -205,6 +205,50 @@ TEST_F(TimeOnTheModuleTest, CommandsFromInsideARunAreRefusedAndACloseWaitsForIts
     EXPECT_THAT(laterAnswers, ElementsAre(true));
 }
 
+// A move that a placement written past the library's doors carries out of its reach ends the run
+// where it is, as Stop does: a warning names the move and the reason, never the box that offers to
+// quit; the slider and the timeline show the time reached, and once the place is put back the
+// simulation plays on to its end.
+TEST_F(TimeOnTheModuleTest, AMoveCarriedOutOfReachStopsTheRunWithAWarning) {
+    Vornal::twVornalInterface& library = Library();
+    const float later = OperationEnd(operations.front());
+    ASSERT_LT(later, end);
+    const Vornal::vnNodeID machine = library.AddKinematicNode(
+        misc::twAutoPointer<Vornal::vnKinematicNode>(new Vornal::vnKinematicFreeNode));
+    auto* part = new Vornal::vnKinematicProcessNode;
+    part->process = vnProcessID(0);
+    const Vornal::vnNodeID partNode =
+        library.AddKinematicNode(misc::twAutoPointer<Vornal::vnKinematicNode>(part));
+    library.GetKinematicNode(partNode)->SetParent(machine);
+    // From the end of the first operation on, the machine carries the workpiece almost a kilometre
+    // away, and with it the last move of that operation.
+    auto& origins = dynamic_cast<Vornal::vnKinematicFreeNode&>(*library.GetKinematicNode(machine)).origins;
+    origins.AddOrigin(Vornal::vnSynchronousPosition(later),
+                      Vornal::vnOrigin({-999999.0f, 0.0f, 0.0f}, 0.0f, {0.0f, 0.0f, 1.0f}));
+
+    Answers({platform::Answer::Ok});
+    doc.OnSimulationSetToEnd();
+    ASSERT_EQ(messages->Messages().size(), 1u);
+    const auto warning = messages->Messages().front();
+    EXPECT_THAT(warning.text, ::testing::StartsWith("The simulation stopped at time "));
+    EXPECT_THAT(warning.text, ::testing::MatchesRegex(".*: Move [0-9]+ of operation [0-9]+ is refused in the "
+                                                      "stock of process 0: its .* point lies farther than "
+                                                      "1000 m from the origin\\."));
+    EXPECT_EQ(warning.icon, platform::MessageIcon::Warning);
+    EXPECT_TRUE(warning.choices.empty());
+    const float reached = Now();
+    EXPECT_GT(reached, 0.0f);
+    EXPECT_LT(reached, later);
+    EXPECT_EQ(Last("SetSliderPosition"), Position("SetSliderPosition", reached));
+    EXPECT_EQ(Last("SetProgressPosition"), Position("SetProgressPosition", reached));
+    EXPECT_FALSE(doc.m_simulationBusy);
+    EXPECT_THAT(host.calls, ::testing::Not(::testing::Contains("CloseMainWindow")));
+
+    origins.Clear();
+    doc.OnSimulationSetToEnd();
+    EXPECT_EQ(Now(), end);
+}
+
 // Stopped while the run goes over a stretch played before (the library shows that stretch from what
 // it kept rather than cutting it again), with an update rate below the smallest one: slider,
 // timeline, status bar and stock all show the time of the event the stop ended the run at.

@@ -859,17 +859,22 @@ TEST_F(PropertyBarsTest, EditsInsideARunningCallAreRefused) {
     EXPECT_EQ(dispatched.size(), 1u);
 }
 
-// A failure that leaves the dispatcher is reported, never passed on to the window system.
+// A failure that leaves the dispatcher is the grid's warning, never passed on to the window system
+// nor the box that offers to quit.
 TEST_F(PropertyBarsTest, AnExceptionFromTheDispatcherIsReported) {
     const vnNodeID node = Library().AddKinematicNode(Make<vnKinematicFreeNode>(L"base"));
     nodeBar.SetupProperties(node);
     nodeBar.SetDispatch([](const misc::twstring&, twVariant, Properties*) {
         throw misc::twException(0, L"Can't normalize null vector.");
     });
-    auto cancel = std::make_shared<platform::ScriptedUserMessages>(std::vector{platform::Answer::Cancel});
-    const platform::ScopedUserMessages scoped{cancel};
+    auto ok = std::make_shared<platform::ScriptedUserMessages>(std::vector{platform::Answer::Ok});
+    const platform::ScopedUserMessages scoped{ok};
     EXPECT_EQ(nodeBar.ChangePropertyValue(Node(L"Set Origin"), true), 0);
-    EXPECT_THAT(host.calls, ::testing::Contains(::testing::HasSubstr("Can't normalize null vector.")));
+    ASSERT_EQ(ok->Messages().size(), 1u);
+    EXPECT_EQ(ok->Messages().front().text,
+              "The edit of \"Set Origin\" was not applied: Can't normalize null vector.");
+    EXPECT_EQ(ok->Messages().front().icon, platform::MessageIcon::Warning);
+    EXPECT_THAT(host.calls, ::testing::Not(::testing::Contains("CloseMainWindow")));
 }
 
 TEST_F(PropertyBarsTest, WithoutADocumentNothingHappens) {

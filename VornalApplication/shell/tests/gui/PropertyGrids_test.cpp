@@ -5,6 +5,7 @@
 #include "ShellFixture.h"
 #include "ShellProgram.h"
 
+#include "twVNCommands.h"
 #include "twVNNodePropertiesBar.h"
 #include "twVNPropertyGrid.h"
 #include "twVNSimulationPropertiesBar.h"
@@ -646,4 +647,126 @@ TEST_F(PropertyGridsTest, NodeFormAddsANodeAndNodeEditsRebuildTheGrid) {
     ExpectMirrored(Nodes());
 }
 
+// The user's own program, opened from the examples, with the grids working on the real library.
+class EditFailuresTest : public PropertyGridsTest {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(Start(wxString(), misc::twstring(L"twVornal.dll")));
+        ASSERT_NE(Doc().GetManager(), nullptr);
+    }
+
+public:
+    using PropertyGridsTest::Select;
+    void ReadMachine() {
+        Choices({Example("machine/three-axis-mill.xml").string()});
+        Frame().SendCommand(Command::UtilitiesReadMachineDefinition);
+        Pump();
+        ASSERT_TRUE(StatusText().StartsWith("Machine definition ")) << StatusText();
+    }
+    // The program alone, or added to what the library holds.
+    void OpenProgram() {
+        if (Doc().GetProcessCount() > 0)
+            Answers({Answer::Yes});
+        ASSERT_TRUE(OpenExample("milling_cube.nc"));
+        Answers({});
+        std::vector<Vornal::vnProcessID> processes;
+        Library().GetProcessIDs(processes);
+        process = processes.back();
+    }
+    // The node of the machine with that name.
+    Vornal::vnNodeID NodeNamed(const misc::twstring& name) {
+        std::vector<Vornal::vnNodeID> nodes;
+        Library().GetKinematicNodeIDs(nodes);
+        for (const Vornal::vnNodeID& id : nodes)
+            if (Library().GetKinematicNode(id)->GetName() == name)
+                return id;
+        ADD_FAILURE() << "no node " << misc::ToUtf8(name);
+        return Vornal::vnNodeID(-1);
+    }
+    void Type(bool nodeGrid, const wchar_t* key, const char* text) {
+        twVNPropertyGrid& grid = nodeGrid ? Nodes().GetGrid() : Sim().GetGrid();
+        Enter(grid, nodeGrid ? Prop(Nodes(), key) : Prop(Sim(), key), text, Entry::Typed);
+        ASSERT_TRUE(PumpUntil([&] { return grid.IsCurrent(); }));
+    }
+};
+
+// An edit that fails as the library applies it, or that would carry the program's moves beyond
+// what the library plays, is the grid's warning, answered with its one button: never the box that
+// offers to quit, which ended the program with the user's unsaved work. The simulation stays as it
+// was, saves, opens again and plays to its end.
+TEST_F(EditFailuresTest, AFailedEditIsAWarningAndTheWorkIsKept) {
+    using Step = std::function<void(EditFailuresTest&)>;
+    struct Case {
+        const char* name;
+        bool machine;
+        Step select;
+        Step edit;
+        std::string warning; // its start
+    };
+    const Step selectProcess = [](EditFailuresTest& t) { t.Select(t.process, -1.0f, Vornal::vnNodeID(-1)); };
+    const auto node = [](const wchar_t* name) {
+        return [name](EditFailuresTest& t) { t.Select(t.process, 0.0f, t.NodeNamed(name)); };
+    };
+    const Case cases[] = {
+        {"PrecisionBeyondTheMemory", false,
+         [&](EditFailuresTest& t) {
+             selectProcess(t);
+             ASSERT_TRUE(Change(Sim(), L"Accuracy", wxVariant(0L)));
+         },
+         [](EditFailuresTest& t) { t.Type(false, L"Precision", "0.001"); },
+         "The edit of \"Precision\" was not applied: The stock grid of "},
+        {"TransformBeyondReach", false, selectProcess,
+         [](EditFailuresTest& t) { t.Type(false, L"TransformX", "1000000"); },
+         "The edit of \"Transform X\" was not applied: "},
+        {"MachineOriginBeyondReach", true, node(L"Machine"),
+         [](EditFailuresTest& t) {
+             t.Type(true, L"Origin X", "1000000");
+             ASSERT_TRUE(Change(Nodes(), L"Set Origin", wxVariant(true)));
+         },
+         "The setting \"Set Origin\" takes a place that keeps every move within the 1000 m the simulation "
+         "reaches; "},
+        {"AxisBeyondReach", true, node(L"Y"),
+         [](EditFailuresTest& t) { t.Type(true, L"Axis Position X", "2000000"); },
+         "The setting \"X Position\" takes a number from -1000000 to 1000000; the text '2000000' is not "
+         "one."},
+        {"AxisTurnedBeyondTenThousandTurns", true, node(L"Y"),
+         [](EditFailuresTest& t) { t.Type(true, L"Axis Value", "1e18"); },
+         "The setting \"Angle\" takes a number from -3600000 to 3600000; the text '1e18' is not one."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Frame().SendCommand(Command::FileNew);
+        if (c.machine)
+            ReadMachine();
+        OpenProgram();
+        const float end = Doc().GetSimulationEndTime();
+        Frame().SendCommand(Command::SimulationSetToEnd);
+        c.select(*this);
+        const Properties bag = Doc().m_processSettings.Get(process);
+
+        Answers({Answer::Ok});
+        c.edit(*this);
+        Pump();
+        ASSERT_EQ(Shown().size(), 1u);
+        EXPECT_THAT(Shown().front(), ::testing::StartsWith(c.warning));
+        EXPECT_EQ(messages->Messages().front().icon, platform::MessageIcon::Warning);
+        EXPECT_THAT(messages->Messages().front().choices, ::testing::IsEmpty());
+        ASSERT_NE(App().GetMainFrame(), nullptr);
+        EXPECT_FALSE(Frame().IsBeingDeleted());
+        for (const wchar_t* key : {L"Accuracy", L"Precision", L"TransformX"})
+            EXPECT_EQ(Doc().m_processSettings.Get(process).Get(key), bag.Get(key)) << misc::ToUtf8(key);
+
+        // The work is kept: saved, opened again in place of what is open, and played to its end.
+        Answers({});
+        const std::string saved = (folder.Path() / (std::string(c.name) + ".vnap")).string();
+        Choices({saved});
+        Frame().SendCommand(Command::FileSaveAs);
+        ASSERT_TRUE(std::filesystem::exists(saved));
+        Answers({Answer::Yes});
+        ASSERT_NE(App().OpenDocumentFile(wxString::FromUTF8(saved)), nullptr);
+        Frame().SendCommand(Command::SimulationSetToEnd);
+        EXPECT_EQ(Shown().size(), 1u) << "only the question whether to replace the simulation";
+        EXPECT_EQ(Library().GetSimulationTime(), end);
+    }
+}
 } // namespace
