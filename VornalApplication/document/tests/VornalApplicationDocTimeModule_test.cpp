@@ -44,6 +44,11 @@ protected:
     static std::string Position(const std::string& call, float time) {
         return call + " " + std::to_string(static_cast<int>(time + 0.5f));
     }
+    // The slider and the timeline were last moved to the time.
+    void ExpectBarsAt(float time) const {
+        EXPECT_EQ(Last("SetSliderPosition"), Position("SetSliderPosition", time));
+        EXPECT_EQ(Last("SetProgressPosition"), Position("SetProgressPosition", time));
+    }
     // The stock of the process as its STL file has it.
     std::string StockAsExported() {
         const std::filesystem::path path =
@@ -79,8 +84,7 @@ TEST_F(TimeOnTheModuleTest, PlayStoppedMidRunThenResetAndPlayedToTheEnd) {
     const float reached = Now();
     EXPECT_GT(reached, 0.0f);
     EXPECT_LT(reached, end);
-    EXPECT_EQ(Last("SetSliderPosition"), Position("SetSliderPosition", reached));
-    EXPECT_EQ(Last("SetProgressPosition"), Position("SetProgressPosition", reached));
+    ExpectBarsAt(reached);
     EXPECT_FALSE(doc.m_stopRequested);
     EXPECT_FALSE(doc.m_simulationBusy);
     EXPECT_FALSE(doc.HasRunningCall());
@@ -239,8 +243,7 @@ TEST_F(TimeOnTheModuleTest, AMoveCarriedOutOfReachStopsTheRunWithAWarning) {
     const float reached = Now();
     EXPECT_GT(reached, 0.0f);
     EXPECT_LT(reached, later);
-    EXPECT_EQ(Last("SetSliderPosition"), Position("SetSliderPosition", reached));
-    EXPECT_EQ(Last("SetProgressPosition"), Position("SetProgressPosition", reached));
+    ExpectBarsAt(reached);
     EXPECT_FALSE(doc.m_simulationBusy);
     EXPECT_THAT(host.calls, ::testing::Not(::testing::Contains("CloseMainWindow")));
 
@@ -270,8 +273,7 @@ TEST_F(TimeOnTheModuleTest, AStopOverAStretchPlayedBeforeLeavesEveryViewAtTheTim
 
     ASSERT_GT(stoppedAt, 0.0f);
     EXPECT_EQ(Now(), stoppedAt);
-    EXPECT_EQ(Last("SetSliderPosition"), Position("SetSliderPosition", stoppedAt));
-    EXPECT_EQ(Last("SetProgressPosition"), Position("SetProgressPosition", stoppedAt));
+    ExpectBarsAt(stoppedAt);
     EXPECT_EQ(
         Last("SetStatusText").rfind("SetStatusText Simulation at  Time: " + std::to_string(stoppedAt), 0), 0u)
         << Last("SetStatusText");
