@@ -937,23 +937,37 @@ std::vector<float> twModel::PlacementChanges() const {
     return times;
 }
 
+bool twModel::LeavesInPlace(const twOperation& op, const std::vector<CutTarget>& targets,
+                            const std::vector<float>& changes) const {
+    // The stretches the operation's time spans, numbered as the moves' are: stretch k follows change
+    // k - 1, and a change at a time belongs to what follows it.
+    const auto stretchAt = [&changes](float time) {
+        return static_cast<std::size_t>(std::upper_bound(changes.begin(), changes.end(), time) -
+                                        changes.begin());
+    };
+    const float start = op.startTime;
+    const std::size_t first = stretchAt(start);
+    const std::size_t last = stretchAt(op.EndTime());
+    for (const CutTarget& target : targets)
+        for (std::size_t stretch = first; stretch <= last; ++stretch)
+            if (!CutFrame(op.tool, target.process, stretch == first ? start : changes[stretch - 1])
+                     .IsIdentity())
+                return false;
+    return true;
+}
+
 template <class Takes>
 std::optional<twMoveBeyondReach> twModel::FindMoveBeyondReachWhere(Takes takes) const {
     const std::vector<float> changes = PlacementChanges();
     // A stretch of time between two changes places alike throughout: stretch k runs from change k - 1
     // (from the start of time for k = 0) to change k.
-    struct Target {
-        std::int32_t process;
-        std::size_t stretch;
-        math::twRigid frame;
-    };
-    std::vector<Target> targets;
+    std::vector<CutTarget> targets;
     for (const auto& [id, op] : state_.operations) {
         targets.clear();
         for (std::int32_t process : CutProcesses(id))
             if (!FindProcess(process)->workpieces.empty() && takes(op.tool, process))
                 targets.push_back({process, changes.size() + 1, {}});
-        if (targets.empty())
+        if (targets.empty() || LeavesInPlace(op, targets, changes))
             continue;
         // The stretch in which the move starts: moves start one after another, so it only grows.
         std::size_t first = 0;
@@ -968,7 +982,7 @@ std::optional<twMoveBeyondReach> twModel::FindMoveBeyondReachWhere(Takes takes) 
             while (first < changes.size() && changes[first] <= from)
                 ++first;
             const twMoveShape shape = op.moves.Shape(m);
-            for (Target& target : targets) {
+            for (CutTarget& target : targets) {
                 for (std::size_t stretch = first;; ++stretch) {
                     if (target.stretch != stretch) {
                         target.stretch = stretch;

@@ -395,6 +395,16 @@ private:
     bool NodeLineReads(std::int32_t node, const PlacementSource& source) const;
     // Whether CutFrame(tool, process, time) depends on the source.
     bool CutFrameReads(std::int32_t tool, std::int32_t process, const PlacementSource& source) const;
+    // A process an operation cuts, with the frame of its stock in the stretch of time last looked at.
+    struct CutTarget {
+        std::int32_t process;
+        std::size_t stretch;
+        math::twRigid frame;
+    };
+    // Whether every stock the operation cuts sees its moves where they were added throughout its
+    // time: they were checked there, and need no second look.
+    bool LeavesInPlace(const twOperation& op, const std::vector<CutTarget>& targets,
+                       const std::vector<float>& changes) const;
     // FindMoveBeyondReach over the (tool, process) pairs the filter takes.
     template <class Takes>
     std::optional<twMoveBeyondReach> FindMoveBeyondReachWhere(Takes takes) const;
