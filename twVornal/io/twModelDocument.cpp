@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace Vornal::io {
 
@@ -252,6 +253,17 @@ twModelState BuildState(twSimulationDocument& d, const misc::twstring& name) {
 
 } // namespace
 
+namespace {
+
+// A reason that goes on in the refusal's own sentence, which ends it.
+misc::twstring WithoutFullStop(misc::twstring reason) {
+    while (!reason.empty() && reason.back() == L'.')
+        reason.pop_back();
+    return reason;
+}
+
+} // namespace
+
 twModelState FromDocument(twSimulationDocument document, const misc::twstring& name) {
     twModelState state;
     try {
@@ -267,9 +279,7 @@ twModelState FromDocument(twSimulationDocument document, const misc::twstring& n
                 twStockMaterial::CheckBuildable(*process.workpieces[w].geometry,
                                                 process.workpieces[w].settings);
             } catch (const misc::twException& e) {
-                misc::twstring reason = e.GetErrorMessage();
-                while (!reason.empty() && reason.back() == L'.')
-                    reason.pop_back();
+                misc::twstring reason = WithoutFullStop(e.GetErrorMessage());
                 // The kernel's sentence goes on after the workpiece's name.
                 if (!reason.empty() && reason[0] >= L'A' && reason[0] <= L'Z')
                     reason[0] = static_cast<wchar_t>(reason[0] - L'A' + L'a');
@@ -289,9 +299,7 @@ void RefuseLoad(const misc::twstring& name, const misc::twException& cause) {
     const misc::twstring prefix = OperationName(kLoad) + L": ";
     if (reason.starts_with(prefix))
         reason.erase(0, prefix.size());
-    while (!reason.empty() && reason.back() == L'.')
-        reason.pop_back();
-    Refuse(name, reason);
+    Refuse(name, WithoutFullStop(std::move(reason)));
 }
 
 void CheckTool(const cadcam::twTool& tool, const char* operation, const misc::twstring& what) {

@@ -258,8 +258,9 @@ void twStockMaterial::Cut(const twModel& model, const twMoveSegment& segment, tw
             continue;
         const math::twRigid placement = model.WorkpiecePlacement(process, segment.time);
         const math::twRigid frame = model.CutFrame(operation.tool, process, segment.time);
-        // Refused as the model finds it refused (twModel::FindMoveBeyondReach), naming the move.
-        if (std::string why = PlacedRefusal(move, frame); !why.empty())
+        // Refused as the model finds it refused (twModel::FindMoveBeyondReach), naming the move; a
+        // move its stock sees where it was added was checked there.
+        if (std::string why = frame.IsIdentity() ? std::string() : PlacedRefusal(move, frame); !why.empty())
             throw twStockError(
                 twStockError::BadMove,
                 misc::ToUtf8(twMoveBeyondReach{segment.operationId, static_cast<std::int32_t>(segment.move),
