@@ -50,10 +50,10 @@
 namespace Vornal {
 
 // The version word of GetVornalVersion: compiler 1800 in bits 31-16, 64-bit build (bit 15), no
-// debug build (bit 14), wide text (bit 13), interface revision 32 in bits 11-0. Both sides use the
+// debug build (bit 14), wide text (bit 13), interface revision 33 in bits 11-0. Both sides use the
 // constant in every build type, so a sanitizer (debug) build still loads its module.
-inline constexpr std::uint32_t kInterfaceRevision = 32;
-inline constexpr std::uint32_t kVornalVersion = 0x708A020;
+inline constexpr std::uint32_t kInterfaceRevision = 33;
+inline constexpr std::uint32_t kVornalVersion = 0x708A021;
 static_assert((kVornalVersion & 0xFFF) == kInterfaceRevision);
 
 // A tool list as AddTool takes it, and the fixture points of a process (workpiece coordinates).
@@ -387,6 +387,14 @@ public:
     // from the origin."). For the application, which writes nodes' fields directly and asks here
     // afterwards.
     virtual misc::twstring GetPlacementRefusal() const = 0;
+    // The same for one node whose fields the application has just written, judged against before,
+    // a node of its type holding the fields as they stood until the write: the node's own place,
+    // then the first move that the write carries beyond the limits and that lay within them before.
+    // A move that lay beyond already is not the write's doing, so a write that leaves such a move
+    // where it was, or brings it back, is not refused. The library's node is looked at as before
+    // for the time of the question only.
+    virtual misc::twstring GetPlacementRefusalSince(const vnNodeID& node,
+                                                    const misc::twAutoPointer<vnKinematicNode>& before) = 0;
 
 protected:
     twVornalInterface() = default;

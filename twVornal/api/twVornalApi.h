@@ -124,6 +124,8 @@ public:
     bool IsChainElementWire(const vnMeshChainID& chain, const vnChainElementID& element) const override;
     void SetChainElementFlag(const vnMeshChainID& chain, const vnChainElementID& element, int flag) override;
     misc::twstring GetPlacementRefusal() const override;
+    misc::twstring GetPlacementRefusalSince(const vnNodeID& node,
+                                            const misc::twAutoPointer<vnKinematicNode>& before) override;
 
     // Collisions and safety distances (twVornalApiCollisions.cpp)
     int SetCollisionModes(int rapidMoves, int nonCuttingEdge, int arbor, int holder) override;

@@ -70,7 +70,10 @@ void twVornalApi::LoadMachineDefinition(const misc::twstring& path) {
         controller_.RequireIdle(caller);
         // The definition's processes are no import's: a channel added later is not theirs.
         const twModel::KeptImport kept(model_);
+        // Read whole or not at all: a refusal anywhere leaves the library as it was.
+        twModel::Trial trial(model_);
         io::LoadMachineDefinition(*this, path);
+        trial.Keep();
     });
 }
 

@@ -44,7 +44,7 @@ void twVornalApi::RemoveKinematicNode(const vnNodeID& node) {
         controller_.RequireIdle(caller);
         if (model_.FindNode(node.GetID()).IsNull())
             ThrowUnknown(caller, L"kinematic node", node.GetID());
-        model_.RemoveNode(node.GetID());
+        model_.RemoveNode(node.GetID(), caller);
     });
 }
 
@@ -52,15 +52,15 @@ void twVornalApi::ConnectToolToOperation(const vnToolID& tool, const vnOperation
     Guarded(__func__, [&](const char* caller) {
         controller_.RequireIdle(caller);
         twToolEntry& entry = Require(model_.FindTool(tool.GetID()), caller, L"tool", tool);
-        model_.Connect(entry.operation, RequireLinkTarget(model_, operation, caller), false);
+        model_.Connect(entry.operation, RequireLinkTarget(model_, operation, caller));
     });
 }
 
 void twVornalApi::ConnectProcessToOperation(const vnProcessID& process, const vnOperationID& operation) {
     Guarded(__func__, [&](const char* caller) {
         controller_.RequireIdle(caller);
-        twProcess& p = Require(model_.FindProcess(process.GetID()), caller, L"process", process);
-        model_.Connect(p.operation, RequireLinkTarget(model_, operation, caller), true);
+        Require(model_.FindProcess(process.GetID()), caller, L"process", process);
+        model_.ConnectProcess(process.GetID(), RequireLinkTarget(model_, operation, caller), caller);
     });
 }
 
@@ -68,7 +68,7 @@ void twVornalApi::ConnectMeshChainToOperation(const vnMeshChainID& chain, const 
     Guarded(__func__, [&](const char* caller) {
         controller_.RequireIdle(caller);
         twMeshChain& c = Require(model_.FindChain(chain.GetID()), caller, L"mesh chain", chain);
-        model_.Connect(c.operation, RequireLinkTarget(model_, operation, caller), false);
+        model_.Connect(c.operation, RequireLinkTarget(model_, operation, caller));
     });
 }
 
@@ -182,6 +182,24 @@ void twVornalApi::SetChainElementFlag(const vnMeshChainID& chain, const vnChainE
 // A query: while a run is on, the model stands as the run reads it.
 misc::twstring twVornalApi::GetPlacementRefusal() const {
     return Guarded(__func__, [&] { return PlacementRefusal(model_); });
+}
+
+// A query as well: the node stands as before only for the time of the look.
+misc::twstring twVornalApi::GetPlacementRefusalSince(const vnNodeID& node,
+                                                     const misc::twAutoPointer<vnKinematicNode>& before) {
+    return Guarded(__func__, [&](const char* caller) {
+        const misc::twAutoPointer<vnKinematicNode> held = model_.FindNode(node.GetID());
+        if (held.IsNull())
+            ThrowUnknown(caller, L"kinematic node", node.GetID());
+        if (before.IsNull() || before->GetType() != held->GetType())
+            ThrowBadArgument(caller,
+                             L"the node as it stood before is not a node of the type of kinematic node " +
+                                 misc::ToString(node.GetID()) + L".");
+        if (misc::twstring refusal = NodePlacementRefusal(node.GetID(), *held); !refusal.empty())
+            return refusal;
+        const std::optional<twMoveBeyondReach> newly = model_.FindNewlyBeyondReach(node.GetID(), before);
+        return newly ? newly->Sentence() : misc::twstring();
+    });
 }
 
 } // namespace Vornal

@@ -31,12 +31,20 @@ constexpr int kMaximumNodeDepth = 256;
 // Figures are stored as floats; this leaves room for the sums and products made of them.
 constexpr double kLargestFigure = 1e30;
 
+// An element of the file, as a refusal names it.
+struct Where {
+    std::size_t line = 0;
+    std::string element;
+};
+
 struct OriginPlan {
     vnSynchronousPosition position;
     vnOrigin origin;
+    Where where;
 };
 
 struct ElementPlan {
+    Where where;
     misc::twAutoPointer<cadcam::twTMesh<float>> mesh;
     vnColor color{0.7f, 0.7f, 0.7f, 1.0f};
     bool wire = false;
@@ -45,14 +53,18 @@ struct ElementPlan {
 };
 
 struct ProcessPlan {
+    Where where;
     misc::twstring name;
     misc::twAutoPointer<vnGeometrieDef> stock;
+    Where stockWhere;
     vnWorkpieceSettings settings;
     misc::twAutoPointer<vnGeometrieDef> target;
+    Where targetWhere;
     std::vector<OriginPlan> origins;
 };
 
 struct NodePlan {
+    Where where;
     misc::twAutoPointer<vnKinematicNode> node;
     int parent = -1;    // index into the plan's nodes
     int process = -1;   // index into the plan's processes
@@ -64,9 +76,16 @@ struct NodePlan {
 };
 
 struct Plan {
+    misc::twstring name;
     std::vector<ProcessPlan> processes;
     std::vector<NodePlan> nodes;
 };
+
+misc::twstring Refusal(const misc::twstring& name, const Where& where, const misc::twstring& reason) {
+    return L"Cannot load the machine definition '" + name + L"', line " +
+           misc::ToString(static_cast<std::uint64_t>(where.line)) + L", <" + misc::FromUtf8(where.element) +
+           L">: " + reason + L".";
+}
 
 // A number as it was written, in its shortest exact form.
 misc::twstring Figure(double value) {
@@ -113,6 +132,7 @@ public:
             Fail(root, L"the file is of version " + Figure(version) + L", newer than the version " +
                            misc::ToString(kMachineDefinitionVersion) + L" this library reads");
         Plan plan;
+        plan.name = name_;
         for (pugi::xml_node child : Elements(root)) {
             const std::string_view tag = child.name();
             if (tag == "node")
@@ -136,6 +156,7 @@ private:
                 {"type", "name", "tool", "direction", "position", "value", "visible", "collision-scene"});
         const std::string type = Text(xml, "type", std::nullopt);
         NodePlan node;
+        node.where = At(xml);
         node.parent = parent;
         const int self = static_cast<int>(plan.nodes.size());
         if (type == "free") {
@@ -162,6 +183,8 @@ private:
                 Fail(xml, L"the axis direction must not be (0 0 0)");
             axis->position = Vector(xml, "position", cadcam::twTPoint3d<float>{});
             axis->value = static_cast<float>(Number(xml, "value", 0.0));
+            // Where the library places what the axis carries.
+            Rule(xml, [&] { CheckNodePlacement(*axis, nullptr); });
         } else {
             Fail(xml, L"unknown node type '" + misc::FromUtf8(type) +
                           L"' (the types are free, tool, process, mesh-chain and axis)");
@@ -210,6 +233,7 @@ private:
     int ReadProcess(Plan& plan, pugi::xml_node xml) {
         Allowed(xml, {"name"});
         ProcessPlan process;
+        process.where = At(xml);
         process.name = misc::FromUtf8(Text(xml, "name", std::nullopt));
         Rule(xml, [&] { CheckName(process.name, nullptr, L"the name"); });
         for (pugi::xml_node child : Elements(xml)) {
@@ -218,11 +242,13 @@ private:
                 if (!process.stock.IsNull())
                     Fail(child, L"a process has one stock");
                 process.stock = ReadShape(child, true);
+                process.stockWhere = At(child);
                 Rule(child, [&] { CheckStockGeometry(process.stock, nullptr); });
             } else if (tag == "target") {
                 if (!process.target.IsNull())
                     Fail(child, L"a process has one target");
                 process.target = ReadShape(child, false);
+                process.targetWhere = At(child);
                 Rule(child, [&] { CheckStockGeometry(process.target, nullptr); });
             } else if (tag == "settings") {
                 process.settings = ReadSettings(child);
@@ -296,6 +322,7 @@ private:
         Allowed(xml, {"file", "color", "alpha", "wire", "collision-check", "safety-distance"});
         NoChildren(xml);
         ElementPlan element;
+        element.where = At(xml);
         element.mesh = ReadMesh(xml);
         const auto color = Vector(xml, "color", cadcam::twTPoint3d<float>{0.7f, 0.7f, 0.7f});
         element.color = vnColor(color.x, color.y, color.z, static_cast<float>(Number(xml, "alpha", 1.0)));
@@ -323,7 +350,8 @@ private:
             Fail(xml, L"a rotation needs an axis other than (0 0 0)");
         OriginPlan origin{
             vnSynchronousPosition(static_cast<float>(time)),
-            vnOrigin(Vector(xml, "position", cadcam::twTPoint3d<float>{}), static_cast<float>(angle), axis)};
+            vnOrigin(Vector(xml, "position", cadcam::twTPoint3d<float>{}), static_cast<float>(angle), axis),
+            At(xml)};
         // The axis is normalised away, so only the angle can make the rotation overflow.
         const Quaternion& turn = origin.origin.rotation;
         if (!std::isfinite(turn.w) || !std::isfinite(turn.x) || !std::isfinite(turn.y) ||
@@ -513,10 +541,10 @@ private:
         }
     }
 
+    Where At(pugi::xml_node xml) const { return {Line(xml.offset_debug()), xml.name()}; }
+
     [[noreturn]] void Fail(pugi::xml_node xml, const misc::twstring& reason) {
-        throw misc::twException(0, L"Cannot load the machine definition '" + name_ + L"', line " +
-                                       misc::ToString(static_cast<std::uint64_t>(Line(xml.offset_debug()))) +
-                                       L", <" + misc::FromUtf8(xml.name()) + L">: " + reason + L".");
+        throw misc::twException(0, Refusal(name_, At(xml), reason));
     }
 
     [[noreturn]] void FailAtOffset(std::size_t offset, const misc::twstring& reason) {
@@ -538,28 +566,52 @@ private:
     const twVornalInterface* library_;
 };
 
-void ApplyOrigins(const std::vector<OriginPlan>& origins, auto&& set) {
+// One change of the library for an element of the file: a refusal names the file, the line and the
+// element before the library's reason, as the reader's refusals do, without the operation's name
+// the library puts first.
+template <class Change>
+void ForElement(const Plan& plan, const Where& where, const char* operation, Change change) {
+    try {
+        change();
+    } catch (const misc::twException& refused) {
+        misc::twstring reason = refused.GetErrorMessage();
+        const misc::twstring prefix = misc::FromUtf8(operation) + L": ";
+        if (reason.starts_with(prefix))
+            reason.erase(0, prefix.size());
+        while (!reason.empty() && reason.back() == L'.')
+            reason.pop_back();
+        throw misc::twException(refused.GetErrorCode(), Refusal(plan.name, where, reason));
+    }
+}
+
+void ApplyOrigins(const Plan& plan, const std::vector<OriginPlan>& origins, const char* operation,
+                  auto&& set) {
     for (const auto& origin : origins)
-        set(origin.position, origin.origin);
+        ForElement(plan, origin.where, operation, [&] { set(origin.position, origin.origin); });
 }
 
 // Changes the library only through its interface, in an order in which every identifier a node
-// names exists already.
+// names exists already. The library refuses there what would carry its moves beyond reach, at the
+// element that would.
 void Apply(twVornalInterface& library, const Plan& plan) {
     std::vector<vnProcessID> processes;
     for (const ProcessPlan& process : plan.processes) {
-        const vnProcessID id = library.AddProcess();
+        vnProcessID id;
+        ForElement(plan, process.where, "AddProcess", [&] { id = library.AddProcess(); });
         processes.push_back(id);
-        library.SetProcessName(id, process.name);
-        if (!process.stock.IsNull()) {
-            const vnWorkpieceID workpiece = library.AddWorkpiece(id, process.settings, process.stock);
-            library.InitializeWorkpiece(id, workpiece);
-        }
+        ForElement(plan, process.where, "SetProcessName", [&] { library.SetProcessName(id, process.name); });
+        if (!process.stock.IsNull())
+            ForElement(plan, process.stockWhere, "AddWorkpiece", [&] {
+                const vnWorkpieceID workpiece = library.AddWorkpiece(id, process.settings, process.stock);
+                library.InitializeWorkpiece(id, workpiece);
+            });
         if (!process.target.IsNull())
-            library.SetTargetShape(id, process.target);
-        ApplyOrigins(process.origins, [&](const auto& position, const auto& origin) {
-            library.SetWorkpieceOrigin(id, position, origin);
-        });
+            ForElement(plan, process.targetWhere, "SetTargetShape",
+                       [&] { library.SetTargetShape(id, process.target); });
+        ApplyOrigins(plan, process.origins, "SetWorkpieceOrigin",
+                     [&](const auto& position, const auto& origin) {
+                         library.SetWorkpieceOrigin(id, position, origin);
+                     });
     }
     std::vector<vnNodeID> nodes;
     for (const NodePlan& node : plan.nodes) {
@@ -569,24 +621,30 @@ void Apply(twVornalInterface& library, const Plan& plan) {
             static_cast<vnKinematicProcessNode&>(*node.node).process =
                 processes[static_cast<std::size_t>(node.process)];
         if (node.chain) {
-            const vnMeshChainID chain = library.AddMeshChain();
+            vnMeshChainID chain;
+            ForElement(plan, node.where, "AddMeshChain", [&] { chain = library.AddMeshChain(); });
             static_cast<vnKinematicMeshChainNode&>(*node.node).meshChain = chain;
-            for (const ElementPlan& element : node.elements) {
-                const vnChainElementID id = library.AddChainElement(chain, element.mesh);
-                library.SetChainElementColor(chain, id, element.color);
-                if (element.wire)
-                    library.SetChainElementWire(chain, id, true);
-                if (element.checked)
-                    library.EnableChainElementCollisionCheck(chain, id, element.safety);
-            }
-            library.SetMeshChainVisible(chain, node.visible);
-            if (node.inScene)
-                library.AddMeshChainToCollisionScene(chain);
-            ApplyOrigins(node.chainOrigins, [&](const auto& position, const auto& origin) {
-                library.SetMeshChainOrigin(chain, position, origin);
+            for (const ElementPlan& element : node.elements)
+                ForElement(plan, element.where, "AddChainElement", [&] {
+                    const vnChainElementID id = library.AddChainElement(chain, element.mesh);
+                    library.SetChainElementColor(chain, id, element.color);
+                    if (element.wire)
+                        library.SetChainElementWire(chain, id, true);
+                    if (element.checked)
+                        library.EnableChainElementCollisionCheck(chain, id, element.safety);
+                });
+            ForElement(plan, node.where, "SetMeshChainVisible", [&] {
+                library.SetMeshChainVisible(chain, node.visible);
+                if (node.inScene)
+                    library.AddMeshChainToCollisionScene(chain);
             });
+            ApplyOrigins(plan, node.chainOrigins, "SetMeshChainOrigin",
+                         [&](const auto& position, const auto& origin) {
+                             library.SetMeshChainOrigin(chain, position, origin);
+                         });
         }
-        nodes.push_back(library.AddKinematicNode(node.node));
+        ForElement(plan, node.where, "AddKinematicNode",
+                   [&] { nodes.push_back(library.AddKinematicNode(node.node)); });
     }
 }
 

@@ -6,7 +6,9 @@
 // one.
 //
 // The whole file is read and checked first, every mesh included; only then is the library changed.
-// Errors are misc::twException naming the file, the line and the element.
+// Errors are misc::twException naming the file, the line and the element, also where the library
+// refuses a change the definition makes (a place that would carry its moves beyond reach). The
+// library's own LoadMachineDefinition then leaves everything as it was before the definition.
 
 #include "twVornalInterface/twVornalInterface.h"
 

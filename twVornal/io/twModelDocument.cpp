@@ -289,7 +289,7 @@ twModelState FromDocument(twSimulationDocument document, const misc::twstring& n
         }
     twModel model(std::move(state));
     if (const std::optional<twMoveBeyondReach> beyond = model.FindMoveBeyondReach())
-        Refuse(name, beyond->Describe());
+        Refuse(name, model.DescribeWithCarriers(*beyond));
     return model.TakeState();
 }
 
@@ -327,9 +327,10 @@ void CheckSavable(const twModel& model, const char* operation) {
     CheckModelState(state, operation);
     for (const auto& [id, tool] : state.tools)
         CheckTool(*tool.tool, operation, L"tool " + misc::ToString(id));
-    // Moves added, or nodes written, after their placements may be carried beyond reach.
+    // Nodes written past the doors may carry moves beyond reach: the refusal names the placements
+    // to change.
     if (const std::optional<twMoveBeyondReach> beyond = model.FindMoveBeyondReach())
-        ThrowBadArgument(operation, beyond->Describe() + L".");
+        ThrowBadArgument(operation, model.DescribeWithCarriers(*beyond) + L".");
 }
 
 } // namespace Vornal::io

@@ -43,16 +43,44 @@ std::int32_t Take(std::int32_t& counter, const wchar_t* kind) {
 
 // The identifier a node links to: a free node's operation, a tool, a process, a mesh chain; null for
 // an axis.
-vnID* LinkOf(vnKinematicNode& node) {
-    if (auto* free = dynamic_cast<vnKinematicFreeNode*>(&node))
+const vnID* LinkOf(const vnKinematicNode& node) {
+    if (const auto* free = dynamic_cast<const vnKinematicFreeNode*>(&node))
         return &free->operation;
-    if (auto* tool = dynamic_cast<vnKinematicToolNode*>(&node))
+    if (const auto* tool = dynamic_cast<const vnKinematicToolNode*>(&node))
         return &tool->tool;
-    if (auto* process = dynamic_cast<vnKinematicProcessNode*>(&node))
+    if (const auto* process = dynamic_cast<const vnKinematicProcessNode*>(&node))
         return &process->process;
-    if (auto* chain = dynamic_cast<vnKinematicMeshChainNode*>(&node))
+    if (const auto* chain = dynamic_cast<const vnKinematicMeshChainNode*>(&node))
         return &chain->meshChain;
     return nullptr;
+}
+vnID* LinkOf(vnKinematicNode& node) {
+    return const_cast<vnID*>(LinkOf(static_cast<const vnKinematicNode&>(node)));
+}
+
+// The object a node of that type stands for, -1 for none.
+std::int32_t LinkedObject(const vnKinematicNode& node, std::int32_t type) {
+    const vnID* link = node.GetType() == type ? LinkOf(node) : nullptr;
+    return link == nullptr ? -1 : link->GetID();
+}
+
+// Whether the node, or one above it, is one of the nodes. A loop among the parents ends the walk.
+bool LineMeets(const std::map<std::int32_t, misc::twAutoPointer<vnKinematicNode>>& nodes, std::int32_t node,
+               const std::set<std::int32_t>& among) {
+    std::set<std::int32_t> visited;
+    for (std::int32_t id = node; id >= 0 && visited.insert(id).second;) {
+        if (among.count(id) != 0)
+            return true;
+        const auto it = nodes.find(id);
+        if (it == nodes.end())
+            return false;
+        id = it->second->GetParent().GetID();
+    }
+    return false;
+}
+
+bool SameOrigin(const vnOrigin& a, const vnOrigin& b) {
+    return a.position == b.position && a.rotation == b.rotation;
 }
 
 template <class Mesh>
@@ -307,9 +335,8 @@ void twModel::SetChannelTransform(std::int32_t channel, const vnOrigin& transfor
     CheckOrigin(transform, operation, L"the channel transform");
     vnOrigin& kept = state_.channels.at(channel).transform;
     const vnOrigin before = kept;
-    PlaceWithinReach(
-        {PlacementSource::Kind::Channel, channel}, [&] { kept = transform; }, [&] { kept = before; },
-        operation, L"this channel transform");
+    KeepWithinReach([&] { return ScopeOfChannel(channel); }, [&] { kept = transform; },
+                    [&] { kept = before; }, operation, L"with this channel transform");
     Changed(0.0);
 }
 
@@ -342,10 +369,26 @@ void twModel::SetToolProcesses(std::int32_t tool, const std::vector<std::int32_t
         if (FindProcess(p) == nullptr)
             ThrowUnknown(operation, L"process", p);
     twToolEntry& entry = state_.tools.at(tool);
-    entry.restricted = true;
-    entry.processes = processes;
-    std::sort(entry.processes.begin(), entry.processes.end());
-    entry.processes.erase(std::unique(entry.processes.begin(), entry.processes.end()), entry.processes.end());
+    std::vector<std::int32_t> cut = processes;
+    std::sort(cut.begin(), cut.end());
+    cut.erase(std::unique(cut.begin(), cut.end()), cut.end());
+    const bool restrictedBefore = entry.restricted;
+    const std::vector<std::int32_t> before = entry.processes;
+    KeepWithinReach(
+        [&] {
+            ReachScope scope;
+            scope.tools.insert(tool);
+            return scope;
+        },
+        [&] {
+            entry.restricted = true;
+            entry.processes = cut;
+        },
+        [&] {
+            entry.restricted = restrictedBefore;
+            entry.processes = before;
+        },
+        operation, L"with these processes");
     Changed(0.0);
 }
 
@@ -353,9 +396,8 @@ void twModel::SetToolOrigin(std::int32_t tool, const vnOrigin& origin, const cha
     CheckOrigin(origin, operation, L"the tool origin");
     vnOrigin& kept = state_.tools.at(tool).origin;
     const vnOrigin before = kept;
-    PlaceWithinReach(
-        {PlacementSource::Kind::Tool, tool}, [&] { kept = origin; }, [&] { kept = before; }, operation,
-        L"this tool origin");
+    KeepWithinReach([&] { return ScopeOfTool(tool); }, [&] { kept = origin; }, [&] { kept = before; },
+                    operation, L"with this tool origin");
     Changed(0.0);
 }
 
@@ -392,8 +434,12 @@ void twModel::SetOperationStartTime(std::int32_t operation, float time, const ch
     CheckFinite(time, operationName, L"the start time");
     twOperation& op = state_.operations.at(operation);
     const float start = std::max(time, 0.0f);
-    const double from = std::min(op.startTime, start);
-    op.startTime = start;
+    const float before = op.startTime;
+    const double from = std::min(before, start);
+    // The operation's moves are cut at other times, under the placements in force then.
+    if (start != before)
+        KeepWithinReach([&] { return ScopeOfOperation(operation); }, [&] { op.startTime = start; },
+                        [&] { op.startTime = before; }, operationName, L"with this start time");
     Changed(from);
 }
 
@@ -426,10 +472,30 @@ std::int32_t twModel::AddMove(std::int32_t operation, const misc::twAutoPointer<
     if (!AppendMove(op, *move, why))
         return -1;
     const std::size_t added = op.moves.size() - 1;
+    std::optional<twMoveBeyondReach> beyond;
+    try {
+        beyond = AddedMoveBeyondReach(operation, op, added);
+    } catch (...) {
+        op.moves.RemoveLast();
+        throw;
+    }
+    if (beyond) {
+        // Not numbered: the move is not kept.
+        const misc::twstring refusal =
+            L"the placements in force where the move is cut carry it beyond reach in "
+            L"the stock of process " +
+            misc::ToString(beyond->process) + L": " + misc::FromUtf8(beyond->reason) + WhereCarried(*beyond);
+        op.moves.RemoveLast();
+        throw twVornalException(twVornalException::MoveBeyondReach, OperationName("AddMove"), refusal + L".");
+    }
+    const std::uint64_t seen = revision_;
     // The application's object carries the times it was given; the model keeps its own copy.
     move->duration = static_cast<float>(op.moves.Duration(added));
     move->endTime = static_cast<float>(op.moves.End(added));
     Changed(from);
+    // A move added changes nothing that places the next one.
+    if (addedMoveReach_.revision == seen)
+        addedMoveReach_.revision = revision_;
     return static_cast<std::int32_t>(added);
 }
 
@@ -439,9 +505,18 @@ std::int32_t twModel::AddWorkpiece(std::int32_t process, const vnWorkpieceSettin
     CheckWorkpieceSettings(settings, operation);
     CheckProcessGeometry(geometry, L"workpiece");
     twProcess& p = state_.processes.at(process);
-    twWorkpiece& workpiece = p.workpieces.emplace_back();
+    twWorkpiece workpiece;
     workpiece.settings = settings;
     workpiece.geometry = geometry;
+    // The tools cut every process with a workpiece unless bound: its moves may now be cut here.
+    KeepWithinReach(
+        [&] {
+            ReachScope scope;
+            scope.processes.insert(process);
+            return scope;
+        },
+        [&] { p.workpieces.push_back(workpiece); }, [&] { p.workpieces.pop_back(); }, operation,
+        L"with this workpiece");
     Changed(0.0);
     return static_cast<std::int32_t>(p.workpieces.size() - 1);
 }
@@ -472,10 +547,9 @@ void twModel::SetWorkpieceOrigin(std::int32_t process, float time, const vnOrigi
     CheckFinite(time, operation, L"the time of the synchronous position");
     vnOriginListWrapper& origins = state_.processes.at(process).origins;
     const vnOriginListWrapper before = origins;
-    PlaceWithinReach(
-        {PlacementSource::Kind::Process, process},
-        [&] { origins.AddOrigin(vnSynchronousPosition(time), origin); }, [&] { origins = before; }, operation,
-        L"this workpiece origin");
+    KeepWithinReach([&] { return ScopeOfProcess(process); },
+                    [&] { origins.AddOrigin(vnSynchronousPosition(time), origin); },
+                    [&] { origins = before; }, operation, L"with this workpiece origin");
     PositionSetting(time, operation);
     Changed(time);
 }
@@ -488,12 +562,22 @@ void twModel::SetFixtures(std::int32_t process, const vnFixtureList& fixtures, c
     ++revision_;
 }
 
-void twModel::Connect(std::int32_t& link, std::int32_t operation, bool changesCutting) {
+void twModel::Connect(std::int32_t& link, std::int32_t operation) {
     link = operation;
-    if (changesCutting)
-        Changed(0.0);
-    else
-        ++revision_;
+    ++revision_;
+}
+
+void twModel::ConnectProcess(std::int32_t process, std::int32_t operation, const char* operationName) {
+    std::int32_t& link = state_.processes.at(process).operation;
+    const std::int32_t before = link;
+    KeepWithinReach(
+        [&] {
+            ReachScope scope;
+            scope.processes.insert(process);
+            return scope;
+        },
+        [&] { link = operation; }, [&] { link = before; }, operationName, L"with this link");
+    Changed(0.0);
 }
 
 std::int32_t twModel::AddNode(const misc::twAutoPointer<vnKinematicNode>& node, const char* operation) {
@@ -506,12 +590,18 @@ std::int32_t twModel::AddNode(const misc::twAutoPointer<vnKinematicNode>& node, 
         ThrowBadArgument(operation,
                          L"the node's parent " + misc::ToString(parent) + L" is not a kinematic node.");
     const std::int32_t id = Take(state_.next.node, L"kinematic node");
-    state_.nodes[id] = node;
+    try {
+        KeepWithinReach([&] { return ScopeOfNode(id); }, [&] { state_.nodes[id] = node; },
+                        [&] { state_.nodes.erase(id); }, operation, L"with this kinematic node");
+    } catch (...) {
+        state_.next.node = id;
+        throw;
+    }
     Changed(0.0);
     return id;
 }
 
-void twModel::RemoveNode(std::int32_t node) {
+void twModel::RemoveNode(std::int32_t node, const char* operation) {
     auto it = state_.nodes.find(node);
     if (it == state_.nodes.end())
         return;
@@ -519,10 +609,24 @@ void twModel::RemoveNode(std::int32_t node) {
     vnNodeID parent = it->second->GetParent();
     if (parent.GetID() == node || state_.nodes.find(parent.GetID()) == state_.nodes.end())
         parent = vnNodeID();
-    state_.nodes.erase(it);
+    const misc::twAutoPointer<vnKinematicNode> removed = it->second;
+    std::vector<vnKinematicNode*> children;
     for (auto& [id, child] : state_.nodes)
-        if (child->GetParent().GetID() == node)
-            child->SetParent(parent);
+        if (id != node && child->GetParent().GetID() == node)
+            children.push_back(child.Get());
+    const ReachScope scope = ScopeOfNode(node);
+    KeepWithinReach([&] { return scope; },
+                    [&] {
+                        state_.nodes.erase(node);
+                        for (vnKinematicNode* child : children)
+                            child->SetParent(parent);
+                    },
+                    [&] {
+                        state_.nodes[node] = removed;
+                        for (vnKinematicNode* child : children)
+                            child->SetParent(vnNodeID(node));
+                    },
+                    operation, L"without this kinematic node");
     Changed(0.0);
 }
 
@@ -553,9 +657,18 @@ void twModel::RemoveChainElement(std::int32_t chain, std::int32_t element) {
 
 void twModel::SetChainOrigin(std::int32_t chain, float time, const vnOrigin& origin, const char* operation) {
     CheckOrigin(origin, operation, L"the mesh chain origin");
+    CheckFinite(time, operation, L"the time of the synchronous position");
+    vnOriginListWrapper& origins = state_.chains.at(chain).origins;
+    const vnOriginListWrapper before = origins;
+    // A tool or workpiece hung below the chain's node rides on the chain.
+    const ReachScope scope = ScopeOfChain(chain);
+    KeepWithinReach([&] { return scope; }, [&] { origins.AddOrigin(vnSynchronousPosition(time), origin); },
+                    [&] { origins = before; }, operation, L"with this mesh chain origin");
     PositionSetting(time, operation);
-    state_.chains.at(chain).origins.AddOrigin(vnSynchronousPosition(time), origin);
-    ++revision_;
+    if (scope.tools.empty() && scope.processes.empty())
+        ++revision_;
+    else
+        Changed(time);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -956,19 +1069,22 @@ bool twModel::LeavesInPlace(const twOperation& op, const std::vector<CutTarget>&
     return true;
 }
 
-template <class Takes>
-std::optional<twMoveBeyondReach> twModel::FindMoveBeyondReachWhere(Takes takes) const {
+template <class Visit>
+void twModel::VisitMovesBeyondReach(const ReachScope& scope, Visit visit) const {
     const std::vector<float> changes = PlacementChanges();
     // A stretch of time between two changes places alike throughout: stretch k runs from change k - 1
     // (from the start of time for k = 0) to change k.
     std::vector<CutTarget> targets;
-    for (const auto& [id, op] : state_.operations) {
+    // Whether to go on after the operation.
+    const auto visitOperation = [&](std::int32_t id, const twOperation& op) {
+        if (!scope.TakesOperation(id, op.tool))
+            return true;
         targets.clear();
         for (std::int32_t process : CutProcesses(id))
-            if (!FindProcess(process)->workpieces.empty() && takes(op.tool, process))
+            if (!FindProcess(process)->workpieces.empty() && scope.Takes(id, op.tool, process))
                 targets.push_back({process, changes.size() + 1, {}});
         if (targets.empty() || LeavesInPlace(op, targets, changes))
-            continue;
+            return true;
         // The stretch in which the move starts: moves start one after another, so it only grows.
         std::size_t first = 0;
         for (std::size_t m = 0; m < op.moves.size(); ++m) {
@@ -981,81 +1097,450 @@ std::optional<twMoveBeyondReach> twModel::FindMoveBeyondReachWhere(Takes takes) 
             const float to = static_cast<float>(end);
             while (first < changes.size() && changes[first] <= from)
                 ++first;
-            const twMoveShape shape = op.moves.Shape(m);
+            std::optional<twMoveShape> shape;
             for (CutTarget& target : targets) {
                 for (std::size_t stretch = first;; ++stretch) {
+                    const double at = stretch == first ? start : changes[stretch - 1];
                     if (target.stretch != stretch) {
                         target.stretch = stretch;
-                        target.frame = CutFrame(op.tool, target.process,
-                                                stretch == first ? start : changes[stretch - 1]);
+                        target.frame = CutFrame(op.tool, target.process, at);
                     }
-                    std::string reason = PlacedRefusal(shape, target.frame);
-                    if (!reason.empty())
-                        return twMoveBeyondReach{id, static_cast<std::int32_t>(m), target.process,
-                                                 std::move(reason)};
+                    // Where its stock sees it as it was added, the move was checked then.
+                    if (!target.frame.IsIdentity()) {
+                        if (!shape)
+                            shape = op.moves.Shape(m);
+                        if (std::string reason = PlacedRefusal(*shape, target.frame); !reason.empty()) {
+                            if (!visit(twMoveBeyondReach{id, static_cast<std::int32_t>(m), target.process,
+                                                         std::move(reason), at}))
+                                return false;
+                            break;
+                        }
+                    }
                     if (stretch >= changes.size() || changes[stretch] > to)
                         break;
                 }
             }
         }
+        return true;
+    };
+    // A change of one operation looks at that one alone, whatever the number of operations.
+    if (scope.operation >= 0) {
+        if (const twOperation* op = FindOperation(scope.operation))
+            visitOperation(scope.operation, *op);
+        return;
+    }
+    for (const auto& [id, op] : state_.operations)
+        if (!visitOperation(id, op))
+            return;
+}
+
+std::optional<twMoveBeyondReach> twModel::FindMoveBeyondReach() const {
+    ReachScope everything;
+    everything.everything = true;
+    std::optional<twMoveBeyondReach> found;
+    VisitMovesBeyondReach(everything, [&found](twMoveBeyondReach&& beyond) {
+        found = std::move(beyond);
+        return false;
+    });
+    return found;
+}
+
+std::vector<twModel::MoveKey> twModel::MovesBeyondReach(const ReachScope& scope) const {
+    std::vector<MoveKey> keys;
+    VisitMovesBeyondReach(scope, [&keys](twMoveBeyondReach&& beyond) {
+        keys.emplace_back(beyond.operation, beyond.move, beyond.process);
+        return true;
+    });
+    return keys;
+}
+
+template <class ToBefore, class ToAfter>
+std::optional<twMoveBeyondReach> twModel::NewlyBeyondReach(const ReachScope& scope, ToBefore toBefore,
+                                                           ToAfter toAfter) {
+    const std::vector<MoveKey> after = MovesBeyondReach(scope);
+    if (after.empty())
+        return std::nullopt;
+    toBefore();
+    std::vector<MoveKey> before;
+    try {
+        before = MovesBeyondReach(scope);
+    } catch (...) {
+        toAfter();
+        throw;
+    }
+    toAfter();
+    // Both ascending, as visited.
+    auto was = before.begin();
+    for (const MoveKey& key : after) {
+        while (was != before.end() && *was < key)
+            ++was;
+        if (was != before.end() && *was == key)
+            continue;
+        const auto [operation, move, process] = key;
+        ReachScope one;
+        one.operation = operation;
+        one.processes.insert(process);
+        std::optional<twMoveBeyondReach> found;
+        VisitMovesBeyondReach(one, [&, move = move](twMoveBeyondReach&& beyond) {
+            if (beyond.move != move)
+                return true;
+            found = std::move(beyond);
+            return false;
+        });
+        return found;
     }
     return std::nullopt;
 }
 
-std::optional<twMoveBeyondReach> twModel::FindMoveBeyondReach() const {
-    return FindMoveBeyondReachWhere([](std::int32_t, std::int32_t) { return true; });
-}
-
-bool twModel::NodeLineReads(std::int32_t node, const PlacementSource& source) const {
-    std::set<std::int32_t> visited;
-    for (std::int32_t id = node; id >= 0 && visited.insert(id).second;) {
-        auto it = state_.nodes.find(id);
-        if (it == state_.nodes.end())
-            return false;
-        const vnKinematicNode* n = it->second.Get();
-        const auto* tool = dynamic_cast<const vnKinematicToolNode*>(n);
-        const auto* process = dynamic_cast<const vnKinematicProcessNode*>(n);
-        if ((source.kind == PlacementSource::Kind::Tool && tool != nullptr &&
-             tool->tool.GetID() == source.id) ||
-            (source.kind == PlacementSource::Kind::Process && process != nullptr &&
-             process->process.GetID() == source.id))
-            return true;
-        id = n->GetParent().GetID();
-    }
-    return false;
-}
-
-bool twModel::CutFrameReads(std::int32_t tool, std::int32_t process, const PlacementSource& source) const {
-    using Kind = PlacementSource::Kind;
-    if (source.kind == Kind::Channel) {
-        const twToolEntry* entry = FindTool(tool);
-        return entry != nullptr && entry->channel == source.id;
-    }
-    const std::int32_t toolNode = FindNodeOf(NT_TOOL, tool);
-    const std::int32_t processNode = FindNodeOf(NT_PROCESS, process);
-    const bool byTool =
-        toolNode >= 0 ? NodeLineReads(toolNode, source) : source.kind == Kind::Tool && source.id == tool;
-    const bool byProcess = processNode >= 0 ? NodeLineReads(processNode, source)
-                                            : source.kind == Kind::Process && source.id == process;
-    return byTool || byProcess;
-}
-
-template <class Change, class Undo>
-void twModel::PlaceWithinReach(const PlacementSource& source, Change change, Undo undo, const char* operation,
-                               const wchar_t* what) {
+template <class Scope, class Change, class Undo>
+void twModel::KeepWithinReach(Scope scope, Change change, Undo undo, const char* operation,
+                              const wchar_t* with) {
     change();
-    std::optional<twMoveBeyondReach> beyond;
+    std::optional<twMoveBeyondReach> newly;
     try {
-        beyond = FindMoveBeyondReachWhere(
-            [&](std::int32_t tool, std::int32_t process) { return CutFrameReads(tool, process, source); });
+        // The change stays made, whatever the look finds or throws.
+        newly = NewlyBeyondReach(scope(), undo, change);
     } catch (...) {
         undo();
         throw;
     }
-    if (!beyond)
+    if (!newly)
         return;
     undo();
-    ThrowBadArgument(operation, L"with " + misc::twstring(what) + L", " + beyond->Describe() + L".");
+    ThrowBadArgument(operation, misc::twstring(with) + L", " + newly->Describe() + L".");
+}
+
+std::optional<twMoveBeyondReach> twModel::AddedMoveBeyondReach(std::int32_t operation, const twOperation& op,
+                                                               std::size_t move) {
+    if (op.moves.IsJump(move))
+        return std::nullopt;
+    AddedMoveReach& kept = addedMoveReach_;
+    const auto imprinted = [&] {
+        if (kept.nodes.size() != state_.nodes.size())
+            return false;
+        auto imprint = kept.nodes.begin();
+        for (const auto& [id, node] : state_.nodes)
+            if (!(imprint++)->Matches(id, *node))
+                return false;
+        return true;
+    };
+    if (!kept.valid || kept.revision != revision_ || kept.operation != operation || !imprinted()) {
+        kept = AddedMoveReach();
+        for (const auto& [id, node] : state_.nodes)
+            kept.nodes.emplace_back(id, *node);
+        kept.changes = PlacementChanges();
+        for (std::int32_t process : CutProcesses(operation))
+            if (!FindProcess(process)->workpieces.empty())
+                kept.targets.push_back(process);
+        const std::size_t slots = (kept.changes.size() + 1) * kept.targets.size();
+        kept.known.assign(slots, 0);
+        kept.frames.resize(slots);
+        kept.revision = revision_;
+        kept.operation = operation;
+        kept.valid = true;
+    }
+    const std::vector<float>& changes = kept.changes;
+    double start = 0;
+    double end = 0;
+    MoveTime(op, static_cast<std::int32_t>(move), start, end);
+    const float from = static_cast<float>(start);
+    const float to = static_cast<float>(end);
+    const auto first =
+        static_cast<std::size_t>(std::upper_bound(changes.begin(), changes.end(), from) - changes.begin());
+    std::optional<twMoveShape> shape;
+    for (std::size_t target = 0; target < kept.targets.size(); ++target) {
+        for (std::size_t stretch = first;; ++stretch) {
+            // A stretch places alike throughout: any time of it gives its frame.
+            const std::size_t slot = stretch * kept.targets.size() + target;
+            if (kept.known[slot] == 0) {
+                kept.frames[slot] =
+                    CutFrame(op.tool, kept.targets[target], stretch == 0 ? 0.0 : changes[stretch - 1]);
+                kept.known[slot] = kept.frames[slot].IsIdentity() ? 1 : 2;
+            }
+            // Where its stock sees it as it is added, the move was checked when it was read.
+            if (kept.known[slot] == 2) {
+                if (!shape)
+                    shape = op.moves.Shape(move);
+                if (std::string reason = PlacedRefusal(*shape, kept.frames[slot]); !reason.empty())
+                    return twMoveBeyondReach{operation, static_cast<std::int32_t>(move), kept.targets[target],
+                                             std::move(reason),
+                                             stretch == first ? start : changes[stretch - 1]};
+            }
+            if (stretch >= changes.size() || changes[stretch] > to)
+                break;
+        }
+    }
+    return std::nullopt;
+}
+
+twModel::NodeImprint::NodeImprint(std::int32_t nodeId, const vnKinematicNode& held)
+    : id(nodeId), node(&held), parent(held.GetParent().GetID()) {
+    if (const vnID* linked = LinkOf(held))
+        link = linked->GetID();
+    if (const auto* axis = dynamic_cast<const vnKinematicAxisNode*>(&held)) {
+        direction = axis->direction;
+        position = axis->position;
+        value = axis->value;
+    } else if (const auto* free = dynamic_cast<const vnKinematicFreeNode*>(&held)) {
+        for (const auto& [at, origin] : free->origins.GetEntries())
+            origins.emplace_back(at.GetPosition(), origin);
+    }
+}
+
+bool twModel::NodeImprint::Matches(std::int32_t nodeId, const vnKinematicNode& held) const {
+    if (nodeId != id || &held != node || held.GetParent().GetID() != parent)
+        return false;
+    if (const vnID* linked = LinkOf(held); (linked == nullptr ? -1 : linked->GetID()) != link)
+        return false;
+    if (const auto* axis = dynamic_cast<const vnKinematicAxisNode*>(&held))
+        return axis->direction == direction && axis->position == position && axis->value == value;
+    if (const auto* free = dynamic_cast<const vnKinematicFreeNode*>(&held)) {
+        const auto& entries = free->origins.GetEntries();
+        return entries.size() == origins.size() &&
+               std::equal(entries.begin(), entries.end(), origins.begin(),
+                          [](const auto& entry, const auto& kept) {
+                              return entry.first.GetPosition() == kept.first &&
+                                     SameOrigin(entry.second, kept.second);
+                          });
+    }
+    return true;
+}
+
+bool twModel::ReachScope::TakesOperation(std::int32_t id, std::int32_t tool) const {
+    if (operation >= 0 && id != operation)
+        return false;
+    return everything || !processes.empty() || tools.count(tool) != 0;
+}
+
+bool twModel::ReachScope::Takes(std::int32_t id, std::int32_t tool, std::int32_t process) const {
+    return TakesOperation(id, tool) &&
+           (everything || tools.count(tool) != 0 || processes.count(process) != 0);
+}
+
+twModel::ReachScope twModel::ScopeOfOperation(std::int32_t operation) const {
+    ReachScope scope;
+    scope.operation = operation;
+    scope.everything = true;
+    return scope;
+}
+
+twModel::ReachScope twModel::ScopeOfChannel(std::int32_t channel) const {
+    ReachScope scope;
+    for (const auto& [id, tool] : state_.tools)
+        if (tool.channel == channel)
+            scope.tools.insert(id);
+    return scope;
+}
+
+twModel::ReachScope twModel::ScopeOfTool(std::int32_t tool) const {
+    ReachScope scope;
+    scope.tools.insert(tool);
+    AddNodeLines(scope, NodesOf(NT_TOOL, tool));
+    return scope;
+}
+
+twModel::ReachScope twModel::ScopeOfProcess(std::int32_t process) const {
+    ReachScope scope;
+    scope.processes.insert(process);
+    AddNodeLines(scope, NodesOf(NT_PROCESS, process));
+    return scope;
+}
+
+twModel::ReachScope twModel::ScopeOfChain(std::int32_t chain) const {
+    ReachScope scope;
+    AddNodeLines(scope, NodesOf(NT_MESHCHAIN, chain));
+    return scope;
+}
+
+twModel::ReachScope twModel::ScopeOfNode(std::int32_t node) const {
+    ReachScope scope;
+    AddNodeLines(scope, {node});
+    return scope;
+}
+
+std::set<std::int32_t> twModel::NodesOf(std::int32_t type, std::int32_t object) const {
+    std::set<std::int32_t> nodes;
+    for (const auto& [id, node] : state_.nodes)
+        if (LinkedObject(*node, type) == object && object >= 0)
+            nodes.insert(id);
+    return nodes;
+}
+
+void twModel::AddNodeLines(ReachScope& scope, const std::set<std::int32_t>& nodes) const {
+    if (nodes.empty())
+        return;
+    // The first node linked to an object places it (FindNodeOf).
+    std::set<std::int32_t> toolsSeen;
+    std::set<std::int32_t> processesSeen;
+    for (const auto& [id, node] : state_.nodes) {
+        for (const auto& [type, seen, placed] : {std::tuple(NT_TOOL, &toolsSeen, &scope.tools),
+                                                 std::tuple(NT_PROCESS, &processesSeen, &scope.processes)}) {
+            const std::int32_t object = LinkedObject(*node, type);
+            if (object >= 0 && seen->insert(object).second && LineMeets(state_.nodes, id, nodes))
+                placed->insert(object);
+        }
+    }
+}
+
+std::optional<twMoveBeyondReach>
+twModel::FindNewlyBeyondReach(std::int32_t node, const misc::twAutoPointer<vnKinematicNode>& before) {
+    const auto it = state_.nodes.find(node);
+    if (it == state_.nodes.end() || before.IsNull())
+        return std::nullopt;
+    const misc::twAutoPointer<vnKinematicNode> written = it->second;
+    // The node's place is put back before anything leaves, an exception included.
+    struct Held {
+        misc::twAutoPointer<vnKinematicNode>& slot;
+        misc::twAutoPointer<vnKinematicNode> written;
+        ~Held() { slot = written; }
+    } held{it->second, written};
+    ReachScope scope = ScopeOfNode(node);
+    it->second = before;
+    const ReachScope was = ScopeOfNode(node);
+    it->second = written;
+    scope.tools.insert(was.tools.begin(), was.tools.end());
+    scope.processes.insert(was.processes.begin(), was.processes.end());
+    return NewlyBeyondReach(
+        scope, [&] { it->second = before; }, [&] { it->second = written; });
+}
+
+namespace {
+
+// The time of the entry of the origin list in force at that time, as GetOrigin picks it; none when
+// it gives the default origin.
+std::optional<float> EntryInForce(const vnOriginListWrapper& origins, float time) {
+    const auto& entries = origins.GetEntries();
+    std::optional<float> found;
+    for (const auto& [position, origin] : entries) {
+        if (position.GetPosition() > std::max(time, 0.0f))
+            break;
+        found = position.GetPosition();
+    }
+    if (!found && !entries.empty() && entries.begin()->first.GetPosition() == 0.0f)
+        found = 0.0f;
+    return found;
+}
+
+misc::twstring FromTime(std::optional<float> time) {
+    return time ? L" from time " + Figure(*time) : misc::twstring();
+}
+
+} // namespace
+
+misc::twstring twModel::WhereCarried(const twMoveBeyondReach& beyond) const {
+    const twOperation* op = FindOperation(beyond.operation);
+    if (op == nullptr || beyond.move < 0 || static_cast<std::size_t>(beyond.move) >= op->moves.size())
+        return {};
+    const float at = static_cast<float>(beyond.time);
+    // Each placement that moves the cut, named, with the frame it alone would cut the move in: a
+    // placement of the workpiece's side moves the cut the other way.
+    struct Carrier {
+        misc::twstring name;
+        math::twRigid alone;
+    };
+    std::vector<Carrier> carriers;
+    const auto add = [&](misc::twstring name, const math::twRigid& placement, bool workpieceSide) {
+        if (!placement.IsIdentity())
+            carriers.push_back({std::move(name), workpieceSide ? placement.Inverse() : placement});
+    };
+    // The nodes from the one that places an object up.
+    const auto line = [&](std::int32_t from) {
+        std::vector<std::int32_t> nodes;
+        std::set<std::int32_t> visited;
+        for (std::int32_t id = from; id >= 0 && visited.insert(id).second;) {
+            const auto it = state_.nodes.find(id);
+            if (it == state_.nodes.end())
+                break;
+            nodes.push_back(id);
+            id = it->second->GetParent().GetID();
+        }
+        return nodes;
+    };
+    const std::int32_t toolNode = FindNodeOf(NT_TOOL, op->tool);
+    const std::int32_t processNode = FindNodeOf(NT_PROCESS, beyond.process);
+    const std::vector<std::int32_t> toolLine = line(toolNode);
+    const std::vector<std::int32_t> processLine = line(processNode);
+    // A node above both the tool and the workpiece moves both alike, which leaves the cut alone.
+    const auto addNodes = [&](const std::vector<std::int32_t>& nodes, const std::vector<std::int32_t>& other,
+                              bool workpieceSide) {
+        for (std::int32_t id : nodes) {
+            if (std::find(other.begin(), other.end(), id) != other.end())
+                continue;
+            const vnKinematicNode& node = *state_.nodes.at(id);
+            std::optional<float> from;
+            if (const auto* free = dynamic_cast<const vnKinematicFreeNode*>(&node))
+                from = EntryInForce(free->origins, at);
+            else if (const twProcess* p = FindProcess(LinkedObject(node, NT_PROCESS)))
+                from = EntryInForce(p->origins, at);
+            else if (const twMeshChain* c = FindChain(LinkedObject(node, NT_MESHCHAIN)))
+                from = EntryInForce(c->origins, at);
+            misc::twstring name = L"kinematic node " + misc::ToString(id);
+            if (!node.GetName().empty())
+                name += L" \"" + node.GetName() + L"\"";
+            add(name + FromTime(from), OwnPlacement(node, at), workpieceSide);
+        }
+    };
+    if (const twToolEntry* tool = FindTool(op->tool)) {
+        if (const twChannel* channel = FindChannel(tool->channel))
+            add(L"the channel transform of channel " + misc::ToString(tool->channel),
+                math::FromOrigin(channel->transform), false);
+        if (toolNode >= 0)
+            addNodes(toolLine, processLine, false);
+        else
+            add(L"the tool origin of tool " + misc::ToString(op->tool), math::FromOrigin(tool->origin),
+                false);
+    }
+    if (processNode >= 0) {
+        addNodes(processLine, toolLine, true);
+    } else if (const twProcess* p = FindProcess(beyond.process)) {
+        add(L"the workpiece origin of process " + misc::ToString(beyond.process) +
+                FromTime(EntryInForce(p->origins, at)),
+            math::FromOrigin(p->origins.GetOrigin(at)), true);
+    }
+    // Those that alone would carry the move beyond reach are the ones to change; when none would,
+    // they carry it together.
+    const twMoveShape shape = op->moves.Shape(static_cast<std::size_t>(beyond.move));
+    std::vector<misc::twstring> named;
+    for (const Carrier& carrier : carriers)
+        if (!PlacedRefusal(shape, carrier.alone).empty())
+            named.push_back(carrier.name);
+    if (named.empty())
+        for (const Carrier& carrier : carriers)
+            named.push_back(carrier.name);
+    if (named.empty())
+        return {};
+    misc::twstring text = L", where " + named.front();
+    for (std::size_t k = 1; k < named.size(); ++k)
+        text += (k + 1 == named.size() ? L" and " : L", ") + named[k];
+    return text + (named.size() == 1 ? L" carries it" : L" carry it");
+}
+
+misc::twstring twModel::DescribeWithCarriers(const twMoveBeyondReach& beyond) const {
+    return beyond.Describe() + WhereCarried(beyond);
+}
+
+twModel::Trial::Trial(twModel& model) : model_(model), staleFrom_(model.staleFrom_) {
+    // Copied without the operations, which may hold millions of moves.
+    std::map<std::int32_t, twOperation> operations = std::move(model_.state_.operations);
+    model_.state_.operations.clear();
+    try {
+        state_ = model_.state_;
+    } catch (...) {
+        model_.state_.operations = std::move(operations);
+        throw;
+    }
+    model_.state_.operations = std::move(operations);
+}
+
+twModel::Trial::~Trial() {
+    if (kept_)
+        return;
+    state_.operations = std::move(model_.state_.operations);
+    model_.state_ = std::move(state_);
+    // Nothing simulated depends on what was tried: the simulated states hold as they were.
+    ++model_.revision_;
+    model_.positionsStale_ = true;
+    model_.staleFrom_ = staleFrom_;
 }
 
 std::vector<std::int32_t> twModel::CutProcesses(std::int32_t operation) const {

@@ -19,7 +19,9 @@
 #include <limits>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -201,6 +203,9 @@ struct twMoveBeyondReach {
     std::int32_t process = -1;
     // As vnMoveLimits words it: "its end point lies farther than 1000 m from the origin".
     std::string reason;
+    // A time at which the placements that carry it there are in force: where it starts, or where
+    // they change while it runs.
+    double time = 0;
 
     // "move 2 of operation 0 is refused in the stock of process 0: " and the reason, the numbers as
     // the status bar shows them.
@@ -267,9 +272,12 @@ public:
     void TakeBackProcess(std::int32_t process);
     void SetSourceFileName(const misc::twstring& path, const char* operation);
     std::int32_t AddChannel();
-    // SetChannelTransform, SetToolOrigin and SetWorkpieceOrigin refuse a placement beyond the moves'
-    // reach (CheckOrigin), and one that would carry a move it places beyond the limits where the move
-    // is cut (FindMoveBeyondReach); a refused one leaves the model as it was.
+    // The doors that change where a cut move is carried (the placements, the nodes, the processes a
+    // tool or operation cuts, a workpiece, an operation's start time, a move added) refuse a change
+    // that carries a move beyond the limits where it is cut (FindMoveBeyondReach) when the move lay
+    // within them before; a move that lay beyond already is no change's doing, so that a state with
+    // moves beyond reach never traps an edit. A refused change leaves the model as it was, the
+    // numbering included. The placements also refuse a place beyond the moves' reach (CheckOrigin).
     void SetChannelTransform(std::int32_t channel, const vnOrigin& transform, const char* operation);
     std::vector<std::int32_t> AddTools(const vnToolList& tools, std::int32_t channel, const char* operation);
     void SetToolProcesses(std::int32_t tool, const std::vector<std::int32_t>& processes,
@@ -279,7 +287,9 @@ public:
     void RemoveOperation(std::int32_t operation);
     void SetOperationStartTime(std::int32_t operation, float time, const char* operationName);
     // The move's number, or -1 when the move cannot be simulated (reason in why). The model keeps a
-    // copy and writes the duration and end time into the application's object.
+    // copy and writes the duration and end time into the application's object. A move that the
+    // placements in force where it is cut carry beyond reach is refused (twVornalException with
+    // vnMoveLimits::refusedMoveCode), and not kept.
     std::int32_t AddMove(std::int32_t operation, const misc::twAutoPointer<vnMoveDef>& move,
                          misc::twstring& why);
 
@@ -292,11 +302,13 @@ public:
                               const char* operation);
     void SetWorkpieceOrigin(std::int32_t process, float time, const vnOrigin& origin, const char* operation);
     void SetFixtures(std::int32_t process, const vnFixtureList& fixtures, const char* operation);
-    // Links an object to an operation; a process so linked is cut by the operation's tool.
-    void Connect(std::int32_t& link, std::int32_t operation, bool changesCutting);
+    // Links a tool or mesh chain to an operation, which places nothing that cuts.
+    void Connect(std::int32_t& link, std::int32_t operation);
+    // A process linked to an operation is cut by the operation's tool.
+    void ConnectProcess(std::int32_t process, std::int32_t operation, const char* operationName);
 
     std::int32_t AddNode(const misc::twAutoPointer<vnKinematicNode>& node, const char* operation);
-    void RemoveNode(std::int32_t node);
+    void RemoveNode(std::int32_t node, const char* operation);
     std::int32_t AddChain();
     std::int32_t AddChainElement(std::int32_t chain, const misc::twAutoPointer<cadcam::twTMesh<float>>& mesh,
                                  const char* operation);
@@ -359,6 +371,38 @@ public:
     // as the run's times do. Linear in the moves: each is checked once per process at its start and
     // once more at each change of placement within it.
     std::optional<twMoveBeyondReach> FindMoveBeyondReach() const;
+    // Where the placements that carry the move there stand at its time, as the place to change
+    // would be named: ", where the workpiece origin of process 1 from time 300 carries it", or
+    // "kinematic node 3 \"Block\" and the channel transform of channel 0 carry it"; those of a node
+    // above both the tool and the workpiece leave the cut alone and are left out. Empty when none
+    // places it.
+    misc::twstring WhereCarried(const twMoveBeyondReach& beyond) const;
+    // Describe() followed by WhereCarried().
+    misc::twstring DescribeWithCarriers(const twMoveBeyondReach& beyond) const;
+    // The application writes nodes' fields directly. With the node's fields as they stand now and
+    // before as they stood until the write (an object of the node's class): the first move that
+    // they carry beyond reach and that lay within reach before; none when every move carried
+    // beyond was so already. The node is looked at as before for the time of the look only.
+    std::optional<twMoveBeyondReach> FindNewlyBeyondReach(std::int32_t node,
+                                                          const misc::twAutoPointer<vnKinematicNode>& before);
+
+    // Keeps what a machine definition may change, which is everything but the operations and their
+    // moves (a definition reaches none), and puts it back when it ends without Keep: the objects,
+    // their numbering, the import under way and what was simulated stand as before it began.
+    class Trial {
+    public:
+        explicit Trial(twModel& model);
+        ~Trial();
+        Trial(const Trial&) = delete;
+        Trial& operator=(const Trial&) = delete;
+        void Keep() { kept_ = true; }
+
+    private:
+        twModel& model_;
+        twModelState state_;
+        double staleFrom_;
+        bool kept_ = false;
+    };
 
     // Bytes the model holds (moves, meshes), estimated.
     std::uint64_t MemoryUsage() const;
@@ -385,16 +429,32 @@ private:
     // went, and a later object with its identifier is another one.
     void UnlinkNodes(std::int32_t type, std::int32_t object);
     math::twRigid OwnPlacement(const vnKinematicNode& node, double time) const;
-    // What a placement door changes: a channel's transform, a tool's origin, a process's origins.
-    struct PlacementSource {
-        enum class Kind { Channel, Tool, Process };
-        Kind kind;
-        std::int32_t id;
+    // The moves a change may carry: those of one operation, or of every operation (operation -1);
+    // of them, those cut by the tools or in the stocks of the processes named, or all (everything).
+    struct ReachScope {
+        std::int32_t operation = -1;
+        bool everything = false;
+        std::set<std::int32_t> tools;
+        std::set<std::int32_t> processes;
+
+        // Whether a move of the operation and tool may be carried at all: the first, cheap look.
+        bool TakesOperation(std::int32_t id, std::int32_t tool) const;
+        bool Takes(std::int32_t id, std::int32_t tool, std::int32_t process) const;
     };
-    // Whether the node or one above it places by the source.
-    bool NodeLineReads(std::int32_t node, const PlacementSource& source) const;
-    // Whether CutFrame(tool, process, time) depends on the source.
-    bool CutFrameReads(std::int32_t tool, std::int32_t process, const PlacementSource& source) const;
+    // The moves of an operation, of the tools of a channel, of a tool (its origin also places the
+    // tools whose nodes hang below one of its nodes), in the stock of a process (likewise), and of
+    // what hangs below a mesh chain's nodes or a node.
+    ReachScope ScopeOfOperation(std::int32_t operation) const;
+    ReachScope ScopeOfChannel(std::int32_t channel) const;
+    ReachScope ScopeOfTool(std::int32_t tool) const;
+    ReachScope ScopeOfProcess(std::int32_t process) const;
+    ReachScope ScopeOfChain(std::int32_t chain) const;
+    ReachScope ScopeOfNode(std::int32_t node) const;
+    // Adds the tools and processes placed by one of the nodes: the first node linked to them (the
+    // one that places them) is one of them or hangs below one.
+    void AddNodeLines(ReachScope& scope, const std::set<std::int32_t>& nodes) const;
+    // The nodes of the type linked to the object.
+    std::set<std::int32_t> NodesOf(std::int32_t type, std::int32_t object) const;
     // A process an operation cuts, with the frame of its stock in the stretch of time last looked at.
     struct CutTarget {
         std::int32_t process;
@@ -405,16 +465,29 @@ private:
     // time: they were checked there, and need no second look.
     bool LeavesInPlace(const twOperation& op, const std::vector<CutTarget>& targets,
                        const std::vector<float>& changes) const;
-    // FindMoveBeyondReach over the (tool, process) pairs the filter takes.
-    template <class Takes>
-    std::optional<twMoveBeyondReach> FindMoveBeyondReachWhere(Takes takes) const;
+    // Calls visit, in the order of operation, move and process, with each move of the scope that the
+    // placements carry beyond reach in a stock it is cut in, until visit returns false.
+    template <class Visit>
+    void VisitMovesBeyondReach(const ReachScope& scope, Visit visit) const;
+    // Where a move lies beyond reach: operation, move and process, ascending as visited.
+    using MoveKey = std::tuple<std::int32_t, std::int32_t, std::int32_t>;
+    std::vector<MoveKey> MovesBeyondReach(const ReachScope& scope) const;
+    // The first move of the scope beyond reach that lay within before: with the change made, the
+    // state before is reached through toBefore and back through toAfter.
+    template <class ToBefore, class ToAfter>
+    std::optional<twMoveBeyondReach> NewlyBeyondReach(const ReachScope& scope, ToBefore toBefore,
+                                                      ToAfter toAfter);
     // The times at which a placement may change: those of every origin list, ascending, each once.
     std::vector<float> PlacementChanges() const;
-    // Applies a placement change (change), then refuses it when it carries a move beyond reach,
-    // undoing it (undo) first; what names it in the refusal ("this channel transform").
-    template <class Change, class Undo>
-    void PlaceWithinReach(const PlacementSource& source, Change change, Undo undo, const char* operation,
-                          const wchar_t* what);
+    // Makes a change (change), then refuses it when it carries a move of the scope (given by scope
+    // with the change made) beyond reach that lay within before, undoing it first; with names it in
+    // the refusal ("with this channel transform").
+    template <class Scope, class Change, class Undo>
+    void KeepWithinReach(Scope scope, Change change, Undo undo, const char* operation, const wchar_t* with);
+    // Whether the placements in force where the move just added to the operation is cut carry it
+    // beyond reach, and where (AddedMoveReach keeps what does not change from move to move).
+    std::optional<twMoveBeyondReach> AddedMoveBeyondReach(std::int32_t operation, const twOperation& op,
+                                                          std::size_t move);
     twToolPose PoseInOperation(std::int32_t operation, const twOperation& op, double time) const;
     twMovePosition MovePositionIn(std::int32_t operation, const twOperation& op, double time) const;
     // Of the operations the filter takes, the one running at that time (the first by identifier),
@@ -434,6 +507,39 @@ private:
         std::vector<std::int32_t> tools;
     };
     mutable CurrentToolsCache currentTools_;
+    // The fields of a node that place: its object, parent and link, an axis's values, a free node's
+    // origins. The application writes them in place, past every door.
+    struct NodeImprint {
+        std::int32_t id = -1;
+        const vnKinematicNode* node = nullptr;
+        std::int32_t parent = -1;
+        std::int32_t link = -1;
+        cadcam::twTPoint3d<float> direction;
+        cadcam::twTPoint3d<float> position;
+        float value = 0;
+        std::vector<std::pair<float, vnOrigin>> origins;
+
+        explicit NodeImprint(std::int32_t nodeId, const vnKinematicNode& held);
+        bool Matches(std::int32_t nodeId, const vnKinematicNode& held) const;
+    };
+    // What the reach of a move added to an operation depends on besides the move, kept from one
+    // added move to the next: the stretches between changes of placement, the processes the
+    // operation cuts and each one's frame in each stretch, worked out as moves reach it. Any change
+    // through a door (the revision; moves added to this operation carry it on) or written into a
+    // node (the imprints) makes it stale.
+    struct AddedMoveReach {
+        bool valid = false;
+        std::uint64_t revision = 0;
+        std::int32_t operation = -1;
+        std::vector<NodeImprint> nodes;
+        std::vector<float> changes;
+        std::vector<std::int32_t> targets;
+        // Per stretch and target (stretch * targets + target): 0 not yet looked at, 1 the identity,
+        // 2 the frame kept.
+        std::vector<std::uint8_t> known;
+        std::vector<math::twRigid> frames;
+    };
+    AddedMoveReach addedMoveReach_;
 };
 
 // Appends a copy of the move to the operation when it can be simulated and its end stays on the time

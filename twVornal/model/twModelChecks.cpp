@@ -56,20 +56,6 @@ void Of(const misc::twstring& what, const char* operation, Check check) {
     }
 }
 
-// A number in its shortest exact form, in plain digits from 1 up to 1e16 ("100000000",
-// "-1000000000000000", "1000000.1"), with an exponent beyond ("1e+30", "3.4028235e+38", "inf").
-misc::twstring Figure(float value) {
-    char buffer[64];
-    const auto shortest = std::to_chars(buffer, buffer + sizeof buffer, value);
-    if (!(std::fabs(value) >= 1.0f && std::fabs(value) < 1e16f))
-        return misc::FromUtf8(std::string(buffer, shortest.ptr));
-    // Those digits, read as a double, print without exponent and without a digit more.
-    double digits = 0;
-    std::from_chars(buffer, shortest.ptr, digits);
-    const auto plain = std::to_chars(buffer, buffer + sizeof buffer, digits, std::chars_format::fixed);
-    return misc::FromUtf8(std::string(buffer, plain.ptr));
-}
-
 // Where the library simulates: a kilometre about the origin, as far as a move may reach, and ten
 // thousand turns of an axis, as far as a move's arc may sweep.
 misc::twstring Reach() {
@@ -87,6 +73,18 @@ bool IsOfClass(const vnKinematicNode& node) {
 }
 
 } // namespace
+
+misc::twstring Figure(float value) {
+    char buffer[64];
+    const auto shortest = std::to_chars(buffer, buffer + sizeof buffer, value);
+    if (!(std::fabs(value) >= 1.0f && std::fabs(value) < 1e16f))
+        return misc::FromUtf8(std::string(buffer, shortest.ptr));
+    // Those digits, read as a double, print without exponent and without a digit more.
+    double digits = 0;
+    std::from_chars(buffer, shortest.ptr, digits);
+    const auto plain = std::to_chars(buffer, buffer + sizeof buffer, digits, std::chars_format::fixed);
+    return misc::FromUtf8(std::string(buffer, plain.ptr));
+}
 
 void CheckFinite(float value, const char* operation, const wchar_t* what) {
     if (!std::isfinite(value))
@@ -326,17 +324,21 @@ void CheckParents(const std::map<std::int32_t, misc::twAutoPointer<vnKinematicNo
     }
 }
 
-misc::twstring PlacementRefusal(const twModel& model) {
-    for (const auto& [id, node] : model.State().nodes) {
-        try {
-            Of(Named(L"kinematic node", id), nullptr,
-               [&, &node = node] { CheckNodePlacement(*node, nullptr); });
-        } catch (const twVornalException& e) {
-            misc::twstring sentence = e.GetErrorMessage();
-            sentence[0] = L'K';
-            return sentence;
-        }
+misc::twstring NodePlacementRefusal(std::int32_t id, const vnKinematicNode& node) {
+    try {
+        Of(Named(L"kinematic node", id), nullptr, [&] { CheckNodePlacement(node, nullptr); });
+    } catch (const twVornalException& e) {
+        misc::twstring sentence = e.GetErrorMessage();
+        sentence[0] = L'K';
+        return sentence;
     }
+    return {};
+}
+
+misc::twstring PlacementRefusal(const twModel& model) {
+    for (const auto& [id, node] : model.State().nodes)
+        if (misc::twstring refusal = NodePlacementRefusal(id, *node); !refusal.empty())
+            return refusal;
     const std::optional<twMoveBeyondReach> beyond = model.FindMoveBeyondReach();
     return beyond ? beyond->Sentence() : misc::twstring();
 }

@@ -21,6 +21,10 @@ namespace Vornal {
 // Identifiers run below this limit, so that the counter after the largest one still fits.
 constexpr std::int32_t kIdentifierLimit = std::numeric_limits<std::int32_t>::max() - 1;
 
+// A number in its shortest exact form, in plain digits from 1 up to 1e16 ("100000000",
+// "-1000000000000000", "1000000.1"), with an exponent beyond ("1e+30", "3.4028235e+38", "inf").
+misc::twstring Figure(float value);
+
 void CheckFinite(float value, const char* operation, const wchar_t* what);
 // A place within the moves' reach: no coordinate beyond vnMoveLimits::largestLength. Beyond, moves
 // placed there are refused where they are played, and the stock's floats lose the part (a 100 mm
@@ -77,6 +81,8 @@ void CheckParents(const std::map<std::int32_t, misc::twAutoPointer<vnKinematicNo
 // breaks CheckNodePlacement ("Kinematic node 3: the axis position is at ..."), else the first move
 // carried beyond reach (twModel::FindMoveBeyondReach), each as a sentence of its own.
 misc::twstring PlacementRefusal(const twModel& model);
+// The first part of that for one node: "Kinematic node 3: the axis position is at ...".
+misc::twstring NodePlacementRefusal(std::int32_t id, const vnKinematicNode& node);
 
 // Every rule over the whole state, naming the first object that breaks one. The tool objects are
 // checked by whoever can read them back (the file layer).

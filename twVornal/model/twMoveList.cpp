@@ -236,6 +236,20 @@ struct twMoveList::Values {
     bool jump = false;
 };
 
+void twMoveList::RemoveLast() {
+    if (records_.empty())
+        return;
+    words_.resize(records_.back().extra);
+    records_.pop_back();
+    // Appending adds orientations only past those the move before it ends with.
+    std::size_t kept = 0;
+    if (!records_.empty()) {
+        const Record& last = records_.back();
+        kept = last.orientation + 1u + ((last.classes & kTurns) != 0 ? 1u : 0u);
+    }
+    orientations_.resize(kept);
+}
+
 void twMoveList::Append(const vnMoveDef& move, double duration) {
     // The tables are indexed with 32 bits; a move adds at most two orientations and 40 words.
     if (orientations_.size() > UINT32_MAX - 2 || words_.size() > UINT32_MAX - 40)

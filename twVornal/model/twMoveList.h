@@ -29,6 +29,8 @@ public:
 
     // A copy of a move that ReadMove accepted, lasting the given time from the end of the last one.
     void Append(const vnMoveDef& move, double duration);
+    // Takes back the move appended last, as if it had never been appended.
+    void RemoveLast();
 
     // Times measured from the operation's start.
     double Start(std::size_t move) const { return move == 0 ? 0.0 : records_[move - 1].end; }

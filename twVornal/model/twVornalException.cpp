@@ -1,5 +1,7 @@
 #include "twVornal/model/twVornalException.h"
 
+#include "twVornalInterface/vnMoveDef.h"
+
 #include <algorithm>
 #include <iterator>
 
@@ -18,7 +20,10 @@ constexpr MessageEntry kMessages[] = {
     {twVornalException::OutOfMemory, L"Out of memory."},
     {twVornalException::Internal, L"Internal error of the simulation library."},
     {twVornalException::HandlerFailed, L"The event handler failed."},
+    {twVornalException::MoveBeyondReach, L"A move is carried beyond reach."},
 };
+
+static_assert(twVornalException::MoveBeyondReach == Vornal::vnMoveLimits::refusedMoveCode);
 
 } // namespace
 

@@ -16,6 +16,9 @@ public:
         OutOfMemory = 7005,
         Internal = 7006,      // a failure inside the library that is not the caller's fault
         HandlerFailed = 7007, // the application's event handler failed
+        // A move that the placements in force carry beyond reach where it is cut, refused where it
+        // comes in; the interface's vnMoveLimits::refusedMoveCode.
+        MoveBeyondReach = 7105,
     };
 
     twVornalException(Code code, const misc::twstring& operation, const misc::twstring& detail);

@@ -332,14 +332,19 @@ TEST_F(FilesTest, APlaceBeyondReachIsRefusedWhenTheFileIsRead) {
              std::string("kinematic node 1: the axis value of ") + figure +
                  " degrees turns farther than the 10000 turns within which the library simulates."});
     // Within the kilometre themselves, each of these carries the end of move 1 of operation 0, a cut
-    // 30 mm along X, beyond it in the stock of process 0.
+    // 30 mm along X, beyond it in the stock of process 0. The refusal names the placement to change:
+    // the one that alone carries it there, or all that carry it there together.
     const std::string carried =
         "move 1 of operation 0 is refused in the stock of process 0: its end point lies farther than 1000 m "
-        "from the origin.";
+        "from the origin, where ";
     cases.push_back({"channel transform carrying a move",
-                     Patched(marked, twSectionId::Channels, 12.5f, 999990.0f), carried});
-    cases.push_back({"workpiece origin carrying a move",
-                     Patched(marked, twSectionId::Processes, 14.5f, -999960.0f), carried});
+                     Patched(marked, twSectionId::Channels, 12.5f, 999990.0f),
+                     carried + "the channel transform of channel 0 carries it."});
+    cases.push_back({"workpiece origin carrying a move with the channel transform and the tool origin",
+                     Patched(marked, twSectionId::Processes, 14.5f, -999960.0f),
+                     carried +
+                         "the channel transform of channel 0, the tool origin of tool 0 and the workpiece "
+                         "origin of process 0 from time 0 carry it."});
 
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

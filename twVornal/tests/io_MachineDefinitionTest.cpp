@@ -114,6 +114,14 @@ TEST(MachineDefinition, AFaultyFileIsRefusedNamingTheLineAndElementAndChangesNot
          {"line 3", "holds 'x', which is not a number"}},
         {"NotFinite", head + "  <node type=\"axis\" value=\"inf\"/>\n</machine>", {"line 3", "'inf'"}},
         {"ZeroAxis", head + "  <node type=\"axis\" direction=\"0 0 0\"/>\n</machine>", {"line 3", "(0 0 0)"}},
+        {"AxisBeyondReach",
+         head +
+             "  <node type=\"free\">\n    <node type=\"axis\" position=\"0 0 1e9\"/>\n  </node>\n</machine>",
+         {"line 4", "<node>",
+          "the axis position is at 1000000000 mm along Z, farther from the origin than the 1000 m"}},
+        {"AxisTurnedBeyondReach",
+         head + "  <node type=\"axis\" direction=\"1 0 0\" value=\"1e30\"/>\n</machine>",
+         {"line 3", "<node>", "the axis value of 1e+30 degrees turns farther than the 10000 turns"}},
         {"EmptyBox",
          head + "  <process name=\"P\">\n    <stock kind=\"box\" min=\"0 0 0\" max=\"10 0 5\"/>\n  "
                 "</process>\n</machine>",

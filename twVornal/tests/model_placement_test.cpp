@@ -100,9 +100,9 @@ TEST_F(PlacementTest, RemovedNodeHandsItsChildrenToItsParent) {
     const std::int32_t middle = AddNode(new vnKinematicFreeNode, root);
     const std::int32_t leaf = AddNode(new vnKinematicFreeNode, middle);
     const std::int32_t orphan = AddNode(new vnKinematicFreeNode, root);
-    model.RemoveNode(middle);
+    model.RemoveNode(middle, "RemoveKinematicNode");
     EXPECT_EQ(model.FindNode(leaf)->GetParent().GetID(), root);
-    model.RemoveNode(root);
+    model.RemoveNode(root, "RemoveKinematicNode");
     EXPECT_EQ(model.FindNode(leaf)->GetParent().GetID(), -1);
     EXPECT_EQ(model.FindNode(orphan)->GetParent().GetID(), -1);
 }
@@ -124,7 +124,7 @@ TEST_F(PlacementTest, ChainLinkedToAnOperationRidesOnItsTool) {
     const std::int32_t chain = model.AddChain();
     model.SetChainOrigin(chain, 0, vnOrigin({0, 0, 30}, 0, {0, 0, 1}), "test");
     ExpectNear(model.ChainPlacement(chain, 5).translation, {0, 0, 30});
-    model.Connect(model.FindChain(chain)->operation, operation, false);
+    model.Connect(model.FindChain(chain)->operation, operation);
     ExpectNear(model.ChainPlacement(chain, 5).translation, {5, 0, 30});
 }
 
@@ -140,7 +140,7 @@ TEST_F(PlacementTest, ToolCutsEveryProcessWithAWorkpieceUnlessBound) {
     EXPECT_EQ(model.CutProcesses(operation), (std::vector<std::int32_t>{stock, other}));
     model.SetToolProcesses(tool, {other}, "test");
     EXPECT_EQ(model.CutProcesses(operation), (std::vector<std::int32_t>{other}));
-    model.Connect(model.FindProcess(bare)->operation, operation, true);
+    model.ConnectProcess(bare, operation, "ConnectProcessToOperation");
     EXPECT_EQ(model.CutProcesses(operation), (std::vector<std::int32_t>{bare, other}));
     model.RemoveProcess(other);
     EXPECT_EQ(model.CutProcesses(operation), (std::vector<std::int32_t>{bare}));

@@ -94,7 +94,7 @@ TEST(RemoveProcess, KeepsWhatAProcessThatStaysUses) {
          }},
         {"an operation it is linked to",
          [](twModel& m, const Import& removed, const Import& stays) {
-             m.Connect(m.FindProcess(stays.process)->operation, removed.operation, true);
+             m.ConnectProcess(stays.process, removed.operation, "ConnectProcessToOperation");
          }},
     };
     for (const auto& c : cases) {

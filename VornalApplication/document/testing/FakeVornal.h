@@ -6,8 +6,10 @@
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 // A small simulation library for the document's tests and the windows above it: processes,
@@ -48,7 +50,7 @@ public:
     int steps = 4;
     // Operations (by name) that throw misc::twException "<name> failed".
     std::set<std::string> failing;
-    // What GetPlacementRefusal answers.
+    // What GetPlacementRefusal and GetPlacementRefusalSince answer.
     misc::twstring placementRefusal;
 
     // ---- Read by the test ----
@@ -56,6 +58,9 @@ public:
     std::vector<std::string> changesInsideRun;
     std::vector<float> timeChanges; // every time asked for, refused ones included
     std::vector<Vornal::vnSimulationEvent> eventsRaised;
+    // The node and the copy of its fields before the write that GetPlacementRefusalSince was last
+    // asked with.
+    std::optional<std::pair<int, misc::twAutoPointer<Vornal::vnKinematicNode>>> askedSince;
     float time = 0.0f;
     float updateRate = 100.0f;
     std::vector<int> collisionModes;
@@ -212,6 +217,12 @@ public:
     // A query, answered while a time change runs as well.
     misc::twstring GetPlacementRefusal() const override {
         Call("GetPlacementRefusal");
+        return placementRefusal;
+    }
+    misc::twstring GetPlacementRefusalSince(const vnNodeID& node,
+                                            const misc::twAutoPointer<vnKinematicNode>& before) override {
+        Call("GetPlacementRefusalSince");
+        askedSince.emplace(node.GetID(), before);
         return placementRefusal;
     }
     void GetChannelIDs(std::vector<vnChannelID>& channels) const override {
