@@ -458,6 +458,9 @@ bool AppendMove(twOperation& op, const vnMoveDef& move, misc::twstring& why) {
         return false;
     }
     op.moves.Append(move, duration);
+    // Jumps are not cut.
+    if (!move.jump)
+        ExtendByReachPoints(op.reach, *shape);
     return true;
 }
 
@@ -1050,8 +1053,8 @@ std::vector<float> twModel::PlacementChanges() const {
     return times;
 }
 
-bool twModel::LeavesInPlace(const twOperation& op, const std::vector<CutTarget>& targets,
-                            const std::vector<float>& changes) const {
+bool twModel::KeepsWithinReach(const twOperation& op, const std::vector<CutTarget>& targets,
+                               const std::vector<float>& changes) const {
     // The stretches the operation's time spans, numbered as the moves' are: stretch k follows change
     // k - 1, and a change at a time belongs to what follows it.
     const auto stretchAt = [&changes](float time) {
@@ -1062,10 +1065,12 @@ bool twModel::LeavesInPlace(const twOperation& op, const std::vector<CutTarget>&
     const std::size_t first = stretchAt(start);
     const std::size_t last = stretchAt(op.EndTime());
     for (const CutTarget& target : targets)
-        for (std::size_t stretch = first; stretch <= last; ++stretch)
-            if (!CutFrame(op.tool, target.process, stretch == first ? start : changes[stretch - 1])
-                     .IsIdentity())
+        for (std::size_t stretch = first; stretch <= last; ++stretch) {
+            const math::twRigid frame =
+                CutFrame(op.tool, target.process, stretch == first ? start : changes[stretch - 1]);
+            if (!frame.IsIdentity() && !BoxWithinReach(op.reach, frame))
                 return false;
+        }
     return true;
 }
 
@@ -1083,7 +1088,7 @@ void twModel::VisitMovesBeyondReach(const ReachScope& scope, Visit visit) const 
         for (std::int32_t process : CutProcesses(id))
             if (!FindProcess(process)->workpieces.empty() && scope.Takes(id, op.tool, process))
                 targets.push_back({process, changes.size() + 1, {}});
-        if (targets.empty() || LeavesInPlace(op, targets, changes))
+        if (targets.empty() || KeepsWithinReach(op, targets, changes))
             return true;
         // The stretch in which the move starts: moves start one after another, so it only grows.
         std::size_t first = 0;
@@ -1212,8 +1217,6 @@ void twModel::KeepWithinReach(Scope scope, Change change, Undo undo, const char*
 
 std::optional<twMoveBeyondReach> twModel::AddedMoveBeyondReach(std::int32_t operation, const twOperation& op,
                                                                std::size_t move) {
-    if (op.moves.IsJump(move))
-        return std::nullopt;
     AddedMoveReach& kept = addedMoveReach_;
     const auto imprinted = [&] {
         if (kept.nodes.size() != state_.nodes.size())
@@ -1235,10 +1238,18 @@ std::optional<twMoveBeyondReach> twModel::AddedMoveBeyondReach(std::int32_t oper
         const std::size_t slots = (kept.changes.size() + 1) * kept.targets.size();
         kept.known.assign(slots, 0);
         kept.frames.resize(slots);
+        // Placed alike at all times, every stock the same as the tool: the common case, decided once.
+        kept.inPlace = kept.changes.empty() &&
+                       std::all_of(kept.targets.begin(), kept.targets.end(), [&](std::int32_t process) {
+                           return CutFrame(op.tool, process, 0.0).IsIdentity();
+                       });
         kept.revision = revision_;
         kept.operation = operation;
         kept.valid = true;
     }
+    // A move its stocks see where it is added was checked when it was read; jumps are not cut.
+    if (kept.inPlace || op.moves.IsJump(move))
+        return std::nullopt;
     const std::vector<float>& changes = kept.changes;
     double start = 0;
     double end = 0;

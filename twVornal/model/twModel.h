@@ -108,6 +108,9 @@ struct twOperation {
     float startTime = 0;
     // Copies of the moves the application handed over.
     twMoveList moves;
+    // What the moves that are cut reach in their own frame (ExtendByReachPoints), as far as any
+    // added ever did: what a placement of the whole operation must keep within reach.
+    twBox3 reach;
 
     double Duration() const { return moves.empty() ? 0.0 : moves.End(moves.size() - 1); }
     // The operation's duration as the interface reports it.
@@ -461,10 +464,11 @@ private:
         std::size_t stretch;
         math::twRigid frame;
     };
-    // Whether every stock the operation cuts sees its moves where they were added throughout its
-    // time: they were checked there, and need no second look.
-    bool LeavesInPlace(const twOperation& op, const std::vector<CutTarget>& targets,
-                       const std::vector<float>& changes) const;
+    // Whether every stock the operation cuts keeps its moves within reach throughout its time, with
+    // no need to look at them one by one: it sees them where they were added (and they were checked
+    // there), or where everything they reach lies within reach with room to spare (BoxWithinReach).
+    bool KeepsWithinReach(const twOperation& op, const std::vector<CutTarget>& targets,
+                          const std::vector<float>& changes) const;
     // Calls visit, in the order of operation, move and process, with each move of the scope that the
     // placements carry beyond reach in a stock it is cut in, until visit returns false.
     template <class Visit>
@@ -538,6 +542,8 @@ private:
         // 2 the frame kept.
         std::vector<std::uint8_t> known;
         std::vector<math::twRigid> frames;
+        // No change of placement, and every stock sees the moves where they are added.
+        bool inPlace = false;
     };
     AddedMoveReach addedMoveReach_;
 };

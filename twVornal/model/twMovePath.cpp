@@ -161,6 +161,21 @@ std::optional<twMoveShape> ReadMove(const vnMoveDef& move, misc::twstring& why) 
 
 namespace {
 
+// Far more than the rounding of a point carried by a placement: a point within the limits by less
+// is looked at exactly.
+constexpr double kReachRoom = 1.0; // millimetres
+
+void ExtendByReachPoints(twBox3& box, const twMovePath& path) {
+    box.Extend(path.StartPosition());
+    if (path.GetKind() == twMovePath::Kind::Line) {
+        box.Extend(path.EndPosition());
+        return;
+    }
+    box.Extend(path.Centre());
+    box.Extend(PointOnArc(path.StartPosition(), path.Centre(), Normalized(path.Axis()), path.Sweep(),
+                          path.RadiusChange(), path.Advance(), 1.0));
+}
+
 // The path as the kernel takes it into the stock's frame: a line's ends, an arc's start and centre
 // and the end its sweep reaches there.
 std::string PlacedRefusal(const twMovePath& path, const math::twRigid& frame, std::string_view part) {
@@ -189,6 +204,26 @@ std::string PlacedRefusal(const twMoveShape& move, const math::twRigid& frame) {
     if (why.empty() && move.upperGuide)
         why = PlacedRefusal(*move.upperGuide, frame, "upper guide's ");
     return why;
+}
+
+void ExtendByReachPoints(twBox3& box, const twMoveShape& move) {
+    ExtendByReachPoints(box, move.path);
+    if (move.upperGuide)
+        ExtendByReachPoints(box, *move.upperGuide);
+}
+
+bool BoxWithinReach(const twBox3& box, const math::twRigid& frame) {
+    if (box.IsEmpty())
+        return true;
+    const double limit = vnMoveLimits::largestLength - kReachRoom;
+    for (int corner = 0; corner < 8; ++corner) {
+        const twVec3 p =
+            frame.Apply({(corner & 1) != 0 ? box.max.x : box.min.x, (corner & 2) != 0 ? box.max.y : box.min.y,
+                         (corner & 4) != 0 ? box.max.z : box.min.z});
+        if (!(std::fabs(p.x) <= limit && std::fabs(p.y) <= limit && std::fabs(p.z) <= limit))
+            return false;
+    }
+    return true;
 }
 
 double MoveDuration(const twMovePath& path, const vnMoveDef& move) {

@@ -113,6 +113,12 @@ std::optional<twMoveShape> ReadMoveShape(twMoveShape::Type type, const vnFrameDe
 // worded as vnMoveLimits::PointRefusal words it; empty when every one is within. The points are
 // those the kernel cuts along, reached by the same arithmetic.
 std::string PlacedRefusal(const twMoveShape& move, const math::twRigid& frame);
+// Extends the box by the points of the move that PlacedRefusal reads, in the move's own frame.
+void ExtendByReachPoints(twBox3& box, const twMoveShape& move);
+// Whether every point of the box, carried by the frame, lies within vnMoveLimits::largestLength
+// with room to spare for rounding: then PlacedRefusal refuses no move whose points the box holds. A
+// box that comes that close to the limits there is for PlacedRefusal to decide, move by move.
+bool BoxWithinReach(const twBox3& box, const math::twRigid& frame);
 
 // The time model: one time unit is one millimetre of tool-tip path at cutting speed. A rapid move
 // counts a tenth of that, a jump no time at all; turning the tool takes at least one unit per 10
