@@ -209,10 +209,13 @@ public:
     // An edit of a value the setting does not take, which the refusal names: traced and shown as a
     // warning, never as a failure that offers to quit; the setting keeps the value it holds.
     void RefuseEdit(const misc::twstring& refusal);
-    // The refusal of the setting's edit when, with it written into a node of the library, a move
-    // would be carried beyond the library's reach where it is played; nothing when every move stays
-    // within reach. The caller puts back what it wrote before the refusal is shown.
-    std::optional<misc::twstring> PlacementRefusal(std::wstring_view setting) const;
+    // A write into the library's node past its doors (write changes the node's fields), asked about
+    // afterwards: when the node's own place lies beyond the library's reach, or a move is carried
+    // beyond it where it is played that lay within it with the node as before the write, the node's
+    // fields are put back and the setting's edit is refused naming the move. Moves already beyond
+    // reach never trap an edit. Whether the write stands.
+    bool WriteNodePastTheDoors(std::wstring_view setting, const Vornal::vnNodeID& id,
+                               Vornal::vnKinematicNode& node, const std::function<void()>& write);
     // The keys of an existing node's edits, each with its own action ("Add Node" is not among them).
     static std::vector<std::wstring_view> NodeEditKeys();
     // Asks for an STL file and reads it in millimetres; false (and no mesh) when cancelled or unread.

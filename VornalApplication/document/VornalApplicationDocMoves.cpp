@@ -12,6 +12,8 @@
 #include <cmath>
 #include <cstddef>
 #include <optional>
+#include <string_view>
+#include <vector>
 
 namespace {
 
@@ -185,10 +187,50 @@ misc::twAutoPointer<vnMoveDef> MakeMove(const twNCMoveRecord& record, std::size_
     return move;
 }
 
-misc::twException Refusal(std::size_t index, const misc::twstring& program, const std::string& why) {
+misc::twException Refusal(std::size_t index, const misc::twstring& program, const misc::twstring& why) {
     return misc::twException(0, L"The move of " + RecordText(index) + L" of NC file '" + program +
-                                    L"' is refused: " + misc::FromUtf8(why) + L".");
+                                    L"' is refused: " + why + L".");
 }
+misc::twException Refusal(std::size_t index, const misc::twstring& program, const std::string& why) {
+    return Refusal(index, program, misc::FromUtf8(why));
+}
+
+// The library's reason for refusing a move, as it goes on after "is refused: ": without the name of
+// the operation it puts first and without its full stop.
+misc::twstring LibraryReason(const misc::twException& refused, std::wstring_view operation) {
+    misc::twstring reason = refused.GetErrorMessage();
+    const misc::twstring prefix = misc::twstring(operation) + L": ";
+    if (reason.starts_with(prefix))
+        reason.erase(0, prefix.size());
+    while (!reason.empty() && reason.back() == L'.')
+        reason.pop_back();
+    return reason;
+}
+
+// The operations of a program lie end to end from 0 (BuildOperations). The library judges a move
+// under the placements in force where it is cut, so each operation takes its start before its
+// first move comes: the end of the one before as far as it is built then, which is where it stays
+// unless a program comes back to an earlier tool.
+class OperationStarts {
+public:
+    OperationStarts(Vornal::twVornalInterface& library, const std::vector<Vornal::vnOperationID>& operations)
+        : m_library(library), m_operations(operations) {}
+
+    void BeforeMoveOf(std::size_t operation) {
+        for (; m_settled <= operation && m_settled < m_operations.size(); ++m_settled) {
+            if (m_settled > 0)
+                m_start += m_library.GetOperationDuration(m_operations[m_settled - 1]);
+            if (m_start != 0.0f)
+                m_library.SetOperationStartTime(m_operations[m_settled], m_start);
+        }
+    }
+
+private:
+    Vornal::twVornalInterface& m_library;
+    const std::vector<Vornal::vnOperationID>& m_operations;
+    std::size_t m_settled = 0;
+    float m_start = 0.0f;
+};
 
 // Where a wire's upper guide stands: at its U and V, lifted to the upper wire plane along the
 // planes' normal (not at all when the program gave no planes).
@@ -303,6 +345,7 @@ void CVornalApplicationDoc::BuildMoves(const NCInterpreter& interpreter,
     if (manager == nullptr)
         return;
     const misc::twstring program = interpreter.GetNCFileName(false);
+    OperationStarts starts(*manager, operations);
     WalkMoveRecords(
         interpreter, operations.size(), program,
         [&](const twNCMoveRecord& record, std::size_t i, ToolKind kind, const Pose& previous,
@@ -310,14 +353,23 @@ void CVornalApplicationDoc::BuildMoves(const NCInterpreter& interpreter,
             const misc::twAutoPointer<vnMoveDef> move =
                 MakeMove(record, i, kind, previous, pose, Notes::Traced, interpreter.turningRotaryAxis);
             if (!move.IsNull()) {
-                const Vornal::vnOperationID& operation =
-                    operations[static_cast<std::size_t>(record.toolIndex)];
-                const Vornal::vnMoveID added = manager->AddMove(operation, move);
+                const auto tool = static_cast<std::size_t>(record.toolIndex);
+                const Vornal::vnOperationID& operation = operations[tool];
+                starts.BeforeMoveOf(tool);
+                Vornal::vnMoveID added;
+                try {
+                    added = manager->AddMove(operation, move);
+                } catch (const misc::twException& refused) {
+                    // The placements in force carry it beyond reach: the library says where.
+                    if (refused.GetErrorCode() != Vornal::vnMoveLimits::refusedMoveCode)
+                        throw;
+                    throw Refusal(i, program, LibraryReason(refused, L"AddMove"));
+                }
                 // The check before the build refused what it knows the library refuses; a move
                 // the library refuses all the same fails the program, which a dropped move would
                 // leave half cut without a word.
                 if (added.IsEqual(-1))
-                    throw Refusal(i, program, "the simulation library does not take it");
+                    throw Refusal(i, program, misc::twstring(L"the simulation library does not take it"));
                 if (manager->GetMove(operation, added).IsNull())
                     misc::ThrowNullPointerException();
             }

@@ -252,7 +252,9 @@ private:
         const Vornal::vnNodeID parent(m_value.ToInt());
         if (!IsNodeOrNone(m_library, parent) || IsThisOrBelow(parent))
             return RefuseValue(L"-1 or the ID of a node that is neither this one nor below it");
-        m_node.SetParent(parent);
+        // What the node places moves with it.
+        if (!m_document.WriteNodePastTheDoors(m_key, m_id, m_node, [&] { m_node.SetParent(parent); }))
+            return Refresh::NodeGrid;
         return Refresh::Tree;
     }
 
@@ -318,7 +320,9 @@ private:
         const int id = m_value.ToInt();
         if (id != -1 && !twNodeLinks::Holds(m_library, type, id))
             return RefuseValue(twNodeLinks::IDsTaken(type));
-        twNodeLinks::ObjectOf(m_node).SetID(id);
+        // The object the node stands for is placed by the node from now on.
+        m_document.WriteNodePastTheDoors(m_key, m_id, m_node,
+                                         [&] { twNodeLinks::ObjectOf(m_node).SetID(id); });
         return Refresh::NodeGrid;
     }
 
@@ -433,15 +437,10 @@ private:
                                                  read(Key::AxisPositionZ));
         const float axisValue = read(Key::AxisValue);
         auto& axis = NodeAs<vnKinematicAxisNode>(m_node);
-        const auto before = std::tuple(axis.direction, axis.position, axis.value);
-        std::tie(axis.direction, axis.position, axis.value) = std::tuple(direction, position, axisValue);
-        // Written past the library's doors: asked afterwards, and put back when refused.
-        if (const std::optional<misc::twstring> refusal = m_document.PlacementRefusal(m_key)) {
-            std::tie(axis.direction, axis.position, axis.value) = before;
-            m_document.RefuseEdit(*refusal);
-            return Refresh::NodeGrid;
-        }
-        return Refresh::None;
+        const bool taken = m_document.WriteNodePastTheDoors(m_key, m_id, m_node, [&] {
+            std::tie(axis.direction, axis.position, axis.value) = std::tuple(direction, position, axisValue);
+        });
+        return taken ? Refresh::None : Refresh::NodeGrid;
     }
 
     std::optional<Refresh> RemoveNode() const {

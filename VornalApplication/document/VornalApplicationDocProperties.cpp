@@ -288,11 +288,8 @@ private:
         case Vornal::NT_FREE: {
             // Written into the node, which the library holds, past its doors: asked afterwards.
             Vornal::vnOriginListWrapper& origins = NodeAs<Vornal::vnKinematicFreeNode>(*node).origins;
-            const Vornal::vnOriginListWrapper before = origins;
-            origins.AddOrigin(synchronous, origin);
-            if (const std::optional<misc::twstring> refusal = m_document.PlacementRefusal(m_key)) {
-                origins = before;
-                m_document.RefuseEdit(*refusal);
+            if (!m_document.WriteNodePastTheDoors(m_key, id, *node,
+                                                  [&] { origins.AddOrigin(synchronous, origin); })) {
                 Host().UpdateNodeProperties(id);
                 return;
             }
@@ -484,19 +481,24 @@ void CVornalApplicationDoc::DispatchPropertyChange(const misc::twstring& key, co
         m_settings.Set(key, before);
 }
 
-std::optional<misc::twstring> CVornalApplicationDoc::PlacementRefusal(std::wstring_view setting) const {
-    const Vornal::twVornalInterface* library = GetManager();
-    if (library == nullptr)
-        return std::nullopt;
-    misc::twstring why = library->GetPlacementRefusal();
+bool CVornalApplicationDoc::WriteNodePastTheDoors(std::wstring_view setting, const Vornal::vnNodeID& id,
+                                                  Vornal::vnKinematicNode& node,
+                                                  const std::function<void()>& write) {
+    Vornal::twVornalInterface* library = GetManager();
+    const misc::twAutoPointer<Vornal::vnKinematicNode> before = CopyOfNode(node);
+    write();
+    misc::twstring why =
+        library == nullptr ? misc::twstring() : library->GetPlacementRefusalSince(id, before);
     if (why.empty())
-        return std::nullopt;
+        return true;
+    PutBackNode(node, *before);
     // The library's sentence goes on the refusal's own, after its semicolon.
     while (why.size() > 1 && why.back() == L'.')
         why.pop_back();
     why.front() = static_cast<wchar_t>(std::towlower(static_cast<wint_t>(why.front())));
-    return SettingsTable::RefusedBecause(
-        setting, L"a place that keeps every move within the 1000 m the simulation reaches", why);
+    RefuseEdit(SettingsTable::RefusedBecause(
+        setting, L"a place that keeps every move within the 1000 m the simulation reaches", why));
+    return false;
 }
 
 void CVornalApplicationDoc::RefuseEdit(const misc::twstring& refusal) {

@@ -192,6 +192,24 @@ protected:
         return s;
     }
 
+    // The example machine with a text of it replaced, written beside its meshes.
+    misc::twstring ExampleMachine(const std::string& text, const std::string& by) {
+        const std::filesystem::path examples = misc::ToUtf8(Example("machine"));
+        for (const char* mesh : {"bed.stl", "column.stl", "table.stl", "spindle-head.stl"})
+            Write(mesh, ReadBytes(misc::FromUtf8((examples / mesh).string())));
+        std::string xml = ReadBytes(misc::FromUtf8((examples / "three-axis-mill.xml").string()));
+        const std::size_t at = xml.find(text);
+        EXPECT_NE(at, std::string::npos) << text;
+        return Write("machine.xml", xml.replace(at, text.size(), by));
+    }
+    // The block of the example machine placed a kilometre along X from time 300 on.
+    misc::twstring FarBlockMachine() {
+        const std::string settings = "<settings accuracy=\"medium\" data-model=\"3-axis\"/>";
+        return ExampleMachine(settings, settings +
+                                            "<origin time=\"0\" position=\"0 0 0\"/><origin time=\"300\" "
+                                            "position=\"1000000 0 0\"/>");
+    }
+
     std::unique_ptr<CVornalApplicationDoc> module;
 };
 
@@ -1093,4 +1111,87 @@ TEST_F(ModuleDocumentTest, ABrokenMachineDefinitionIsShownWithFileAndLineAndChan
     EXPECT_EQ(nodes.size(), before);
     EXPECT_EQ(host.Lines("UpdateAllViews").size(), 1u);
     EXPECT_TRUE(host.Lines("ResetViews").empty());
+}
+
+// A machine definition the library refuses, read after a program was played to its end, is the
+// message that offers no quitting and leaves the simulation as it was: no process of it stays, and
+// the program plays on from where it stood and anew. Refused as the file is read (an axis a million
+// kilometres up, one turned 1e30 degrees) or while the library adds it (a block whose origin carries
+// the program's moves out of reach from time 300).
+TEST_F(ModuleDocumentTest, AMachineDefinitionRefusedAfterAPlayedProgramLeavesItToPlayOn) {
+    ASSERT_TRUE(module->OnOpenDocument(Example("milling_cube.nc")));
+    module->OnSimulationSetToEnd();
+    const State before = Snapshot();
+    ASSERT_EQ(before.time, module->GetSimulationEndTime());
+    const struct {
+        const char* name;
+        std::function<misc::twstring()> file;
+        std::vector<std::string> shown;
+    } cases[] = {
+        {"the Z axis a million kilometres up",
+         [&] { return ExampleMachine("position=\"0 0 0\">", "position=\"0 0 1e9\">"); },
+         {"machine.xml', line 24, <node>: the axis position is at 1000000000 mm along Z, farther from the "
+          "origin than the 1000 m within which the library simulates.]\n"}},
+        {"the X axis turned 1e30 degrees",
+         [&] {
+             return ExampleMachine("name=\"X\" direction=\"1 0 0\"",
+                                   "name=\"X\" direction=\"1 0 0\" value=\"1e30\"");
+         },
+         {"machine.xml', line 12, <node>: the axis value of 1e+30 degrees turns farther than the 10000 "
+          "turns"}},
+        {"the block placed a kilometre out from time 300",
+         [&] { return FarBlockMachine(); },
+         {"machine.xml', line 19, <origin>: with this workpiece origin, move 5 of operation 0 is refused in "
+          "the "
+          "stock of process 1: its start point lies farther than 1000 m from the origin.]\n"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Choose({misc::ToUtf8(c.file())});
+        Answers({Answer::Ok});
+        host.calls.clear();
+
+        module->OnReadMachineDefinition();
+
+        ASSERT_EQ(Shown().size(), 1u);
+        EXPECT_THAT(Shown()[0],
+                    StartsWith("Read machine definition failed:\n [Cannot load the machine definition '"));
+        for (const std::string& part : c.shown)
+            EXPECT_THAT(Shown()[0], HasSubstr(part));
+        EXPECT_TRUE(Snapshot() == before);
+        EXPECT_TRUE(host.Lines("ResetViews").empty());
+
+        // The run goes on, and goes anew, without a word.
+        Answers({});
+        module->OnSimulationSetToEnd();
+        module->OnSimulationSetToBegin();
+        module->OnSimulationSetToEnd();
+        EXPECT_TRUE(Shown().empty()) << Shown().front();
+        EXPECT_EQ(Library().GetSimulationTime(), module->GetSimulationEndTime());
+    }
+}
+
+// Read before the program, the same block is taken; the program then added is refused, naming the
+// move of the program that the placements in force carry out of reach, the figure and the placement,
+// and the simulation stays the machine's alone.
+TEST_F(ModuleDocumentTest, AProgramThePlacementsInForceCarryOutOfReachIsRefusedNamingItsMove) {
+    Choose({misc::ToUtf8(FarBlockMachine())});
+    module->OnReadMachineDefinition();
+    ASSERT_TRUE(Shown().empty()) << Shown().front();
+    ASSERT_EQ(ProcessNames(), std::vector<std::string>{"Block"});
+    const State before = Snapshot();
+
+    Answers({Answer::Yes, Answer::Cancel});
+    EXPECT_FALSE(module->OnOpenDocument(Example("milling_cube.nc")));
+
+    ASSERT_EQ(Shown().size(), 2u);
+    EXPECT_THAT(Shown()[1], HasSubstr("The move of BlockList["));
+    EXPECT_THAT(
+        Shown()[1],
+        HasSubstr(
+            "] of NC file 'milling_cube' is refused: the placements in force where the move is cut carry "
+            "it beyond reach in the stock of process 0: its start point lies farther than 1000 m from the "
+            "origin, where kinematic node 5 \"Clamped part\" from time 300 carries it."));
+    EXPECT_TRUE(Snapshot() == before);
+    EXPECT_EQ(ProcessNames(), std::vector<std::string>{"Block"});
 }

@@ -282,3 +282,83 @@ TEST_F(EditsOnTheModuleTest, NodeLinksTakeOnlyWhatTheLibraryHolds) {
     EXPECT_EQ(Shows(NodeNamed(L"Clamped part"), L"Node Process ID"), twVariant(0));
     EXPECT_EQ(Shows(NodeNamed(L"Table"), L"Node Operation ID"), twVariant(operation));
 }
+
+// What the grids write into the library's nodes directly is judged against the node as it stood
+// before the write: a write is refused, and put back, only when it carries a move out of reach that
+// lay within. In a state that has moves beyond reach however it arose, writes that leave them so,
+// carry them farther or bring them back are taken, and so is any write that carries nothing.
+TEST_F(EditsOnTheModuleTest, DirectNodeWritesInAStateWithMovesOutOfReachAreTakenWhenTheyCarryNoneOut) {
+    const int free = AddNode(L"NT_FREE", L"carriage");
+    const int tool = AddNode(L"NT_TOOL", L"spindle", free);
+    const int axis = AddNode(L"NT_AXIS", L"A");
+    const int other = AddNode(L"NT_FREE", L"far");
+    Edit(L"Node Tool ID", Library().GetOperationTool(operations.front()).GetID(), {{L"nodeID", tool}});
+    ASSERT_EQ(Shown(), "");
+    const auto setOrigin = [&](int node, float x) {
+        Edit(L"Set Origin", true,
+             {{L"nodeID", node},
+              {L"synPos", 0.0f},
+              {L"Origin X", x},
+              {L"Origin Y", 0.0f},
+              {L"Origin Z", 0.0f},
+              {L"Origin Angle", 0.0f},
+              {L"Origin Axis X", 0.0f},
+              {L"Origin Axis Y", 0.0f},
+              {L"Origin Axis Z", 1.0f}});
+    };
+    const auto originX = [&](int node) {
+        return dynamic_cast<const Vornal::vnKinematicFreeNode&>(
+                   *Library().GetKinematicNode(Vornal::vnNodeID(node)))
+            .origins.GetOrigin(0.0f)
+            .position.x;
+    };
+    // The carriage's node written a kilometre out past the grid: the first tool's moves lie beyond.
+    dynamic_cast<Vornal::vnKinematicFreeNode&>(*Library().GetKinematicNode(Vornal::vnNodeID(free)))
+        .origins.AddOrigin(Vornal::vnSynchronousPosition(0.0f),
+                           Vornal::vnOrigin({999990, 0, 0}, 0, {0, 0, 1}));
+    const misc::twstring trapped = Library().GetPlacementRefusal();
+    ASSERT_NE(trapped, L"");
+
+    setOrigin(free, 999995);
+    EXPECT_EQ(originX(free), 999995);
+    Edit(L"Set Axis", true,
+         {{L"nodeID", axis},
+          {L"Axis Direction X", 0.0f},
+          {L"Axis Direction Y", 0.0f},
+          {L"Axis Direction Z", 1.0f},
+          {L"Axis Position X", 10.0f},
+          {L"Axis Position Y", 0.0f},
+          {L"Axis Position Z", 0.0f},
+          {L"Axis Value", 30.0f}});
+    EXPECT_EQ(
+        dynamic_cast<const Vornal::vnKinematicAxisNode&>(*Library().GetKinematicNode(Vornal::vnNodeID(axis)))
+            .value,
+        30.0f);
+    setOrigin(other, 999990);
+    EXPECT_EQ(Shown(), "");
+    EXPECT_EQ(Library().GetPlacementRefusal(), trapped);
+
+    // Brought back, the moves lie within; a write that carries them out again is refused and put
+    // back, naming the row and the move.
+    setOrigin(free, 0.0f);
+    EXPECT_EQ(Library().GetPlacementRefusal(), L"");
+    const std::string refused =
+        "The setting \"%s\" takes a place that keeps every move within the 1000 m the "
+        "simulation reaches; move 1 of operation 0 is refused in the stock of process 0: "
+        "its end point lies farther than 1000 m from the origin.\n";
+    const auto refusal = [&](const std::string& setting) {
+        std::string text = refused;
+        return text.replace(text.find("%s"), 2, setting);
+    };
+    Answers({platform::Answer::Ok});
+    setOrigin(free, 999990);
+    EXPECT_EQ(Shown(), refusal("Set Origin"));
+    EXPECT_EQ(originX(free), 0.0f);
+    Answers({platform::Answer::Ok});
+    Edit(L"Node Parent ID", other, {{L"nodeID", tool}});
+    EXPECT_EQ(Shown(), refusal("Parent ID"));
+    EXPECT_EQ(Library().GetKinematicNode(Vornal::vnNodeID(tool))->GetParent().GetID(), free);
+    EXPECT_EQ(Library().GetPlacementRefusal(), L"");
+    doc.SetSimulationTime(doc.GetSimulationEndTime());
+    EXPECT_EQ(Library().GetSimulationTime(), doc.GetSimulationEndTime());
+}

@@ -207,9 +207,10 @@ TEST_F(NodeEditTest, WrongTypesAreReportedWithTheirTexts) {
     }
 }
 
-// What is written into a node past the library's doors (an axis, a free node's origins) is asked
-// about afterwards: when the library finds a move it would carry out of reach, the node holds again
-// what it held, and the refusal names the row and the move.
+// What is written into a node past the library's doors (an axis, a free node's origins, its parent,
+// the object it stands for) is asked about afterwards, against a copy of the node as it stood before
+// the write: when the library finds a move it would carry out of reach, the node holds again what it
+// held, and the refusal names the row and the move.
 TEST_F(NodeEditTest, APlaceThatCarriesAMoveOutOfReachIsPutBack) {
     const char* const carried = "Move 3 of operation 5 is refused in the stock of process 4: its end point "
                                 "lies farther than 1000 m from the origin.";
@@ -229,36 +230,69 @@ TEST_F(NodeEditTest, APlaceThatCarriesAMoveOutOfReachIsPutBack) {
                              {L"Origin Axis Y", 0.0f},
                              {L"Origin Axis Z", 1.0f},
                              {L"synPos", 2.0f}});
-    const auto axisHeld = [&] { return std::tuple(axis.direction, axis.position, axis.value); };
-    const auto originsHeld = [&] { return NodeAs<Vornal::vnKinematicFreeNode>(Free).origins.GetCount(); };
-    const auto axisBefore = axisHeld();
+    const auto axisHeld = [&](const vnKinematicNode& node) {
+        const auto& a = dynamic_cast<const Vornal::vnKinematicAxisNode&>(node);
+        return std::tuple(a.direction, a.position, a.value);
+    };
+    const auto originsHeld = [&](const vnKinematicNode& node) {
+        return dynamic_cast<const Vornal::vnKinematicFreeNode&>(node).origins.GetCount();
+    };
+    const auto parentHeld = [](const vnKinematicNode& node) { return node.GetParent().GetID(); };
+    const auto processHeld = [](const vnKinematicNode& node) {
+        return dynamic_cast<const Vornal::vnKinematicProcessNode&>(node).process.GetID();
+    };
+    const auto axisBefore = axisHeld(Node(Axis));
     const struct {
         const char* name;
         int node;
         const wchar_t* key;
+        twVariant value;
         Properties siblings;
-        std::function<bool()> asBefore;
+        const char* setting;
+        // Whether the node holds what it held before the write, and so does the copy asked with.
+        std::function<bool(const vnKinematicNode&)> asBefore;
     } cases[] = {
-        {"axis", Axis, L"Set Axis", axisBag, [&] { return axisHeld() == axisBefore; }},
-        {"free node's origin", Free, L"Set Origin", origin, [&] { return originsHeld() == 0u; }},
+        {"axis", Axis, L"Set Axis", true, axisBag, "Set Axis",
+         [&](const vnKinematicNode& node) { return axisHeld(node) == axisBefore; }},
+        {"free node's origin", Free, L"Set Origin", true, origin, "Set Origin",
+         [&](const vnKinematicNode& node) { return originsHeld(node) == 0u; }},
+        {"parent",
+         Tool,
+         L"Node Parent ID",
+         Free,
+         {},
+         "Parent ID",
+         [&](const vnKinematicNode& node) { return parentHeld(node) == -1; }},
+        {"process stood for",
+         Process,
+         L"Node Process ID",
+         8,
+         {},
+         "Process ID",
+         [&](const vnKinematicNode& node) { return processHeld(node) == 4; }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         library.placementRefusal = misc::FromUtf8(carried);
         Answers({platform::Answer::Ok});
         ClearRecords();
-        NodeEdit(c.node, c.key, true, c.siblings);
-        EXPECT_THAT(Shown(), ElementsAre("The setting \"" + misc::ToUtf8(c.key) + "\"" + takes));
+        NodeEdit(c.node, c.key, c.value, c.siblings);
+        EXPECT_THAT(Shown(), ElementsAre("The setting \"" + std::string(c.setting) + "\"" + takes));
         EXPECT_EQ(messages->Messages().front().icon, platform::MessageIcon::Warning);
         EXPECT_THAT(Refreshes(), Contains("UpdateNodeProperties " + std::to_string(c.node)));
-        EXPECT_TRUE(c.asBefore());
+        EXPECT_TRUE(c.asBefore(Node(c.node)));
+        ASSERT_TRUE(library.askedSince.has_value());
+        EXPECT_EQ(library.askedSince->first, c.node);
+        EXPECT_NE(library.askedSince->second.Get(), &Node(c.node))
+            << "asked with the node itself, not a copy";
+        EXPECT_TRUE(c.asBefore(*library.askedSince->second));
 
         // Within reach the same edit is written.
         library.placementRefusal.clear();
         Answers({});
-        NodeEdit(c.node, c.key, true, c.siblings);
+        NodeEdit(c.node, c.key, c.value, c.siblings);
         EXPECT_THAT(Shown(), IsEmpty());
-        EXPECT_FALSE(c.asBefore());
+        EXPECT_FALSE(c.asBefore(Node(c.node)));
     }
 }
 
