@@ -117,9 +117,11 @@ struct vnMoveLimits {
     // limits in the stock it cuts. The message names the move as the progress events do ("Move 2 of
     // operation 0 is refused in the stock of process 0: its end point lies farther than 1000 m from
     // the origin."); the run stops where it stands, at the time GetSimulationTime gives then.
-    // AddMove refuses with the same code a move that the placements in force where it is cut carry
-    // so, and keeps nothing of it ("AddMove: under the placements in force where it is cut, the move
-    // is refused in the stock of process 0: ..."): it has no number yet.
+    // Every operation that changes where a cut move is carried refuses with the same code a change
+    // that would carry a move so ("SetToolOrigin: with this tool origin, move 0 of operation 0 is
+    // refused in the stock of process 0: ..."), AddMove a move that the placements in force where it
+    // is cut carry so, keeping nothing of it ("AddMove: the placements in force where the move is cut
+    // carry it beyond reach in the stock of process 0: ..."): it has no number yet.
     static constexpr int refusedMoveCode = 7105;
 
     // A frame as the library reads it: why the library refuses it, empty when it takes it; for a

@@ -483,6 +483,8 @@ private:
     // the call refreshes it itself.
     bool m_refreshAfterRunningCalls = false;
     std::optional<GridEdit> m_gridEdit;
+    // A program is handed to the library on trial, beside the simulation it is to replace.
+    bool m_programOnTrial = false;
 
     // Counts a nested message loop while it lives.
     class NestedLoop;
@@ -527,6 +529,10 @@ private:
     // The moves of the program's move records, each added to the operation of its record's tool.
     // Throws where the library refuses one.
     void BuildMoves(const NCInterpreter& interpreter, const std::vector<Vornal::vnOperationID>& operations);
+    // A call of the build that the library refuses when it would carry a move out of reach. A
+    // program on trial beside the simulation it is to replace is not judged by that simulation's
+    // placements, which go with it: such a refusal leaves the call out. Whether the call was made.
+    bool UnderPlacementsInForce(const std::function<void()>& call) const;
 
     // The simulation is a new one, from the file opened (none: from nothing): it has no path yet.
     void StartNewSimulation(const std::optional<misc::twstring>& openedPath);

@@ -14,6 +14,7 @@
 #include <charconv>
 #include <cstdint>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -99,6 +100,12 @@ bool CVornalApplicationDoc::ImportProcess(NCInterpreter& interpreter, const misc
         undo.simulationName = m_settings.Get(Key::SimulationName);
     undo.emptyLibrary = HoldsNothing(*manager);
     undo.process = manager->AddProcess();
+    const bool onTrialBefore = std::exchange(m_programOnTrial, run == ImportRun::Trial);
+    struct OnTrial {
+        bool& flag;
+        bool before;
+        ~OnTrial() { flag = before; }
+    } onTrial{m_programOnTrial, onTrialBefore};
     bool added = false;
     try {
         added = HandOverProcess(interpreter, path, undo.process) &&
@@ -216,7 +223,7 @@ void CVornalApplicationDoc::BuildWorkpiece(NCInterpreter& interpreter, const Vor
         break;
     }
     if (!geometry.IsNull())
-        manager->AddWorkpiece(process, settings, geometry);
+        UnderPlacementsInForce([&] { manager->AddWorkpiece(process, settings, geometry); });
 
     // Only the first target reaches the library.
     const misc::twAutoPointer<cadcam::twTMesh<float>> target = interpreter.GetTargetMesh(-1);
@@ -254,7 +261,7 @@ void CVornalApplicationDoc::BuildOperations(NCInterpreter& interpreter, const Vo
     // Each import's operations lie end to end from 0.
     float start = 0.0f;
     for (const Vornal::vnOperationID& operation : operations) {
-        manager->SetOperationStartTime(operation, start);
+        UnderPlacementsInForce([&] { manager->SetOperationStartTime(operation, start); });
         const int moves = manager->GetMoveCount(operation);
         const float duration = manager->GetOperationDuration(operation);
         AppTrace(L"Operation opID = " + misc::ToString(operation.GetID()) + L" has " + misc::ToString(moves) +
@@ -280,13 +287,24 @@ void CVornalApplicationDoc::BuildOperations(NCInterpreter& interpreter, const Vo
         const Vornal::vnToolID tool = manager->GetOperationTool(operation);
         if (tool.IsLess(0))
             continue;
-        manager->SetToolProcesses(tool, {process});
+        UnderPlacementsInForce([&] { manager->SetToolProcesses(tool, {process}); });
         const float operationStart = manager->GetOperationStartTime(operation);
         // The library hands its own origin out by reference: copied before the next call.
         const Vornal::vnOrigin& workpieceOrigin = manager->GetWorkpieceOrigin(process, operationStart);
         Vornal::vnOrigin origin;
         origin.position = workpieceOrigin.position;
         origin.rotation = workpieceOrigin.rotation;
-        manager->SetToolOrigin(tool, origin);
+        UnderPlacementsInForce([&] { manager->SetToolOrigin(tool, origin); });
+    }
+}
+
+bool CVornalApplicationDoc::UnderPlacementsInForce(const std::function<void()>& call) const {
+    try {
+        call();
+        return true;
+    } catch (const misc::twException& refused) {
+        if (!m_programOnTrial || refused.GetErrorCode() != Vornal::vnMoveLimits::refusedMoveCode)
+            throw;
+        return false;
     }
 }

@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -216,12 +217,14 @@ public:
     OperationStarts(Vornal::twVornalInterface& library, const std::vector<Vornal::vnOperationID>& operations)
         : m_library(library), m_operations(operations) {}
 
-    void BeforeMoveOf(std::size_t operation) {
+    // Sets the start times up to the operation's, each through the call given.
+    template <class Call>
+    void BeforeMoveOf(std::size_t operation, Call&& call) {
         for (; m_settled <= operation && m_settled < m_operations.size(); ++m_settled) {
             if (m_settled > 0)
                 m_start += m_library.GetOperationDuration(m_operations[m_settled - 1]);
             if (m_start != 0.0f)
-                m_library.SetOperationStartTime(m_operations[m_settled], m_start);
+                call([&] { m_library.SetOperationStartTime(m_operations[m_settled], m_start); });
         }
     }
 
@@ -355,10 +358,12 @@ void CVornalApplicationDoc::BuildMoves(const NCInterpreter& interpreter,
             if (!move.IsNull()) {
                 const auto tool = static_cast<std::size_t>(record.toolIndex);
                 const Vornal::vnOperationID& operation = operations[tool];
-                starts.BeforeMoveOf(tool);
-                Vornal::vnMoveID added;
+                starts.BeforeMoveOf(tool,
+                                    [&](const std::function<void()>& call) { UnderPlacementsInForce(call); });
+                // None: left out on trial.
+                std::optional<Vornal::vnMoveID> added;
                 try {
-                    added = manager->AddMove(operation, move);
+                    UnderPlacementsInForce([&] { added = manager->AddMove(operation, move); });
                 } catch (const misc::twException& refused) {
                     // The placements in force carry it beyond reach: the library says where.
                     if (refused.GetErrorCode() != Vornal::vnMoveLimits::refusedMoveCode)
@@ -368,9 +373,9 @@ void CVornalApplicationDoc::BuildMoves(const NCInterpreter& interpreter,
                 // The check before the build refused what it knows the library refuses; a move
                 // the library refuses all the same fails the program, which a dropped move would
                 // leave half cut without a word.
-                if (added.IsEqual(-1))
+                if (added && added->IsEqual(-1))
                     throw Refusal(i, program, misc::twstring(L"the simulation library does not take it"));
-                if (manager->GetMove(operation, added).IsNull())
+                if (added && manager->GetMove(operation, *added).IsNull())
                     misc::ThrowNullPointerException();
             }
             // A long program keeps the window answering while its moves go to the library, as the

@@ -1212,7 +1212,8 @@ void twModel::KeepWithinReach(Scope scope, Change change, Undo undo, const char*
     if (!newly)
         return;
     undo();
-    ThrowBadArgument(operation, misc::twstring(with) + L", " + newly->Describe() + L".");
+    throw twVornalException(twVornalException::MoveBeyondReach, OperationName(operation),
+                            misc::twstring(with) + L", " + newly->Describe() + L".");
 }
 
 std::optional<twMoveBeyondReach> twModel::AddedMoveBeyondReach(std::int32_t operation, const twOperation& op,

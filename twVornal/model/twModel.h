@@ -280,7 +280,8 @@ public:
     // that carries a move beyond the limits where it is cut (FindMoveBeyondReach) when the move lay
     // within them before; a move that lay beyond already is no change's doing, so that a state with
     // moves beyond reach never traps an edit. A refused change leaves the model as it was, the
-    // numbering included. The placements also refuse a place beyond the moves' reach (CheckOrigin).
+    // numbering included (twVornalException::MoveBeyondReach). The placements also refuse a place
+    // beyond the moves' reach (CheckOrigin).
     void SetChannelTransform(std::int32_t channel, const vnOrigin& transform, const char* operation);
     std::vector<std::int32_t> AddTools(const vnToolList& tools, std::int32_t channel, const char* operation);
     void SetToolProcesses(std::int32_t tool, const std::vector<std::int32_t>& processes,

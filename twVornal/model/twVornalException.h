@@ -16,8 +16,8 @@ public:
         OutOfMemory = 7005,
         Internal = 7006,      // a failure inside the library that is not the caller's fault
         HandlerFailed = 7007, // the application's event handler failed
-        // A move that the placements in force carry beyond reach where it is cut, refused where it
-        // comes in; the interface's vnMoveLimits::refusedMoveCode.
+        // A change refused because it would carry a move beyond reach where the move is cut; the
+        // interface's vnMoveLimits::refusedMoveCode.
         MoveBeyondReach = 7105,
     };
 

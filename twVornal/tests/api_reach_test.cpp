@@ -402,8 +402,8 @@ TEST_F(ReachTest, EveryDoorRefusesToCarryACutMoveOutOfReachAndChangesNothing) {
             message = misc::ToUtf8(e.GetErrorMessage());
         }
         EXPECT_THAT(message, HasSubstr(c.refusal));
-        // A refused move is told from the other refusals of AddMove as a refused move.
-        EXPECT_EQ(code == vnMoveLimits::refusedMoveCode, c.refusal.starts_with("AddMove"));
+        // Told from the doors' other refusals as a move carried beyond reach.
+        EXPECT_EQ(code, vnMoveLimits::refusedMoveCode);
         std::string after;
         EXPECT_NO_THROW(after = Saved(folder, "after.vnap"));
         EXPECT_TRUE(after == before) << "the refused change changed the model";

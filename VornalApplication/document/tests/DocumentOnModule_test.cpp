@@ -1194,4 +1194,12 @@ TEST_F(ModuleDocumentTest, AProgramThePlacementsInForceCarryOutOfReachIsRefusedN
             "origin, where kinematic node 5 \"Clamped part\" from time 300 carries it."));
     EXPECT_TRUE(Snapshot() == before);
     EXPECT_EQ(ProcessNames(), std::vector<std::string>{"Block"});
+
+    // Opened in place of the machine, the program is judged under its own placements alone.
+    Answers({Answer::No});
+    EXPECT_TRUE(module->OnOpenDocument(Example("milling_cube.nc")));
+    EXPECT_EQ(ProcessNames(), std::vector<std::string>{"milling_cube"});
+    Answers({});
+    module->OnSimulationSetToEnd();
+    EXPECT_EQ(Library().GetSimulationTime(), module->GetSimulationEndTime());
 }
