@@ -547,17 +547,18 @@ TEST_F(DocumentFilesTest, AFailedFileCommandIsAMessageNamingTheFileAndKeepsTheSi
                               Answers({Answer::No});
                               EXPECT_FALSE(doc.OnOpenDocument(program));
                           }};
-    const auto chosen = [&](const char* name, const char* path, void (CVornalApplicationDoc::*command)()) {
-        return Command{name, misc::FromUtf8(path), [&, path, command] {
-                           Choose({path});
-                           (doc.*command)();
-                       }};
-    };
-    const Command exportStock =
-        chosen("Export the stock", "/stock/part.stl", &CVornalApplicationDoc::OnExportStock);
-    const Command machine = chosen("Read a machine definition", "/machines/mill.xml",
-                                   &CVornalApplicationDoc::OnReadMachineDefinition);
-    const Command record = chosen("Start a recording", "/calls/run.ipb", &CVornalApplicationDoc::OnRecord);
+    const Command exportStock{"Export the stock", L"/stock/part.stl", [&] {
+                                  Choose({"/stock/part.stl"});
+                                  doc.OnExportStock();
+                              }};
+    const Command machine{"Read a machine definition", L"/machines/mill.xml", [&] {
+                              Choose({"/machines/mill.xml"});
+                              doc.OnReadMachineDefinition();
+                          }};
+    const Command record{"Start a recording", L"/calls/run.ipb", [&] {
+                             Choose({"/calls/run.ipb"});
+                             doc.OnRecord();
+                         }};
     const std::string stock = "export the stock to '/stock/part.stl'";
 
     const auto reportInEvent = [&](const Vornal::vnSimulationEvent&) {
