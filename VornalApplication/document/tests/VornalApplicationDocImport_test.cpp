@@ -295,14 +295,12 @@ TEST_F(ImportTest, AFailedImportLeavesTheLibraryAndTheDocumentAsTheyWere) {
         c.breakIt();
         host.calls.clear();
         library.calls.clear();
-        Answers({Answer::Yes, Answer::Cancel});
+        Answers({Answer::Yes});
 
         EXPECT_FALSE(doc.OnOpenDocument(c.program));
 
-        const std::vector<std::string> shown = Shown();
-        ASSERT_EQ(shown.size(), 2u);
-        EXPECT_EQ(shown[1].rfind("Exception in Vornal:\n\n", 0), 0u) << shown[1];
-        EXPECT_NE(shown[1].find(c.message), std::string::npos) << shown[1];
+        ASSERT_EQ(Shown().size(), 2u);
+        EXPECT_TRUE(IsFileFailure(messages->Messages()[1], c.program, c.message));
         // The program is read before the library hears of it.
         EXPECT_EQ(library.Called("AddProcess"), c.reachesLibrary);
         EXPECT_EQ(library.Called("TakeBackProcess"), c.reachesLibrary);
@@ -319,7 +317,6 @@ TEST_F(ImportTest, AFailedImportLeavesTheLibraryAndTheDocumentAsTheyWere) {
 }
 
 TEST_F(ImportTest, AMissingProgramIsReportedByName) {
-    Answers({Answer::Cancel});
     const misc::twstring missing = Fixture("no_such_program.nc");
 
     EXPECT_FALSE(doc.OnOpenDocument(missing));
