@@ -44,7 +44,7 @@ void twVornalApi::RemoveKinematicNode(const vnNodeID& node) {
         controller_.RequireIdle(caller);
         if (model_.FindNode(node.GetID()).IsNull())
             ThrowUnknown(caller, L"kinematic node", node.GetID());
-        model_.RemoveNode(node.GetID());
+        model_.RemoveNode(node.GetID(), caller);
     });
 }
 

@@ -272,8 +272,13 @@ twModelState FromDocument(twSimulationDocument document, const misc::twstring& n
         RefuseLoad(name, e);
     }
     // What the time set after the load would refuse, it refuses now, while the library still holds
-    // the simulation it had: a stock that cannot be built, a move the placements carry beyond reach.
-    for (const auto& [id, process] : state.processes)
+    // the simulation it had: a stock or target shape the placements carry beyond reach (before the
+    // kernel, whose floats could not tell a far stock's sides apart), a stock that cannot be built, a
+    // move the placements carry beyond reach.
+    twModel model(std::move(state));
+    if (const std::vector<twShapeBeyondReach> shapes = FindShapesBeyondReach(model); !shapes.empty())
+        Refuse(name, shapes.front().Describe());
+    for (const auto& [id, process] : model.State().processes)
         for (std::size_t w = 0; w < process.workpieces.size(); ++w) {
             try {
                 twStockMaterial::CheckBuildable(*process.workpieces[w].geometry,
@@ -287,7 +292,6 @@ twModelState FromDocument(twSimulationDocument document, const misc::twstring& n
                                  misc::ToString(static_cast<std::uint64_t>(w)) + L": " + reason);
             }
         }
-    twModel model(std::move(state));
     if (const std::optional<twMoveBeyondReach> beyond = model.FindMoveBeyondReach())
         Refuse(name, beyond->Describe());
     return model.TakeState();
@@ -330,6 +334,8 @@ void CheckSavable(const twModel& model, const char* operation) {
     // Moves added, or nodes written, after their placements may be carried beyond reach.
     if (const std::optional<twMoveBeyondReach> beyond = model.FindMoveBeyondReach())
         ThrowBadArgument(operation, beyond->Describe() + L".");
+    if (const std::vector<twShapeBeyondReach> shapes = FindShapesBeyondReach(model); !shapes.empty())
+        ThrowBadArgument(operation, shapes.front().Describe() + L".");
 }
 
 } // namespace Vornal::io

@@ -353,9 +353,15 @@ void twModel::SetToolOrigin(std::int32_t tool, const vnOrigin& origin, const cha
     CheckOrigin(origin, operation, L"the tool origin");
     vnOrigin& kept = state_.tools.at(tool).origin;
     const vnOrigin before = kept;
-    PlaceWithinReach(
-        {PlacementSource::Kind::Tool, tool}, [&] { kept = origin; }, [&] { kept = before; }, operation,
-        L"this tool origin");
+    const auto undo = [&] { kept = before; };
+    KeepShapesWithinReach(
+        -1,
+        [&] {
+            PlaceWithinReach(
+                {PlacementSource::Kind::Tool, tool}, [&] { kept = origin; }, undo, operation,
+                L"this tool origin");
+        },
+        undo, operation, L"with this tool origin");
     Changed(0.0);
 }
 
@@ -438,6 +444,7 @@ std::int32_t twModel::AddWorkpiece(std::int32_t process, const vnWorkpieceSettin
                                    const char* operation) {
     CheckWorkpieceSettings(settings, operation);
     CheckProcessGeometry(geometry, L"workpiece");
+    CheckShapeWithinReach(process, *geometry, &settings, operation);
     twProcess& p = state_.processes.at(process);
     twWorkpiece& workpiece = p.workpieces.emplace_back();
     workpiece.settings = settings;
@@ -446,10 +453,21 @@ std::int32_t twModel::AddWorkpiece(std::int32_t process, const vnWorkpieceSettin
     return static_cast<std::int32_t>(p.workpieces.size() - 1);
 }
 
-void twModel::SetTargetShape(std::int32_t process, const misc::twAutoPointer<vnGeometrieDef>& geometry) {
+void twModel::SetTargetShape(std::int32_t process, const misc::twAutoPointer<vnGeometrieDef>& geometry,
+                             const char* operation) {
     CheckProcessGeometry(geometry, L"target shape");
+    CheckShapeWithinReach(process, *geometry, nullptr, operation);
     state_.processes.at(process).target = geometry;
     ++revision_;
+}
+
+void twModel::CheckShapeWithinReach(std::int32_t process, const vnGeometrieDef& shape,
+                                    const vnWorkpieceSettings* settings, const char* operation) const {
+    const auto workpiece =
+        settings == nullptr ? -1 : static_cast<std::int32_t>(state_.processes.at(process).workpieces.size());
+    if (const std::optional<twShapeBeyondReach> beyond =
+            FindShapeBeyondReach(*this, process, workpiece, shape, settings))
+        ThrowBadArgument(operation, beyond->Describe() + L".");
 }
 
 void twModel::InitializeWorkpiece(std::int32_t process, std::int32_t workpiece) {
@@ -460,9 +478,22 @@ void twModel::InitializeWorkpiece(std::int32_t process, std::int32_t workpiece) 
 void twModel::SetWorkpieceSettings(std::int32_t process, const vnWorkpieceSettings& settings,
                                    const char* operation) {
     CheckWorkpieceSettings(settings, operation);
-    for (twWorkpiece& workpiece : state_.processes.at(process).workpieces)
-        if (workpiece.initialized)
-            workpiece.settings = settings;
+    std::vector<twWorkpiece>& workpieces = state_.processes.at(process).workpieces;
+    std::vector<vnWorkpieceSettings> before;
+    for (const twWorkpiece& workpiece : workpieces)
+        before.push_back(workpiece.settings);
+    KeepShapesWithinReach(
+        process,
+        [&] {
+            for (twWorkpiece& workpiece : workpieces)
+                if (workpiece.initialized)
+                    workpiece.settings = settings;
+        },
+        [&] {
+            for (std::size_t w = 0; w < workpieces.size(); ++w)
+                workpieces[w].settings = before[w];
+        },
+        operation, L"with these workpiece settings");
     Changed(0.0);
 }
 
@@ -472,10 +503,16 @@ void twModel::SetWorkpieceOrigin(std::int32_t process, float time, const vnOrigi
     CheckFinite(time, operation, L"the time of the synchronous position");
     vnOriginListWrapper& origins = state_.processes.at(process).origins;
     const vnOriginListWrapper before = origins;
-    PlaceWithinReach(
-        {PlacementSource::Kind::Process, process},
-        [&] { origins.AddOrigin(vnSynchronousPosition(time), origin); }, [&] { origins = before; }, operation,
-        L"this workpiece origin");
+    const auto undo = [&] { origins = before; };
+    KeepShapesWithinReach(
+        process,
+        [&] {
+            PlaceWithinReach(
+                {PlacementSource::Kind::Process, process},
+                [&] { origins.AddOrigin(vnSynchronousPosition(time), origin); }, undo, operation,
+                L"this workpiece origin");
+        },
+        undo, operation, L"with this workpiece origin");
     PositionSetting(time, operation);
     Changed(time);
 }
@@ -506,23 +543,44 @@ std::int32_t twModel::AddNode(const misc::twAutoPointer<vnKinematicNode>& node, 
         ThrowBadArgument(operation,
                          L"the node's parent " + misc::ToString(parent) + L" is not a kinematic node.");
     const std::int32_t id = Take(state_.next.node, L"kinematic node");
-    state_.nodes[id] = node;
+    const auto* processNode = dynamic_cast<const vnKinematicProcessNode*>(node.Get());
+    KeepShapesWithinReach(
+        processNode != nullptr ? processNode->process.GetID() : -1, [&] { state_.nodes[id] = node; },
+        [&] {
+            state_.nodes.erase(id);
+            state_.next.node = id;
+        },
+        operation, L"with this kinematic node");
     Changed(0.0);
     return id;
 }
 
-void twModel::RemoveNode(std::int32_t node) {
+void twModel::RemoveNode(std::int32_t node, const char* operation) {
     auto it = state_.nodes.find(node);
     if (it == state_.nodes.end())
         return;
     // The children move up to the removed node's parent, or become roots when it has none.
-    vnNodeID parent = it->second->GetParent();
+    const misc::twAutoPointer<vnKinematicNode> removed = it->second;
+    vnNodeID parent = removed->GetParent();
     if (parent.GetID() == node || state_.nodes.find(parent.GetID()) == state_.nodes.end())
         parent = vnNodeID();
-    state_.nodes.erase(it);
-    for (auto& [id, child] : state_.nodes)
-        if (child->GetParent().GetID() == node)
-            child->SetParent(parent);
+    std::vector<misc::twAutoPointer<vnKinematicNode>> children;
+    for (const auto& [id, child] : state_.nodes)
+        if (id != node && child->GetParent().GetID() == node)
+            children.push_back(child);
+    KeepShapesWithinReach(
+        -1,
+        [&] {
+            state_.nodes.erase(node);
+            for (const auto& child : children)
+                child->SetParent(parent);
+        },
+        [&] {
+            state_.nodes[node] = removed;
+            for (const auto& child : children)
+                child->SetParent(vnNodeID(node));
+        },
+        operation, L"without this kinematic node");
     Changed(0.0);
 }
 
@@ -553,8 +611,13 @@ void twModel::RemoveChainElement(std::int32_t chain, std::int32_t element) {
 
 void twModel::SetChainOrigin(std::int32_t chain, float time, const vnOrigin& origin, const char* operation) {
     CheckOrigin(origin, operation, L"the mesh chain origin");
+    CheckFinite(time, operation, L"the time of the synchronous position");
+    vnOriginListWrapper& origins = state_.chains.at(chain).origins;
+    const vnOriginListWrapper before = origins;
+    KeepShapesWithinReach(
+        -1, [&] { origins.AddOrigin(vnSynchronousPosition(time), origin); }, [&] { origins = before; },
+        operation, L"with this mesh chain origin");
     PositionSetting(time, operation);
-    state_.chains.at(chain).origins.AddOrigin(vnSynchronousPosition(time), origin);
     ++revision_;
 }
 
@@ -1056,6 +1119,42 @@ void twModel::PlaceWithinReach(const PlacementSource& source, Change change, Und
         return;
     undo();
     ThrowBadArgument(operation, L"with " + misc::twstring(what) + L", " + beyond->Describe() + L".");
+}
+
+std::vector<std::int32_t> twModel::ProcessesPlacedByNodes() const {
+    std::vector<std::int32_t> processes;
+    for (const auto& [id, node] : state_.nodes)
+        if (const auto* process = dynamic_cast<const vnKinematicProcessNode*>(node.Get()))
+            processes.push_back(process->process.GetID());
+    return processes;
+}
+
+template <class Change, class Undo>
+void twModel::KeepShapesWithinReach(std::int32_t process, Change change, Undo undo, const char* operation,
+                                    const wchar_t* what) {
+    // A process no node places moves only by its own origins and settings: a door that changes
+    // neither leaves its shapes where they are, and need not look at them (nor at a mesh's points).
+    std::vector<std::int32_t> moved = ProcessesPlacedByNodes();
+    if (process >= 0)
+        moved.push_back(process);
+    const std::vector<twShapeBeyondReach> before = FindShapesBeyondReach(*this, &moved);
+    change();
+    std::vector<twShapeBeyondReach> after;
+    try {
+        after = FindShapesBeyondReach(*this, &moved);
+    } catch (...) {
+        undo();
+        throw;
+    }
+    for (const twShapeBeyondReach& shape : after) {
+        const bool already = std::any_of(before.begin(), before.end(), [&](const twShapeBeyondReach& b) {
+            return b.process == shape.process && b.workpiece == shape.workpiece;
+        });
+        if (already)
+            continue;
+        undo();
+        ThrowBadArgument(operation, misc::twstring(what) + L", " + shape.Describe() + L".");
+    }
 }
 
 std::vector<std::int32_t> twModel::CutProcesses(std::int32_t operation) const {

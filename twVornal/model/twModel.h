@@ -283,9 +283,18 @@ public:
     std::int32_t AddMove(std::int32_t operation, const misc::twAutoPointer<vnMoveDef>& move,
                          misc::twstring& why);
 
+    // The stock and the target shape lie within reach under every placement in force
+    // (CheckShapeWithinReach); so they stay: SetWorkpieceSettings, SetWorkpieceOrigin,
+    // SetToolOrigin, SetChainOrigin, AddNode and RemoveNode refuse a change that would carry one
+    // beyond that lay within before, and leave the model as it was.
     std::int32_t AddWorkpiece(std::int32_t process, const vnWorkpieceSettings& settings,
                               const misc::twAutoPointer<vnGeometrieDef>& geometry, const char* operation);
-    void SetTargetShape(std::int32_t process, const misc::twAutoPointer<vnGeometrieDef>& geometry);
+    void SetTargetShape(std::int32_t process, const misc::twAutoPointer<vnGeometrieDef>& geometry,
+                        const char* operation);
+    // Refuses the shape as the process's next workpiece (with its settings) or as its target shape
+    // (without) where a placement in force would carry it beyond reach (FindShapeBeyondReach).
+    void CheckShapeWithinReach(std::int32_t process, const vnGeometrieDef& shape,
+                               const vnWorkpieceSettings* settings, const char* operation) const;
     // The stock of the workpiece is built from its shape and settings: the simulated states go.
     void InitializeWorkpiece(std::int32_t process, std::int32_t workpiece);
     void SetWorkpieceSettings(std::int32_t process, const vnWorkpieceSettings& settings,
@@ -296,7 +305,7 @@ public:
     void Connect(std::int32_t& link, std::int32_t operation, bool changesCutting);
 
     std::int32_t AddNode(const misc::twAutoPointer<vnKinematicNode>& node, const char* operation);
-    void RemoveNode(std::int32_t node);
+    void RemoveNode(std::int32_t node, const char* operation);
     std::int32_t AddChain();
     std::int32_t AddChainElement(std::int32_t chain, const misc::twAutoPointer<cadcam::twTMesh<float>>& mesh,
                                  const char* operation);
@@ -359,6 +368,8 @@ public:
     // as the run's times do. Linear in the moves: each is checked once per process at its start and
     // once more at each change of placement within it.
     std::optional<twMoveBeyondReach> FindMoveBeyondReach() const;
+    // The times at which a placement may change: those of every origin list, ascending, each once.
+    std::vector<float> PlacementChanges() const;
 
     // Bytes the model holds (moves, meshes), estimated.
     std::uint64_t MemoryUsage() const;
@@ -408,13 +419,21 @@ private:
     // FindMoveBeyondReach over the (tool, process) pairs the filter takes.
     template <class Takes>
     std::optional<twMoveBeyondReach> FindMoveBeyondReachWhere(Takes takes) const;
-    // The times at which a placement may change: those of every origin list, ascending, each once.
-    std::vector<float> PlacementChanges() const;
     // Applies a placement change (change), then refuses it when it carries a move beyond reach,
     // undoing it (undo) first; what names it in the refusal ("this channel transform").
     template <class Change, class Undo>
     void PlaceWithinReach(const PlacementSource& source, Change change, Undo undo, const char* operation,
                           const wchar_t* what);
+    // The processes that a kinematic node places.
+    std::vector<std::int32_t> ProcessesPlacedByNodes() const;
+    // Applies a change (change) that may move the workpieces of the process and of those a node
+    // places, then refuses it when it carries a stock or target shape beyond reach that lay within
+    // reach before, undoing it (undo) first; what names the change in the refusal ("with this tool
+    // origin"). A shape that lay beyond already may stay so: a state that arose all the same can be
+    // left.
+    template <class Change, class Undo>
+    void KeepShapesWithinReach(std::int32_t process, Change change, Undo undo, const char* operation,
+                               const wchar_t* what);
     twToolPose PoseInOperation(std::int32_t operation, const twOperation& op, double time) const;
     twMovePosition MovePositionIn(std::int32_t operation, const twOperation& op, double time) const;
     // Of the operations the filter takes, the one running at that time (the first by identifier),

@@ -100,9 +100,9 @@ TEST_F(PlacementTest, RemovedNodeHandsItsChildrenToItsParent) {
     const std::int32_t middle = AddNode(new vnKinematicFreeNode, root);
     const std::int32_t leaf = AddNode(new vnKinematicFreeNode, middle);
     const std::int32_t orphan = AddNode(new vnKinematicFreeNode, root);
-    model.RemoveNode(middle);
+    model.RemoveNode(middle, "test");
     EXPECT_EQ(model.FindNode(leaf)->GetParent().GetID(), root);
-    model.RemoveNode(root);
+    model.RemoveNode(root, "test");
     EXPECT_EQ(model.FindNode(leaf)->GetParent().GetID(), -1);
     EXPECT_EQ(model.FindNode(orphan)->GetParent().GetID(), -1);
 }
