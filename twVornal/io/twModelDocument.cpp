@@ -184,7 +184,9 @@ twModelState BuildState(twSimulationDocument& d, const misc::twstring& name) {
         twOperation& op = state.operations[saved.id.GetID()];
         op.tool = saved.tool.GetID();
         op.kind = saved.kind;
-        op.startTime = saved.startTime;
+        // The moves first, then the start, as the import builds an operation: the first moves alone
+        // may span too few steps of the time axis where the whole operation starts, and the whole
+        // operation's start is checked with the rest of the model.
         for (std::size_t k = 0; k < saved.moves.size(); ++k) {
             misc::twstring why = L"it is empty";
             if (saved.moves[k].IsNull() || !AppendMove(op, *saved.moves[k], why))
@@ -192,6 +194,7 @@ twModelState BuildState(twSimulationDocument& d, const misc::twstring& name) {
                                  misc::ToString(saved.id.GetID()) + L" cannot be simulated: " + why);
             saved.moves[k].Reset();
         }
+        op.startTime = saved.startTime;
     }
     for (const vnSynchronousPosition& position : d.positions)
         state.positionSettings[position.GetPosition()] = {position.GetFlag1(), position.flag2};

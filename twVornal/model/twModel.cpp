@@ -398,6 +398,7 @@ void twModel::SetOperationStartTime(std::int32_t operation, float time, const ch
     CheckFinite(time, operationName, L"the start time");
     twOperation& op = state_.operations.at(operation);
     const float start = std::max(time, 0.0f);
+    CheckStartTime(operation, start, op.Duration(), operationName);
     const double from = std::min(op.startTime, start);
     op.startTime = start;
     Changed(from);
@@ -412,9 +413,8 @@ bool AppendMove(twOperation& op, const vnMoveDef& move, misc::twstring& why) {
     if (!shape)
         return false;
     const double duration = MoveDuration(shape->path, move);
-    if (!std::isfinite(op.Duration() + duration) ||
-        op.startTime + static_cast<float>(op.Duration() + duration) > std::numeric_limits<float>::max()) {
-        why = L"the operation would last longer than the time axis reaches";
+    if (std::optional<misc::twstring> refusal = StartTimeRefusal(op.startTime, op.Duration() + duration)) {
+        why = std::move(*refusal);
         return false;
     }
     op.moves.Append(move, duration);
@@ -717,9 +717,12 @@ void twModel::MoveTime(const twOperation& op, std::int32_t move, double& start, 
         start = end = op.EndTime();
         return;
     }
-    start = op.startTime + op.moves.Start(index);
-    end =
-        index + 1 == op.moves.size() ? static_cast<double>(op.EndTime()) : op.startTime + op.moves.End(index);
+    // The operation ends where its start plus its duration lands on the float time axis, a little
+    // before or after its moves' own end: the last move ends there, and no move ends later, so that
+    // at its end the operation has done every move, those that take no time included.
+    const double last = op.EndTime();
+    start = std::min(op.startTime + op.moves.Start(index), last);
+    end = index + 1 == op.moves.size() ? last : std::min(op.startTime + op.moves.End(index), last);
 }
 
 double twModel::EndTime() const {

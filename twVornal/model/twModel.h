@@ -327,8 +327,8 @@ public:
     // ---- Time axis ----
     // The operations with start <= time <= end, in identifier order.
     std::vector<std::int32_t> OperationsAt(double time) const;
-    // The global start and end of a move of the operation; a move below 0 gives the operation's
-    // start in both, a move beyond the last its end.
+    // The global start and end of a move of the operation, none after the operation's end; a move
+    // below 0 gives the operation's start in both, a move beyond the last its end.
     void MoveTime(const twOperation& operation, std::int32_t move, double& start, double& end) const;
     double EndTime() const;
 
@@ -455,9 +455,9 @@ private:
     mutable CurrentToolsCache currentTools_;
 };
 
-// Appends a copy of the move to the operation when it can be simulated and its end stays on the time
-// axis; otherwise false with the reason in why. The one reading of moves, from the application and
-// from files alike.
+// Appends a copy of the move to the operation when it can be simulated and the operation with it
+// can start where it does (StartTimeRefusal); otherwise false with the reason in why. The one reading
+// of moves, from the application and from files alike.
 bool AppendMove(twOperation& operation, const vnMoveDef& move, misc::twstring& why);
 
 } // namespace Vornal

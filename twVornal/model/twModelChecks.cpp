@@ -94,6 +94,27 @@ void CheckFinite(float value, const char* operation, const wchar_t* what) {
         ThrowBadArgument(operation, misc::twstring(what) + L" is not a finite number.");
 }
 
+std::optional<misc::twstring> StartTimeRefusal(float start, double duration) {
+    const float length = static_cast<float>(duration);
+    const float end = start + length;
+    if (!std::isfinite(end))
+        return L"the operation would last longer than the time axis reaches";
+    if (start == 0.0f || length == 0.0f)
+        return std::nullopt;
+    const float step = std::nextafter(end, std::numeric_limits<float>::infinity()) - end;
+    if (step <= length / kStepsPerOperation)
+        return std::nullopt;
+    return L"the operation's " + Figure(length) + L" time units would end at " + Figure(end) +
+           L", where the time axis steps by " + Figure(step) + L", more than 1/" +
+           Figure(kStepsPerOperation) + L" of them: its moves would not keep their lengths";
+}
+
+void CheckStartTime(std::int32_t operation, float start, double duration, const char* caller) {
+    if (const std::optional<misc::twstring> why = StartTimeRefusal(start, duration))
+        ThrowBadArgument(caller, L"operation " + misc::ToString(operation) + L" cannot start at " +
+                                     Figure(start) + L": " + *why + L".");
+}
+
 void CheckPlace(const cadcam::twTPoint3d<float>& position, const char* operation,
                 const misc::twstring& what) {
     constexpr const wchar_t* kAxes[] = {L"X", L"Y", L"Z"};
@@ -464,12 +485,14 @@ void CheckModelState(const twModelState& state, const char* operation) {
             CheckLink(state.operations, t.operation, operation, L"operation");
             CheckDistances(t.collision.safetyDistances, operation);
         });
-    for (const auto& [id, op] : state.operations)
+    for (const auto& [id, op] : state.operations) {
         Of(Named(L"operation", id), operation, [&, &op = op] {
             RequireLink(state.tools, op.tool, operation, L"tool");
             if (!std::isfinite(op.startTime) || op.startTime < 0.0f)
                 ThrowBadArgument(operation, L"the start time is not a finite number of 0 or more.");
         });
+        CheckStartTime(id, op.startTime, op.Duration(), operation);
+    }
     for (const auto& [time, setting] : state.positionSettings)
         if (!std::isfinite(time) || time < 0.0f)
             ThrowBadArgument(operation,

@@ -24,6 +24,20 @@ namespace Vornal {
 constexpr std::int32_t kIdentifierLimit = std::numeric_limits<std::int32_t>::max() - 1;
 
 void CheckFinite(float value, const char* operation, const wchar_t* what);
+// Why an operation of that duration cannot start at that time, none when it can. Times are floats,
+// and every caller of the interface ends an operation at its start plus its duration summed in
+// float: there the time axis steps by up to a 2^23rd of the time, and the end lies up to half a
+// step from where the operation's moves end. An operation spanning kStepsPerOperation steps or more
+// keeps its length to a 32nd and its moves their times to a 16th of it; at fewer steps its moves are
+// squeezed into a handful of them or none (75 time units at 1e9, where the axis steps by 64).
+// Laid end to end from 0, as a program is imported, an operation is refused only when it is that
+// short where the ones before it end (under one time unit after a million of them). One at 0 ends at
+// its duration itself, so that an operation of any length starts there; one that takes no time ends
+// where it starts, anywhere. An end beyond the largest float is refused as well.
+std::optional<misc::twstring> StartTimeRefusal(float start, double duration);
+constexpr float kStepsPerOperation = 16.0f;
+// Throws naming the operation, the start and StartTimeRefusal's reason.
+void CheckStartTime(std::int32_t operation, float start, double duration, const char* caller);
 // A place within the moves' reach: no coordinate beyond vnMoveLimits::largestLength. Beyond, moves
 // placed there are refused where they are played, and the stock's floats lose the part (a 100 mm
 // block is 96 mm wide at 1e8 mm); the refusal names the place (what), the axis and the figure.

@@ -191,6 +191,9 @@ TEST_F(FilesTest, ValuesTheModelRefusesAreRefusedFromAFileToo) {
     };
     const Case cases[] = {
         {"start time", [&](auto& d) { d.operations[1].startTime = nan; }, "section \"operations\""},
+        {"start time where the operation spans too few steps of the time axis",
+         [&](auto& d) { d.operations[1].startTime = 1e9f; },
+         "operation 1 cannot start at 1000000000: the operation's "},
         {"update rate", [&](auto& d) { d.updateRate = nan; }, "section \"draw settings\""},
         {"safety distance", [&](auto& d) { d.collisionObjects.front().safetyDistances = {-1.0f}; },
          "safety distance -1"},
@@ -218,6 +221,14 @@ TEST_F(FilesTest, ValuesTheModelRefusesAreRefusedFromAFileToo) {
         EXPECT_THAT(message, HasSubstr(c.reason));
         EXPECT_EQ(Describe(*vornal), before);
     }
+
+    // An operation is whole at its start while its first moves alone would not be: 18 mm of rapid
+    // move, 1.8 time units, span less than one step of 2 at 2^24.
+    io::twSimulationDocument late = good;
+    late.operations[0].startTime = 16777216.0f;
+    io::SaveSimulationDocument(late, folder.Wide("late.vnap"));
+    vornal->LoadSimulation(folder.Wide("late.vnap"));
+    EXPECT_EQ(vornal->GetOperationStartTime(vnOperationID(0)), 16777216.0f);
 
     io::twSimulationDocument behind = good;
     behind.nextIdentifiers = {0, 0, 0, 0, 0, 0};
