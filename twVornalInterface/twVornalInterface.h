@@ -163,6 +163,9 @@ public:
 
     // ---- Workpieces, stock, targets, fixtures, origins ----
 
+    // The stock and the target shape lie within reach (vnShapeBounds) as given, moved by the
+    // workpiece transform and wherever the placements in force put them: every door that gives or
+    // places them refuses one it would carry beyond and leaves the simulation as it was.
     // Stores the stock's shape and settings; the workpiece is built by InitializeWorkpiece.
     virtual vnWorkpieceID AddWorkpiece(const vnProcessID& process, const vnWorkpieceSettings& settings,
                                        const misc::twAutoPointer<vnGeometrieDef>& geometry) = 0;
@@ -384,8 +387,10 @@ public:
     // the channel transforms, tool origins, workpiece origins and kinematic nodes would carry beyond
     // the limits in the stock of a process it cuts, at any time it runs, where it is played ("Move 2
     // of operation 0 is refused in the stock of process 0: its end point lies farther than 1000 m
-    // from the origin."). For the application, which writes nodes' fields directly and asks here
-    // afterwards.
+    // from the origin."), then a stock or target shape they would carry beyond reach ("The stock of
+    // process 0, where its placement puts it from time 0, reaches 1000100 mm along X, farther from
+    // the origin than the 1000 m within which the library simulates."). For the application, which
+    // writes nodes' fields directly and asks here afterwards.
     virtual misc::twstring GetPlacementRefusal() const = 0;
     // The same for one node whose fields the application has just written, judged against before,
     // a node of its type holding the fields as they stood until the write: the node's own place,

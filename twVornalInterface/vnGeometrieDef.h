@@ -11,6 +11,9 @@
 #include "misc/twAutoPointer.h"
 #include "misc/twString.h"
 
+#include <algorithm>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace Vornal {
@@ -64,6 +67,53 @@ public:
     cadcam::twTPoint3d<float> axis;
     cadcam::tw3dBoundingBox<float> box;
 };
+
+// The box a stock or target shape fills, in millimetres, and whether the library takes a shape
+// there. The library simulates within vnMoveLimits::largestLength of the origin along each axis:
+// a shape is within reach when every corner of its box, carried by each placement in force, lies
+// there, as the points of the moves must. Beyond, the stock's floats lose the part (a 100 mm block
+// 100 km out is 96 mm wide).
+struct vnShapeBounds {
+    using Point = cadcam::twTPoint3d<double>;
+
+    Point minimum;
+    Point maximum;
+
+    // In the shape's own coordinates: a box's corners; a cylinder's box about its axis, whatever
+    // direction the axis has; the box of the points a mesh's triangles use, an inch mesh in
+    // millimetres. None for a shape without extent (an empty box, a cylinder without axis, a mesh
+    // without triangles) or of another kind.
+    static std::optional<vnShapeBounds> Of(const vnGeometrieDef& shape);
+
+    // The box about the eight corners, each carried by place (a Point to a Point).
+    template <class Place>
+    vnShapeBounds Placed(Place place) const;
+
+    // Why the library does not take a shape that fills the box, worded to follow its subject:
+    // "reaches 100000100 mm along X, farther from the origin than the 1000 m within which the
+    // library simulates", for the first axis on which a side lies beyond (the farther side of the
+    // two); empty when every corner lies within reach.
+    std::string Refusal() const;
+};
+
+template <class Place>
+vnShapeBounds vnShapeBounds::Placed(Place place) const {
+    vnShapeBounds placed;
+    for (int corner = 0; corner < 8; ++corner) {
+        const Point p =
+            place(Point((corner & 1) != 0 ? maximum.x : minimum.x, (corner & 2) != 0 ? maximum.y : minimum.y,
+                        (corner & 4) != 0 ? maximum.z : minimum.z));
+        if (corner == 0) {
+            placed.minimum = placed.maximum = p;
+            continue;
+        }
+        placed.minimum = Point(std::min(placed.minimum.x, p.x), std::min(placed.minimum.y, p.y),
+                               std::min(placed.minimum.z, p.z));
+        placed.maximum = Point(std::max(placed.maximum.x, p.x), std::max(placed.maximum.y, p.y),
+                               std::max(placed.maximum.z, p.z));
+    }
+    return placed;
+}
 
 // A plane of the measurement: a point and a normal, neither normalised. Every component of
 // magnitude below 1e-5 is stored as exactly 0.

@@ -9,6 +9,9 @@
 
 namespace {
 
+// The reason of a failure that is no exception of the library's or the application's own.
+const wchar_t* const UnknownFailure = L"an unknown failure occurred.";
+
 const wchar_t* const LoadFailed =
     L"Loading of the manager interface dll (twVornal.dll) failed! Application will exit.";
 
@@ -153,24 +156,76 @@ bool CVornalApplicationDoc::GetAnimate() const {
 
 void CVornalApplicationDoc::ReportLibraryException(misc::twException e) {
     const misc::twstring reason = e.GetErrorMessage();
-    if (ReportedAsEditFailure(reason))
+    if (TakenByCommand(reason))
         return;
     Report(L"Exception in Vornal:\n\n" + reason + L"\n\nQuit application?",
            L"Exception in Vornal: " + OnOneLine(reason));
 }
 
 void CVornalApplicationDoc::ReportUnknownException() {
-    if (ReportedAsEditFailure(L"an unknown failure occurred."))
+    if (TakenByCommand(UnknownFailure))
         return;
     Report(L"UNKNOWN EXCEPTION during Vornal call\nQuit application?",
            L"UNKNOWN EXCEPTION during Vornal call");
 }
 
-bool CVornalApplicationDoc::ReportedAsEditFailure(const misc::twstring& reason) {
-    if (!m_gridEdit || m_gridEdit->loops != m_nestedLoops)
+CVornalApplicationDoc::FailureOwner* CVornalApplicationDoc::OwnerOfFailure() {
+    if (!m_failureOwner || m_failureOwner->loops != m_nestedLoops)
+        return nullptr;
+    return &*m_failureOwner;
+}
+
+bool CVornalApplicationDoc::TakenByCommand(const misc::twstring& reason) {
+    FailureOwner* owner = OwnerOfFailure();
+    if (owner == nullptr)
         return false;
-    RefuseEdit(SettingsTable::NotApplied(m_gridEdit->key, reason));
+    if (const GridEdit* edit = std::get_if<GridEdit>(&owner->command)) {
+        RefuseEdit(SettingsTable::NotApplied(edit->key, reason));
+        return true;
+    }
+    // The command goes on to where it stops at the failure; its first is what the user reads.
+    FileCommandRun& run = std::get<FileCommandRun>(owner->command);
+    if (run.failures++ == 0)
+        run.failure = reason;
+    else if (reason != *run.failure)
+        AppTrace(L"WARNING: a further failure of the command on '" + run.path + L"': " + reason);
     return true;
+}
+
+int CVornalApplicationDoc::FileCommandFailures() {
+    const FailureOwner* owner = OwnerOfFailure();
+    const FileCommandRun* run = owner != nullptr ? std::get_if<FileCommandRun>(&owner->command) : nullptr;
+    return run != nullptr ? run->failures : -1;
+}
+
+void CVornalApplicationDoc::ResumeFileCommandFailure(int failures) {
+    if (failures < 0 || FileCommandFailures() <= failures)
+        return;
+    throw misc::twException(0, *std::get<FileCommandRun>(OwnerOfFailure()->command).failure);
+}
+
+bool CVornalApplicationDoc::RunFileCommand(FileCommand command, const misc::twstring& path,
+                                           const std::function<void()>& body) {
+    FailureOwnerScope scope(*this,
+                            FileCommandRun{.command = command, .path = path, .failure = {}, .failures = 0});
+    try {
+        body();
+    } catch (const misc::twException& e) {
+        TakenByCommand(e.GetErrorMessage());
+    } catch (...) {
+        TakenByCommand(UnknownFailure);
+    }
+    const FileCommandRun run = std::get<FileCommandRun>(scope.End().command);
+    if (!run.failure)
+        return true;
+    // The user's OK is the only answer: the failed time change the busy flag stood for is over.
+    m_simulationBusy = false;
+    const misc::twstring text = FileFailureText(command, path, *run.failure);
+    AppTrace(L"WARNING: " + text);
+    if (Host().HasMainWindow())
+        Host().SetStatusText(OnOneLine(text));
+    ShowMessage(text, FileFailureIcon(command));
+    return false;
 }
 
 void CVornalApplicationDoc::Report(const misc::twstring& question, const misc::twstring& status) {

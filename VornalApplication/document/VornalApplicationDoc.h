@@ -22,6 +22,7 @@
 #include <optional>
 #include <string_view>
 #include <utility>
+#include <variant>
 #include <vector>
 
 class vnEventHandler;
@@ -118,9 +119,22 @@ public:
     // the step completed.
     template <class Body>
     bool RunEdit(std::wstring_view key, Body&& body);
-    // "Quit application?" OK: clears the busy flag, resets the library and ends the program; inside
-    // a running call it sets m_stopOnClose and leaves the reset and the end until the outermost
-    // running call has returned. Cancel: the status bar shows the failure's reason on one line.
+    // The commands that read or write a file the user named.
+    enum class FileCommand { Open, Save, ExportStock, ReadMachineDefinition, Record };
+    // Runs a command on the file at `path` as RunGuarded does, but whatever fails in it at its own
+    // message-loop depth, also inside a guarded call it makes, ends the command and is answered with
+    // one message naming the file and the reason, with an OK button only: never with the box that
+    // offers to quit. The message is the reason where it names the file, otherwise "Cannot <what
+    // the command does> '<path>': <reason>", in the command's own words where it has them ("Read
+    // machine definition failed:\n [...]\n", "StartRecord failed:\n [...]\n"). A guarded operation
+    // of the document (a time change, a positioning, the reset) that failed inside the command
+    // throws the failure on, so that the command undoes what it began. Whether the command completed.
+    bool RunFileCommand(FileCommand command, const misc::twstring& path, const std::function<void()>& body);
+    // A failure that a grid edit or a file command met at its own message-loop depth is the
+    // command's (RunEdit, RunFileCommand). Any other asks "Quit application?". OK: clears the busy
+    // flag, resets the library and ends the program; inside a running call it sets m_stopOnClose and
+    // leaves the reset and the end until the outermost running call has returned. Cancel: the status
+    // bar shows the failure's reason on one line.
     void ReportLibraryException(misc::twException e);
     void ReportUnknownException();
 
@@ -442,15 +456,37 @@ private:
     // Asks the question; on Cancel the status bar keeps the failure on its one line, without the
     // question, which is no longer open.
     void Report(const misc::twstring& question, const misc::twstring& status);
-    // The grid edit being applied, with the nested loops there were when it began: a failure at that
-    // depth is the edit's, while one inside a box or a pump it opened belongs to what ran there.
+    // The command that answers the failures met at its own message-loop depth: the grid edit being
+    // applied (with the setting's key), or the file command running (with its file, and the failures
+    // it has met, the first of which it reports once it has ended). A failure inside a box or a pump
+    // the command opened belongs to what ran there. The innermost such command owns them.
     struct GridEdit {
         misc::twstring key;
+    };
+    struct FileCommandRun {
+        FileCommand command;
+        misc::twstring path;
+        std::optional<misc::twstring> failure;
+        int failures = 0;
+    };
+    struct FailureOwner {
+        std::variant<GridEdit, FileCommandRun> command;
         int loops = 0;
     };
-    class GridEditScope;
-    // True (and the edit's warning shown) when the failure is the grid edit's.
-    bool ReportedAsEditFailure(const misc::twstring& reason);
+    class FailureOwnerScope;
+    // The command that owns a failure met now, or null.
+    FailureOwner* OwnerOfFailure();
+    // True when the failure is a command's: the grid edit's warning was shown, or the file command
+    // took it to report it.
+    bool TakenByCommand(const misc::twstring& reason);
+    // The failures the file command running at this depth has met so far; -1 without one.
+    int FileCommandFailures();
+    // Throws the file command's first failure when it has met one since it had `failures`.
+    void ResumeFileCommandFailure(int failures);
+    // The message of a failed file command, and its icon.
+    static misc::twstring FileFailureText(FileCommand command, const misc::twstring& path,
+                                          const misc::twstring& reason);
+    static platform::MessageIcon FileFailureIcon(FileCommand command);
     void EndRunningCall();
     // True (and a trace line) when an operation that changes the simulation must not run now.
     bool RefusedWhileRunning(std::wstring_view operation) const;
@@ -485,6 +521,7 @@ private:
     std::optional<GridEdit> m_gridEdit;
     // A program is handed to the library on trial, beside the simulation it is to replace.
     bool m_programOnTrial = false;
+    std::optional<FailureOwner> m_failureOwner;
 
     // Counts a nested message loop while it lives.
     class NestedLoop;
@@ -547,24 +584,34 @@ private:
     misc::twstring m_proposedPathName;
 };
 
-class CVornalApplicationDoc::GridEditScope {
+class CVornalApplicationDoc::FailureOwnerScope {
 public:
-    GridEditScope(CVornalApplicationDoc& document, std::wstring_view key)
+    FailureOwnerScope(CVornalApplicationDoc& document, std::variant<GridEdit, FileCommandRun> command)
         : m_document(document),
-          m_outer(std::exchange(document.m_gridEdit, GridEdit{misc::twstring(key), document.m_nestedLoops})) {
+          m_outer(std::exchange(document.m_failureOwner,
+                                FailureOwner{std::move(command), document.m_nestedLoops})) {}
+    ~FailureOwnerScope() {
+        if (!m_ended)
+            End();
     }
-    ~GridEditScope() { m_document.m_gridEdit = std::move(m_outer); }
-    GridEditScope(const GridEditScope&) = delete;
-    GridEditScope& operator=(const GridEditScope&) = delete;
+    FailureOwnerScope(const FailureOwnerScope&) = delete;
+    FailureOwnerScope& operator=(const FailureOwnerScope&) = delete;
+
+    // The command as it ended; the outer owner owns the failures again.
+    FailureOwner End() {
+        m_ended = true;
+        return *std::exchange(m_document.m_failureOwner, std::move(m_outer));
+    }
 
 private:
     CVornalApplicationDoc& m_document;
-    std::optional<GridEdit> m_outer;
+    std::optional<FailureOwner> m_outer;
+    bool m_ended = false;
 };
 
 template <class Body>
 bool CVornalApplicationDoc::RunEdit(std::wstring_view key, Body&& body) {
-    const GridEditScope scope(*this, key);
+    const FailureOwnerScope scope(*this, GridEdit{misc::twstring(key)});
     return RunGuarded(std::forward<Body>(body));
 }
 

@@ -109,7 +109,56 @@ misc::twstring ProposedPathOf(const misc::twstring& openedPath) {
                                                                : misc::twstring(DefaultSimulationExtension));
 }
 
+// How a failed file command words its message: what it does with the file ("Cannot <action>
+// '<path>': <reason>"), and the command's own message around that, where it has one.
+struct FileCommandWords {
+    CVornalApplicationDoc::FileCommand command;
+    const wchar_t* action;
+    const wchar_t* before = L"";
+    const wchar_t* after = L"";
+    platform::MessageIcon icon = platform::MessageIcon::Warning;
+};
+
+using Command = CVornalApplicationDoc::FileCommand;
+constexpr FileCommandWords FileCommandTable[] = {
+    {.command = Command::Open, .action = L"open"},
+    {.command = Command::Save, .action = L"save the simulation to"},
+    {.command = Command::ExportStock, .action = L"export the stock to"},
+    {.command = Command::ReadMachineDefinition,
+     .action = L"load the machine definition",
+     .before = L"Read machine definition failed:\n [",
+     .after = L"]\n",
+     .icon = platform::MessageIcon::None},
+    {.command = Command::Record,
+     .action = L"record the API calls to",
+     .before = L"StartRecord failed:\n [",
+     .after = L"]\n",
+     .icon = platform::MessageIcon::None},
+};
+
+const FileCommandWords& WordsOf(Command command) {
+    for (const FileCommandWords& words : FileCommandTable)
+        if (words.command == command)
+            return words;
+    throw misc::twException(0, L"A file command without its words.");
+}
+
 } // namespace
+
+misc::twstring CVornalApplicationDoc::FileFailureText(FileCommand command, const misc::twstring& path,
+                                                      const misc::twstring& reason) {
+    const FileCommandWords& words = WordsOf(command);
+    // The library and the interpreter name a file they refuse as '<path>': named once is enough.
+    const misc::twstring quoted = L"'" + path + L"'";
+    misc::twstring what = reason;
+    if (reason.find(quoted) == misc::twstring::npos)
+        what = L"Cannot " + misc::twstring(words.action) + L" " + quoted + L": " + reason;
+    return words.before + what + words.after;
+}
+
+platform::MessageIcon CVornalApplicationDoc::FileFailureIcon(FileCommand command) {
+    return WordsOf(command).icon;
+}
 
 void CVornalApplicationDoc::SetTitle(const misc::twstring& title) {
     m_title = title;
@@ -162,31 +211,8 @@ bool CVornalApplicationDoc::OnOpenDocument(const misc::twstring& path) {
         return false;
     }
 
-    bool reset = false;
-    bool hasProcesses = false;
-    if (!RunGuarded([&] { hasProcesses = !ProcessIDs(*manager).empty(); }))
-        return false;
-    if (hasProcesses) {
-        const misc::twstring shown = file.GetFileName();
-        const misc::twstring question = kind == FileKind::Simulation
-                                            ? L"Replace current simulation with \n\n" + shown + L" ?"
-                                            : L"Add toolpath \n\n" + shown + L"\n\nto current simulation ?";
-        // Escape or closing the box is no answer: as if the open had not been asked for.
-        // A plain Return must not cost the simulation, nor what was set in it: replacing it is
-        // answered No by default, adding to it (which loses nothing) Yes.
-        const platform::Answer answer =
-            AskYesNo(question, platform::MessageIcon::Question,
-                     kind == FileKind::Simulation ? platform::Answer::No : platform::Answer::Yes,
-                     platform::Dismissal::Distinct);
-        if (answer == platform::Answer::Dismissed ||
-            (kind == FileKind::Simulation && answer == platform::Answer::No))
-            return false;
-        reset = kind == FileKind::Simulation || answer == platform::Answer::No;
-    }
-
     // The file's simulation, once the library holds it, taken over by the document; false when the
-    // time change refused it. The time change reports its own failure and returns: it leaves the busy
-    // flag set, or (the report answered OK) the program to end once the open has returned.
+    // program is to end (a report from a message loop of the time change was answered OK).
     const auto takeOverLoadedSimulation = [&] {
         m_settings.Set(Key::SimulationName, path);
         const std::vector<Vornal::vnProcessID> processes = ProcessIDs(*manager);
@@ -204,7 +230,7 @@ bool CVornalApplicationDoc::OnOpenDocument(const misc::twstring& path) {
         selection.process = processes.front();
         SetCurrentIndex(selection);
         SetSimulationTime(0.0f);
-        if (m_simulationBusy || m_endAfterRunningCalls)
+        if (m_endAfterRunningCalls)
             return false;
         ReadDrawSettings(processes.front());
         return true;
@@ -217,7 +243,27 @@ bool CVornalApplicationDoc::OnOpenDocument(const misc::twstring& path) {
     };
 
     bool opened = false;
-    RunGuarded([&] {
+    RunFileCommand(FileCommand::Open, path, [&] {
+        bool reset = false;
+        const bool hasProcesses = !ProcessIDs(*manager).empty();
+        if (hasProcesses) {
+            const misc::twstring shown = file.GetFileName();
+            const misc::twstring question =
+                kind == FileKind::Simulation ? L"Replace current simulation with \n\n" + shown + L" ?"
+                                             : L"Add toolpath \n\n" + shown + L"\n\nto current simulation ?";
+            // Escape or closing the box is no answer: as if the open had not been asked for.
+            // A plain Return must not cost the simulation, nor what was set in it: replacing it is
+            // answered No by default, adding to it (which loses nothing) Yes.
+            const platform::Answer answer =
+                AskYesNo(question, platform::MessageIcon::Question,
+                         kind == FileKind::Simulation ? platform::Answer::No : platform::Answer::Yes,
+                         platform::Dismissal::Distinct);
+            if (answer == platform::Answer::Dismissed ||
+                (kind == FileKind::Simulation && answer == platform::Answer::No))
+                return;
+            reset = kind == FileKind::Simulation || answer == platform::Answer::No;
+        }
+
         if (kind == FileKind::Simulation) {
             // The library replaces its simulation only with a file it has read and checked whole; the
             // document lets go of its own state only then, so that a file that fails leaves the
@@ -274,7 +320,7 @@ bool CVornalApplicationDoc::OnSaveDocument(const misc::twstring& path) {
                     platform::MessageIcon::None);
         return false;
     }
-    return RunGuarded([&] {
+    return RunFileCommand(FileCommand::Save, path, [&] {
         manager->SaveSimulation(path);
         // Known from now on by the file it went to: Save writes there, and the message names it.
         m_pathName = path;
@@ -299,7 +345,7 @@ void CVornalApplicationDoc::Serialize(const misc::twstring& path, bool storing) 
     if (!change)
         return;
     Vornal::twVornalInterface* const manager = change.Library();
-    RunGuarded([&] {
+    RunFileCommand(storing ? FileCommand::Save : FileCommand::Open, path, [&] {
         if (storing) {
             manager->SaveSimulation(path);
         } else {
@@ -315,11 +361,13 @@ void CVornalApplicationDoc::ResetSimulation() {
     if (!change)
         return;
     Vornal::twVornalInterface* const manager = change.Library();
+    const int failures = FileCommandFailures();
     RunGuarded([&] {
         manager->Reset();
         manager->ResetKinematics();
         ForgetSimulation();
     });
+    ResumeFileCommandFailure(failures);
 }
 
 void CVornalApplicationDoc::ForgetSimulation() {
@@ -449,9 +497,9 @@ void CVornalApplicationDoc::OnReadMachineDefinition() {
         const std::optional<misc::twstring> path = ChooseFile(MachineDefinitionRequest());
         if (!path)
             return;
-        std::vector<Vornal::vnProcessID> added;
-        try {
+        RunFileCommand(FileCommand::ReadMachineDefinition, *path, [&] {
             manager->LoadMachineDefinition(*path);
+            std::vector<Vornal::vnProcessID> added;
             for (const Vornal::vnProcessID& process : ProcessIDs(*manager)) {
                 if (Contains(before, process))
                     continue;
@@ -460,23 +508,19 @@ void CVornalApplicationDoc::OnReadMachineDefinition() {
                 ReadDrawSettings(process);
                 added.push_back(process);
             }
-        } catch (const misc::twException& e) {
-            ShowMessage(L"Read machine definition failed:\n [" + e.GetErrorMessage() + L"]\n",
-                        platform::MessageIcon::None);
-            Host().UpdateAllViews();
-            return;
-        }
-        // The library builds a new stock at its next time change: the new processes' stock shows at
-        // once, at the time the simulation stands at, and the timeline takes their channels.
-        for (const Vornal::vnProcessID& process : added)
-            ApplyWorkpieceSettings(process);
-        SetSimulationTime(manager->GetSimulationTime());
-        Host().ResetTimeline();
-        Host().SetStatusText(L"Machine definition " + *path + L" successfully loaded.");
-        Host().ResetViews();
-        Host().UpdateUI(GetCurrentIndex());
-        m_eventHandler->SetFlag5(true);
-        m_eventHandler->SetFlag6(true);
+            // The library builds a new stock at its next time change: the new processes' stock shows
+            // at once, at the time the simulation stands at, and the timeline takes their channels.
+            for (const Vornal::vnProcessID& process : added)
+                ApplyWorkpieceSettings(process);
+            SetSimulationTime(manager->GetSimulationTime());
+            Host().ResetTimeline();
+            Host().SetStatusText(L"Machine definition " + *path + L" successfully loaded.");
+            Host().ResetViews();
+            Host().UpdateUI(GetCurrentIndex());
+            m_eventHandler->SetFlag5(true);
+            m_eventHandler->SetFlag6(true);
+        });
+        // Also after a failure: the views may have drawn what the library held meanwhile.
         Host().UpdateAllViews();
     });
 }
@@ -499,9 +543,11 @@ void CVornalApplicationDoc::OnExportStock() {
             ChooseFile(SaveRequest("Stereo Lithography Files (*.stl)|*.stl|All Files (*.*)|*", "*.stl"));
         if (!path)
             return;
-        const float error = m_processSettings.Get(process).Get(Key::ExportMeshError).ToFloat();
-        // The file holds the mesh; the library hands none back.
-        manager->ExportWorkpieceMesh(process, error, *path, 2);
+        RunFileCommand(FileCommand::ExportStock, *path, [&] {
+            const float error = m_processSettings.Get(process).Get(Key::ExportMeshError).ToFloat();
+            // The file holds the mesh; the library hands none back.
+            manager->ExportWorkpieceMesh(process, error, *path, 2);
+        });
     });
 }
 
@@ -520,12 +566,7 @@ void CVornalApplicationDoc::OnRecord() {
             ChooseFile(SaveRequest("In Process Binaries (*.ipb)|*.ipb|All Files (*.*)|*", "*.ipb"));
         if (!path)
             return;
-        try {
-            manager->StartRecording(*path);
-        } catch (const misc::twException& e) {
-            ShowMessage(L"StartRecord failed:\n [" + e.GetErrorMessage() + L"]\n",
-                        platform::MessageIcon::None);
-        }
+        RunFileCommand(FileCommand::Record, *path, [&] { manager->StartRecording(*path); });
     });
 }
 

@@ -189,39 +189,9 @@ void CVornalApplicationDoc::BuildWorkpiece(NCInterpreter& interpreter, const Vor
     Vornal::twVornalInterface* manager = GetManager();
     if (manager == nullptr)
         return;
-    using Definition = VerifierUtil::twNCProcessDefinition;
     const Vornal::vnWorkpieceSettings settings = GetWorkpieceSettings(process);
-
-    misc::twAutoPointer<Vornal::vnGeometrieDef> geometry;
-    switch (interpreter.stockKind) {
-    case Definition::StockMesh:
-        if (!interpreter.stockMesh.IsNull())
-            geometry = misc::twAutoPointer<Vornal::vnGeometrieDef>(
-                new Vornal::vnGeometrieDefMesh(interpreter.stockMesh));
-        break;
-    case Definition::StockBox: {
-        auto* cube = new Vornal::vnGeometrieDefCube;
-        geometry = misc::twAutoPointer<Vornal::vnGeometrieDef>(cube);
-        const VerifierUtil::twNCBox& box = interpreter.stockBox;
-        cube->box.minX = box.minimum.x;
-        cube->box.minY = box.minimum.y;
-        cube->box.minZ = box.minimum.z;
-        cube->box.maxX = box.maximum.x;
-        cube->box.maxY = box.maximum.y;
-        cube->box.maxZ = box.maximum.z;
-        break;
-    }
-    case Definition::StockCylinder: {
-        auto* cylinder = new Vornal::vnGeometrieDefCylinder;
-        geometry = misc::twAutoPointer<Vornal::vnGeometrieDef>(cylinder);
-        cylinder->SetCylinder(interpreter.cylinderHeight, interpreter.cylinderRadius,
-                              interpreter.cylinderPosition, interpreter.cylinderAxis);
-        break;
-    }
-    default:
-        // No stock, or a profile stock: the process has no workpiece.
-        break;
-    }
+    // No stock, or a profile stock: the process has no workpiece.
+    const misc::twAutoPointer<Vornal::vnGeometrieDef> geometry = interpreter.StockGeometry();
     if (!geometry.IsNull())
         UnderPlacementsInForce([&] { manager->AddWorkpiece(process, settings, geometry); });
 

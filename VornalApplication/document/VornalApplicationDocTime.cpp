@@ -51,6 +51,7 @@ void CVornalApplicationDoc::PositionSimulation(
     Vornal::twVornalInterface& library, const misc::twstring& status, const misc::twstring& trace,
     const std::function<void(Vornal::twVornalInterface&)>& run,
     const std::function<float(Vornal::twVornalInterface&)>& reached) {
+    const int failures = FileCommandFailures();
     RunGuarded([&] {
         misc::twStopwatch stopwatch;
         stopwatch.Start();
@@ -98,6 +99,8 @@ void CVornalApplicationDoc::PositionSimulation(
             ShowMessage(warning, platform::MessageIcon::Warning);
         }
     });
+    // Also what the event handler met in the run: it ends the run, and the command here.
+    ResumeFileCommandFailure(failures);
 }
 
 float CVornalApplicationDoc::GetSimulationEndTime() const {

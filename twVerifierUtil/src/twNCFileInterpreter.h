@@ -402,14 +402,17 @@ public:
     // The modal record every move updates; it carries over from one program to the next.
     const twNCMoveRecord& GetModalRecord() const { return modalRecord_; }
 
+protected:
+    // "statement at line N of NC file '...'" while a file is interpreted: what a refusal of the
+    // statement a handler is given names.
+    misc::twstring DescribeStatement() const;
+
 private:
     void CountInstruction();
     void AppendTool(const misc::twAutoPointer<cadcam::twTool>& tool);
     void BeginRecord();
     void AppendModalRecord();
     void FeedFile(Parser& parser, misc::twBufferedBinaryIFStream& stream, bool autoCorrect);
-    // "statement at line N of NC file '...'" while a file is interpreted.
-    misc::twstring DescribeStatement() const;
     void RequireTriangles(const cadcam::twTMesh<float>& mesh, const wchar_t* role,
                           const misc::twstring& path) const;
     // A stock or target path that names no regular file (a device, a FIFO, a folder) is refused

@@ -28,6 +28,8 @@ vnWorkpieceID twVornalApi::AddWorkpiece(const vnProcessID& process, const vnWork
         Require(model_.FindProcess(process.GetID()), caller, L"process", process);
         CheckWorkpieceSettings(settings, caller);
         CheckProcessGeometry(geometry, L"workpiece");
+        // Beyond reach, the kernel's floats could not tell the stock's sides apart: said first.
+        model_.CheckShapeWithinReach(process.GetID(), *geometry, &settings, caller);
         twStockMaterial::CheckBuildable(*geometry, settings);
         return vnWorkpieceID(model_.AddWorkpiece(process.GetID(), settings, geometry, caller));
     });
@@ -38,7 +40,7 @@ void twVornalApi::SetTargetShape(const vnProcessID& process,
     Guarded(__func__, [&](const char* caller) {
         controller_.RequireIdle(caller);
         Require(model_.FindProcess(process.GetID()), caller, L"process", process);
-        model_.SetTargetShape(process.GetID(), geometry);
+        model_.SetTargetShape(process.GetID(), geometry, caller);
     });
 }
 

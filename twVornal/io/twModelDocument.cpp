@@ -184,7 +184,9 @@ twModelState BuildState(twSimulationDocument& d, const misc::twstring& name) {
         twOperation& op = state.operations[saved.id.GetID()];
         op.tool = saved.tool.GetID();
         op.kind = saved.kind;
-        op.startTime = saved.startTime;
+        // The moves first, then the start, as the import builds an operation: the first moves alone
+        // may span too few steps of the time axis where the whole operation starts, and the whole
+        // operation's start is checked with the rest of the model.
         for (std::size_t k = 0; k < saved.moves.size(); ++k) {
             misc::twstring why = L"it is empty";
             if (saved.moves[k].IsNull() || !AppendMove(op, *saved.moves[k], why))
@@ -192,6 +194,7 @@ twModelState BuildState(twSimulationDocument& d, const misc::twstring& name) {
                                  misc::ToString(saved.id.GetID()) + L" cannot be simulated: " + why);
             saved.moves[k].Reset();
         }
+        op.startTime = saved.startTime;
     }
     for (const vnSynchronousPosition& position : d.positions)
         state.positionSettings[position.GetPosition()] = {position.GetFlag1(), position.flag2};
@@ -272,8 +275,13 @@ twModelState FromDocument(twSimulationDocument document, const misc::twstring& n
         RefuseLoad(name, e);
     }
     // What the time set after the load would refuse, it refuses now, while the library still holds
-    // the simulation it had: a stock that cannot be built, a move the placements carry beyond reach.
-    for (const auto& [id, process] : state.processes)
+    // the simulation it had: a stock or target shape the placements carry beyond reach (before the
+    // kernel, whose floats could not tell a far stock's sides apart), a stock that cannot be built, a
+    // move the placements carry beyond reach.
+    twModel model(std::move(state));
+    if (const std::vector<twShapeBeyondReach> shapes = FindShapesBeyondReach(model); !shapes.empty())
+        Refuse(name, shapes.front().Describe());
+    for (const auto& [id, process] : model.State().processes)
         for (std::size_t w = 0; w < process.workpieces.size(); ++w) {
             try {
                 twStockMaterial::CheckBuildable(*process.workpieces[w].geometry,
@@ -287,7 +295,6 @@ twModelState FromDocument(twSimulationDocument document, const misc::twstring& n
                                  misc::ToString(static_cast<std::uint64_t>(w)) + L": " + reason);
             }
         }
-    twModel model(std::move(state));
     if (const std::optional<twMoveBeyondReach> beyond = model.FindMoveBeyondReach())
         Refuse(name, model.DescribeWithCarriers(*beyond));
     return model.TakeState();
@@ -331,6 +338,8 @@ void CheckSavable(const twModel& model, const char* operation) {
     // to change.
     if (const std::optional<twMoveBeyondReach> beyond = model.FindMoveBeyondReach())
         ThrowBadArgument(operation, model.DescribeWithCarriers(*beyond) + L".");
+    if (const std::vector<twShapeBeyondReach> shapes = FindShapesBeyondReach(model); !shapes.empty())
+        ThrowBadArgument(operation, shapes.front().Describe() + L".");
 }
 
 } // namespace Vornal::io

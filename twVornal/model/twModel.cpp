@@ -396,8 +396,14 @@ void twModel::SetToolOrigin(std::int32_t tool, const vnOrigin& origin, const cha
     CheckOrigin(origin, operation, L"the tool origin");
     vnOrigin& kept = state_.tools.at(tool).origin;
     const vnOrigin before = kept;
-    KeepWithinReach([&] { return ScopeOfTool(tool); }, [&] { kept = origin; }, [&] { kept = before; },
-                    operation, L"with this tool origin");
+    const auto undo = [&] { kept = before; };
+    KeepShapesWithinReach(
+        -1,
+        [&] {
+            KeepWithinReach([&] { return ScopeOfTool(tool); }, [&] { kept = origin; }, undo, operation,
+                            L"with this tool origin");
+        },
+        undo, operation, L"with this tool origin");
     Changed(0.0);
 }
 
@@ -434,6 +440,7 @@ void twModel::SetOperationStartTime(std::int32_t operation, float time, const ch
     CheckFinite(time, operationName, L"the start time");
     twOperation& op = state_.operations.at(operation);
     const float start = std::max(time, 0.0f);
+    CheckStartTime(operation, start, op.Duration(), operationName);
     const float before = op.startTime;
     const double from = std::min(before, start);
     // The operation's moves are cut at other times, under the placements in force then.
@@ -452,9 +459,8 @@ bool AppendMove(twOperation& op, const vnMoveDef& move, misc::twstring& why) {
     if (!shape)
         return false;
     const double duration = MoveDuration(shape->path, move);
-    if (!std::isfinite(op.Duration() + duration) ||
-        op.startTime + static_cast<float>(op.Duration() + duration) > std::numeric_limits<float>::max()) {
-        why = L"the operation would last longer than the time axis reaches";
+    if (std::optional<misc::twstring> refusal = StartTimeRefusal(op.startTime, op.Duration() + duration)) {
+        why = std::move(*refusal);
         return false;
     }
     op.moves.Append(move, duration);
@@ -507,6 +513,7 @@ std::int32_t twModel::AddWorkpiece(std::int32_t process, const vnWorkpieceSettin
                                    const char* operation) {
     CheckWorkpieceSettings(settings, operation);
     CheckProcessGeometry(geometry, L"workpiece");
+    CheckShapeWithinReach(process, *geometry, &settings, operation);
     twProcess& p = state_.processes.at(process);
     twWorkpiece workpiece;
     workpiece.settings = settings;
@@ -524,10 +531,21 @@ std::int32_t twModel::AddWorkpiece(std::int32_t process, const vnWorkpieceSettin
     return static_cast<std::int32_t>(p.workpieces.size() - 1);
 }
 
-void twModel::SetTargetShape(std::int32_t process, const misc::twAutoPointer<vnGeometrieDef>& geometry) {
+void twModel::SetTargetShape(std::int32_t process, const misc::twAutoPointer<vnGeometrieDef>& geometry,
+                             const char* operation) {
     CheckProcessGeometry(geometry, L"target shape");
+    CheckShapeWithinReach(process, *geometry, nullptr, operation);
     state_.processes.at(process).target = geometry;
     ++revision_;
+}
+
+void twModel::CheckShapeWithinReach(std::int32_t process, const vnGeometrieDef& shape,
+                                    const vnWorkpieceSettings* settings, const char* operation) const {
+    const auto workpiece =
+        settings == nullptr ? -1 : static_cast<std::int32_t>(state_.processes.at(process).workpieces.size());
+    if (const std::optional<twShapeBeyondReach> beyond =
+            FindShapeBeyondReach(*this, process, workpiece, shape, settings))
+        ThrowBadArgument(operation, beyond->Describe() + L".");
 }
 
 void twModel::InitializeWorkpiece(std::int32_t process, std::int32_t workpiece) {
@@ -538,9 +556,22 @@ void twModel::InitializeWorkpiece(std::int32_t process, std::int32_t workpiece) 
 void twModel::SetWorkpieceSettings(std::int32_t process, const vnWorkpieceSettings& settings,
                                    const char* operation) {
     CheckWorkpieceSettings(settings, operation);
-    for (twWorkpiece& workpiece : state_.processes.at(process).workpieces)
-        if (workpiece.initialized)
-            workpiece.settings = settings;
+    std::vector<twWorkpiece>& workpieces = state_.processes.at(process).workpieces;
+    std::vector<vnWorkpieceSettings> before;
+    for (const twWorkpiece& workpiece : workpieces)
+        before.push_back(workpiece.settings);
+    KeepShapesWithinReach(
+        process,
+        [&] {
+            for (twWorkpiece& workpiece : workpieces)
+                if (workpiece.initialized)
+                    workpiece.settings = settings;
+        },
+        [&] {
+            for (std::size_t w = 0; w < workpieces.size(); ++w)
+                workpieces[w].settings = before[w];
+        },
+        operation, L"with these workpiece settings");
     Changed(0.0);
 }
 
@@ -550,9 +581,15 @@ void twModel::SetWorkpieceOrigin(std::int32_t process, float time, const vnOrigi
     CheckFinite(time, operation, L"the time of the synchronous position");
     vnOriginListWrapper& origins = state_.processes.at(process).origins;
     const vnOriginListWrapper before = origins;
-    KeepWithinReach([&] { return ScopeOfProcess(process); },
-                    [&] { origins.AddOrigin(vnSynchronousPosition(time), origin); },
-                    [&] { origins = before; }, operation, L"with this workpiece origin");
+    const auto undo = [&] { origins = before; };
+    KeepShapesWithinReach(
+        process,
+        [&] {
+            KeepWithinReach([&] { return ScopeOfProcess(process); },
+                            [&] { origins.AddOrigin(vnSynchronousPosition(time), origin); }, undo, operation,
+                            L"with this workpiece origin");
+        },
+        undo, operation, L"with this workpiece origin");
     PositionSetting(time, operation);
     Changed(time);
 }
@@ -593,9 +630,16 @@ std::int32_t twModel::AddNode(const misc::twAutoPointer<vnKinematicNode>& node, 
         ThrowBadArgument(operation,
                          L"the node's parent " + misc::ToString(parent) + L" is not a kinematic node.");
     const std::int32_t id = Take(state_.next.node, L"kinematic node");
+    const auto* processNode = dynamic_cast<const vnKinematicProcessNode*>(node.Get());
+    const auto undo = [&] { state_.nodes.erase(id); };
     try {
-        KeepWithinReach([&] { return ScopeOfNode(id); }, [&] { state_.nodes[id] = node; },
-                        [&] { state_.nodes.erase(id); }, operation, L"with this kinematic node");
+        KeepShapesWithinReach(
+            processNode != nullptr ? processNode->process.GetID() : -1,
+            [&] {
+                KeepWithinReach([&] { return ScopeOfNode(id); }, [&] { state_.nodes[id] = node; }, undo,
+                                operation, L"with this kinematic node");
+            },
+            undo, operation, L"with this kinematic node");
     } catch (...) {
         state_.next.node = id;
         throw;
@@ -609,27 +653,31 @@ void twModel::RemoveNode(std::int32_t node, const char* operation) {
     if (it == state_.nodes.end())
         return;
     // The children move up to the removed node's parent, or become roots when it has none.
-    vnNodeID parent = it->second->GetParent();
+    const misc::twAutoPointer<vnKinematicNode> removed = it->second;
+    vnNodeID parent = removed->GetParent();
     if (parent.GetID() == node || state_.nodes.find(parent.GetID()) == state_.nodes.end())
         parent = vnNodeID();
-    const misc::twAutoPointer<vnKinematicNode> removed = it->second;
-    std::vector<vnKinematicNode*> children;
-    for (auto& [id, child] : state_.nodes)
+    std::vector<misc::twAutoPointer<vnKinematicNode>> children;
+    for (const auto& [id, child] : state_.nodes)
         if (id != node && child->GetParent().GetID() == node)
-            children.push_back(child.Get());
+            children.push_back(child);
     const ReachScope scope = ScopeOfNode(node);
-    KeepWithinReach([&] { return scope; },
-                    [&] {
-                        state_.nodes.erase(node);
-                        for (vnKinematicNode* child : children)
-                            child->SetParent(parent);
-                    },
-                    [&] {
-                        state_.nodes[node] = removed;
-                        for (vnKinematicNode* child : children)
-                            child->SetParent(vnNodeID(node));
-                    },
-                    operation, L"without this kinematic node");
+    const auto change = [&] {
+        state_.nodes.erase(node);
+        for (const auto& child : children)
+            child->SetParent(parent);
+    };
+    const auto undo = [&] {
+        state_.nodes[node] = removed;
+        for (const auto& child : children)
+            child->SetParent(vnNodeID(node));
+    };
+    KeepShapesWithinReach(
+        -1,
+        [&] {
+            KeepWithinReach([&] { return scope; }, change, undo, operation, L"without this kinematic node");
+        },
+        undo, operation, L"without this kinematic node");
     Changed(0.0);
 }
 
@@ -665,8 +713,15 @@ void twModel::SetChainOrigin(std::int32_t chain, float time, const vnOrigin& ori
     const vnOriginListWrapper before = origins;
     // A tool or workpiece hung below the chain's node rides on the chain.
     const ReachScope scope = ScopeOfChain(chain);
-    KeepWithinReach([&] { return scope; }, [&] { origins.AddOrigin(vnSynchronousPosition(time), origin); },
-                    [&] { origins = before; }, operation, L"with this mesh chain origin");
+    const auto undo = [&] { origins = before; };
+    KeepShapesWithinReach(
+        -1,
+        [&] {
+            KeepWithinReach([&] { return scope; },
+                            [&] { origins.AddOrigin(vnSynchronousPosition(time), origin); }, undo, operation,
+                            L"with this mesh chain origin");
+        },
+        undo, operation, L"with this mesh chain origin");
     PositionSetting(time, operation);
     if (scope.tools.empty() && scope.processes.empty())
         ++revision_;
@@ -770,9 +825,12 @@ void twModel::MoveTime(const twOperation& op, std::int32_t move, double& start, 
         start = end = op.EndTime();
         return;
     }
-    start = op.startTime + op.moves.Start(index);
-    end =
-        index + 1 == op.moves.size() ? static_cast<double>(op.EndTime()) : op.startTime + op.moves.End(index);
+    // The operation ends where its start plus its duration lands on the float time axis, a little
+    // before or after its moves' own end: the last move ends there, and no move ends later, so that
+    // at its end the operation has done every move, those that take no time included.
+    const double last = op.EndTime();
+    start = std::min(op.startTime + op.moves.Start(index), last);
+    end = index + 1 == op.moves.size() ? last : std::min(op.startTime + op.moves.End(index), last);
 }
 
 double twModel::EndTime() const {
@@ -1553,6 +1611,42 @@ twModel::Trial::~Trial() {
     ++model_.revision_;
     model_.positionsStale_ = true;
     model_.staleFrom_ = staleFrom_;
+}
+
+std::vector<std::int32_t> twModel::ProcessesPlacedByNodes() const {
+    std::vector<std::int32_t> processes;
+    for (const auto& [id, node] : state_.nodes)
+        if (const auto* process = dynamic_cast<const vnKinematicProcessNode*>(node.Get()))
+            processes.push_back(process->process.GetID());
+    return processes;
+}
+
+template <class Change, class Undo>
+void twModel::KeepShapesWithinReach(std::int32_t process, Change change, Undo undo, const char* operation,
+                                    const wchar_t* what) {
+    // A process no node places moves only by its own origins and settings: a door that changes
+    // neither leaves its shapes where they are, and need not look at them (nor at a mesh's points).
+    std::vector<std::int32_t> moved = ProcessesPlacedByNodes();
+    if (process >= 0)
+        moved.push_back(process);
+    const std::vector<twShapeBeyondReach> before = FindShapesBeyondReach(*this, &moved);
+    change();
+    std::vector<twShapeBeyondReach> after;
+    try {
+        after = FindShapesBeyondReach(*this, &moved);
+    } catch (...) {
+        undo();
+        throw;
+    }
+    for (const twShapeBeyondReach& shape : after) {
+        const bool already = std::any_of(before.begin(), before.end(), [&](const twShapeBeyondReach& b) {
+            return b.process == shape.process && b.workpiece == shape.workpiece;
+        });
+        if (already)
+            continue;
+        undo();
+        ThrowBadArgument(operation, misc::twstring(what) + L", " + shape.Describe() + L".");
+    }
 }
 
 std::vector<std::int32_t> twModel::CutProcesses(std::int32_t operation) const {

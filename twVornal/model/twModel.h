@@ -297,9 +297,18 @@ public:
     std::int32_t AddMove(std::int32_t operation, const misc::twAutoPointer<vnMoveDef>& move,
                          misc::twstring& why);
 
+    // The stock and the target shape lie within reach under every placement in force
+    // (CheckShapeWithinReach); so they stay: SetWorkpieceSettings, SetWorkpieceOrigin,
+    // SetToolOrigin, SetChainOrigin, AddNode and RemoveNode refuse a change that would carry one
+    // beyond that lay within before, and leave the model as it was.
     std::int32_t AddWorkpiece(std::int32_t process, const vnWorkpieceSettings& settings,
                               const misc::twAutoPointer<vnGeometrieDef>& geometry, const char* operation);
-    void SetTargetShape(std::int32_t process, const misc::twAutoPointer<vnGeometrieDef>& geometry);
+    void SetTargetShape(std::int32_t process, const misc::twAutoPointer<vnGeometrieDef>& geometry,
+                        const char* operation);
+    // Refuses the shape as the process's next workpiece (with its settings) or as its target shape
+    // (without) where a placement in force would carry it beyond reach (FindShapeBeyondReach).
+    void CheckShapeWithinReach(std::int32_t process, const vnGeometrieDef& shape,
+                               const vnWorkpieceSettings* settings, const char* operation) const;
     // The stock of the workpiece is built from its shape and settings: the simulated states go.
     void InitializeWorkpiece(std::int32_t process, std::int32_t workpiece);
     void SetWorkpieceSettings(std::int32_t process, const vnWorkpieceSettings& settings,
@@ -334,8 +343,8 @@ public:
     // ---- Time axis ----
     // The operations with start <= time <= end, in identifier order.
     std::vector<std::int32_t> OperationsAt(double time) const;
-    // The global start and end of a move of the operation; a move below 0 gives the operation's
-    // start in both, a move beyond the last its end.
+    // The global start and end of a move of the operation, none after the operation's end; a move
+    // below 0 gives the operation's start in both, a move beyond the last its end.
     void MoveTime(const twOperation& operation, std::int32_t move, double& start, double& end) const;
     double EndTime() const;
 
@@ -407,6 +416,8 @@ public:
         double staleFrom_;
         bool kept_ = false;
     };
+    // The times at which a placement may change: those of every origin list, ascending, each once.
+    std::vector<float> PlacementChanges() const;
 
     // Bytes the model holds (moves, meshes), estimated.
     std::uint64_t MemoryUsage() const;
@@ -482,8 +493,6 @@ private:
     template <class ToBefore, class ToAfter>
     std::optional<twMoveBeyondReach> NewlyBeyondReach(const ReachScope& scope, ToBefore toBefore,
                                                       ToAfter toAfter);
-    // The times at which a placement may change: those of every origin list, ascending, each once.
-    std::vector<float> PlacementChanges() const;
     // Makes a change (change), then refuses it when it carries a move of the scope (given by scope
     // with the change made) beyond reach that lay within before, undoing it first; with names it in
     // the refusal ("with this channel transform").
@@ -493,6 +502,16 @@ private:
     // beyond reach, and where (AddedMoveReach keeps what does not change from move to move).
     std::optional<twMoveBeyondReach> AddedMoveBeyondReach(std::int32_t operation, const twOperation& op,
                                                           std::size_t move);
+    // The processes that a kinematic node places.
+    std::vector<std::int32_t> ProcessesPlacedByNodes() const;
+    // Applies a change (change) that may move the workpieces of the process and of those a node
+    // places, then refuses it when it carries a stock or target shape beyond reach that lay within
+    // reach before, undoing it (undo) first; what names the change in the refusal ("with this tool
+    // origin"). A shape that lay beyond already may stay so: a state that arose all the same can be
+    // left.
+    template <class Change, class Undo>
+    void KeepShapesWithinReach(std::int32_t process, Change change, Undo undo, const char* operation,
+                               const wchar_t* what);
     twToolPose PoseInOperation(std::int32_t operation, const twOperation& op, double time) const;
     twMovePosition MovePositionIn(std::int32_t operation, const twOperation& op, double time) const;
     // Of the operations the filter takes, the one running at that time (the first by identifier),
@@ -549,9 +568,9 @@ private:
     AddedMoveReach addedMoveReach_;
 };
 
-// Appends a copy of the move to the operation when it can be simulated and its end stays on the time
-// axis; otherwise false with the reason in why. The one reading of moves, from the application and
-// from files alike.
+// Appends a copy of the move to the operation when it can be simulated and the operation with it
+// can start where it does (StartTimeRefusal); otherwise false with the reason in why. The one reading
+// of moves, from the application and from files alike.
 bool AppendMove(twOperation& operation, const vnMoveDef& move, misc::twstring& why);
 
 } // namespace Vornal

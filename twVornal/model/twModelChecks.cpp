@@ -4,6 +4,7 @@
 
 #include "cadcam/twNumericConstants.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -89,6 +90,27 @@ misc::twstring Figure(float value) {
 void CheckFinite(float value, const char* operation, const wchar_t* what) {
     if (!std::isfinite(value))
         ThrowBadArgument(operation, misc::twstring(what) + L" is not a finite number.");
+}
+
+std::optional<misc::twstring> StartTimeRefusal(float start, double duration) {
+    const float length = static_cast<float>(duration);
+    const float end = start + length;
+    if (!std::isfinite(end))
+        return L"the operation would last longer than the time axis reaches";
+    if (start == 0.0f || length == 0.0f)
+        return std::nullopt;
+    const float step = std::nextafter(end, std::numeric_limits<float>::infinity()) - end;
+    if (step <= length / kStepsPerOperation)
+        return std::nullopt;
+    return L"the operation's " + Figure(length) + L" time units would end at " + Figure(end) +
+           L", where the time axis steps by " + Figure(step) + L", more than 1/" +
+           Figure(kStepsPerOperation) + L" of them: its moves would not keep their lengths";
+}
+
+void CheckStartTime(std::int32_t operation, float start, double duration, const char* caller) {
+    if (const std::optional<misc::twstring> why = StartTimeRefusal(start, duration))
+        ThrowBadArgument(caller, L"operation " + misc::ToString(operation) + L" cannot start at " +
+                                     Figure(start) + L": " + *why + L".");
 }
 
 void CheckPlace(const cadcam::twTPoint3d<float>& position, const char* operation,
@@ -324,6 +346,86 @@ void CheckParents(const std::map<std::int32_t, misc::twAutoPointer<vnKinematicNo
     }
 }
 
+misc::twstring twShapeBeyondReach::Describe() const {
+    misc::twstring text = workpiece < 0    ? L"the target shape of "
+                          : workpiece == 0 ? L"the stock of "
+                                           : L"the stock of workpiece " + misc::ToString(workpiece) + L" of ";
+    text += L"process " + misc::ToString(process);
+    if (placed == Placed::ByTransform)
+        text += L", moved by its workpiece transform,";
+    else if (placed == Placed::InTheWorld)
+        text += L", where its placement puts it from time " + Figure(time) + L",";
+    return text + L" " + misc::FromUtf8(reason);
+}
+
+misc::twstring twShapeBeyondReach::Sentence() const {
+    misc::twstring text = Describe() + L".";
+    text[0] = L'T';
+    return text;
+}
+
+std::optional<twShapeBeyondReach> FindShapeBeyondReach(const twModel& model, std::int32_t process,
+                                                       std::int32_t workpiece, const vnGeometrieDef& shape,
+                                                       const vnWorkpieceSettings* settings) {
+    const std::optional<vnShapeBounds> own = vnShapeBounds::Of(shape);
+    if (!own)
+        return std::nullopt;
+    using Placed = twShapeBeyondReach::Placed;
+    auto beyond = [&](const vnShapeBounds& bounds, Placed placed,
+                      float time) -> std::optional<twShapeBeyondReach> {
+        std::string reason = bounds.Refusal();
+        if (reason.empty())
+            return std::nullopt;
+        return twShapeBeyondReach{process, workpiece, placed, time, std::move(reason)};
+    };
+    auto carried = [](const math::twRigid& placement) {
+        return [placement](const vnShapeBounds::Point& p) {
+            const math::twVec3 q = placement.Apply({p.x, p.y, p.z});
+            return vnShapeBounds::Point(q.x, q.y, q.z);
+        };
+    };
+    if (auto found = beyond(*own, Placed::AsGiven, 0.0f))
+        return found;
+    vnShapeBounds inFrame = *own;
+    if (settings != nullptr) {
+        vnOrigin transform;
+        transform.position = settings->transform;
+        transform.rotation = settings->rotation;
+        inFrame = own->Placed(carried(math::FromOrigin(transform)));
+        if (auto found = beyond(inFrame, Placed::ByTransform, 0.0f))
+            return found;
+    }
+    std::vector<float> times = model.PlacementChanges();
+    if (times.empty() || times.front() != 0.0f)
+        times.insert(times.begin(), 0.0f);
+    for (float time : times)
+        if (auto found = beyond(inFrame.Placed(carried(model.WorkpiecePlacement(process, time))),
+                                Placed::InTheWorld, time))
+            return found;
+    return std::nullopt;
+}
+
+std::vector<twShapeBeyondReach> FindShapesBeyondReach(const twModel& model,
+                                                      const std::vector<std::int32_t>* processes) {
+    std::vector<twShapeBeyondReach> found;
+    for (const auto& [id, p] : model.State().processes) {
+        if (processes != nullptr && std::find(processes->begin(), processes->end(), id) == processes->end())
+            continue;
+        for (std::size_t w = 0; w < p.workpieces.size(); ++w) {
+            const twWorkpiece& workpiece = p.workpieces[w];
+            if (workpiece.geometry.IsNull())
+                continue;
+            if (auto beyond = FindShapeBeyondReach(model, id, static_cast<std::int32_t>(w),
+                                                   *workpiece.geometry, &workpiece.settings))
+                found.push_back(std::move(*beyond));
+        }
+        if (!p.target.IsNull())
+            if (auto beyond = FindShapeBeyondReach(model, id, -1, *p.target, nullptr))
+                found.push_back(std::move(*beyond));
+    }
+    return found;
+}
+
 misc::twstring NodePlacementRefusal(std::int32_t id, const vnKinematicNode& node) {
     try {
         Of(Named(L"kinematic node", id), nullptr, [&] { CheckNodePlacement(node, nullptr); });
@@ -339,8 +441,10 @@ misc::twstring PlacementRefusal(const twModel& model) {
     for (const auto& [id, node] : model.State().nodes)
         if (misc::twstring refusal = NodePlacementRefusal(id, *node); !refusal.empty())
             return refusal;
-    const std::optional<twMoveBeyondReach> beyond = model.FindMoveBeyondReach();
-    return beyond ? beyond->Sentence() : misc::twstring();
+    if (const std::optional<twMoveBeyondReach> beyond = model.FindMoveBeyondReach())
+        return beyond->Sentence();
+    const std::vector<twShapeBeyondReach> shapes = FindShapesBeyondReach(model);
+    return shapes.empty() ? misc::twstring() : shapes.front().Sentence();
 }
 
 void CheckModelState(const twModelState& state, const char* operation) {
@@ -383,12 +487,14 @@ void CheckModelState(const twModelState& state, const char* operation) {
             CheckLink(state.operations, t.operation, operation, L"operation");
             CheckDistances(t.collision.safetyDistances, operation);
         });
-    for (const auto& [id, op] : state.operations)
+    for (const auto& [id, op] : state.operations) {
         Of(Named(L"operation", id), operation, [&, &op = op] {
             RequireLink(state.tools, op.tool, operation, L"tool");
             if (!std::isfinite(op.startTime) || op.startTime < 0.0f)
                 ThrowBadArgument(operation, L"the start time is not a finite number of 0 or more.");
         });
+        CheckStartTime(id, op.startTime, op.Duration(), operation);
+    }
     for (const auto& [time, setting] : state.positionSettings)
         if (!std::isfinite(time) || time < 0.0f)
             ThrowBadArgument(operation,

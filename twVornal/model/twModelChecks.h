@@ -15,6 +15,8 @@
 #include <limits>
 #include <map>
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace Vornal {
 
@@ -26,6 +28,20 @@ constexpr std::int32_t kIdentifierLimit = std::numeric_limits<std::int32_t>::max
 misc::twstring Figure(float value);
 
 void CheckFinite(float value, const char* operation, const wchar_t* what);
+// Why an operation of that duration cannot start at that time, none when it can. Times are floats,
+// and every caller of the interface ends an operation at its start plus its duration summed in
+// float: there the time axis steps by up to a 2^23rd of the time, and the end lies up to half a
+// step from where the operation's moves end. An operation spanning kStepsPerOperation steps or more
+// keeps its length to a 32nd and its moves their times to a 16th of it; at fewer steps its moves are
+// squeezed into a handful of them or none (75 time units at 1e9, where the axis steps by 64).
+// Laid end to end from 0, as a program is imported, an operation is refused only when it is that
+// short where the ones before it end (under one time unit after a million of them). One at 0 ends at
+// its duration itself, so that an operation of any length starts there; one that takes no time ends
+// where it starts, anywhere. An end beyond the largest float is refused as well.
+std::optional<misc::twstring> StartTimeRefusal(float start, double duration);
+constexpr float kStepsPerOperation = 16.0f;
+// Throws naming the operation, the start and StartTimeRefusal's reason.
+void CheckStartTime(std::int32_t operation, float start, double duration, const char* caller);
 // A place within the moves' reach: no coordinate beyond vnMoveLimits::largestLength. Beyond, moves
 // placed there are refused where they are played, and the stock's floats lose the part (a 100 mm
 // block is 96 mm wide at 1e8 mm); the refusal names the place (what), the axis and the figure.
@@ -77,9 +93,45 @@ std::optional<twBrokenParentLine> FindBrokenParentLine(const std::map<std::int32
 void CheckParents(const std::map<std::int32_t, misc::twAutoPointer<vnKinematicNode>>& nodes,
                   const char* operation);
 
+// A stock or target shape of a process that lies beyond reach (vnShapeBounds): its box, as given,
+// moved by its workpiece's transform (the stock's field lies in the workpiece's frame so moved), or
+// where the workpiece's placement in the world puts it at some time, has a corner farther than
+// vnMoveLimits::largestLength from the origin along an axis.
+struct twShapeBeyondReach {
+    enum class Placed { AsGiven, ByTransform, InTheWorld };
+
+    std::int32_t process = -1;
+    // The workpiece whose stock it is; -1 for the process's target shape.
+    std::int32_t workpiece = -1;
+    Placed placed = Placed::AsGiven;
+    // In the world: the time from which the placement that carries it beyond is in force.
+    float time = 0;
+    // As vnShapeBounds words it: "reaches 1980100 mm along X, farther from the origin than ...".
+    std::string reason;
+
+    // "the stock of process 0, moved by its workpiece transform, reaches 1980100 mm along X, ...";
+    // "the target shape of process 1, where its placement puts it from time 2.5, reaches ...".
+    misc::twstring Describe() const;
+    // The same as a sentence of its own: capitalised, with a full stop.
+    misc::twstring Sentence() const;
+};
+
+// How the shape would lie as the process's workpiece numbered workpiece, moved by the settings'
+// transform, or as its target shape (no settings), under the placements of the model at time 0 and
+// at each time they may change (twModel::PlacementChanges): the first placement that carries it
+// beyond reach, none when every one keeps it within.
+std::optional<twShapeBeyondReach> FindShapeBeyondReach(const twModel& model, std::int32_t process,
+                                                       std::int32_t workpiece, const vnGeometrieDef& shape,
+                                                       const vnWorkpieceSettings* settings);
+// The shapes of the listed processes (of every process when none are listed) that lie beyond reach,
+// each once, by process, its workpieces before its target.
+std::vector<twShapeBeyondReach> FindShapesBeyondReach(const twModel& model,
+                                                      const std::vector<std::int32_t>* processes = nullptr);
+
 // Why the placements of the model would be refused, empty when nothing is: a kinematic node that
 // breaks CheckNodePlacement ("Kinematic node 3: the axis position is at ..."), else the first move
-// carried beyond reach (twModel::FindMoveBeyondReach), each as a sentence of its own.
+// carried beyond reach (twModel::FindMoveBeyondReach), else the first stock or target shape carried
+// beyond reach, each as a sentence of its own.
 misc::twstring PlacementRefusal(const twModel& model);
 // The first part of that for one node: "Kinematic node 3: the axis position is at ...".
 misc::twstring NodePlacementRefusal(std::int32_t id, const vnKinematicNode& node);

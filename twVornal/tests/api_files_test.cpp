@@ -191,6 +191,9 @@ TEST_F(FilesTest, ValuesTheModelRefusesAreRefusedFromAFileToo) {
     };
     const Case cases[] = {
         {"start time", [&](auto& d) { d.operations[1].startTime = nan; }, "section \"operations\""},
+        {"start time where the operation spans too few steps of the time axis",
+         [&](auto& d) { d.operations[1].startTime = 1e9f; },
+         "operation 1 cannot start at 1000000000: the operation's "},
         {"update rate", [&](auto& d) { d.updateRate = nan; }, "section \"draw settings\""},
         {"safety distance", [&](auto& d) { d.collisionObjects.front().safetyDistances = {-1.0f}; },
          "safety distance -1"},
@@ -218,6 +221,14 @@ TEST_F(FilesTest, ValuesTheModelRefusesAreRefusedFromAFileToo) {
         EXPECT_THAT(message, HasSubstr(c.reason));
         EXPECT_EQ(Describe(*vornal), before);
     }
+
+    // An operation is whole at its start while its first moves alone would not be: 18 mm of rapid
+    // move, 1.8 time units, span less than one step of 2 at 2^24.
+    io::twSimulationDocument late = good;
+    late.operations[0].startTime = 16777216.0f;
+    io::SaveSimulationDocument(late, folder.Wide("late.vnap"));
+    vornal->LoadSimulation(folder.Wide("late.vnap"));
+    EXPECT_EQ(vornal->GetOperationStartTime(vnOperationID(0)), 16777216.0f);
 
     io::twSimulationDocument behind = good;
     behind.nextIdentifiers = {0, 0, 0, 0, 0, 0};
@@ -384,6 +395,80 @@ TEST_F(FilesTest, AStockThatCannotBeBuiltIsRefusedWhenTheFileIsRead) {
                                    "': process 0, workpiece 0: the stock grid of "));
     EXPECT_THAT(message, HasSubstr("choose a coarser accuracy."));
     EXPECT_EQ(Describe(*vornal), before);
+}
+
+// A stock or target shape of a saved simulation that a patched figure carries beyond a kilometre along
+// an axis (its own coordinates, its workpiece transform, its workpiece's origin, the node that places
+// it) is refused when the file is read, as the doors refuse it, naming the file, the shape, the
+// placement and the figure; the simulation held stays as it was.
+TEST_F(FilesTest, AShapeBeyondReachIsRefusedWhenTheFileIsRead) {
+    ScratchFolder folder;
+    const vnProcessID first = vornal->AddProcess();
+    vnWorkpieceSettings moved;
+    moved.transform = {11.5f, 0, 0};
+    auto* cube = new vnGeometrieDefCube;
+    cube->box.SetFromPoints({0, 0, 0}, {61.25f, 40, 40});
+    vornal->AddWorkpiece(first, moved, misc::twAutoPointer<vnGeometrieDef>(cube));
+    misc::twAutoPointer<cadcam::twTMesh<float>> target = twtest::Tetrahedron(40);
+    target->GetPoints()[1].x = 77.75f;
+    vornal->SetTargetShape(first, misc::twAutoPointer<vnGeometrieDef>(new vnGeometrieDefMesh(target)));
+    vornal->SetWorkpieceOrigin(first, vnSynchronousPosition(2.5f), vnOrigin({14.5f, 0, 0}, 0, {0, 0, 1}));
+    const vnProcessID second = vornal->AddProcess();
+    auto* cylinder = new vnGeometrieDefCylinder;
+    cylinder->SetCylinder(100, 20, {33.25f, 20, 20}, {1, 0, 0});
+    vornal->AddWorkpiece(second, vnWorkpieceSettings(), misc::twAutoPointer<vnGeometrieDef>(cylinder));
+    auto* machine = new vnKinematicFreeNode;
+    machine->origins.AddOrigin(vnSynchronousPosition(0), vnOrigin({18.5f, 0, 0}, 0, {0, 0, 1}));
+    const vnNodeID machineNode = vornal->AddKinematicNode(misc::twAutoPointer<vnKinematicNode>(machine));
+    auto* part = new vnKinematicProcessNode;
+    part->process = second;
+    part->SetParent(machineNode);
+    vornal->AddKinematicNode(misc::twAutoPointer<vnKinematicNode>(part));
+    vornal->SaveSimulation(folder.Wide("marked.vnap"));
+    const std::string marked = Slurp(folder.Path("marked.vnap"));
+
+    vornal->Reset();
+    vornal->ResetKinematics();
+    vornal->SetProcessName(vornal->AddProcess(), L"Kept");
+    const std::string before = Describe(*vornal);
+    vornal->SaveSimulation(folder.Wide("kept.vnap"));
+    const std::string kept = Slurp(folder.Path("kept.vnap"));
+
+    using io::twSectionId;
+    const std::string farther =
+        " mm along X, farther from the origin than the 1000 m within which the library "
+        "simulates.";
+    const struct {
+        const char* name;
+        twSectionId section;
+        float marker;
+        float value;
+        std::string refusal;
+    } cases[] = {
+        {"box", twSectionId::Workpieces, 61.25f, 1000000.0625f,
+         "the stock of process 0 reaches 1000000.06" + farther},
+        {"workpiece transform", twSectionId::Workpieces, 11.5f, 999950.0f,
+         "the stock of process 0, moved by its workpiece transform, reaches 1000011.25" + farther},
+        {"workpiece origin", twSectionId::Processes, 14.5f, 999950.0f,
+         "the stock of process 0, where its placement puts it from time 2.5, reaches 1000022.75" + farther},
+        {"target mesh", twSectionId::Processes, 77.75f, 1000000.0625f,
+         "the target shape of process 0 reaches 1000000.06" + farther},
+        {"cylinder", twSectionId::Workpieces, 33.25f, 999950.0f,
+         "the stock of process 1 reaches 1000050" + farther},
+        {"node placing the process", twSectionId::Kinematics, 18.5f, 999950.0f,
+         "the stock of process 1, where its placement puts it from time 0, reaches 1000083.25" + farther},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const misc::twstring path =
+            folder.Write("patched.vnap", Patched(marked, c.section, c.marker, c.value));
+        EXPECT_EQ(MessageOf([&] { vornal->LoadSimulation(path); }),
+                  "Cannot load the simulation '" + misc::ToUtf8(path) + "': " + c.refusal);
+        EXPECT_EQ(Describe(*vornal), before);
+        vornal->SaveSimulation(folder.Wide("still.vnap"));
+        EXPECT_TRUE(Slurp(folder.Path("still.vnap")) == kept) << "the refused file changed the simulation";
+    }
+    EXPECT_EQ(MessageOf([&] { vornal->LoadSimulation(folder.Wide("marked.vnap")); }), "no exception");
 }
 
 // The library's writers of named files, each writing what the built program gives it.

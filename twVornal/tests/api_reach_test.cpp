@@ -673,9 +673,11 @@ TEST_F(ReachTest, AMachineDefinitionRefusedAnywhereLeavesTheLibraryAsItWas) {
     const std::string laterOrigin = "<origin time=\"30\" position=\"-1000000 0 0\"/>";
     const std::string farBlock = After("<settings accuracy=\"medium\" data-model=\"3-axis\"/>",
                                        "<origin time=\"0\" position=\"0 0 0\"/>" + laterOrigin);
-    std::string farSpindle =
-        After("<node type=\"free\" name=\"Machine\">", "<origin position=\"999995 0 0\"/>");
-    farSpindle.insert(farSpindle.find("name=\"Spindle\"") + 14, " tool=\"0\"");
+    // Only the spindle is placed far: the block, within reach, is no refusal of its own.
+    const std::string farSpindle =
+        Replaced("<node type=\"tool\" name=\"Spindle\"/>",
+                 "<node type=\"free\" name=\"Far\"><origin position=\"999995 0 0\"/>"
+                 "<node type=\"tool\" name=\"Spindle\" tool=\"0\"/></node>");
     const std::string fine = "<stock kind=\"box\" min=\"0 0 0\" max=\"1000 1000 1000\"/>";
     const std::string unbuildable = Replaced(
         "</machine>", "<process name=\"Fine\">" + fine +
@@ -694,7 +696,7 @@ TEST_F(ReachTest, AMachineDefinitionRefusedAnywhereLeavesTheLibraryAsItWas) {
           ", <origin>: with this workpiece origin, move 2 of operation 0 "
           "is refused in the stock of process 2: its start point lies "
           "farther than 1000 m from the origin."}},
-        {"the spindle, last of all, on a machine placed far",
+        {"the spindle, last of all, on a node placed far",
          farSpindle,
          {"line " + LineOf(farSpindle, "name=\"Spindle\"") +
           ", <node>: with this kinematic node, move 0 of operation 0 is refused in the stock of process 0: "

@@ -8,6 +8,7 @@
 #include <bit>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 
@@ -61,6 +62,112 @@ TEST(Definitions, CylinderBoxIsAlongZWhateverTheAxisAndOrdered) {
     EXPECT_EQ(cylinder.box.GetMax(), Point(3, 4, 3));
     EXPECT_EQ(cylinder.axis, Point(1, 0, 0));
     EXPECT_EQ(cylinder.height, -10.0f);
+}
+
+// The box a shape fills, as the library reads the shape: a cylinder about its own axis (the box
+// the definition keeps stands on +z whatever the axis), a mesh by the points its triangles use, an
+// inch mesh in millimetres; a shape without extent has none.
+TEST(ShapeBounds, AreTheBoxTheShapeFillsInMillimetres) {
+    using Bounds = Vornal::vnShapeBounds;
+    using Exact = Bounds::Point;
+    const auto mesh = [](std::int32_t units, std::size_t triangles) {
+        using Mesh = cadcam::twTMesh<float>;
+        auto* made = new Mesh(units);
+        // The last point is one no triangle uses.
+        Mesh::SharedPoints points(
+            new Mesh::PointArray{{1, 2, 3}, {4, 2, 3}, {1, 6, 3}, {1, 2, -5}, {1e9f, 0, 0}});
+        Mesh::SharedTriangles corners(new Mesh::TriangleArray(triangles));
+        for (auto& triangle : *corners)
+            triangle.indices = {0, 1, 2};
+        if (triangles > 1)
+            (*corners)[1].indices = {0, 1, 3};
+        made->SetData(points, corners);
+        return Vornal::vnGeometrieDefMesh(misc::twAutoPointer<Mesh>(made));
+    };
+    Vornal::vnGeometrieDefCube cube;
+    cube.box.SetFromPoints(Point(-1, 2, 3), Point(4, 5, 6));
+    Vornal::vnGeometrieDefCylinder alongX;
+    alongX.SetCylinder(-10.0f, 2.0f, Point(1, 2, 3), Point(4, 0, 0));
+    Vornal::vnGeometrieDefCylinder tilted;
+    tilted.SetCylinder(10.0f, 1.0f, Point(0, 0, 0), Point(0, 3, 4));
+    Vornal::vnGeometrieDefCylinder withoutAxis;
+    withoutAxis.SetCylinder(10.0f, 1.0f, Point(0, 0, 0), Point(0, 0, 0));
+    const struct {
+        const char* name;
+        const Vornal::vnGeometrieDef& shape;
+        std::optional<Bounds> bounds;
+    } cases[] = {
+        {"box", cube, Bounds{Exact(-1, 2, 3), Exact(4, 5, 6)}},
+        {"cylinder down the X axis", alongX, Bounds{Exact(-9, 0, 1), Exact(1, 4, 5)}},
+        // The ends' discs lean: along Y each reaches the radius times 4/5 beyond its centre.
+        {"tilted cylinder", tilted, Bounds{Exact(-1, -0.8, -0.6), Exact(1, 6.8, 8.6)}},
+        {"mesh", mesh(1, 2), Bounds{Exact(1, 2, -5), Exact(4, 6, 3)}},
+        {"inch mesh", mesh(2, 1), Bounds{Exact(25.4, 50.8, 76.2), Exact(101.6, 152.4, 76.2)}},
+        {"mesh without triangles", mesh(1, 0), std::nullopt},
+        {"cylinder without axis", withoutAxis, std::nullopt},
+        {"empty box", Vornal::vnGeometrieDefCube(), std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::optional<Bounds> bounds = Bounds::Of(c.shape);
+        ASSERT_EQ(bounds.has_value(), c.bounds.has_value());
+        if (!bounds)
+            continue;
+        for (const auto& [actual, expected] :
+             {std::pair{bounds->minimum, c.bounds->minimum}, std::pair{bounds->maximum, c.bounds->maximum}}) {
+            EXPECT_NEAR(actual.x, expected.x, 1e-5);
+            EXPECT_NEAR(actual.y, expected.y, 1e-5);
+            EXPECT_NEAR(actual.z, expected.z, 1e-5);
+        }
+    }
+}
+
+// Within reach every corner lies within a kilometre of the origin along each axis; the refusal
+// names the first axis beyond, the farther side of the box on it, and the figure exactly as given.
+TEST(ShapeBounds, BeyondAKilometreAlongAnAxisTheyAreRefusedWithTheFigure) {
+    using Bounds = Vornal::vnShapeBounds;
+    using Exact = Bounds::Point;
+    const std::string farther = " mm along ";
+    const std::string tail = ", farther from the origin than the 1000 m within which the library simulates";
+    const struct {
+        const char* name;
+        Bounds bounds;
+        std::string refusal;
+    } cases[] = {
+        {"at the limit on every side", {Exact(-1e6, -1e6, -1e6), Exact(1e6, 1e6, 1e6)}, ""},
+        // A float in its shortest form, which reads back as that float.
+        {"one float step beyond",
+         {Exact(0, 0, 0), Exact(1000000.0625, 1, 1)},
+         "reaches 1000000.06" + farther + "X" + tail},
+        {"below along Y",
+         {Exact(0, -1000000.5, 0), Exact(1, 5, 1)},
+         "reaches -1000000.5" + farther + "Y" + tail},
+        {"both sides beyond: the farther",
+         {Exact(0, 0, -2e6), Exact(1, 1, 3e6)},
+         "reaches 3000000" + farther + "Z" + tail},
+        {"the first axis beyond",
+         {Exact(0, 2e6, 0), Exact(1, 2e6, 5e6)},
+         "reaches 2000000" + farther + "Y" + tail},
+        // A sum of floats that no float holds, in the digits of its double.
+        {"a sum of floats",
+         {Exact(0, 0, 0), Exact(990100.0 + 990000.0625, 1, 1)},
+         "reaches 1980100.0625" + farther + "X" + tail},
+        {"a float as given",
+         {Exact(0, 0, 0), Exact(1000000.1f, 1, 1)},
+         "reaches 1000000.1" + farther + "X" + tail},
+        {"far beyond", {Exact(0, 0, 0), Exact(1e30, 1, 1)}, "reaches 1e+30" + farther + "X" + tail},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.bounds.Refusal(), c.refusal);
+    }
+    // Placed, the box is the one about its eight corners carried.
+    const Bounds turned = Bounds{Exact(0, 0, 0), Exact(2, 1, 1)}.Placed(
+        [](const Exact& p) { return Exact(-p.y, p.x + 999999, p.z); });
+    EXPECT_EQ(turned.minimum.x, -1.0);
+    EXPECT_EQ(turned.maximum.x, 0.0);
+    EXPECT_EQ(turned.maximum.y, 1000001.0);
+    EXPECT_EQ(turned.Refusal(), "reaches 1000001" + farther + "Y" + tail);
 }
 
 TEST(Definitions, NewFramesRunFromTheOriginWithoutRotation) {

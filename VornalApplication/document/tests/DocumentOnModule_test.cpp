@@ -128,13 +128,13 @@ protected:
     std::vector<Writer> Writers() {
         return {
             {"cut.vnap", 1000, [this](const misc::twstring& path) { module->OnSaveDocument(path); },
-             "Exception in Vornal:\n\nCannot save the simulation to '"},
+             "Cannot save the simulation to '"},
             {"stock.stl", 1000,
              [this](const misc::twstring& path) {
                  Choose({misc::ToUtf8(path)});
                  module->OnExportStock();
              },
-             "Exception in Vornal:\n\nCannot export the stock to '"},
+             "Cannot export the stock to '"},
             {"calls.ipb", 8,
              [this](const misc::twstring& path) {
                  Choose({misc::ToUtf8(path)});
@@ -143,10 +143,9 @@ protected:
              "StartRecord failed:\n [Cannot record the API calls to '"},
         };
     }
-    // Writes the path with the writer, cancelling any failure box and ending a recording it started;
-    // gives the boxes shown.
+    // Writes the path with the writer, ending a recording it started; gives the boxes shown.
     std::vector<std::string> WriteWith(const Writer& writer, const misc::twstring& path) {
-        Answers({Answer::Cancel});
+        Answers({});
         writer.write(path);
         if (Library().IsRecording())
             module->OnRecord();
@@ -203,11 +202,13 @@ protected:
         return Write("machine.xml", xml.replace(at, text.size(), by));
     }
     // The block of the example machine placed a kilometre along X from time 300 on.
-    misc::twstring FarBlockMachine() {
+    // The example machine whose block moves along X to where from time 300.
+    misc::twstring FarBlockMachine(const std::string& where = "1000000") {
         const std::string settings = "<settings accuracy=\"medium\" data-model=\"3-axis\"/>";
         return ExampleMachine(settings, settings +
                                             "<origin time=\"0\" position=\"0 0 0\"/><origin time=\"300\" "
-                                            "position=\"1000000 0 0\"/>");
+                                            "position=\"" +
+                                            where + " 0 0\"/>");
     }
 
     std::unique_ptr<CVornalApplicationDoc> module;
@@ -299,15 +300,14 @@ TEST_F(ModuleDocumentTest, LongProgramsReportProgressAndBadOnesAreReportedWithTh
     // The first cut only brings the tool to its start.
     EXPECT_EQ(Operations().at(0).moves, 24998);
 
-    Answers({Answer::Yes, Answer::Cancel});
+    Answers({Answer::Yes});
     host.calls.clear();
     const misc::twstring bad = Fixture("syntax_error.nc");
 
     EXPECT_FALSE(module->OnOpenDocument(bad));
 
     ASSERT_EQ(Shown().size(), 2u);
-    EXPECT_THAT(Shown()[1], StartsWith("Exception in Vornal:\n\n"));
-    EXPECT_THAT(Shown()[1], HasSubstr("Unexpected symbol at: 1:10"));
+    EXPECT_TRUE(IsFileFailure(messages->Messages()[1], bad, "Unexpected symbol at: 1:10"));
     // Nothing of the broken program stays; the first is untouched.
     EXPECT_EQ(ProcessNames(), (std::vector<std::string>{"long"}));
     EXPECT_TRUE(module->IsProcessValid(vnProcessID(0)));
@@ -342,12 +342,12 @@ TEST_F(ModuleDocumentTest, AFailedImportLeavesNothingBehind) {
         SCOPED_TRACE(c.name);
         module->OnNewDocument();
         const State empty = Snapshot();
-        Answers({Answer::Cancel});
+        Answers({});
 
         EXPECT_FALSE(module->OnOpenDocument(c.program));
 
         ASSERT_EQ(Shown().size(), 1u);
-        EXPECT_THAT(Shown()[0], HasSubstr(c.message));
+        EXPECT_TRUE(IsFileFailure(messages->Messages()[0], c.program, c.message));
         EXPECT_TRUE(Snapshot() == empty);
         Answers({});
         ASSERT_TRUE(module->OnOpenDocument(Example("generic_tool.nc")));
@@ -358,12 +358,12 @@ TEST_F(ModuleDocumentTest, AFailedImportLeavesNothingBehind) {
         const State open = Snapshot();
         const double played = StockVolume(vnProcessID(0));
         host.calls.clear();
-        Answers({Answer::Yes, Answer::Cancel});
+        Answers({Answer::Yes});
 
         EXPECT_FALSE(module->OnOpenDocument(c.program));
 
         ASSERT_EQ(Shown().size(), 2u);
-        EXPECT_THAT(Shown()[1], HasSubstr(c.message));
+        EXPECT_TRUE(IsFileFailure(messages->Messages()[1], c.program, c.message));
         EXPECT_TRUE(Snapshot() == open);
         EXPECT_TRUE(module->IsProcessValid(vnProcessID(0)));
         EXPECT_EQ(module->m_settings.Get(L"SimulationName").ToText(), L"generic_tool");
@@ -408,21 +408,23 @@ TEST_F(ModuleDocumentTest, AProgramTheLibraryRefusesLeavesTheSimulationItWasToJo
             SCOPED_TRACE(std::string(p.name) + ", " + platform::AnswerName(answer));
             const misc::twstring program = Write("refused.nc", p.stock + moves);
             host.calls.clear();
-            Answers({answer, Answer::Cancel});
+            Answers({answer});
 
             EXPECT_FALSE(module->OnOpenDocument(program));
 
             ASSERT_EQ(Shown().size(), 2u);
             // The reason says first what is refused, then why.
-            EXPECT_THAT(Shown()[1], StartsWith("Exception in Vornal:\n\n" + p.refusal));
+            const std::string refused = "Cannot open '" + misc::ToUtf8(program) + "': " + p.refusal;
+            EXPECT_THAT(Shown()[1], StartsWith(refused));
+            EXPECT_TRUE(IsFileFailure(messages->Messages()[1], program, p.refusal));
             EXPECT_TRUE(Snapshot() == before);
             EXPECT_EQ(ProcessNames(), std::vector<std::string>{"milling_cube"});
             EXPECT_TRUE(module->IsProcessValid(vnProcessID(0)));
             EXPECT_EQ(module->m_settings.Get(L"SimulationName").ToText(), L"milling_cube");
-            // The panes are neither emptied nor rebuilt: the report goes to the status bar alone, and
+            // The panes are neither emptied nor rebuilt: the message goes to the status bar alone, and
             // its one line says why.
             ASSERT_EQ(host.calls.size(), 1u);
-            EXPECT_THAT(host.calls[0], StartsWith("SetStatusText Exception in Vornal: " + p.refusal));
+            EXPECT_THAT(host.calls[0], StartsWith("SetStatusText " + refused));
             EXPECT_EQ(host.calls[0].find('\n'), std::string::npos) << host.calls[0];
             module->OnSimulationSetToBegin();
             module->OnSimulationSetToEnd();
@@ -460,7 +462,7 @@ TEST_F(ModuleDocumentTest, ARefusedProgramLeavesTheNumberingAndTheSavedBytesAsTh
             ASSERT_TRUE(module->OnSaveDocument(saved));
             const std::string before = ReadBytes(saved);
             const misc::twstring refused = Write("refused.nc", r.stock + tools);
-            Answers({answer, Answer::Cancel});
+            Answers({answer});
             ASSERT_FALSE(module->OnOpenDocument(refused));
 
             ASSERT_TRUE(module->OnSaveDocument(module->GetPathName()));
@@ -626,19 +628,21 @@ TEST_F(ModuleDocumentTest, AMoveTheLibraryRefusesIsRefusedWhenItsProgramIsOpened
         for (const Answer answer : {Answer::Yes, Answer::No}) {
             SCOPED_TRACE(platform::AnswerName(answer));
             host.calls.clear();
-            Answers({answer, Answer::Cancel});
+            Answers({answer});
 
             EXPECT_FALSE(module->OnOpenDocument(program));
 
             ASSERT_EQ(Shown().size(), 2u);
-            EXPECT_THAT(Shown()[1], StartsWith("Exception in Vornal:\n\nThe move of BlockList["));
-            EXPECT_THAT(Shown()[1], HasSubstr("] of NC file 'far' is refused: " + c.refusal + ".\n"));
+            const std::string shown = Shown()[1];
+            EXPECT_THAT(shown,
+                        StartsWith("Cannot open '" + misc::ToUtf8(program) + "': The move of BlockList["));
+            EXPECT_TRUE(IsFileFailure(messages->Messages()[1], program,
+                                      "] of NC file 'far' is refused: " + c.refusal + "."));
             EXPECT_TRUE(Snapshot() == before);
             EXPECT_EQ(module->m_settings.Get(L"SimulationName").ToText(), L"milling_cube");
             // The status bar's one line keeps the reason.
-            const std::string reason = Shown()[1].substr(Shown()[1].find("The move of"));
-            EXPECT_EQ(host.calls, std::vector<std::string>{"SetStatusText Exception in Vornal: " +
-                                                           reason.substr(0, reason.find('\n'))});
+            EXPECT_EQ(host.calls,
+                      std::vector<std::string>{"SetStatusText " + shown.substr(0, shown.find('\n'))});
             EXPECT_EQ(StockVolume(vnProcessID(0)), played);
         }
     }
@@ -692,13 +696,12 @@ TEST_F(ModuleDocumentTest, ADamagedSavedSimulationIsReportedByNameAndOpensNothin
     const misc::twstring damaged = Write("Damaged.vnap", bytes.substr(0, bytes.size() - 9));
     module->OnNewDocument();
     host.calls.clear();
-    Answers({Answer::Cancel});
+    Answers({});
 
     EXPECT_FALSE(module->OnOpenDocument(damaged));
 
     ASSERT_EQ(Shown().size(), 1u);
-    EXPECT_THAT(Shown()[0], StartsWith("Exception in Vornal:\n\n"));
-    EXPECT_THAT(Shown()[0], HasSubstr("Damaged.vnap"));
+    EXPECT_TRUE(IsFileFailure(messages->Messages()[0], damaged, "Cannot load the simulation"));
     EXPECT_TRUE(ProcessIDs().empty());
     EXPECT_TRUE(module->m_processSettings.GetIDs().empty());
     EXPECT_TRUE(host.Lines("SetTitle").empty());
@@ -733,12 +736,12 @@ TEST_F(ModuleDocumentTest, ASavedSimulationThatFailsToLoadLeavesTheOpenProgram) 
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         host.calls.clear();
-        Answers({Answer::Yes, Answer::Cancel});
+        Answers({Answer::Yes});
 
         EXPECT_FALSE(module->OnOpenDocument(c.path));
 
         ASSERT_EQ(Shown().size(), 2u);
-        EXPECT_THAT(Shown()[1], StartsWith("Exception in Vornal:\n\n"));
+        EXPECT_TRUE(IsFileFailure(messages->Messages()[1], c.path, "Cannot load the simulation"));
         EXPECT_EQ(ProcessNames(), names);
         EXPECT_EQ(ChannelNames(), channels);
         EXPECT_EQ(Operations(), operations);
@@ -753,6 +756,115 @@ TEST_F(ModuleDocumentTest, ASavedSimulationThatFailsToLoadLeavesTheOpenProgram) 
         module->OnSimulationSetToEnd();
         EXPECT_EQ(StockVolume(vnProcessID(0)), played);
     }
+}
+
+// Every command on a file the user named that the library or the interpreter refuses ends in one
+// message with an OK button that names the file and says why, never in the box that offers to quit:
+// saving where no file can be made (a folder that does not exist, one where nothing can be made,
+// which a folder of the system is even for root), under a folder's name or over a write-protected
+// file; opening or adding a saved simulation the loader refuses or a program with a move beyond
+// reach, in place of the simulation or beside it; exporting the stock, recording, reading a broken
+// machine definition. The simulation stays as it was: its processes, channels, tools, operations,
+// bags, selection, title, file and time, and what Save writes of it, byte for byte. Afterwards it is
+// saved, opened again and played to its end.
+TEST_F(ModuleDocumentTest, EveryFileCommandAnswersARefusalWithAMessageAndKeepsTheSimulation) {
+    ASSERT_TRUE(module->OnOpenDocument(Example("milling_cube.nc")));
+    const misc::twstring saved = Scratch("A.vnap");
+    ASSERT_TRUE(module->OnSaveDocument(saved));
+    module->OnSimulationSetToEnd();
+    const std::string bytes = ReadBytes(saved);
+    std::string damaged = bytes;
+    damaged[bytes.size() / 2] = char(~damaged[bytes.size() / 2]);
+    const misc::twstring missingFolder = Scratch("missing") + L"/a.vnap";
+    const misc::twstring folder = MakeFolder("folder.vnap");
+    const misc::twstring protectedFile = Write("protected.vnap", "old");
+    std::filesystem::permissions(misc::ToUtf8(protectedFile), std::filesystem::perms(0444));
+    const misc::twstring far = Write("far.nc", "STOCKCUBE 0 0 0 40 40 20 ;\nTOOL 10 0 30 ;\n"
+                                               "RAPID X 10 Y 0 Z 30 ;\nCUT X 2000000 ;\n");
+    const misc::twstring damagedFile = Write("Damaged.vnap", damaged);
+    const misc::twstring shortFile = Write("Short.vnap", bytes.substr(0, bytes.size() - 9));
+    const misc::twstring noFolder = Scratch("none");
+    const misc::twstring broken = Write("broken.xml", "<?xml version=\"1.0\"?>\n"
+                                                      "<machine version=\"1\" name=\"M\">\n"
+                                                      "  <node type=\"free\" name=\"A\">\n"
+                                                      "    <node type=\"spindle\" name=\"B\"/>\n"
+                                                      "  </node>\n"
+                                                      "</machine>\n");
+    const auto save = [&](const misc::twstring& path) {
+        return [this, path] { module->OnSaveDocument(path); };
+    };
+    const auto open = [&](const misc::twstring& path, Answer answer) {
+        return [this, path, answer] {
+            Answers({answer});
+            module->OnOpenDocument(path);
+        };
+    };
+    const auto chosen = [&](const misc::twstring& path, void (CVornalApplicationDoc::*command)()) {
+        return [this, path, command] {
+            Choose({misc::ToUtf8(path)});
+            (module.get()->*command)();
+        };
+    };
+    const struct {
+        const char* name;
+        misc::twstring path;
+        std::function<void()> run;
+        std::string says; // the message, after the path
+    } cases[] = {
+        {"Save into a folder that does not exist", missingFolder, save(missingFolder),
+         "': no file can be made in its folder (No such file or directory)."},
+        {"Save into a folder where nothing can be made", L"/sys/a.vnap", save(L"/sys/a.vnap"),
+         "': no file can be made in its folder ("},
+        {"Save under a folder's name", folder, save(folder), "': it is a directory, not a regular file."},
+        {"Save over a write-protected file", protectedFile, save(protectedFile), "': it is write-protected."},
+        {"Open a damaged simulation", damagedFile, open(damagedFile, Answer::Yes), "'"},
+        {"Open a simulation cut short", shortFile, open(shortFile, Answer::Yes), "'"},
+        {"Add a program with a move beyond reach", far, open(far, Answer::Yes),
+         "': The move of BlockList[1] of NC file 'far' is refused: its end point lies farther than 1000 m "
+         "from the origin."},
+        {"Open a program with a move beyond reach alone", far, open(far, Answer::No),
+         "': The move of BlockList[1] of NC file 'far' is refused"},
+        {"Export the stock into a folder that does not exist", noFolder + L"/stock.stl",
+         chosen(noFolder + L"/stock.stl", &CVornalApplicationDoc::OnExportStock),
+         "': no file can be made in its folder (No such file or directory)."},
+        {"Record into a folder that does not exist", noFolder + L"/calls.ipb",
+         chosen(noFolder + L"/calls.ipb", &CVornalApplicationDoc::OnRecord),
+         "': no file can be made in its folder (No such file or directory).]\n"},
+        {"Read a broken machine definition", broken,
+         chosen(broken, &CVornalApplicationDoc::OnReadMachineDefinition), "', line 4"},
+    };
+    const State before = Snapshot();
+    const misc::twstring again = Scratch("again.vnap");
+    Library().SaveSimulation(again);
+    const std::string written = ReadBytes(again);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Answers({});
+        host.calls.clear();
+
+        c.run();
+
+        const std::vector<platform::ScriptedUserMessages::Message> shown = messages->Messages();
+        ASSERT_FALSE(shown.empty());
+        ASSERT_EQ(shown.size(), shown.front().choices.empty() ? 1u : 2u) << Shown().back();
+        EXPECT_TRUE(IsFileFailure(shown.back(), c.path, misc::ToUtf8(c.path) + c.says));
+        EXPECT_EQ(host.Count("CloseMainWindow"), 0u);
+        EXPECT_FALSE(host.exitCode);
+        EXPECT_TRUE(Snapshot() == before);
+        EXPECT_FALSE(Library().IsRecording());
+        Library().SaveSimulation(again);
+        EXPECT_TRUE(ReadBytes(again) == written) << "Save As wrote other bytes";
+    }
+    EXPECT_EQ(ReadBytes(protectedFile), "old");
+
+    Answers({});
+    const misc::twstring other = Scratch("B.vnap");
+    ASSERT_TRUE(module->OnSaveDocument(other));
+    module->OnNewDocument();
+    ASSERT_TRUE(module->OnOpenDocument(other));
+    module->OnSimulationSetToEnd();
+    EXPECT_EQ(Library().GetSimulationTime(), module->GetSimulationEndTime());
+    EXPECT_EQ(Shown(), std::vector<std::string>{"Simulation B successfully saved."});
 }
 
 namespace {
@@ -935,7 +1047,7 @@ TEST_F(ModuleDocumentTest, EveryWriterMeetsTheFileSizeLimitLikeAFullDisk) {
             return names;
         };
         const std::vector<std::string> there = files();
-        Answers({Answer::Cancel});
+        Answers({});
 
         int channel[2];
         ASSERT_EQ(::pipe(channel), 0);
@@ -1171,11 +1283,12 @@ TEST_F(ModuleDocumentTest, AMachineDefinitionRefusedAfterAPlayedProgramLeavesItT
     }
 }
 
-// Read before the program, the same block is taken; the program then added is refused, naming the
-// move of the program that the placements in force carry out of reach, the figure and the placement,
-// and the simulation stays the machine's alone.
+// Read before the program, a block placed at the kilometre from time 300 is taken; the program then added is
+// refused, naming the move of the program that the placements in force carry out of reach, the figure and the
+// placement, and the simulation stays the machine's alone.
 TEST_F(ModuleDocumentTest, AProgramThePlacementsInForceCarryOutOfReachIsRefusedNamingItsMove) {
-    Choose({misc::ToUtf8(FarBlockMachine())});
+    // The block's side reaches the kilometre itself; the program's approach lies beyond it.
+    Choose({misc::ToUtf8(FarBlockMachine("-999950"))});
     module->OnReadMachineDefinition();
     ASSERT_TRUE(Shown().empty()) << Shown().front();
     ASSERT_EQ(ProcessNames(), std::vector<std::string>{"Block"});
@@ -1190,7 +1303,7 @@ TEST_F(ModuleDocumentTest, AProgramThePlacementsInForceCarryOutOfReachIsRefusedN
         Shown()[1],
         HasSubstr(
             "] of NC file 'milling_cube' is refused: the placements in force where the move is cut carry "
-            "it beyond reach in the stock of process 0: its start point lies farther than 1000 m from the "
+            "it beyond reach in the stock of process 0: its end point lies farther than 1000 m from the "
             "origin, where kinematic node 5 \"Clamped part\" from time 300 carries it."));
     EXPECT_TRUE(Snapshot() == before);
     EXPECT_EQ(ProcessNames(), std::vector<std::string>{"Block"});

@@ -26,6 +26,23 @@ inline std::vector<std::string> ProcessNamesOf(Vornal::twVornalInterface& librar
     return names;
 }
 
+// The message of a file command that failed: a plain message with an OK button, never a question,
+// that names the file and says why; nothing offers to quit.
+inline ::testing::AssertionResult IsFileFailure(const platform::ScriptedUserMessages::Message& message,
+                                                const misc::twstring& path, const std::string& reason) {
+    const std::string& text = message.text;
+    if (!message.choices.empty())
+        return ::testing::AssertionFailure() << "a question, not a message: " << text;
+    if (text.find("Quit application?") != std::string::npos)
+        return ::testing::AssertionFailure() << "it offers to quit: " << text;
+    if (text.find("'" + misc::ToUtf8(path) + "'") == std::string::npos)
+        return ::testing::AssertionFailure()
+               << "the file '" << misc::ToUtf8(path) << "' is not named: " << text;
+    if (text.find(reason) == std::string::npos)
+        return ::testing::AssertionFailure() << "no '" << reason << "' in: " << text;
+    return ::testing::AssertionSuccess();
+}
+
 // A document on the fake library as the import, the file commands and the utilities use it.
 // Programs come from the fixture folder nc/ or are written into a folder of the test's own.
 class ImportFixture : public DocumentFixtureOn<ImportFakeVornal> {

@@ -6,7 +6,10 @@
 #include "cadcam/twMesh.h"
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
+#include <optional>
 #include <unistd.h>
 
 using ::testing::ElementsAre;
@@ -361,4 +364,102 @@ TEST_F(EditsOnTheModuleTest, DirectNodeWritesInAStateWithMovesOutOfReachAreTaken
     EXPECT_EQ(Library().GetPlacementRefusal(), L"");
     doc.SetSimulationTime(doc.GetSimulationEndTime());
     EXPECT_EQ(Library().GetSimulationTime(), doc.GetSimulationEndTime());
+}
+
+namespace {
+
+// A block 990 m out along X whose program moves near the origin, opened on the real library.
+class FarBlockOnTheModuleTest : public ModuleFixture {
+protected:
+    void SetUp() override {
+        ModuleFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        std::ofstream(program)
+            << "STOCKCUBE 990000 0 0 990100 80 30 ;\nTOOL 10 0 30 ;\nRAPID X 5 Y 5 Z 50 ;\n";
+        ASSERT_TRUE(doc.OnOpenDocument(misc::FromUtf8(program.string()))) << Shown();
+    }
+    void TearDown() override {
+        ModuleFixture::TearDown();
+        std::filesystem::remove(program);
+        std::filesystem::remove(saved);
+    }
+    // What the library holds, as its file.
+    std::string Holds() {
+        Library().SaveSimulation(misc::FromUtf8(saved.string()));
+        std::ifstream in(saved, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+
+    const std::string stem = "far-block-" + std::to_string(::getpid());
+    const std::filesystem::path program = std::filesystem::path(::testing::TempDir()) / (stem + ".nc");
+    const std::filesystem::path saved = std::filesystem::path(::testing::TempDir()) / (stem + ".vnap");
+};
+
+} // namespace
+
+// An offset, or a workpiece origin, that would carry the stock beyond a kilometre is the grid's warning
+// naming the row and the figure: the library, the row and the channel that moves with the stock keep
+// what was in force. An offset that takes the stock to the kilometre itself is taken.
+TEST_F(FarBlockOnTheModuleTest, AnOffsetThatCarriesTheStockBeyondReachIsTheRowsWarning) {
+    const std::string settings =
+        "SetWorkpieceSettings: with these workpiece settings, the stock of process 0, "
+        "moved by its workpiece transform, reaches ";
+    const std::string reach = ", farther from the origin than the 1000 m within which the library simulates.";
+    Properties origin;
+    for (const auto& [key, value] : {std::pair{L"Origin X", 0.0625f},
+                                     {L"Origin Y", 0.0f},
+                                     {L"Origin Z", 0.0f},
+                                     {L"Origin Angle", 0.0f},
+                                     {L"Origin Axis X", 0.0f},
+                                     {L"Origin Axis Y", 0.0f},
+                                     {L"Origin Axis Z", 1.0f},
+                                     {L"synPos", 0.0f}})
+        origin.Set(key, value);
+    // In order: each edit meets what the edits before it left in force.
+    const struct {
+        const wchar_t* key;
+        twVariant value;
+        const Properties* siblings;
+        std::string warning; // empty: taken
+    } cases[] = {
+        {L"TransformX", 990000.0f, nullptr,
+         "The edit of \"Transform X\" was not applied: " + settings + "1980100 mm along X" + reach},
+        {L"TransformX", 9900.0625f, nullptr,
+         "The edit of \"Transform X\" was not applied: " + settings + "1000000.06 mm along X" + reach},
+        {L"TransformX", 9900.0f, nullptr, ""},
+        {L"TransformY", 999950.0f, nullptr,
+         "The edit of \"Transform Y\" was not applied: " + settings + "1000030 mm along Y" + reach},
+        {L"Set Origin", true, &origin,
+         "The edit of \"Set Origin\" was not applied: SetWorkpieceOrigin: with this workpiece origin, the "
+         "stock "
+         "of process 0, where its placement puts it from time 0, reaches 1000000.06 mm along X" +
+             reach},
+    };
+    const Vornal::vnProcessID process(0);
+    const Properties& bag = doc.m_processSettings.Get(process);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(misc::ToUtf8(c.key) + " " + misc::ToUtf8(c.value.ToText()));
+        const std::string before = Holds();
+        const std::optional<twVariant> inForce =
+            bag.Has(c.key) ? std::optional(bag.Get(c.key)) : std::nullopt;
+        Answers(c.warning.empty() ? std::vector<platform::Answer>{}
+                                  : std::vector<platform::Answer>{platform::Answer::Ok});
+        Properties siblings = c.siblings != nullptr ? *c.siblings : Properties();
+        siblings.Set(L"prID", 0);
+        doc.OnPropertyChanged(c.key, c.value, &siblings);
+
+        if (c.warning.empty()) {
+            EXPECT_EQ(Shown(), "");
+            EXPECT_EQ(bag.Get(c.key), c.value);
+            continue;
+        }
+        EXPECT_EQ(Shown(), c.warning + "\n");
+        ASSERT_EQ(messages->Messages().size(), 1u);
+        EXPECT_EQ(messages->Messages().front().icon, platform::MessageIcon::Warning);
+        if (inForce)
+            EXPECT_EQ(bag.Get(c.key), *inForce);
+        EXPECT_TRUE(Holds() == before) << "the refused edit changed the simulation";
+    }
+    EXPECT_THAT(host.calls, ::testing::Not(::testing::Contains("CloseMainWindow")));
 }

@@ -288,14 +288,13 @@ TEST_F(DocumentFilesTest, AFileThatFailsToReplaceTheSimulationLeavesTheCurrentOn
         doc.m_pickedLines.emplace_back();
         const twVariant simulationName = doc.m_settings.Get(L"SimulationName");
         library.failing = c.failing;
-        Answers({c.answer, Answer::Cancel});
+        Answers({c.answer});
 
         EXPECT_FALSE(doc.OnOpenDocument(c.path));
 
         ASSERT_EQ(Shown().size(), 2u);
         EXPECT_EQ(Shown()[0], c.question);
-        EXPECT_EQ(Shown()[1].rfind("Exception in Vornal:\n\n", 0), 0u) << Shown()[1];
-        EXPECT_NE(Shown()[1].find(c.report), std::string::npos) << Shown()[1];
+        EXPECT_TRUE(IsFileFailure(messages->Messages()[1], c.path, c.report));
         EXPECT_EQ(library.CallCount("Reset"), 0u);
         EXPECT_EQ(library.CallCount("ResetKinematics"), 0u);
         EXPECT_EQ(library.processes, (std::vector<int>{0, 1}));
@@ -309,10 +308,10 @@ TEST_F(DocumentFilesTest, AFileThatFailsToReplaceTheSimulationLeavesTheCurrentOn
         EXPECT_TRUE(doc.m_settings.Get(L"SimulationName") == simulationName);
         EXPECT_EQ(doc.GetTitle(), L"Both");
         EXPECT_EQ(doc.GetPathName(), L"/saved/Both.vnap");
-        // The user interface is neither reset nor refreshed: the report goes to the status bar alone,
-        // on its one line.
+        // The user interface is neither reset nor refreshed: the message goes to the status bar
+        // alone, on its one line.
         ASSERT_EQ(host.calls.size(), 1u);
-        EXPECT_EQ(host.calls[0].rfind("SetStatusText Exception in Vornal: ", 0), 0u) << host.calls[0];
+        EXPECT_EQ(host.calls[0].rfind("SetStatusText ", 0), 0u) << host.calls[0];
         EXPECT_NE(host.calls[0].find(c.report), std::string::npos) << host.calls[0];
         EXPECT_EQ(host.calls[0].find('\n'), std::string::npos) << host.calls[0];
     }
@@ -452,12 +451,11 @@ TEST_F(DocumentFilesTest, ASavedSimulationReplacesTheCurrentOne) {
 
 TEST_F(DocumentFilesTest, AFailedLoadIsReportedAndOpensNothing) {
     library.failing = {"LoadSimulation"};
-    Answers({Answer::Cancel});
 
     EXPECT_FALSE(doc.OnOpenDocument(L"/somewhere/Broken.vnap"));
 
     EXPECT_EQ(Shown(),
-              std::vector<std::string>{"Exception in Vornal:\n\nLoadSimulation failed\n\nQuit application?"});
+              std::vector<std::string>{"Cannot open '/somewhere/Broken.vnap': LoadSimulation failed"});
     EXPECT_TRUE(host.Lines("SetTitle").empty());
     EXPECT_TRUE(doc.m_processSettings.GetIDs().empty());
 }
@@ -474,13 +472,13 @@ TEST_F(DocumentFilesTest, AnOpenIsAFailureWhenTheLibraryRefusesWhatFollowsTheLoa
         ImportTwo();
         library.savedProcesses = {4, 6};
         library.failing = {call};
-        Answers({Answer::Yes, Answer::Cancel});
+        Answers({Answer::Yes});
 
         EXPECT_FALSE(doc.OnOpenDocument(L"/somewhere/else/Saved.vnap"));
 
         EXPECT_EQ(Shown(), (std::vector<std::string>{"Replace current simulation with \n\nSaved.vnap ?",
-                                                     "Exception in Vornal:\n\n" + std::string(call) +
-                                                         " failed\n\nQuit application?"}));
+                                                     "Cannot open '/somewhere/else/Saved.vnap': " +
+                                                         std::string(call) + " failed"}));
         for (const std::string& line : host.Lines("SetStatusText"))
             EXPECT_EQ(line.find("successfully loaded"), std::string::npos) << line;
         EXPECT_TRUE(library.processes.empty());
@@ -489,6 +487,191 @@ TEST_F(DocumentFilesTest, AnOpenIsAFailureWhenTheLibraryRefusesWhatFollowsTheLoa
         EXPECT_EQ(doc.GetTitle(), L"Untitled");
         EXPECT_TRUE(doc.GetProposedPathName().empty());
     }
+}
+
+// What the document holds of the simulation and shows of it: the failed command must leave all of it.
+struct DocumentState {
+    std::vector<int> processes;
+    std::vector<vnProcessID> bags;
+    std::vector<bool> valid;
+    int current = -1;
+    float time = 0;
+    std::size_t picks = 0;
+    misc::twstring title;
+    misc::twstring path;
+    misc::twstring proposed;
+    misc::twstring simulationName;
+
+    bool operator==(const DocumentState&) const = default;
+};
+
+DocumentState StateOf(const CVornalApplicationDoc& doc, const ImportFakeVornal& library) {
+    DocumentState state;
+    state.processes = library.processes;
+    state.bags = doc.m_processSettings.GetIDs();
+    for (const vnProcessID& process : state.bags)
+        state.valid.push_back(doc.IsProcessValid(process));
+    state.current = doc.GetCurrentIndex().process.GetID();
+    state.time = doc.GetCurrentIndex().time;
+    state.picks = doc.m_pickedPoints.size() + doc.m_pickedLines.size();
+    state.title = doc.GetTitle();
+    state.path = doc.GetPathName();
+    state.proposed = doc.GetProposedPathName();
+    state.simulationName = doc.m_settings.Get(L"SimulationName").ToText();
+    return state;
+}
+
+// Every command on a file the user named answers a failure with one message that names the file and
+// the reason, with an OK button only, in the command's own words where it has them: nothing offers to
+// quit, nothing ends the program, and the simulation, its title and its name stay as they were. A
+// failure the command meets inside a guarded call of its own (a positioning, a time change, the
+// event handler in the run) ends it there too.
+TEST_F(DocumentFilesTest, AFailedFileCommandIsAMessageNamingTheFileAndKeepsTheSimulation) {
+    const misc::twstring program = Fixture("second_tool.nc");
+    struct Command {
+        const char* name;
+        misc::twstring path;
+        std::function<void()> run;
+    };
+    const Command save{"Save", L"/saved/New.vnap",
+                       [&] { EXPECT_FALSE(doc.OnSaveDocument(L"/saved/New.vnap")); }};
+    const Command open{"Open a saved simulation", L"/elsewhere/Saved.vnap", [&] {
+                           Answers({Answer::Yes});
+                           EXPECT_FALSE(doc.OnOpenDocument(L"/elsewhere/Saved.vnap"));
+                       }};
+    const Command add{"Load/Add a program", program, [&] {
+                          Answers({Answer::Yes});
+                          EXPECT_FALSE(doc.OnOpenDocument(program));
+                      }};
+    const Command replace{"Load/Add a program in place of the simulation", program, [&] {
+                              Answers({Answer::No});
+                              EXPECT_FALSE(doc.OnOpenDocument(program));
+                          }};
+    const Command exportStock{"Export the stock", L"/stock/part.stl", [&] {
+                                  Choose({"/stock/part.stl"});
+                                  doc.OnExportStock();
+                              }};
+    const Command machine{"Read a machine definition", L"/machines/mill.xml", [&] {
+                              Choose({"/machines/mill.xml"});
+                              doc.OnReadMachineDefinition();
+                          }};
+    const Command record{"Start a recording", L"/calls/run.ipb", [&] {
+                             Choose({"/calls/run.ipb"});
+                             doc.OnRecord();
+                         }};
+    const std::string stock = "export the stock to '/stock/part.stl'";
+
+    const auto reportInEvent = [&](const Vornal::vnSimulationEvent&) {
+        doc.ReportLibraryException(misc::twException(0, L"an event failed"));
+    };
+    const auto throwInRun = [](const Vornal::vnSimulationEvent&) { throw std::runtime_error("not ours"); };
+    const struct {
+        const Command& command;
+        std::set<std::string> failing;
+        std::function<void(const Vornal::vnSimulationEvent&)> inEvent;
+        std::string message;
+    } cases[] = {
+        {save,
+         {"SaveSimulation"},
+         {},
+         "Cannot save the simulation to '/saved/New.vnap': SaveSimulation failed"},
+        {open, {"LoadSimulation"}, {}, "Cannot open '/elsewhere/Saved.vnap': LoadSimulation failed"},
+        {add, {"AddTool"}, {}, "Cannot open '" + misc::ToUtf8(program) + "': AddTool failed"},
+        {add,
+         {"SetProcessToMove"},
+         {},
+         "Cannot open '" + misc::ToUtf8(program) + "': SetProcessToMove failed"},
+        {add, {"GetMoveTime"}, {}, "Cannot open '" + misc::ToUtf8(program) + "': GetMoveTime failed"},
+        {replace, {"AddOperation"}, {}, "Cannot open '" + misc::ToUtf8(program) + "': AddOperation failed"},
+        {exportStock, {"ExportWorkpieceMesh"}, {}, "Cannot " + stock + ": ExportWorkpieceMesh failed"},
+        {machine,
+         {"LoadMachineDefinition"},
+         {},
+         "Read machine definition failed:\n [Cannot load the machine definition '/machines/mill.xml': "
+         "LoadMachineDefinition failed]\n"},
+        {machine,
+         {"SetSimulationTime"},
+         {},
+         "Read machine definition failed:\n [Cannot load the machine definition '/machines/mill.xml': "
+         "SetSimulationTime failed]\n"},
+        {machine,
+         {},
+         reportInEvent,
+         "Read machine definition failed:\n [Cannot load the machine definition '/machines/mill.xml': an "
+         "event failed]\n"},
+        {machine,
+         {},
+         throwInRun,
+         "Read machine definition failed:\n [Cannot load the machine definition '/machines/mill.xml': an "
+         "unknown failure occurred.]\n"},
+        {record,
+         {"StartRecording"},
+         {},
+         "StartRecord failed:\n [Cannot record the API calls to '/calls/run.ipb': StartRecording failed]\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.command.name) + ", " + c.message);
+        doc.OnNewDocument();
+        library.failing.clear();
+        library.beforeEvent = nullptr;
+        ImportTwo();
+        ASSERT_TRUE(doc.OnSaveDocument(L"/saved/Both.vnap"));
+        SimulationIndex selection;
+        selection.process = vnProcessID(0);
+        selection.time = 3.0f;
+        doc.SetCurrentIndex(selection);
+        doc.m_pickedPoints.emplace_back();
+        doc.m_pickedLines.emplace_back();
+        const DocumentState before = StateOf(doc, library);
+        const std::size_t saved = library.saved.size();
+        Answers({});
+        host.calls.clear();
+        library.failing = c.failing;
+        library.beforeEvent = c.inEvent;
+
+        c.command.run();
+
+        library.failing.clear();
+        library.beforeEvent = nullptr;
+        const std::vector<platform::ScriptedUserMessages::Message> shown = messages->Messages();
+        ASSERT_FALSE(shown.empty());
+        // The open's question, if it asked one, then the message alone.
+        ASSERT_EQ(shown.size(), shown.front().choices.empty() ? 1u : 2u) << Shown().back();
+        EXPECT_EQ(shown.back().text, c.message);
+        EXPECT_TRUE(IsFileFailure(shown.back(), c.command.path, ""));
+        // The status bar keeps it, on its one line.
+        const std::string status = host.Lines("SetStatusText").back();
+        EXPECT_EQ(status.rfind("SetStatusText " + c.message.substr(0, c.message.find('\n')), 0), 0u)
+            << status;
+        EXPECT_EQ(status.find('\n'), std::string::npos) << status;
+        EXPECT_EQ(host.Count("CloseMainWindow"), 0u);
+        EXPECT_FALSE(host.exitCode);
+        EXPECT_FALSE(doc.m_simulationBusy);
+        EXPECT_TRUE(StateOf(doc, library) == before);
+        EXPECT_EQ(library.saved.size(), saved);
+        EXPECT_FALSE(library.recording);
+    }
+}
+
+// A failure in a message loop that a file command runs (the import's, every 10000 instructions) is
+// not the command's: it is reported where it happened, as any other, and the command goes on.
+TEST_F(DocumentFilesTest, AFailureInAMessageLoopOfAFileCommandIsNotTheCommands) {
+    std::string text = "TOOL 10 0 30 ;\n";
+    for (int i = 1; i < 10000; ++i)
+        text += "CUT X " + std::to_string(i % 100) + " ;\n";
+    const misc::twstring program = Write("long.nc", text);
+    host.onPump = [&] {
+        host.onPump = nullptr;
+        doc.ReportLibraryException(misc::twException(0, L"elsewhere"));
+    };
+    Answers({Answer::Cancel});
+
+    EXPECT_TRUE(doc.OnOpenDocument(program));
+
+    EXPECT_EQ(Shown(), std::vector<std::string>{"Exception in Vornal:\n\nelsewhere\n\nQuit application?"});
+    EXPECT_EQ(library.processes, std::vector<int>{0});
+    EXPECT_TRUE(doc.IsProcessValid(vnProcessID(0)));
+    EXPECT_EQ(doc.GetTitle(), L"long");
 }
 
 TEST_F(DocumentFilesTest, TheResetEmptiesTheSimulationAndKeepsTheSettings) {
@@ -627,10 +810,10 @@ TEST_F(DocumentFilesTest, SavingTellsTheUserTheNameSavedUnder) {
     EXPECT_EQ(library.saved, saved);
 
     library.failing = {"SaveSimulation"};
-    Answers({Answer::Cancel});
+    Answers({});
     EXPECT_FALSE(doc.OnSaveDocument(L"/saved/cut.vnap"));
-    EXPECT_EQ(Shown(),
-              std::vector<std::string>{"Exception in Vornal:\n\nSaveSimulation failed\n\nQuit application?"});
+    EXPECT_EQ(Shown(), std::vector<std::string>{
+                           "Cannot save the simulation to '/saved/cut.vnap': SaveSimulation failed"});
 }
 
 // A file the open step would read as a program, or refuse, never holds a saved simulation: it
@@ -781,8 +964,9 @@ TEST_F(DocumentFilesTest, AMachineDefinitionThatFailsOrIsCancelledChangesNothing
     library.failing = {"LoadMachineDefinition"};
     Choose({"/machines/broken.xml"});
     doc.OnReadMachineDefinition();
-    EXPECT_EQ(Shown(),
-              std::vector<std::string>{"Read machine definition failed:\n [LoadMachineDefinition failed]\n"});
+    EXPECT_EQ(Shown(), std::vector<std::string>{"Read machine definition failed:\n [Cannot load the machine "
+                                                "definition '/machines/broken.xml': LoadMachineDefinition "
+                                                "failed]\n"});
     EXPECT_EQ(host.calls.back(), "UpdateAllViews");
 }
 
@@ -856,7 +1040,8 @@ TEST_F(DocumentFilesTest, ARecordingThatCannotStartIsShown) {
 
     doc.OnRecord();
 
-    EXPECT_EQ(Shown(), std::vector<std::string>{"StartRecord failed:\n [StartRecording failed]\n"});
+    EXPECT_EQ(Shown(), std::vector<std::string>{"StartRecord failed:\n [Cannot record the API calls to "
+                                                "'/calls/run.ipb': StartRecording failed]\n"});
 }
 
 TEST(DocumentWithoutLibrary, TheRecordMenuOffersToStart) {

@@ -47,6 +47,13 @@ Box BoxOf(const cadcam::tw3dBoundingBox<float>& b) {
     return {b.minX, b.minY, b.minZ, b.maxX, b.maxY, b.maxZ};
 }
 
+// An STL triangle whose far corner lies that far along Y.
+std::string FarTriangle(int far) {
+    const std::string y = std::to_string(far);
+    return "solid far\nfacet normal 0 0 1\nouter loop\nvertex 0 0 0\nvertex 10 0 0\nvertex 0 " + y +
+           " 0\nendloop\nendfacet\nendsolid far\n";
+}
+
 void ExpectBox(const cadcam::tw3dBoundingBox<float>& actual, const Box& expected) {
     const Box a = BoxOf(actual);
     EXPECT_EQ(a.minX, expected.minX);
@@ -261,6 +268,8 @@ TEST_F(ImportTest, ProgressIsShownEveryTenThousandInstructions) {
 // process away again with everything the document kept of it: the open program stays as it was,
 // current and titled, and nothing is refreshed as if something had been opened.
 TEST_F(ImportTest, AFailedImportLeavesTheLibraryAndTheDocumentAsTheyWere) {
+    const std::string kCut = "TOOL 10 0 30 ;\nRAPID X 5 Y 5 Z 50 ;\n";
+    Write("far.stl", FarTriangle(2000000));
     struct Case {
         const char* name;
         misc::twstring program;
@@ -282,6 +291,25 @@ TEST_F(ImportTest, AFailedImportLeavesTheLibraryAndTheDocumentAsTheyWere) {
          [&] { library.failing = {"SetDrawModeColors"}; }, "SetDrawModeColors failed", true},
         {"workpieces the library cannot count", Fixture("tool_move_cut.nc"),
          [&] { library.failing = {"GetWorkpieceCount"}; }, "GetWorkpieceCount failed", true},
+        // Shapes beyond where the library simulates, refused at their statement (lines count from 0, as
+        // the interpreter counts them).
+        {"a block 100 km out", Write("far_block.nc", "STOCKCUBE 100000000 0 0 100000100 80 30 ;\n" + kCut),
+         [] {},
+         "The stock reaches 100000096 mm along X, farther from the origin than the 1000 m within which the "
+         "library simulates (statement at line 0 of NC file '",
+         false},
+        {"a bar along X out to 1000.5 m",
+         Write("far_bar.nc", "# A bar along X.\nSTOCKCYLINDER 1000 20 999500 0 0 1 0 0 ;\n" + kCut), [] {},
+         "The stock reaches 1000500 mm along X, farther from the origin than the 1000 m within which the "
+         "library simulates (statement at line 1 of NC file '",
+         false},
+        {"a mesh stock 2 km out", Write("far_mesh.nc", "STOCKFILE far.stl ;\n" + kCut), [] {},
+         "The stock reaches 2000000 mm along Y, farther", false},
+        {"a target 2 km out",
+         Write("far_target.nc", "STOCKCUBE 0 0 0 10 10 10 ;\n\nTARGETFILE far.stl ;\n" + kCut), [] {},
+         "The target shape reaches 2000000 mm along Y, farther from the origin than the 1000 m within which "
+         "the library simulates (statement at line 2 of NC file '",
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -295,14 +323,12 @@ TEST_F(ImportTest, AFailedImportLeavesTheLibraryAndTheDocumentAsTheyWere) {
         c.breakIt();
         host.calls.clear();
         library.calls.clear();
-        Answers({Answer::Yes, Answer::Cancel});
+        Answers({Answer::Yes});
 
         EXPECT_FALSE(doc.OnOpenDocument(c.program));
 
-        const std::vector<std::string> shown = Shown();
-        ASSERT_EQ(shown.size(), 2u);
-        EXPECT_EQ(shown[1].rfind("Exception in Vornal:\n\n", 0), 0u) << shown[1];
-        EXPECT_NE(shown[1].find(c.message), std::string::npos) << shown[1];
+        ASSERT_EQ(Shown().size(), 2u);
+        EXPECT_TRUE(IsFileFailure(messages->Messages()[1], c.program, c.message));
         // The program is read before the library hears of it.
         EXPECT_EQ(library.Called("AddProcess"), c.reachesLibrary);
         EXPECT_EQ(library.Called("TakeBackProcess"), c.reachesLibrary);
@@ -318,8 +344,44 @@ TEST_F(ImportTest, AFailedImportLeavesTheLibraryAndTheDocumentAsTheyWere) {
     }
 }
 
+// At the kilometre itself a stock and the target the library is given are taken, one float step
+// beyond it they are refused; a cylinder reaches along its own axis, whatever box its definition keeps.
+TEST_F(ImportTest, ShapesAreTakenAtTheKilometreAndRefusedOneStepBeyondIt) {
+    Write("edge.stl", FarTriangle(1000000));
+    Write("far.stl", FarTriangle(2000000));
+    const std::string beyond =
+        " mm along X, farther from the origin than the 1000 m within which the library "
+        "simulates (statement at line 0 of NC file '";
+    const struct {
+        const char* name;
+        std::string program;
+        std::string refusal; // empty: taken
+    } cases[] = {
+        {"block at the kilometre on two sides", "STOCKCUBE 999900 0 -1000000 1000000 80 30 ;\n", ""},
+        {"block a step beyond", "STOCKCUBE 999900 0 0 1000000.0625 80 30 ;\n",
+         "The stock reaches 1000000.06" + beyond},
+        {"bar along X to the kilometre", "STOCKCYLINDER 1000 20 999000 0 0 1 0 0 ;\n", ""},
+        {"bar along X a step beyond", "STOCKCYLINDER 1000.0625 20 999000 0 0 1 0 0 ;\n",
+         "The stock reaches 1000000.06" + beyond},
+        // The second target is not given to the library.
+        {"target at the kilometre", "TARGETFILE edge.stl ;\nTARGETFILE far.stl ;\n", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const misc::twstring path = Write("edge.nc", c.program);
+        std::string refusal;
+        try {
+            EXPECT_TRUE(doc.AddToolpath(path));
+        } catch (const misc::twException& e) {
+            refusal = misc::ToUtf8(e.GetErrorMessage());
+        }
+        EXPECT_EQ(refusal, c.refusal.empty() ? "" : c.refusal + misc::ToUtf8(path) + "')");
+    }
+    EXPECT_EQ(library.CallCount("AddWorkpiece"), 2u);
+    EXPECT_EQ(library.CallCount("SetTargetShape"), 1u);
+}
+
 TEST_F(ImportTest, AMissingProgramIsReportedByName) {
-    Answers({Answer::Cancel});
     const misc::twstring missing = Fixture("no_such_program.nc");
 
     EXPECT_FALSE(doc.OnOpenDocument(missing));

@@ -772,6 +772,72 @@ TEST_F(PropertyBarsTest, AfterAnEditTheGridShowsTheValuesInForce) {
     EXPECT_TRUE(Sim(L"Precision")->IsEnabled());
 }
 
+// A start time at which the operation's moves would not keep their lengths on the library's time
+// axis is the grid's warning naming the row and the library's reason, never the box that offers to
+// quit; the row and the end time show the operation where it was. Set to end ends in the
+// operation's last move.
+TEST_F(PropertyBarsTest, AStartTimeTheLibraryRefusesIsTheRowsWarningAndKeepsTheOperationWhole) {
+    simulationBar.SetDispatch([this](const misc::twstring& key, twVariant value, Properties* bag) {
+        doc->OnPropertyChanged(key, std::move(value), bag);
+    });
+    const std::string example =
+        (std::filesystem::absolute("../../../examples") / "milling_cube.nc").lexically_normal().string();
+    ASSERT_TRUE(doc->OnOpenDocument(misc::FromUtf8(example)));
+    std::vector<vnOperationID> operations;
+    Library().GetOperationIDs(operations);
+    ASSERT_EQ(operations.size(), 2u);
+    const vnOperationID second = operations[1];
+    const float imported = Library().GetOperationStartTime(second);
+    const float duration = Library().GetOperationDuration(second);
+    // "Position 580.61": the first operation's end and the second's start.
+    SimulationIndex index = doc->GetCurrentIndex();
+    index.time = imported;
+    simulationBar.SetupProperties(index);
+    Properties filter;
+    filter.Set(L"opID", second.GetID());
+
+    struct Case {
+        float typed;
+        float shown;
+    };
+    // 74.9 time units span 16 steps of the axis up to 2^26, where it steps by 4; at 1e9 it steps
+    // by 64.
+    const Case cases[] = {{1e9f, imported}, {6.7e7f, 6.7e7f}, {67108864.0f, 6.7e7f}, {1e5f, 1e5f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        const std::size_t shownBefore = Messages().size();
+        ASSERT_NE(Sim(L"Operation Start Time", &filter), nullptr);
+
+        simulationBar.ChangePropertyValue(Sim(L"Operation Start Time", &filter), c.typed);
+
+        if (c.typed != c.shown) {
+            ASSERT_EQ(Messages().size(), shownBefore + 1);
+            EXPECT_EQ(Messages().back().rfind("The edit of \"Start Time\" was not applied: "
+                                              "SetOperationStartTime: operation 1 cannot start at ",
+                                              0),
+                      0u)
+                << Messages().back();
+            EXPECT_EQ(messages->Messages().back().icon, platform::MessageIcon::Warning);
+        } else {
+            EXPECT_EQ(Messages().size(), shownBefore);
+        }
+        EXPECT_EQ(Library().GetOperationStartTime(second), c.shown);
+        EXPECT_EQ(Sim(L"Operation Start Time", &filter)->GetValue().ToFloat(), c.shown);
+        EXPECT_EQ(Sim(L"Operation End Time", &filter)->GetValue().ToFloat(), c.shown + duration);
+    }
+    EXPECT_EQ(host.Count("CloseMainWindow"), 0u);
+
+    host.calls.clear();
+    doc->OnSimulationSetToEnd();
+    // The end lies a little before the moves' own end there.
+    const float end = 1e5f + duration;
+    EXPECT_EQ(Library().GetSimulationTime(), end);
+    const std::vector<std::string> status = host.Lines("SetStatusText Simulation at ");
+    ASSERT_FALSE(status.empty());
+    EXPECT_NE(status.back().find("Operation: 1 Move: 3 Pos in Move: 1.000000."), std::string::npos)
+        << status.back();
+}
+
 // The dispatcher rebuilds the grid for a start time; the end time is looked up in the new grid.
 TEST_F(PropertyBarsTest, EndTimeFollowsAStartTimeEditAcrossARebuild) {
     const vnOperationID operation = AddOperation();

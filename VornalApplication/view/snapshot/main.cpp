@@ -4,8 +4,9 @@
 //   vornal-view-snapshot FILE OUTPUT.png [WIDTHxHEIGHT]
 //
 // FILE is anything the document opens (an NC program, a saved simulation). Every message the
-// document shows goes to standard error; the exit code is 0 only when the picture was written, which
-// needs the simulation to reach its end.
+// document shows goes to standard error, on a line of its own after the program's name (a file
+// refused names itself and why); the exit code is 0 only when the picture was written, which needs
+// the simulation to reach its end.
 #include "OffscreenHost.h"
 #include "OglOffscreenWindow.h"
 
@@ -17,11 +18,13 @@
 #include "misc/twIoFiles.h"
 #include "misc/twString.h"
 #include "platform/twFileSizeLimit.h"
+#include "platform/twUserMessages.h"
 
 #include <png.h>
 
 #include <charconv>
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -93,10 +96,21 @@ std::string WritePng(const std::string& path, const platform::OffscreenImage& im
     return {};
 }
 
-int Fail(const std::string& text) {
+void Say(const std::string& text) {
     std::fprintf(stderr, "vornal-view-snapshot: %s\n", text.c_str());
+}
+
+int Fail(const std::string& text) {
+    Say(text);
     return 1;
 }
+
+// The document's messages as the program's own lines; a question (nobody is there to answer it)
+// still goes to standard error with the default answer it gets.
+class SnapshotMessages : public platform::StandardErrorMessages {
+public:
+    void Show(const std::string&, const std::string& text, platform::MessageIcon) override { Say(text); }
+};
 
 } // namespace
 
@@ -121,6 +135,7 @@ int main(int argc, char** argv) {
         return Fail(misc::ToUtf8(e.GetErrorMessage()));
     }
 
+    platform::SetUserMessages(std::make_shared<SnapshotMessages>());
     OglOffscreenWindow window(size->width, size->height);
     CVornalApplicationView view(window);
     OffscreenHost host(view);

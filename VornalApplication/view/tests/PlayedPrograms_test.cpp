@@ -167,7 +167,7 @@ constexpr const char* kSpiral =
 
 INSTANTIATE_TEST_SUITE_P(
     Programs, PlayedPrograms,
-    ::testing::Values(PlayedCase{"MillingCube", "milling_cube.nc", nullptr, 0x80a874b3ececab83ull},
+    ::testing::Values(PlayedCase{"MillingCube", "milling_cube.nc", nullptr, 0x8eb5fc4b10dc2789ull},
                       PlayedCase{"GenericTool", "generic_tool.nc", nullptr, 0x59c347741268d241ull},
                       PlayedCase{"StlStock", "stl_stock.nc", nullptr, 0x92ca06ffdd8d39b7ull},
                       PlayedCase{"TurningCylinder", "turning_cylinder.nc", nullptr, 0xa1f916b95a219a47ull},

@@ -225,14 +225,14 @@ TEST_F(FileCommandsTest, AProgramWhoseStockIsRefusedLeavesTheWindowsSimulation) 
 
     for (const platform::Answer answer : {platform::Answer::Yes, platform::Answer::No}) {
         SCOPED_TRACE(platform::AnswerName(answer));
-        Answers({answer, platform::Answer::Cancel});
+        Answers({answer});
         App().OpenDocumentFile(wxString::FromUTF8(refused));
 
         ASSERT_EQ(Shown().size(), 2u);
-        EXPECT_NE(Shown()[1].find("the box is empty"), std::string::npos) << Shown()[1];
-        EXPECT_TRUE(StatusText().StartsWith(
-            "Exception in Vornal: The workpiece geometry is refused: the box is empty"))
-            << StatusText();
+        const std::string refusal =
+            "Cannot open '" + refused + "': The workpiece geometry is refused: the box is empty";
+        EXPECT_EQ(Shown()[1].rfind(refusal, 0), 0u) << Shown()[1];
+        EXPECT_TRUE(StatusText().StartsWith(wxString::FromUTF8(refusal))) << StatusText();
         EXPECT_FALSE(StatusText().Contains("\n")) << StatusText();
         EXPECT_EQ(Frame().GetTitle(), title);
         EXPECT_EQ(tree.GetCount(), entries);

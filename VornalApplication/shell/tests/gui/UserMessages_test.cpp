@@ -251,7 +251,7 @@ TEST_F(WxUserMessagesTest, ReturnChoosesTheDefaultButton) {
 }
 
 // The user who presses Return on every box: the toolpath is added (Yes), the failure of its file is
-// reported, and the report's default keeps the program and the simulation played to its end.
+// a message naming it, and the program and the simulation played to its end stay.
 TEST_F(WxUserMessagesTest, ReturnOnAFailureReportKeepsTheProgramAndItsSimulation) {
     ASSERT_TRUE(Start(wxString(), L"twVornal.dll"));
     ASSERT_TRUE(OpenExample("milling_cube.nc"));
@@ -266,14 +266,14 @@ TEST_F(WxUserMessagesTest, ReturnOnAFailureReportKeepsTheProgramAndItsSimulation
     App().OpenDocumentFile(text.string());
     Pump(20);
 
-    EXPECT_EQ(hook.pressed, 2) << "the question to add the toolpath, then the report";
+    EXPECT_EQ(hook.pressed, 2) << "the question to add the toolpath, then the message";
     EXPECT_EQ(hook.unanswered, 0);
     ASSERT_NE(App().GetMainFrame(), nullptr);
     EXPECT_FALSE(App().IsExitRequested());
     EXPECT_FALSE(App().GetExitCode());
     ASSERT_NE(Doc().GetManager(), nullptr);
     EXPECT_EQ(Doc().GetManager()->GetSimulationTime(), end);
-    EXPECT_EQ(StatusText().rfind("Exception in Vornal:", 0), 0u) << StatusText();
+    EXPECT_EQ(StatusText().rfind("Cannot open '" + text.string() + "': ", 0), 0u) << StatusText();
 }
 
 // Lets every box show, then measures it and leaves it as the user does: with Escape or with the
@@ -489,7 +489,9 @@ TEST_F(WxUserMessagesTest, TheProgramsMessagesAndQuestionsShowTheirOwnIcons) {
     EXPECT_STREQ(IconName(hook.boxes[0].icon), "none");
     EXPECT_NE(hook.boxes[1].text.find("Continue chunk processing?"), std::string::npos) << hook.boxes[1].text;
     EXPECT_STREQ(IconName(hook.boxes[1].icon), "none");
-    EXPECT_EQ(hook.boxes[2].text.rfind("Exception in Vornal:", 0), 0u) << hook.boxes[2].text;
+    EXPECT_EQ(hook.boxes[2].text, "Cannot save the simulation to '" +
+                                      (folder.Path() / "failed.vnap").string() + "': SaveSimulation failed")
+        << hook.boxes[2].text;
     EXPECT_STREQ(IconName(hook.boxes[2].icon), "warning");
     EXPECT_NE(App().GetMainFrame(), nullptr);
 }
