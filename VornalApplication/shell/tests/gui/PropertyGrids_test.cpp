@@ -21,7 +21,10 @@
 
 #include <gmock/gmock.h>
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <optional>
 #include <string>
 
@@ -657,17 +660,18 @@ protected:
 
 public:
     using PropertyGridsTest::Select;
-    void ReadMachine() {
-        Choices({Example("machine/three-axis-mill.xml").string()});
+    void ReadMachine(const std::filesystem::path& file = Example("machine/three-axis-mill.xml")) {
+        Choices({file.string()});
         Frame().SendCommand(Command::UtilitiesReadMachineDefinition);
         Pump();
         ASSERT_TRUE(StatusText().StartsWith("Machine definition ")) << StatusText();
     }
     // The program alone, or added to what the library holds.
-    void OpenProgram() {
+    void OpenProgram(const std::filesystem::path& file = Example("milling_cube.nc")) {
         if (Doc().GetProcessCount() > 0)
             Answers({Answer::Yes});
-        ASSERT_TRUE(OpenExample("milling_cube.nc"));
+        ASSERT_NE(App().OpenDocumentFile(wxString::FromUTF8(file.string())), nullptr);
+        Pump();
         Answers({});
         std::vector<Vornal::vnProcessID> processes;
         Library().GetProcessIDs(processes);
@@ -769,4 +773,210 @@ TEST_F(EditFailuresTest, AFailedEditIsAWarningAndTheWorkIsKept) {
         EXPECT_EQ(Library().GetSimulationTime(), end);
     }
 }
+// Commands that the library or the file system refuses, each box answered with OK: a machine that
+// carries the program's moves beyond reach or stands beyond it itself, read after the program and
+// before it; Save As where no file can be written; a saved simulation the loader refuses; a block
+// placed beyond reach; a start time at which the operation's moves no longer keep their lengths.
+// None of them offers to quit, which ended the program with the user's work; each leaves the
+// simulation as it was before the command: what it holds saves to the same bytes, opens again in
+// place of what is open and plays to its end.
+class RefusedCommandsTest : public EditFailuresTest {
+public:
+    using Step = std::function<void(RefusedCommandsTest&)>;
+    using ShellFixture::Choices;
+
+    static std::string ReadAll(const std::filesystem::path& path) {
+        std::ifstream file(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(file), {});
+    }
+    // The example machine copied beside its meshes into a folder of its own, with one text of its
+    // definition replaced.
+    std::filesystem::path Machine(const std::string& name, const std::string& text,
+                                  const std::string& replacement) {
+        const std::filesystem::path copy = folder.Path() / ("machine-" + name);
+        std::filesystem::copy(Example("machine"), copy, std::filesystem::copy_options::recursive);
+        const std::filesystem::path file = copy / "three-axis-mill.xml";
+        std::string definition = ReadAll(file);
+        const std::size_t at = definition.find(text);
+        EXPECT_NE(at, std::string::npos) << text;
+        if (at != std::string::npos)
+            definition.replace(at, text.size(), replacement);
+        std::ofstream(file, std::ios::binary) << definition;
+        return file;
+    }
+    std::filesystem::path Write(const std::string& name, const std::string& text) {
+        const std::filesystem::path file = folder.Path() / name;
+        std::ofstream(file, std::ios::binary) << text;
+        return file;
+    }
+    // File > Save As to the file, its success answered; what it wrote.
+    std::string SaveAs(const std::filesystem::path& file) {
+        Answers({});
+        Choices({file.string()});
+        Frame().SendCommand(Command::FileSaveAs);
+        Pump();
+        EXPECT_TRUE(std::filesystem::exists(file)) << file;
+        return ReadAll(file);
+    }
+    // A simulation of the program saved, then damaged where the loader checks it.
+    std::filesystem::path RefusedSave() {
+        const std::filesystem::path file = folder.Path() / "refused.vnap";
+        OpenProgram();
+        std::string bytes = SaveAs(file);
+        Frame().SendCommand(Command::FileNew);
+        bytes[bytes.size() / 2] = static_cast<char>(bytes[bytes.size() / 2] ^ 0x5A);
+        std::ofstream(file, std::ios::binary) << bytes;
+        return file;
+    }
+};
+
+TEST_F(RefusedCommandsTest, ARefusedCommandIsAMessageAndTheSimulationStaysAsItWas) {
+    const Step nothing = [](RefusedCommandsTest&) {};
+    const Step program = [](RefusedCommandsTest& t) { t.OpenProgram(); };
+    const auto machine = [](std::filesystem::path file) {
+        return [file](RefusedCommandsTest& t) { t.ReadMachine(file); };
+    };
+    const auto readMachine = [](std::filesystem::path file) {
+        return [file](RefusedCommandsTest& t) {
+            t.Choices({file.string()});
+            Frame().SendCommand(Command::UtilitiesReadMachineDefinition);
+        };
+    };
+    const auto open = [](std::filesystem::path file) {
+        return [file](RefusedCommandsTest&) { App().OpenDocumentFile(wxString::FromUTF8(file.string())); };
+    };
+    const auto saveAs = [](std::filesystem::path file) {
+        return [file](RefusedCommandsTest& t) {
+            t.Choices({file.string()});
+            Frame().SendCommand(Command::FileSaveAs);
+        };
+    };
+    // From time 300 on the block stands a kilometre out: its stock too, or (just within) only the
+    // moves carried into it.
+    const auto carried = [&](const std::string& name, const std::string& position) {
+        return Machine(name, "data-model=\"3-axis\"/>",
+                       "data-model=\"3-axis\"/>\n<origin time=\"0\" position=\"0 0 0\"/>"
+                       "<origin time=\"300\" position=\"" +
+                           position + " 0 0\"/>");
+    };
+    const std::filesystem::path carrying = carried("carrying", "1000000");
+    const std::filesystem::path carryingMoves = carried("carrying-moves", "-999950");
+    const std::filesystem::path farAxis = Machine("far-axis", "position=\"0 0 0\">", "position=\"0 0 1e9\">");
+    const std::filesystem::path turnedAxis = Machine("turned-axis", "name=\"X\" direction=\"1 0 0\"",
+                                                     "name=\"X\" direction=\"1 0 0\" value=\"1e30\"");
+    const std::filesystem::path protectedFile = Write("protected.vnap", "kept");
+    std::filesystem::permissions(protectedFile, std::filesystem::perms::owner_read |
+                                                    std::filesystem::perms::group_read |
+                                                    std::filesystem::perms::others_read);
+    const std::filesystem::path farBlock = Write("far_block.nc", "STOCKCUBE 100000000 0 0 100000100 80 30 ;\n"
+                                                                 "TOOL 10 0 30 ;\n"
+                                                                 "RAPID X 5 Y 5 Z 50 ;\n");
+    const std::filesystem::path refused = RefusedSave();
+
+    struct Case {
+        const char* name;
+        Step before;
+        std::vector<Answer> answers;
+        Step command;
+        std::vector<std::string> told; // what the last message names
+    };
+    const Case cases[] = {
+        {"MachineCarryingTheBlockOutAfterTheProgram",
+         program,
+         {},
+         readMachine(carrying),
+         {"Read machine definition failed:", "three-axis-mill.xml", "1000 m"}},
+        {"MachineCarryingTheBlockOutBeforeTheProgram",
+         nothing,
+         {},
+         readMachine(carrying),
+         {"Read machine definition failed:", "three-axis-mill.xml", "1000 m"}},
+        {"MachineCarryingTheMovesOutAfterTheProgram",
+         program,
+         {},
+         readMachine(carryingMoves),
+         {"Read machine definition failed:", "three-axis-mill.xml", "move", "1000 m"}},
+        {"MachineCarryingTheMovesOutBeforeTheProgram",
+         machine(carryingMoves),
+         {Answer::Yes},
+         open(Example("milling_cube.nc")),
+         {"milling_cube", "move", "1000 m"}},
+        {"AxisBeyondReachAfterTheProgram",
+         program,
+         {},
+         readMachine(farAxis),
+         {"Read machine definition failed:", "three-axis-mill.xml", "1000000000"}},
+        {"AxisBeyondReachBeforeTheProgram",
+         nothing,
+         {},
+         readMachine(farAxis),
+         {"Read machine definition failed:", "three-axis-mill.xml", "1000000000"}},
+        {"AxisTurnedBeyondReachAfterTheProgram",
+         program,
+         {},
+         readMachine(turnedAxis),
+         {"Read machine definition failed:", "three-axis-mill.xml"}},
+        {"SaveAsIntoAFolderThatDoesNotExist",
+         program,
+         {},
+         saveAs(folder.Path() / "missing" / "a.vnap"),
+         {"missing/a.vnap"}},
+        {"SaveAsOverAWriteProtectedFile", program, {}, saveAs(protectedFile), {"protected.vnap"}},
+        {"OpenOfARefusedSavedFile", program, {Answer::Yes}, open(refused), {"refused.vnap"}},
+        {"TheFarBlock", program, {Answer::Yes}, open(farBlock), {"far_block", "1000 m"}},
+        {"StartTimeBeyondTheOperationsPrecision",
+         program,
+         {},
+         [](RefusedCommandsTest& t) {
+             const Vornal::vnOperationID second(1);
+             t.Select(t.process, t.Library().GetOperationStartTime(second), Vornal::vnNodeID(-1));
+             Properties filter;
+             filter.Set(L"opID", 1);
+             Enter(Sim().GetGrid(), Prop(Sim(), L"Operation Start Time", &filter), "1e9", Entry::Typed);
+         },
+         {"Start Time"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Answers({});
+        Frame().SendCommand(Command::FileNew);
+        c.before(*this);
+        const unsigned processes = Doc().GetProcessCount();
+        const float end = Doc().GetSimulationEndTime();
+        const std::string before = SaveAs(folder.Path() / (std::string(c.name) + "-before.vnap"));
+        const wxString title = Frame().GetTitle();
+
+        Answers(c.answers);
+        c.command(*this);
+        Pump();
+        if (Shown().size() <= c.answers.size()) {
+            ADD_FAILURE() << "the refusal is not told";
+            continue;
+        }
+        for (const auto& message : messages->Messages()) {
+            EXPECT_THAT(message.text, ::testing::Not(HasSubstr("Quit application?")));
+            EXPECT_THAT(message.text, ::testing::Not(HasSubstr("UNKNOWN EXCEPTION")));
+        }
+        const auto told = messages->Messages().back();
+        EXPECT_THAT(told.choices, ::testing::IsEmpty()) << "answered with its one button";
+        for (const std::string& part : c.told)
+            EXPECT_THAT(told.text, HasSubstr(part));
+        ASSERT_NE(App().GetMainFrame(), nullptr);
+        EXPECT_FALSE(Frame().IsBeingDeleted());
+        EXPECT_EQ(Doc().GetProcessCount(), processes);
+        EXPECT_EQ(Frame().GetTitle(), title);
+
+        // The work is kept: it saves as before, opens again in place of what is open and plays.
+        const std::filesystem::path after = folder.Path() / (std::string(c.name) + "-after.vnap");
+        EXPECT_TRUE(SaveAs(after) == before) << "the simulation changed";
+        Answers(processes > 0 ? std::vector<Answer>{Answer::Yes} : std::vector<Answer>{});
+        ASSERT_NE(App().OpenDocumentFile(wxString::FromUTF8(after.string())), nullptr);
+        Pump();
+        Frame().SendCommand(Command::SimulationSetToEnd);
+        Pump();
+        EXPECT_EQ(Shown().size(), processes > 0 ? 1u : 0u) << "only the question whether to replace";
+        EXPECT_EQ(Library().GetSimulationTime(), end);
+    }
+}
+
 } // namespace
