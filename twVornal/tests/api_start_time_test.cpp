@@ -143,8 +143,9 @@ TEST_F(StartTimeTest, AStartWhereTheOperationSpansTooFewStepsIsRefusedAndARunToI
         const vnSimulationEvent& last = handler->events.back();
         EXPECT_EQ(last.operation.GetID(), operation.GetID());
         EXPECT_EQ(last.move.GetID(), vornal->GetMoveCount(operation) - 1);
-        if (vornal->GetMoveCount(operation) > 0)
+        if (vornal->GetMoveCount(operation) > 0) {
             EXPECT_EQ(last.positionInMove, 1.0f);
+        }
     }
 }
 
@@ -183,7 +184,8 @@ TEST_F(StartTimeTest, AMoveThatLeavesTheOperationTooShortWhereItStartsIsRefused)
         const int added = vornal->AddMove(operation, CutX(0, c.length)).GetID();
         EXPECT_EQ(added, c.taken ? before : -1);
         EXPECT_EQ(vornal->GetMoveCount(operation), c.taken ? before + 1 : before);
-        if (!c.taken)
+        if (!c.taken) {
             EXPECT_EQ(vornal->GetOperationDuration(operation), duration);
+        }
     }
 }

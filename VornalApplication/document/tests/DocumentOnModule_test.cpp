@@ -509,8 +509,9 @@ TEST_F(ModuleDocumentTest, TheTitleNamesTheFileSaveWritesOrProposes) {
         SCOPED_TRACE(c.name);
         module->OnNewDocument();
         ASSERT_TRUE(module->OnOpenDocument(Example("milling_cube.nc")));
-        if (c.save)
+        if (c.save) {
             ASSERT_TRUE(module->OnSaveDocument(saved));
+        }
         Answers({Answer::Yes});
         ASSERT_TRUE(module->OnOpenDocument(turning));
         if (c.removed) {

@@ -457,8 +457,9 @@ TEST_F(FarBlockOnTheModuleTest, AnOffsetThatCarriesTheStockBeyondReachIsTheRowsW
         EXPECT_EQ(Shown(), c.warning + "\n");
         ASSERT_EQ(messages->Messages().size(), 1u);
         EXPECT_EQ(messages->Messages().front().icon, platform::MessageIcon::Warning);
-        if (inForce)
+        if (inForce) {
             EXPECT_EQ(bag.Get(c.key), *inForce);
+        }
         EXPECT_TRUE(Holds() == before) << "the refused edit changed the simulation";
     }
     EXPECT_THAT(host.calls, ::testing::Not(::testing::Contains("CloseMainWindow")));

@@ -374,8 +374,9 @@ TEST_F(DocumentFilesTest, TheFileSavedToStaysWithTheSimulationSavedThere) {
         doc.OnNewDocument();
         EXPECT_TRUE(doc.GetPathName().empty());
         EXPECT_TRUE(doc.GetProposedPathName().empty());
-        if (!c.empty)
+        if (!c.empty) {
             ASSERT_TRUE(doc.OnOpenDocument(Fixture("tool_move_cut.nc")));
+        }
         EXPECT_TRUE(doc.GetPathName().empty());
         ASSERT_TRUE(doc.OnSaveDocument(L"/saved/A.vnap"));
         EXPECT_EQ(doc.GetPathName(), L"/saved/A.vnap");
