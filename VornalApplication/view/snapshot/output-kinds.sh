@@ -19,7 +19,7 @@ problems=""
 
 # Adds to the problems when the last run ($got, errors) did not end with the exit code or say the words.
 expect_run() {
-    [ "$got" -eq "$1" ] || problems="$problems exit code $got, not $1;"
+    [ "$got" -eq "$1" ] || problems="$problems exit code $got, not $1: $(cat errors);"
     if [ -n "$2" ]; then
         grep -qF "$2" errors || problems="$problems no '$2' in: $(cat errors);"
     fi
