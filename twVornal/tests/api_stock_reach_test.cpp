@@ -38,15 +38,7 @@ misc::twAutoPointer<vnGeometrieDef> Shape(Kind kind, double far) {
     case Kind::Mesh:
         break;
     }
-    using Mesh = cadcam::twTMesh<float>;
-    misc::twAutoPointer<Mesh> mesh(new Mesh(1));
-    Mesh::SharedPoints points(new Mesh::PointArray{{near, 0, 0}, {end, 0, 0}, {near, 40, 0}, {near, 0, 40}});
-    Mesh::SharedTriangles triangles(new Mesh::TriangleArray(4));
-    const std::uint32_t corners[4][3] = {{0, 2, 1}, {0, 1, 3}, {0, 3, 2}, {1, 2, 3}};
-    for (int k = 0; k < 4; ++k)
-        (*triangles)[k].indices = {corners[k][0], corners[k][1], corners[k][2]};
-    mesh->SetData(points, triangles);
-    mesh->ComputeNormals();
+    const auto mesh = twtest::Tetrahedron({{near, 0, 0}, {end, 0, 0}, {near, 40, 0}, {near, 0, 40}});
     return misc::twAutoPointer<vnGeometrieDef>(new vnGeometrieDefMesh(mesh));
 }
 

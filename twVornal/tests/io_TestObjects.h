@@ -92,10 +92,12 @@ inline std::vector<ToolCase> AllToolClasses() {
     };
 }
 
-inline misc::twAutoPointer<cadcam::twTMesh<float>> Tetrahedron(float size) {
+// A tetrahedron on its corner and the corners along X, Y and Z from it, each face turned outwards.
+inline misc::twAutoPointer<cadcam::twTMesh<float>>
+Tetrahedron(const cadcam::twTMesh<float>::PointArray& corners4) {
     misc::twAutoPointer<cadcam::twTMesh<float>> mesh(new cadcam::twTMesh<float>(1));
     using Mesh = cadcam::twTMesh<float>;
-    Mesh::SharedPoints points(new Mesh::PointArray{{0, 0, 0}, {size, 0, 0}, {0, size, 0}, {0, 0, size}});
+    Mesh::SharedPoints points(new Mesh::PointArray(corners4));
     Mesh::SharedTriangles triangles(new Mesh::TriangleArray(4));
     const std::uint32_t corners[4][3] = {{0, 2, 1}, {0, 1, 3}, {0, 3, 2}, {1, 2, 3}};
     for (int k = 0; k < 4; ++k)
@@ -103,6 +105,10 @@ inline misc::twAutoPointer<cadcam::twTMesh<float>> Tetrahedron(float size) {
     mesh->SetData(points, triangles);
     mesh->ComputeNormals();
     return mesh;
+}
+
+inline misc::twAutoPointer<cadcam::twTMesh<float>> Tetrahedron(float size) {
+    return Tetrahedron({{0, 0, 0}, {size, 0, 0}, {0, size, 0}, {0, 0, size}});
 }
 
 inline misc::twAutoPointer<vnMoveDef> LinearMove(cadcam::twTPoint3d<float> from, cadcam::twTPoint3d<float> to,

@@ -201,7 +201,15 @@ protected:
         EXPECT_NE(at, std::string::npos) << text;
         return Write("machine.xml", xml.replace(at, text.size(), by));
     }
-    // The block of the example machine placed a kilometre along X from time 300 on.
+    // A machine definition whose line 4 names a node type there is none of.
+    misc::twstring BrokenMachine() {
+        return Write("broken.xml", "<?xml version=\"1.0\"?>\n"
+                                   "<machine version=\"1\" name=\"M\">\n"
+                                   "  <node type=\"free\" name=\"A\">\n"
+                                   "    <node type=\"spindle\" name=\"B\"/>\n"
+                                   "  </node>\n"
+                                   "</machine>\n");
+    }
     // The example machine whose block moves along X to where from time 300.
     misc::twstring FarBlockMachine(const std::string& where = "1000000") {
         const std::string settings = "<settings accuracy=\"medium\" data-model=\"3-axis\"/>";
@@ -785,12 +793,7 @@ TEST_F(ModuleDocumentTest, EveryFileCommandAnswersARefusalWithAMessageAndKeepsTh
     const misc::twstring damagedFile = Write("Damaged.vnap", damaged);
     const misc::twstring shortFile = Write("Short.vnap", bytes.substr(0, bytes.size() - 9));
     const misc::twstring noFolder = Scratch("none");
-    const misc::twstring broken = Write("broken.xml", "<?xml version=\"1.0\"?>\n"
-                                                      "<machine version=\"1\" name=\"M\">\n"
-                                                      "  <node type=\"free\" name=\"A\">\n"
-                                                      "    <node type=\"spindle\" name=\"B\"/>\n"
-                                                      "  </node>\n"
-                                                      "</machine>\n");
+    const misc::twstring broken = BrokenMachine();
     const auto save = [&](const misc::twstring& path) {
         return [this, path] { module->OnSaveDocument(path); };
     };
@@ -1203,12 +1206,7 @@ TEST_F(ModuleDocumentTest, TheExampleMachinePlaysAnExampleWithoutACollision) {
 }
 
 TEST_F(ModuleDocumentTest, ABrokenMachineDefinitionIsShownWithFileAndLineAndChangesNothing) {
-    const misc::twstring broken = Write("broken.xml", "<?xml version=\"1.0\"?>\n"
-                                                      "<machine version=\"1\" name=\"M\">\n"
-                                                      "  <node type=\"free\" name=\"A\">\n"
-                                                      "    <node type=\"spindle\" name=\"B\"/>\n"
-                                                      "  </node>\n"
-                                                      "</machine>\n");
+    const misc::twstring broken = BrokenMachine();
     Choose({misc::ToUtf8(broken)});
     std::vector<Vornal::vnNodeID> nodes;
     Library().GetKinematicNodeIDs(nodes);
