@@ -322,6 +322,25 @@ TEST_F(EditsOnTheModuleTest, DirectNodeWritesInAStateWithMovesOutOfReachAreTaken
     const misc::twstring trapped = Library().GetPlacementRefusal();
     ASSERT_NE(trapped, L"");
 
+    // Saved, such a state is a message with OK alone that names the move and the placement to
+    // change; nothing is written and the document keeps its name.
+    const std::filesystem::path file =
+        std::filesystem::path(::testing::TempDir()) / ("trapped-" + std::to_string(::getpid()) + ".vnap");
+    const misc::twstring title = doc.GetTitle();
+    Answers({platform::Answer::Ok});
+    EXPECT_FALSE(doc.OnSaveDocument(misc::FromUtf8(file.string())));
+    ASSERT_EQ(messages->Messages().size(), 1u);
+    EXPECT_TRUE(messages->Messages().front().choices.empty());
+    EXPECT_EQ(
+        Shown(),
+        "Cannot save the simulation to '" + file.string() +
+            "': SaveSimulation: move 1 of operation 0 is refused in the stock of process 0: its end point "
+            "lies farther than 1000 m from the origin, where kinematic node " +
+            std::to_string(free) + " \"carriage\" from time 0 carries it.\n");
+    EXPECT_FALSE(std::filesystem::exists(file));
+    EXPECT_EQ(doc.GetTitle(), title);
+    Answers({});
+
     setOrigin(free, 999995);
     EXPECT_EQ(originX(free), 999995);
     Edit(L"Set Axis", true,
