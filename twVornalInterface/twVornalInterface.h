@@ -394,9 +394,10 @@ public:
     virtual misc::twstring GetPlacementRefusal() const = 0;
     // The same for one node whose fields the application has just written, judged against before,
     // a node of its type holding the fields as they stood until the write: the node's own place,
-    // then the first move that the write carries beyond the limits and that lay within them before.
-    // A move that lay beyond already is not the write's doing, so a write that leaves such a move
-    // where it was, or brings it back, is not refused. The library's node is looked at as before
+    // then the first move that the write carries beyond the limits and that lay within them before,
+    // then the first stock or target shape that it so carries. A move or shape that lay beyond already
+    // is not the write's doing, so a write that leaves it where it was, or brings it back, is not
+    // refused. The library's node is looked at as before
     // for the time of the question only.
     virtual misc::twstring GetPlacementRefusalSince(const vnNodeID& node,
                                                     const misc::twAutoPointer<vnKinematicNode>& before) = 0;

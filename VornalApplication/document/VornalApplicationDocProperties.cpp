@@ -497,7 +497,9 @@ bool CVornalApplicationDoc::WriteNodePastTheDoors(std::wstring_view setting, con
         why.pop_back();
     why.front() = static_cast<wchar_t>(std::towlower(static_cast<wint_t>(why.front())));
     RefuseEdit(SettingsTable::RefusedBecause(
-        setting, L"a place that keeps every move within the 1000 m the simulation reaches", why));
+        setting,
+        L"a place that keeps the moves, stocks and target shapes within the 1000 m the simulation reaches",
+        why));
     return false;
 }
 

@@ -197,8 +197,9 @@ misc::twstring twVornalApi::GetPlacementRefusalSince(const vnNodeID& node,
                                  misc::ToString(node.GetID()) + L".");
         if (misc::twstring refusal = NodePlacementRefusal(node.GetID(), *held); !refusal.empty())
             return refusal;
-        const std::optional<twMoveBeyondReach> newly = model_.FindNewlyBeyondReach(node.GetID(), before);
-        return newly ? newly->Sentence() : misc::twstring();
+        if (const std::optional<twMoveBeyondReach> newly = model_.FindNewlyBeyondReach(node.GetID(), before))
+            return newly->Sentence();
+        return model_.ShapeNewlyBeyondReach(node.GetID(), before);
     });
 }
 

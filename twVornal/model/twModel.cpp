@@ -1454,9 +1454,49 @@ void twModel::AddNodeLines(ReachScope& scope, const std::set<std::int32_t>& node
 
 std::optional<twMoveBeyondReach>
 twModel::FindNewlyBeyondReach(std::int32_t node, const misc::twAutoPointer<vnKinematicNode>& before) {
+    std::optional<twMoveBeyondReach> found;
+    WithNodeAsBefore(node, before, [&](const auto& asBefore, const auto& asWritten) {
+        ReachScope scope = ScopeOfNode(node);
+        asBefore();
+        const ReachScope was = ScopeOfNode(node);
+        asWritten();
+        scope.tools.insert(was.tools.begin(), was.tools.end());
+        scope.processes.insert(was.processes.begin(), was.processes.end());
+        found = NewlyBeyondReach(scope, asBefore, asWritten);
+    });
+    return found;
+}
+
+misc::twstring twModel::ShapeNewlyBeyondReach(std::int32_t node,
+                                              const misc::twAutoPointer<vnKinematicNode>& before) {
+    misc::twstring found;
+    WithNodeAsBefore(node, before, [&](const auto& asBefore, const auto& asWritten) {
+        // A node places only the processes of process nodes, as written or as they were.
+        std::vector<std::int32_t> placed = ProcessesPlacedByNodes();
+        asBefore();
+        const std::vector<std::int32_t> placedBefore = ProcessesPlacedByNodes();
+        placed.insert(placed.end(), placedBefore.begin(), placedBefore.end());
+        const std::vector<twShapeBeyondReach> was = FindShapesBeyondReach(*this, &placed);
+        asWritten();
+        for (const twShapeBeyondReach& shape : FindShapesBeyondReach(*this, &placed)) {
+            const bool already = std::any_of(was.begin(), was.end(), [&](const twShapeBeyondReach& b) {
+                return b.process == shape.process && b.workpiece == shape.workpiece;
+            });
+            if (!already) {
+                found = shape.Sentence();
+                return;
+            }
+        }
+    });
+    return found;
+}
+
+template <class Look>
+void twModel::WithNodeAsBefore(std::int32_t node, const misc::twAutoPointer<vnKinematicNode>& before,
+                               Look look) {
     const auto it = state_.nodes.find(node);
     if (it == state_.nodes.end() || before.IsNull())
-        return std::nullopt;
+        return;
     const misc::twAutoPointer<vnKinematicNode> written = it->second;
     // The node's place is put back before anything leaves, an exception included.
     struct Held {
@@ -1464,14 +1504,7 @@ twModel::FindNewlyBeyondReach(std::int32_t node, const misc::twAutoPointer<vnKin
         misc::twAutoPointer<vnKinematicNode> written;
         ~Held() { slot = written; }
     } held{it->second, written};
-    ReachScope scope = ScopeOfNode(node);
-    it->second = before;
-    const ReachScope was = ScopeOfNode(node);
-    it->second = written;
-    scope.tools.insert(was.tools.begin(), was.tools.end());
-    scope.processes.insert(was.processes.begin(), was.processes.end());
-    return NewlyBeyondReach(
-        scope, [&] { it->second = before; }, [&] { it->second = written; });
+    look([&] { it->second = before; }, [&] { it->second = written; });
 }
 
 namespace {

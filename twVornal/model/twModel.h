@@ -398,6 +398,10 @@ public:
     // beyond was so already. The node is looked at as before for the time of the look only.
     std::optional<twMoveBeyondReach> FindNewlyBeyondReach(std::int32_t node,
                                                           const misc::twAutoPointer<vnKinematicNode>& before);
+    // The same for the stocks and target shapes: the sentence that refuses the first one the node
+    // carries beyond reach that lay within before; empty when none.
+    misc::twstring ShapeNewlyBeyondReach(std::int32_t node,
+                                         const misc::twAutoPointer<vnKinematicNode>& before);
 
     // Keeps what a machine definition may change, which is everything but the operations and their
     // moves (a definition reaches none), and puts it back when it ends without Keep: the objects,
@@ -502,6 +506,10 @@ private:
     // beyond reach, and where (AddedMoveReach keeps what does not change from move to move).
     std::optional<twMoveBeyondReach> AddedMoveBeyondReach(std::int32_t operation, const twOperation& op,
                                                           std::size_t move);
+    // Calls look with two calls that put the node as it stood before, and as written, into the model;
+    // the node as written is back when it returns. Nothing when there is no such node.
+    template <class Look>
+    void WithNodeAsBefore(std::int32_t node, const misc::twAutoPointer<vnKinematicNode>& before, Look look);
     // The processes that a kinematic node places.
     std::vector<std::int32_t> ProcessesPlacedByNodes() const;
     // Applies a change (change) that may move the workpieces of the process and of those a node

@@ -239,11 +239,25 @@ TEST_F(StockReachTest, AShapeTheNodesCarryBeyondIsReportedWhenAskedAndTrapsNoDoo
     Give({"box stock", Kind::Box, false}, Shape(Kind::Box, 1000));
     const vnNodeID machine = AddNode(new vnKinematicFreeNode);
     AddNode(ProcessNode(), machine);
-    auto& origins = dynamic_cast<vnKinematicFreeNode&>(*vornal->GetKinematicNode(machine)).origins;
-    origins.AddOrigin(vnSynchronousPosition(2.5f), At(999000.0625f));
-
+    auto& node = dynamic_cast<vnKinematicFreeNode&>(*vornal->GetKinematicNode(machine));
+    const auto asItStands = [&] {
+        return misc::twAutoPointer<vnKinematicNode>(new vnKinematicFreeNode(node));
+    };
+    const auto carry = [&](float x) { node.origins.AddOrigin(vnSynchronousPosition(2.5f), At(x)); };
+    const misc::twAutoPointer<vnKinematicNode> within = asItStands();
+    carry(999000.0625f);
     const std::string carried =
         "he stock of process 0, where its placement puts it from time 2.5, reaches " + kBeyond;
+
+    // Asked about the write alone, against the node as it stood before it, the library names the
+    // shape it carries beyond; a write that carries it farther, or brings it back, is not refused.
+    EXPECT_EQ(misc::ToUtf8(vornal->GetPlacementRefusalSince(machine, within)), "T" + carried);
+    const misc::twAutoPointer<vnKinematicNode> beyond = asItStands();
+    carry(999001.0f);
+    EXPECT_EQ(vornal->GetPlacementRefusalSince(machine, beyond), L"");
+    carry(0.0f);
+    EXPECT_EQ(vornal->GetPlacementRefusalSince(machine, beyond), L"");
+    carry(999000.0625f);
     EXPECT_EQ(misc::ToUtf8(vornal->GetPlacementRefusal()), "T" + carried);
     EXPECT_EQ(MessageOf([&] { vornal->SaveSimulation(folder.Wide("refused.vnap")); }),
               "SaveSimulation: t" + carried);

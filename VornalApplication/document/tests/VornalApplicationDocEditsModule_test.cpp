@@ -365,7 +365,8 @@ TEST_F(EditsOnTheModuleTest, DirectNodeWritesInAStateWithMovesOutOfReachAreTaken
     setOrigin(free, 0.0f);
     EXPECT_EQ(Library().GetPlacementRefusal(), L"");
     const std::string refused =
-        "The setting \"%s\" takes a place that keeps every move within the 1000 m the "
+        "The setting \"%s\" takes a place that keeps the moves, stocks and target shapes within the 1000 m "
+        "the "
         "simulation reaches; move 1 of operation 0 is refused in the stock of process 0: "
         "its end point lies farther than 1000 m from the origin.\n";
     const auto refusal = [&](const std::string& setting) {

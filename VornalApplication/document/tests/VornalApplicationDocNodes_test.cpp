@@ -214,9 +214,10 @@ TEST_F(NodeEditTest, WrongTypesAreReportedWithTheirTexts) {
 TEST_F(NodeEditTest, APlaceThatCarriesAMoveOutOfReachIsPutBack) {
     const char* const carried = "Move 3 of operation 5 is refused in the stock of process 4: its end point "
                                 "lies farther than 1000 m from the origin.";
-    const std::string takes = " takes a place that keeps every move within the 1000 m the simulation "
-                              "reaches; move 3 of operation 5 is refused in the stock of process 4: its end "
-                              "point lies farther than 1000 m from the origin.";
+    const std::string takes =
+        " takes a place that keeps the moves, stocks and target shapes within the 1000 m the simulation "
+        "reaches; move 3 of operation 5 is refused in the stock of process 4: its end "
+        "point lies farther than 1000 m from the origin.";
     auto& axis = NodeAs<Vornal::vnKinematicAxisNode>(Axis);
     axis.position = {1.0f, 2.0f, 3.0f};
     axis.value = 10.0f;

@@ -727,7 +727,8 @@ TEST_F(EditFailuresTest, AFailedEditIsAWarningAndTheWorkIsKept) {
              t.Type(true, L"Origin X", "1000000");
              ASSERT_TRUE(Change(Nodes(), L"Set Origin", wxVariant(true)));
          },
-         "The setting \"Set Origin\" takes a place that keeps every move within the 1000 m the simulation "
+         "The setting \"Set Origin\" takes a place that keeps the moves, stocks and target shapes within the "
+         "1000 m the simulation "
          "reaches; "},
         {"AxisBeyondReach", true, node(L"Y"),
          [](EditFailuresTest& t) { t.Type(true, L"Axis Position X", "2000000"); },
