@@ -397,13 +397,9 @@ void twModel::SetToolOrigin(std::int32_t tool, const vnOrigin& origin, const cha
     vnOrigin& kept = state_.tools.at(tool).origin;
     const vnOrigin before = kept;
     const auto undo = [&] { kept = before; };
-    KeepShapesWithinReach(
-        -1,
-        [&] {
-            KeepWithinReach([&] { return ScopeOfTool(tool); }, [&] { kept = origin; }, undo, operation,
-                            L"with this tool origin");
-        },
-        undo, operation, L"with this tool origin");
+    KeepAllWithinReach(
+        -1, [&] { return ScopeOfTool(tool); }, [&] { kept = origin; }, undo, operation,
+        L"with this tool origin");
     Changed(0.0);
 }
 
@@ -582,14 +578,10 @@ void twModel::SetWorkpieceOrigin(std::int32_t process, float time, const vnOrigi
     vnOriginListWrapper& origins = state_.processes.at(process).origins;
     const vnOriginListWrapper before = origins;
     const auto undo = [&] { origins = before; };
-    KeepShapesWithinReach(
-        process,
-        [&] {
-            KeepWithinReach([&] { return ScopeOfProcess(process); },
-                            [&] { origins.AddOrigin(vnSynchronousPosition(time), origin); }, undo, operation,
-                            L"with this workpiece origin");
-        },
-        undo, operation, L"with this workpiece origin");
+    KeepAllWithinReach(
+        process, [&] { return ScopeOfProcess(process); },
+        [&] { origins.AddOrigin(vnSynchronousPosition(time), origin); }, undo, operation,
+        L"with this workpiece origin");
     PositionSetting(time, operation);
     Changed(time);
 }
@@ -633,13 +625,9 @@ std::int32_t twModel::AddNode(const misc::twAutoPointer<vnKinematicNode>& node, 
     const auto* processNode = dynamic_cast<const vnKinematicProcessNode*>(node.Get());
     const auto undo = [&] { state_.nodes.erase(id); };
     try {
-        KeepShapesWithinReach(
-            processNode != nullptr ? processNode->process.GetID() : -1,
-            [&] {
-                KeepWithinReach([&] { return ScopeOfNode(id); }, [&] { state_.nodes[id] = node; }, undo,
-                                operation, L"with this kinematic node");
-            },
-            undo, operation, L"with this kinematic node");
+        KeepAllWithinReach(
+            processNode != nullptr ? processNode->process.GetID() : -1, [&] { return ScopeOfNode(id); },
+            [&] { state_.nodes[id] = node; }, undo, operation, L"with this kinematic node");
     } catch (...) {
         state_.next.node = id;
         throw;
@@ -672,12 +660,8 @@ void twModel::RemoveNode(std::int32_t node, const char* operation) {
         for (const auto& child : children)
             child->SetParent(vnNodeID(node));
     };
-    KeepShapesWithinReach(
-        -1,
-        [&] {
-            KeepWithinReach([&] { return scope; }, change, undo, operation, L"without this kinematic node");
-        },
-        undo, operation, L"without this kinematic node");
+    KeepAllWithinReach(
+        -1, [&] { return scope; }, change, undo, operation, L"without this kinematic node");
     Changed(0.0);
 }
 
@@ -714,14 +698,9 @@ void twModel::SetChainOrigin(std::int32_t chain, float time, const vnOrigin& ori
     // A tool or workpiece hung below the chain's node rides on the chain.
     const ReachScope scope = ScopeOfChain(chain);
     const auto undo = [&] { origins = before; };
-    KeepShapesWithinReach(
-        -1,
-        [&] {
-            KeepWithinReach([&] { return scope; },
-                            [&] { origins.AddOrigin(vnSynchronousPosition(time), origin); }, undo, operation,
-                            L"with this mesh chain origin");
-        },
-        undo, operation, L"with this mesh chain origin");
+    KeepAllWithinReach(
+        -1, [&] { return scope; }, [&] { origins.AddOrigin(vnSynchronousPosition(time), origin); }, undo,
+        operation, L"with this mesh chain origin");
     PositionSetting(time, operation);
     if (scope.tools.empty() && scope.processes.empty())
         ++revision_;
@@ -1478,15 +1457,9 @@ misc::twstring twModel::ShapeNewlyBeyondReach(std::int32_t node,
         placed.insert(placed.end(), placedBefore.begin(), placedBefore.end());
         const std::vector<twShapeBeyondReach> was = FindShapesBeyondReach(*this, &placed);
         asWritten();
-        for (const twShapeBeyondReach& shape : FindShapesBeyondReach(*this, &placed)) {
-            const bool already = std::any_of(was.begin(), was.end(), [&](const twShapeBeyondReach& b) {
-                return b.process == shape.process && b.workpiece == shape.workpiece;
-            });
-            if (!already) {
-                found = shape.Sentence();
-                return;
-            }
-        }
+        const std::vector<twShapeBeyondReach> now = FindShapesBeyondReach(*this, &placed);
+        if (const twShapeBeyondReach* shape = FirstNewlyBeyond(was, now))
+            found = shape->Sentence();
     });
     return found;
 }
@@ -1671,15 +1644,17 @@ void twModel::KeepShapesWithinReach(std::int32_t process, Change change, Undo un
         undo();
         throw;
     }
-    for (const twShapeBeyondReach& shape : after) {
-        const bool already = std::any_of(before.begin(), before.end(), [&](const twShapeBeyondReach& b) {
-            return b.process == shape.process && b.workpiece == shape.workpiece;
-        });
-        if (already)
-            continue;
+    if (const twShapeBeyondReach* shape = FirstNewlyBeyond(before, after)) {
         undo();
-        ThrowBadArgument(operation, misc::twstring(what) + L", " + shape.Describe() + L".");
+        ThrowBadArgument(operation, misc::twstring(what) + L", " + shape->Describe() + L".");
     }
+}
+
+template <class Scope, class Change, class Undo>
+void twModel::KeepAllWithinReach(std::int32_t process, Scope scope, Change change, Undo undo,
+                                 const char* operation, const wchar_t* with) {
+    KeepShapesWithinReach(
+        process, [&] { KeepWithinReach(scope, change, undo, operation, with); }, undo, operation, with);
 }
 
 std::vector<std::int32_t> twModel::CutProcesses(std::int32_t operation) const {

@@ -510,6 +510,11 @@ private:
     // the node as written is back when it returns. Nothing when there is no such node.
     template <class Look>
     void WithNodeAsBefore(std::int32_t node, const misc::twAutoPointer<vnKinematicNode>& before, Look look);
+    // KeepShapesWithinReach around KeepWithinReach: a change that may carry both the workpieces of the
+    // process (and of those a node places) and the moves of the scope, refused for either.
+    template <class Scope, class Change, class Undo>
+    void KeepAllWithinReach(std::int32_t process, Scope scope, Change change, Undo undo,
+                            const char* operation, const wchar_t* with);
     // The processes that a kinematic node places.
     std::vector<std::int32_t> ProcessesPlacedByNodes() const;
     // Applies a change (change) that may move the workpieces of the process and of those a node

@@ -426,6 +426,18 @@ std::vector<twShapeBeyondReach> FindShapesBeyondReach(const twModel& model,
     return found;
 }
 
+const twShapeBeyondReach* FirstNewlyBeyond(const std::vector<twShapeBeyondReach>& before,
+                                           const std::vector<twShapeBeyondReach>& after) {
+    for (const twShapeBeyondReach& shape : after) {
+        const bool already = std::any_of(before.begin(), before.end(), [&](const twShapeBeyondReach& b) {
+            return b.process == shape.process && b.workpiece == shape.workpiece;
+        });
+        if (!already)
+            return &shape;
+    }
+    return nullptr;
+}
+
 misc::twstring NodePlacementRefusal(std::int32_t id, const vnKinematicNode& node) {
     try {
         Of(Named(L"kinematic node", id), nullptr, [&] { CheckNodePlacement(node, nullptr); });

@@ -127,6 +127,10 @@ std::optional<twShapeBeyondReach> FindShapeBeyondReach(const twModel& model, std
 // each once, by process, its workpieces before its target.
 std::vector<twShapeBeyondReach> FindShapesBeyondReach(const twModel& model,
                                                       const std::vector<std::int32_t>* processes = nullptr);
+// The first shape of after that is not beyond reach in before (the same workpiece of the same
+// process); none when every one was beyond already.
+const twShapeBeyondReach* FirstNewlyBeyond(const std::vector<twShapeBeyondReach>& before,
+                                           const std::vector<twShapeBeyondReach>& after);
 
 // Why the placements of the model would be refused, empty when nothing is: a kinematic node that
 // breaks CheckNodePlacement ("Kinematic node 3: the axis position is at ..."), else the first move
