@@ -1257,18 +1257,18 @@ std::optional<twMoveBeyondReach> twModel::AddedMoveBeyondReach(std::int32_t oper
                                                                std::size_t move) {
     AddedMoveReach& kept = addedMoveReach_;
     const auto imprinted = [&] {
-        if (kept.nodes.size() != state_.nodes.size())
+        if (kept.nodeCount != state_.nodes.size())
             return false;
-        auto imprint = kept.nodes.begin();
-        for (const auto& [id, node] : state_.nodes)
-            if (!(imprint++)->Matches(id, *node))
-                return false;
-        return true;
+        return std::all_of(kept.nodes.begin(), kept.nodes.end(), [&](const NodeImprint& imprint) {
+            const auto it = state_.nodes.find(imprint.id);
+            return it != state_.nodes.end() && imprint.Matches(it->first, *it->second);
+        });
     };
     if (!kept.valid || kept.revision != revision_ || kept.operation != operation || !imprinted()) {
         kept = AddedMoveReach();
-        for (const auto& [id, node] : state_.nodes)
-            kept.nodes.emplace_back(id, *node);
+        kept.nodeCount = state_.nodes.size();
+        for (std::int32_t id : NodesThatPlace())
+            kept.nodes.emplace_back(id, *state_.nodes.at(id));
         kept.changes = PlacementChanges();
         for (std::int32_t process : CutProcesses(operation))
             if (!FindProcess(process)->workpieces.empty())
@@ -1320,6 +1320,24 @@ std::optional<twMoveBeyondReach> twModel::AddedMoveBeyondReach(std::int32_t oper
         }
     }
     return std::nullopt;
+}
+
+std::vector<std::int32_t> twModel::NodesThatPlace() const {
+    std::set<std::int32_t> placing;
+    for (const auto& [id, node] : state_.nodes) {
+        const int type = node->GetType();
+        if (type != NT_TOOL && type != NT_PROCESS)
+            continue;
+        for (std::int32_t up = id; up >= 0 && placing.insert(up).second;) {
+            const auto it = state_.nodes.find(up);
+            if (it == state_.nodes.end()) {
+                placing.erase(up);
+                break;
+            }
+            up = it->second->GetParent().GetID();
+        }
+    }
+    return {placing.begin(), placing.end()};
 }
 
 twModel::NodeImprint::NodeImprint(std::int32_t nodeId, const vnKinematicNode& held)

@@ -559,6 +559,10 @@ private:
         explicit NodeImprint(std::int32_t nodeId, const vnKinematicNode& held);
         bool Matches(std::int32_t nodeId, const vnKinematicNode& held) const;
     };
+    // The tool and process nodes and every node above one, ascending: only they place a cut. A
+    // node's kind comes with its object, so no write into the others makes them place one; a write
+    // that hangs a tool or process node elsewhere changes that node's parent.
+    std::vector<std::int32_t> NodesThatPlace() const;
     // What the reach of a move added to an operation depends on besides the move, kept from one
     // added move to the next: the stretches between changes of placement, the processes the
     // operation cuts and each one's frame in each stretch, worked out as moves reach it. Any change
@@ -568,7 +572,9 @@ private:
         bool valid = false;
         std::uint64_t revision = 0;
         std::int32_t operation = -1;
+        // The nodes that place a tool or a workpiece (NodesThatPlace), and how many nodes there were.
         std::vector<NodeImprint> nodes;
+        std::size_t nodeCount = 0;
         std::vector<float> changes;
         std::vector<std::int32_t> targets;
         // Per stretch and target (stretch * targets + target): 0 not yet looked at, 1 the identity,
