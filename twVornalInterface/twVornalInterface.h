@@ -50,10 +50,10 @@
 namespace Vornal {
 
 // The version word of GetVornalVersion: compiler 1800 in bits 31-16, 64-bit build (bit 15), no
-// debug build (bit 14), wide text (bit 13), interface revision 33 in bits 11-0. Both sides use the
+// debug build (bit 14), wide text (bit 13), interface revision 34 in bits 11-0. Both sides use the
 // constant in every build type, so a sanitizer (debug) build still loads its module.
-inline constexpr std::uint32_t kInterfaceRevision = 33;
-inline constexpr std::uint32_t kVornalVersion = 0x708A021;
+inline constexpr std::uint32_t kInterfaceRevision = 34;
+inline constexpr std::uint32_t kVornalVersion = 0x708A022;
 static_assert((kVornalVersion & 0xFFF) == kInterfaceRevision);
 
 // A tool list as AddTool takes it, and the fixture points of a process (workpiece coordinates).
@@ -401,6 +401,14 @@ public:
     // for the time of the question only.
     virtual misc::twstring GetPlacementRefusalSince(const vnNodeID& node,
                                                     const misc::twAutoPointer<vnKinematicNode>& before) = 0;
+
+    // ---- Moves, continued ----
+
+    // Why the last move given to AddMove was rejected with -1, worded to go on after "is refused: "
+    // ("the tool of its operation cannot cut: ..."); empty when that move was taken, or none was
+    // given. For the application, which refuses a program whose move the library rejects and names
+    // the library's reason.
+    virtual misc::twstring GetMoveRefusal() const = 0;
 
 protected:
     twVornalInterface() = default;

@@ -44,6 +44,25 @@ misc::twstring RecordText(std::size_t index) {
     return L"BlockList[" + misc::ToString(static_cast<std::uint64_t>(index)) + L"]";
 }
 
+// How a refusal names a record of the program: "BlockList[3] at line 5 of NC file 'part'", the line
+// that of the statement that made it, counted as the interpreter's refusals count it.
+class RecordPlaces {
+public:
+    RecordPlaces(const VerifierUtil::twNCProcessDefinition& definition, misc::twstring program)
+        : m_lines(definition.moveRecordLines), m_program(std::move(program)) {}
+
+    misc::twstring Of(std::size_t index) const {
+        misc::twstring text = RecordText(index);
+        if (const std::optional<std::uint64_t> line = m_lines.LineOf(index))
+            text += L" at line " + misc::ToString(*line);
+        return text + L" of NC file '" + m_program + L"'";
+    }
+
+private:
+    const VerifierUtil::twNCRecordLines& m_lines;
+    misc::twstring m_program;
+};
+
 // The interpreter marks a spindle angle the program never gave with the value a new record holds;
 // taken as an angle it would turn every orientation into NaN. Not given is the start pose's 0.
 float SpindleAngle(const twNCMoveRecord& record) {
@@ -52,11 +71,10 @@ float SpindleAngle(const twNCMoveRecord& record) {
 }
 
 // The length in double, so that neither huge nor tiny components lose the direction on the way.
-Point UnitToolAxis(const twNCMoveRecord& record, std::size_t index, const misc::twstring& program) {
+Point UnitToolAxis(const twNCMoveRecord& record, std::size_t index, const RecordPlaces& places) {
     const Point& axis = record.toolOrientation;
     if (axis.x == 0.0f && axis.y == 0.0f && axis.z == 0.0f) {
-        const misc::twException where(0, L"The tool axis of " + RecordText(index) + L" of NC file '" +
-                                             program + L"' is zero.");
+        const misc::twException where(0, L"The tool axis of " + places.Of(index) + L" is zero.");
         AppTrace(L"EXCEPTION: " + where.GetErrorMessage());
         throw twcadcamException(2189, &where);
     }
@@ -67,8 +85,8 @@ Point UnitToolAxis(const twNCMoveRecord& record, std::size_t index, const misc::
     return {static_cast<float>(x / length), static_cast<float>(y / length), static_cast<float>(z / length)};
 }
 
-Pose PoseOf(const twNCMoveRecord& record, std::size_t index, const misc::twstring& program) {
-    return {record.toolTipPosition, UnitToolAxis(record, index, program), SpindleAngle(record),
+Pose PoseOf(const twNCMoveRecord& record, std::size_t index, const RecordPlaces& places) {
+    return {record.toolTipPosition, UnitToolAxis(record, index, places), SpindleAngle(record),
             record.toolOrientation.x, record.toolOrientation.y};
 }
 
@@ -188,12 +206,11 @@ misc::twAutoPointer<vnMoveDef> MakeMove(const twNCMoveRecord& record, std::size_
     return move;
 }
 
-misc::twException Refusal(std::size_t index, const misc::twstring& program, const misc::twstring& why) {
-    return misc::twException(0, L"The move of " + RecordText(index) + L" of NC file '" + program +
-                                    L"' is refused: " + why + L".");
+misc::twException Refusal(std::size_t index, const RecordPlaces& places, const misc::twstring& why) {
+    return misc::twException(0, L"The move of " + places.Of(index) + L" is refused: " + why + L".");
 }
-misc::twException Refusal(std::size_t index, const misc::twstring& program, const std::string& why) {
-    return Refusal(index, program, misc::FromUtf8(why));
+misc::twException Refusal(std::size_t index, const RecordPlaces& places, const std::string& why) {
+    return Refusal(index, places, misc::FromUtf8(why));
 }
 
 // The library's reason for refusing a move, as it goes on after "is refused: ": without the name of
@@ -269,17 +286,16 @@ ToolKind KindOf(const cadcam::twTool& tool) {
 class ToolKinds {
 public:
     ToolKinds(const VerifierUtil::twNCProcessDefinition& definition, std::size_t operationCount,
-              const misc::twstring& program)
+              const RecordPlaces& places)
         : m_tools(definition.tools), m_kinds(definition.tools.size()), m_operationCount(operationCount),
-          m_program(program) {}
+          m_places(places) {}
 
     ToolKind Of(std::int32_t toolIndex, std::size_t record) {
         if (toolIndex < 0)
             return ToolKind::None;
         const auto index = static_cast<std::size_t>(toolIndex);
         if (index >= m_tools.size() || index >= m_operationCount)
-            throw misc::twException(0, RecordText(record) + L" of NC file '" + m_program + L"' uses tool " +
-                                           misc::ToString(toolIndex + 1) +
+            throw misc::twException(0, m_places.Of(record) + L" uses tool " + misc::ToString(toolIndex + 1) +
                                            L", but the number of tools defined is " +
                                            misc::ToString(static_cast<std::uint64_t>(m_tools.size())) + L".");
         if (!m_kinds[index])
@@ -291,7 +307,7 @@ private:
     const std::vector<misc::twAutoPointer<cadcam::twTool>>& m_tools;
     std::vector<std::optional<ToolKind>> m_kinds;
     std::size_t m_operationCount;
-    const misc::twstring& m_program;
+    const RecordPlaces& m_places;
 };
 
 // Walks the program's move records as the build hands them over: the pose after every record, the
@@ -299,22 +315,22 @@ private:
 // first record of a tool only brings it to its start). Throws where a record cannot become a move.
 template <class OnMove>
 void WalkMoveRecords(const VerifierUtil::twNCProcessDefinition& definition, std::size_t operationCount,
-                     const misc::twstring& program, OnMove&& onMove) {
+                     const RecordPlaces& places, OnMove&& onMove) {
     for (const misc::twAutoPointer<cadcam::twTool>& tool : definition.tools)
         if (tool.IsNull())
             misc::ThrowNullPointerException();
-    ToolKinds kinds(definition, operationCount, program);
+    ToolKinds kinds(definition, operationCount, places);
     std::int32_t previousTool = -1;
     Pose previous;
     const auto& records = definition.moveRecords;
     for (std::size_t i = 0; i < records.size(); ++i) {
         const twNCMoveRecord& record = records[i];
         if (record.toolIndex != previousTool) {
-            previous = PoseOf(record, i, program);
+            previous = PoseOf(record, i, places);
             previousTool = record.toolIndex;
             continue;
         }
-        const Pose pose = PoseOf(record, i, program);
+        const Pose pose = PoseOf(record, i, places);
         onMove(record, i, kinds.Of(record.toolIndex, i), previous, pose);
         previous = pose;
     }
@@ -326,8 +342,8 @@ void CVornalApplicationDoc::CheckMoveRecords(const NCInterpreter& interpreter) {
     // One operation per tool, as the build makes them. A move the library would refuse, when it is
     // handed over or where it is played, is refused here with its record, like the records that make
     // no move; so is a wire whose upper guide stands beyond the limits of every other point.
-    const misc::twstring program = interpreter.GetNCFileName(false);
-    WalkMoveRecords(interpreter, interpreter.tools.size(), program,
+    const RecordPlaces places(interpreter, interpreter.GetNCFileName(false));
+    WalkMoveRecords(interpreter, interpreter.tools.size(), places,
                     [&](const twNCMoveRecord& record, std::size_t i, ToolKind kind, const Pose& previous,
                         const Pose& pose) {
                         const misc::twAutoPointer<vnMoveDef> move = MakeMove(
@@ -338,7 +354,7 @@ void CVornalApplicationDoc::CheckMoveRecords(const NCInterpreter& interpreter) {
                         if (why.empty() && kind == ToolKind::Wire)
                             why = UpperGuideRefusal(previous, pose, interpreter);
                         if (!why.empty())
-                            throw Refusal(i, program, why);
+                            throw Refusal(i, places, why);
                     });
 }
 
@@ -347,10 +363,10 @@ void CVornalApplicationDoc::BuildMoves(const NCInterpreter& interpreter,
     Vornal::twVornalInterface* manager = GetManager();
     if (manager == nullptr)
         return;
-    const misc::twstring program = interpreter.GetNCFileName(false);
+    const RecordPlaces places(interpreter, interpreter.GetNCFileName(false));
     OperationStarts starts(*manager, operations);
     WalkMoveRecords(
-        interpreter, operations.size(), program,
+        interpreter, operations.size(), places,
         [&](const twNCMoveRecord& record, std::size_t i, ToolKind kind, const Pose& previous,
             const Pose& pose) {
             const misc::twAutoPointer<vnMoveDef> move =
@@ -368,13 +384,16 @@ void CVornalApplicationDoc::BuildMoves(const NCInterpreter& interpreter,
                     // The placements in force carry it beyond reach: the library says where.
                     if (refused.GetErrorCode() != Vornal::vnMoveLimits::refusedMoveCode)
                         throw;
-                    throw Refusal(i, program, LibraryReason(refused, L"AddMove"));
+                    throw Refusal(i, places, LibraryReason(refused, L"AddMove"));
                 }
                 // The check before the build refused what it knows the library refuses; a move
                 // the library refuses all the same fails the program, which a dropped move would
-                // leave half cut without a word.
-                if (added && added->IsEqual(-1))
-                    throw Refusal(i, program, misc::twstring(L"the simulation library does not take it"));
+                // leave half cut without a word, and the library says why.
+                if (added && added->IsEqual(-1)) {
+                    misc::twstring why = manager->GetMoveRefusal();
+                    throw Refusal(i, places,
+                                  why.empty() ? misc::twstring(L"the simulation library rejects it") : why);
+                }
                 if (added && manager->GetMove(operation, *added).IsNull())
                     misc::ThrowNullPointerException();
             }

@@ -101,6 +101,7 @@ twNCProcessDefinition::twNCProcessDefinition() {
 
 void twNCProcessDefinition::Reset() {
     moveRecords.clear();
+    moveRecordLines.clear();
     tools.clear();
     collisionMeshes.clear();
     targets.clear();
@@ -439,6 +440,9 @@ void twNCFileInterpreter::BeginRecord() {
 
 void twNCFileInterpreter::AppendModalRecord() {
     moveRecords.push_back(modalRecord_);
+    // A record made outside a statement (none is) takes the line of the one before it.
+    moveRecordLines.Append(activeParser_ != nullptr ? activeParser_->GetStatementLine()
+                                                    : moveRecordLines.LastLine());
 }
 
 namespace {

@@ -4,6 +4,7 @@
 // meshes and the process settings the simulation is built from.
 
 #include "twNCInterpreter.h"
+#include "twNCRecordLines.h"
 
 #include "cadcam/tw2dContour.h"
 #include "cadcam/twMesh.h"
@@ -290,6 +291,8 @@ public:
     misc::twAutoPointer<cadcam::twTMesh<float>> GetTargetMesh(std::int32_t index) const;
 
     twNCChunkedSequence<twNCMoveRecord> moveRecords;
+    // The line of the statement behind each move record, for refusals that name it.
+    twNCRecordLines moveRecordLines;
     std::vector<misc::twAutoPointer<cadcam::twTool>> tools;
     misc::twAutoPointer<cadcam::twTMesh<float>> stockMesh;
     std::vector<misc::twAutoPointer<cadcam::twTMesh<float>>> collisionMeshes;

@@ -53,6 +53,7 @@ public:
                      float& time) const override;
     void GetMovesAtTime(float time, std::vector<vnOperationID>& operations) const override;
     vnOrigin GetToolContourAtMove(const vnToolID& tool, const vnMoveID& move, float position) const override;
+    misc::twstring GetMoveRefusal() const override;
 
     // Time, run control, events, synchronous positions (twVornalApiTime.cpp)
     void SetEventHandler(const misc::twAutoPointer<twVNEventHandler>& handler) override;
@@ -219,7 +220,9 @@ private:
     // costs more than the move. A tool changed in place later is checked again where it is used
     // and saved.
     misc::twAutoPointer<cadcam::twTool> checkedTool_;
-    bool checkedToolRefused_ = false;
+    misc::twstring checkedToolRefusal_;
+    // Why the last move given to AddMove was rejected (GetMoveRefusal).
+    misc::twstring moveRefusal_;
 
     // The process's stock from the material the run cuts, null when there is none yet.
     const twStock* StockOf(std::int32_t process) const;

@@ -188,21 +188,31 @@ float twVornalApi::GetOperationDuration(const vnOperationID& operation) const {
 vnMoveID twVornalApi::AddMove(const vnOperationID& operation, const misc::twAutoPointer<vnMoveDef>& move) {
     return Guarded(__func__, [&](const char* caller) {
         controller_.RequireIdle(caller);
+        moveRefusal_.clear();
         const twOperation& op =
             Require(model_.FindOperation(operation.GetID()), caller, L"operation", operation);
         // A tool without size or cutting profile would cut nothing, or nonsense: its moves are refused.
         const twToolEntry* tool = model_.FindTool(op.tool);
         if (tool != nullptr && !tool->tool.IsNull()) {
             if (checkedTool_.Get() != tool->tool.Get()) {
-                checkedToolRefused_ = twStockMaterial::RefusesMovesOf(*tool->tool);
+                checkedToolRefusal_ = twStockMaterial::MoveRefusalOf(*tool->tool);
                 checkedTool_ = tool->tool;
             }
-            if (checkedToolRefused_)
+            if (!checkedToolRefusal_.empty()) {
+                moveRefusal_ = checkedToolRefusal_;
                 return vnMoveID(-1);
+            }
         }
         misc::twstring why;
-        return vnMoveID(model_.AddMove(operation.GetID(), move, why));
+        const std::int32_t added = model_.AddMove(operation.GetID(), move, why);
+        if (added < 0)
+            moveRefusal_ = why.empty() ? misc::twstring(L"the library cannot simulate it") : why;
+        return vnMoveID(added);
     });
+}
+
+misc::twstring twVornalApi::GetMoveRefusal() const {
+    return moveRefusal_;
 }
 
 misc::twAutoPointer<vnMoveDef> twVornalApi::GetMove(const vnOperationID& operation,

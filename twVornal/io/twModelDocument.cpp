@@ -184,9 +184,6 @@ twModelState BuildState(twSimulationDocument& d, const misc::twstring& name) {
         twOperation& op = state.operations[saved.id.GetID()];
         op.tool = saved.tool.GetID();
         op.kind = saved.kind;
-        // The moves first, then the start, as the import builds an operation: the first moves alone
-        // may span too few steps of the time axis where the whole operation starts, and the whole
-        // operation's start is checked with the rest of the model.
         for (std::size_t k = 0; k < saved.moves.size(); ++k) {
             misc::twstring why = L"it is empty";
             if (saved.moves[k].IsNull() || !AppendMove(op, *saved.moves[k], why))

@@ -436,8 +436,10 @@ void twModel::SetOperationStartTime(std::int32_t operation, float time, const ch
     CheckFinite(time, operationName, L"the start time");
     twOperation& op = state_.operations.at(operation);
     const float start = std::max(time, 0.0f);
-    CheckStartTime(operation, start, op.Duration(), operationName);
     const float before = op.startTime;
+    // The start in force stays, whatever its moves span there: a program may have put them so.
+    if (start != before)
+        CheckStartTime(operation, start, op.Duration(), operationName);
     const double from = std::min(before, start);
     // The operation's moves are cut at other times, under the placements in force then.
     if (start != before)
@@ -455,7 +457,7 @@ bool AppendMove(twOperation& op, const vnMoveDef& move, misc::twstring& why) {
     if (!shape)
         return false;
     const double duration = MoveDuration(shape->path, move);
-    if (std::optional<misc::twstring> refusal = StartTimeRefusal(op.startTime, op.Duration() + duration)) {
+    if (std::optional<misc::twstring> refusal = EndTimeRefusal(op.startTime, op.Duration() + duration)) {
         why = std::move(*refusal);
         return false;
     }

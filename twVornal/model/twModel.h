@@ -588,8 +588,8 @@ private:
 };
 
 // Appends a copy of the move to the operation when it can be simulated and the operation with it
-// can start where it does (StartTimeRefusal); otherwise false with the reason in why. The one reading
-// of moves, from the application and from files alike.
+// still ends on the time axis (EndTimeRefusal); otherwise false with the reason in why. The one
+// reading of moves, from the application and from files alike.
 bool AppendMove(twOperation& operation, const vnMoveDef& move, misc::twstring& why);
 
 } // namespace Vornal

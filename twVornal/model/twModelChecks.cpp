@@ -92,11 +92,17 @@ void CheckFinite(float value, const char* operation, const wchar_t* what) {
         ThrowBadArgument(operation, misc::twstring(what) + L" is not a finite number.");
 }
 
+std::optional<misc::twstring> EndTimeRefusal(float start, double duration) {
+    if (!std::isfinite(start + static_cast<float>(duration)))
+        return L"the operation would last longer than the time axis reaches";
+    return std::nullopt;
+}
+
 std::optional<misc::twstring> StartTimeRefusal(float start, double duration) {
+    if (std::optional<misc::twstring> refusal = EndTimeRefusal(start, duration))
+        return refusal;
     const float length = static_cast<float>(duration);
     const float end = start + length;
-    if (!std::isfinite(end))
-        return L"the operation would last longer than the time axis reaches";
     if (start == 0.0f || length == 0.0f)
         return std::nullopt;
     const float step = std::nextafter(end, std::numeric_limits<float>::infinity()) - end;
@@ -504,8 +510,9 @@ void CheckModelState(const twModelState& state, const char* operation) {
             RequireLink(state.tools, op.tool, operation, L"tool");
             if (!std::isfinite(op.startTime) || op.startTime < 0.0f)
                 ThrowBadArgument(operation, L"the start time is not a finite number of 0 or more.");
+            if (const std::optional<misc::twstring> why = EndTimeRefusal(op.startTime, op.Duration()))
+                ThrowBadArgument(operation, *why + L".");
         });
-        CheckStartTime(id, op.startTime, op.Duration(), operation);
     }
     for (const auto& [time, setting] : state.positionSettings)
         if (!std::isfinite(time) || time < 0.0f)

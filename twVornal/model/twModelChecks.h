@@ -28,17 +28,24 @@ constexpr std::int32_t kIdentifierLimit = std::numeric_limits<std::int32_t>::max
 misc::twstring Figure(float value);
 
 void CheckFinite(float value, const char* operation, const wchar_t* what);
-// Why an operation of that duration cannot start at that time, none when it can. Times are floats,
-// and every caller of the interface ends an operation at its start plus its duration summed in
-// float: there the time axis steps by up to a 2^23rd of the time, and the end lies up to half a
-// step from where the operation's moves end. An operation spanning kStepsPerOperation steps or more
-// keeps its length to a 32nd and its moves their times to a 16th of it; at fewer steps its moves are
-// squeezed into a handful of them or none (75 time units at 1e9, where the axis steps by 64).
-// Laid end to end from 0, as a program is imported, an operation is refused only when it is that
-// short where the ones before it end (under one time unit after a million of them). One at 0 ends at
-// its duration itself, so that an operation of any length starts there; one that takes no time ends
-// where it starts, anywhere. An end beyond the largest float is refused as well.
+// Why an operation of that duration cannot be moved to start at that time, none when it can. Times
+// are floats, and every caller of the interface ends an operation at its start plus its duration
+// summed in float: there the time axis steps by up to a 2^23rd of the time, and the end lies up to
+// half a step from where the operation's moves end. An operation spanning kStepsPerOperation steps
+// or more keeps its length to a 32nd and its moves their times to a 16th of it; at fewer steps its
+// moves are squeezed into a handful of them or none (75 time units at 1e9, where the axis steps by
+// 64). The rule judges a whole operation, so it is asked where one is moved (SetOperationStartTime),
+// never while moves are added one by one: a program's later tool starts where the ones before it
+// end, and its first move alone may be short there though the operation is not. An operation that
+// is squeezed all the same (its moves added at such a start, or read so from a file) still does
+// every move by its end (twModel::MoveTime). One at 0 ends at its duration itself, so that an
+// operation of any length starts there; one that takes no time ends where it starts, anywhere.
+// An end beyond the largest float is refused as well (EndTimeRefusal).
 std::optional<misc::twstring> StartTimeRefusal(float start, double duration);
+// Why an operation of that duration cannot take its moves where it starts: its end would lie
+// beyond the largest float, where no time reaches it. None when it can. Adding a move never makes
+// an operation that ends within the time axis shorter, so the rule holds for every part of it.
+std::optional<misc::twstring> EndTimeRefusal(float start, double duration);
 constexpr float kStepsPerOperation = 16.0f;
 // Throws naming the operation, the start and StartTimeRefusal's reason.
 void CheckStartTime(std::int32_t operation, float start, double duration, const char* caller);

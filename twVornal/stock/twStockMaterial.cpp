@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cwctype>
 
 namespace Vornal {
 
@@ -108,8 +109,21 @@ bool CanCut(const cadcam::twTool& tool) {
 
 } // namespace
 
-bool twStockMaterial::RefusesMovesOf(const cadcam::twTool& tool) {
-    return dynamic_cast<const cadcam::twGenericExtrudedTool*>(&tool) == nullptr && !CanCut(tool);
+misc::twstring twStockMaterial::MoveRefusalOf(const cadcam::twTool& tool) {
+    if (dynamic_cast<const cadcam::twGenericExtrudedTool*>(&tool) != nullptr)
+        return {};
+    try {
+        twCutter::FromTool(tool);
+        return {};
+    } catch (const twStockError& refused) {
+        // A clause of the refusal of a move: lower case, without its full stop.
+        misc::twstring reason = refused.GetErrorMessage();
+        while (!reason.empty() && reason.back() == L'.')
+            reason.pop_back();
+        if (!reason.empty())
+            reason[0] = static_cast<wchar_t>(std::towlower(reason[0]));
+        return reason;
+    }
 }
 
 // The data model Auto takes a height field when every move that cuts the process keeps the tool

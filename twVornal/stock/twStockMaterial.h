@@ -43,9 +43,10 @@ public:
     // The stock of the process's last initialised workpiece.
     const twStock* Stock(std::int32_t process) const override;
 
-    // Whether moves of the tool are refused: a mill or wire without size or cutting profile. An
-    // insert whose outline cannot be read is taken: its moves take their time and cut nothing.
-    static bool RefusesMovesOf(const cadcam::twTool& tool);
+    // Why moves of the tool are refused, empty when they are taken: a mill or wire without size or
+    // cutting profile ("the tool cannot cut: ..."). An insert whose outline cannot be read is taken:
+    // its moves take their time and cut nothing.
+    static misc::twstring MoveRefusalOf(const cadcam::twTool& tool);
 
 protected:
     // For what runs alongside the cutting (collisions, chunks): the stocks there are, and the box of

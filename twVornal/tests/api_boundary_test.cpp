@@ -270,7 +270,7 @@ TEST_F(ValueTest, NumbersThatAreNotFiniteAreRefused) {
     EXPECT_EQ(vornal->GetSynchronousPositions()->size(), 2u);
 }
 
-TEST_F(ValueTest, MovesThatCannotBeSimulatedAreRejectedWithMinusOne) {
+TEST_F(ValueTest, MovesThatCannotBeSimulatedAreRejectedWithMinusOneAndTheirReason) {
     const auto operation =
         vornal->AddOperation(vornal->AddTool({EndMill(4)}, vornal->AddChannel()).front(), 0);
     Quaternion zero{0, 0, 0, 0};
@@ -283,27 +283,49 @@ TEST_F(ValueTest, MovesThatCannotBeSimulatedAreRejectedWithMinusOne) {
     struct Case {
         const char* name;
         misc::twAutoPointer<Vornal::vnMoveDef> move;
+        // What GetMoveRefusal says, to follow "is refused: ".
+        const char* reason;
     };
     const std::vector<Case> cases = {
-        {"empty move", nullptr},
-        {"no frame", noFrame},
-        {"NaN end", Mill(Linear({0, 0, 0}, {kNaN, 0, 0}))},
-        {"infinite start", Mill(Linear({kInf, 0, 0}, {0, 0, 0}))},
-        {"zero rotation", Mill(Linear({0, 0, 0}, {1, 0, 0}, zero))},
-        {"NaN rotation", Mill(Linear({0, 0, 0}, {1, 0, 0}, Identity(), nanRotation))},
-        {"arc without normal", Mill(Circular({1, 0, 0}, {0, 1, 0}, {0, 0, 0}, {0, 0, 0}))},
-        {"arc end on its axis", Mill(Circular({1, 0, 0}, {0, 0, 5}, {0, 0, 0}, {0, 0, 1}))},
-        {"helix start on its axis", Mill(Helix({0, 0, 3}, 90, {0, 0, 0}, {0, 0, 1}, 1, 0))},
-        {"helix NaN sweep", Mill(Helix({1, 0, 0}, kNaN, {0, 0, 0}, {0, 0, 1}, 1, 0))},
-        {"speed factor 0", slow},
-        {"turning axis of length 0", noAxis},
-        {"too long for the time axis", Mill(Linear({-3e38f, 0, 0}, {3e38f, 0, 0}))},
+        {"empty move", nullptr, "the move is empty"},
+        {"no frame", noFrame, "it has no frame"},
+        {"NaN end", Mill(Linear({0, 0, 0}, {kNaN, 0, 0})), "its end point is not a finite point"},
+        {"infinite start", Mill(Linear({kInf, 0, 0}, {0, 0, 0})), "its start point is not a finite point"},
+        {"zero rotation", Mill(Linear({0, 0, 0}, {1, 0, 0}, zero)),
+         "its start orientation is not a rotation"},
+        {"NaN rotation", Mill(Linear({0, 0, 0}, {1, 0, 0}, Identity(), nanRotation)),
+         "its end orientation is not a rotation"},
+        {"arc without normal", Mill(Circular({1, 0, 0}, {0, 1, 0}, {0, 0, 0}, {0, 0, 0})),
+         "its arc has no plane (a normal of length 0)"},
+        {"arc end on its axis", Mill(Circular({1, 0, 0}, {0, 0, 5}, {0, 0, 0}, {0, 0, 1})),
+         "an end of its arc lies on the arc's axis"},
+        {"helix start on its axis", Mill(Helix({0, 0, 3}, 90, {0, 0, 0}, {0, 0, 1}, 1, 0)),
+         "its helix starts on its axis"},
+        {"helix NaN sweep", Mill(Helix({1, 0, 0}, kNaN, {0, 0, 0}, {0, 0, 1}, 1, 0)),
+         "its helix has a value that is not a finite number"},
+        {"speed factor 0", slow, "its speed factor is not a positive number"},
+        {"turning axis of length 0", noAxis, "its turning axis has length 0"},
+        {"too long for the time axis", Mill(Linear({-3e38f, 0, 0}, {3e38f, 0, 0})),
+         "its start point lies farther than 1000 m from the origin"},
     };
-    for (const Case& c : cases)
+    for (const Case& c : cases) {
         EXPECT_EQ(vornal->AddMove(operation, c.move).GetID(), -1) << c.name;
+        EXPECT_EQ(misc::ToUtf8(vornal->GetMoveRefusal()), c.reason) << c.name;
+    }
     EXPECT_EQ(vornal->GetMoveCount(operation), 0);
     EXPECT_EQ(vornal->GetOperationDuration(operation), 0.0f);
     EXPECT_EQ(vornal->AddMove(operation, Mill(Linear({0, 0, 0}, {1, 0, 0}))).GetID(), 0);
+    EXPECT_EQ(vornal->GetMoveRefusal(), L"");
+
+    // A tool that cannot cut has every move refused, for the tool.
+    const auto wireless = vornal->AddOperation(
+        vornal
+            ->AddTool({misc::twAutoPointer<cadcam::twTool>(new cadcam::twWireTool(0.0f, 100.0f, 1, true))},
+                      vornal->AddChannel())
+            .front(),
+        0);
+    EXPECT_EQ(vornal->AddMove(wireless, Mill(Linear({0, 0, 0}, {1, 0, 0}))).GetID(), -1);
+    EXPECT_EQ(vornal->GetMoveRefusal(), L"the tool cannot cut: a wire needs a positive diameter");
 }
 
 TEST_F(ValueTest, MemoryUsageIsReadAsUnsigned) {

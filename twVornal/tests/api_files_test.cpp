@@ -191,9 +191,6 @@ TEST_F(FilesTest, ValuesTheModelRefusesAreRefusedFromAFileToo) {
     };
     const Case cases[] = {
         {"start time", [&](auto& d) { d.operations[1].startTime = nan; }, "section \"operations\""},
-        {"start time where the operation spans too few steps of the time axis",
-         [&](auto& d) { d.operations[1].startTime = 1e9f; },
-         "operation 1 cannot start at 1000000000: the operation's "},
         {"update rate", [&](auto& d) { d.updateRate = nan; }, "section \"draw settings\""},
         {"safety distance", [&](auto& d) { d.collisionObjects.front().safetyDistances = {-1.0f}; },
          "safety distance -1"},
@@ -222,13 +219,18 @@ TEST_F(FilesTest, ValuesTheModelRefusesAreRefusedFromAFileToo) {
         EXPECT_EQ(Describe(*vornal), before);
     }
 
-    // An operation is whole at its start while its first moves alone would not be: 18 mm of rapid
-    // move, 1.8 time units, span less than one step of 2 at 2^24.
-    io::twSimulationDocument late = good;
-    late.operations[0].startTime = 16777216.0f;
-    io::SaveSimulationDocument(late, folder.Wide("late.vnap"));
-    vornal->LoadSimulation(folder.Wide("late.vnap"));
-    EXPECT_EQ(vornal->GetOperationStartTime(vnOperationID(0)), 16777216.0f);
+    // What a program can build, the file gives back: an operation far along the time axis, where it
+    // spans only a few of its steps (the library would not move one there, but moves added there
+    // one by one are taken), and one whose first moves alone span less than one step.
+    for (const float start : {16777216.0f, 1e9f}) {
+        SCOPED_TRACE(start);
+        io::twSimulationDocument late = good;
+        late.operations[1].startTime = start;
+        io::SaveSimulationDocument(late, folder.Wide("late.vnap"));
+        vornal->LoadSimulation(folder.Wide("late.vnap"));
+        EXPECT_EQ(vornal->GetOperationStartTime(vnOperationID(1)), start);
+        EXPECT_EQ(MessageOf([&] { vornal->SaveSimulation(folder.Wide("again.vnap")); }), "no exception");
+    }
 
     io::twSimulationDocument behind = good;
     behind.nextIdentifiers = {0, 0, 0, 0, 0, 0};

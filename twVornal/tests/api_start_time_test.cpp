@@ -1,10 +1,11 @@
 // An operation's start time keeps the operation whole on the library's time axis, whose times are
-// floats stepping by up to a 2^23rd of the time: a start at which the operation would span fewer
-// than 16 steps of the axis, so that its moves no longer keep their lengths, is refused naming the
-// operation and the figure, and the start in force stays; so is a move that would make the
-// operation that short where it starts. At a start that is taken, the run to the operation's end
+// floats stepping by up to a 2^23rd of the time: a start to which the operation would be moved and
+// span fewer than 16 steps of the axis, so that its moves no longer keep their lengths, is refused
+// naming the operation and the figure, and the start in force stays. Moves added one by one are
+// never refused for where their operation starts. At every start the run to the operation's end
 // does every move.
 
+#include "io_TestObjects.h"
 #include "twVornalTestSupport.h"
 
 #include <gmock/gmock.h>
@@ -158,34 +159,48 @@ TEST_F(StartTimeTest, TheRefusalNamesTheOperationItsStartAndWhereItWouldEnd) {
               "them: its moves would not keep their lengths.");
 }
 
-// A move added after the start is refused when the operation with it would span too few steps of
-// the axis where it starts; the operation keeps the moves it had.
-TEST_F(StartTimeTest, AMoveThatLeavesTheOperationTooShortWhereItStartsIsRefused) {
+// Moves come one by one, and the operation they make is judged only where it is moved: a later
+// tool whose first move is short, where the time axis steps coarsely, takes all its moves, the run
+// to its end does every one, and the state saves and loads again.
+TEST_F(StartTimeTest, MovesAddedOneByOneAreTakenWhereverTheOperationStarts) {
     struct Case {
+        const char* name;
         float start;
-        float length;
-        bool taken;
     };
-    // At 1e9 the axis steps by 64: 1024 time units span 16 steps.
+    // A rapid approach of 2 mm (0.2 time units), a plunge of 8 mm and a cut of 40 mm.
     const Case cases[] = {
-        {1e9f, 1000, false}, {1e9f, 1100, true},         {1e9f, 10, true},
-        {1e9f, 0.5f, true},  {33554432.0f, 0.5f, false}, {0.0f, 0.5f, true},
+        {"where the axis steps by 1/256", 40000.0f},
+        {"where the axis steps by 1/64", 140525.0f},
+        {"where the axis steps by 1/8", 1.1e6f},
+        {"where the axis steps by 64", 1e9f},
     };
-    const vnOperationID far = Operation({});
-    vornal->SetOperationStartTime(far, 1e9f);
-    const vnOperationID near = Operation({});
-    vornal->SetOperationStartTime(near, 33554432.0f);
-    const vnOperationID first = Operation({});
+    twtest::ScratchFolder folder;
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.start) + " + " + std::to_string(c.length));
-        const vnOperationID operation = c.start == 1e9f ? far : c.start == 0.0f ? first : near;
-        const int before = vornal->GetMoveCount(operation);
-        const float duration = vornal->GetOperationDuration(operation);
-        const int added = vornal->AddMove(operation, CutX(0, c.length)).GetID();
-        EXPECT_EQ(added, c.taken ? before : -1);
-        EXPECT_EQ(vornal->GetMoveCount(operation), c.taken ? before + 1 : before);
-        if (!c.taken) {
-            EXPECT_EQ(vornal->GetOperationDuration(operation), duration);
-        }
+        SCOPED_TRACE(c.name);
+        vornal->Reset();
+        channel = vornal->AddChannel();
+        const vnOperationID operation = Operation({});
+        vornal->SetOperationStartTime(operation, c.start);
+        const Moves moves = {Mill(Linear({50, 40, 35}, {50, 40, 33}), Flag::Rapid),
+                             Mill(Linear({50, 40, 33}, {50, 40, 25})),
+                             Mill(Linear({50, 40, 25}, {90, 40, 25}))};
+        for (std::size_t k = 0; k < moves.size(); ++k)
+            EXPECT_EQ(vornal->AddMove(operation, moves[k]).GetID(), static_cast<int>(k));
+        EXPECT_EQ(vornal->GetMoveRefusal(), L"");
+        EXPECT_EQ(vornal->GetOperationStartTime(operation), c.start);
+
+        const float end = c.start + vornal->GetOperationDuration(operation);
+        handler->events.clear();
+        vornal->SetSimulationTime(end);
+        EXPECT_EQ(vornal->GetSimulationTime(), end);
+        ASSERT_FALSE(handler->events.empty());
+        EXPECT_EQ(handler->events.back().move.GetID(), 2);
+        EXPECT_EQ(handler->events.back().positionInMove, 1.0f);
+
+        EXPECT_EQ(MessageOf([&] { vornal->SaveSimulation(folder.Wide("late.vnap")); }), "no exception");
+        EXPECT_EQ(MessageOf([&] { vornal->LoadSimulation(folder.Wide("late.vnap")); }), "no exception");
+        EXPECT_EQ(vornal->GetMoveCount(operation), 3);
+        // The start in force stays where it is set again.
+        EXPECT_EQ(MessageOf([&] { vornal->SetOperationStartTime(operation, c.start); }), "no exception");
     }
 }

@@ -77,27 +77,27 @@ INSTANTIATE_TEST_SUITE_P(
     Modules, FailedLoadTest,
     ::testing::Values(
         FailedLoad{"twTestDebugBit",
-                   {"Dll twTestDebugBit.dll  Revision 33",
-                    "_MSC_VER:1800 TWVN_64_BIT:1 TWVN_DEBUG:1 TWVN_UNICODE:1", "Loader Revision 33",
-                    "Loader sub revision: 118005793"},
+                   {"Dll twTestDebugBit.dll  Revision 34",
+                    "_MSC_VER:1800 TWVN_64_BIT:1 TWVN_DEBUG:1 TWVN_UNICODE:1", "Loader Revision 34",
+                    "Loader sub revision: 118005794"},
                    L"The twTestDebugBit.dll (Vornal) was built with a different compiler or settings !"},
         FailedLoad{
             "twTestRevision30",
-            {"Dll twTestRevision30.dll  Revision 30", kOurVersionLines[0], "Loader Revision 33",
-             "Loader sub revision: 118005793"},
+            {"Dll twTestRevision30.dll  Revision 30", kOurVersionLines[0], "Loader Revision 34",
+             "Loader sub revision: 118005794"},
             L"The twTestRevision30.dll (Vornal) was built with a different revision! The dll revision is "
-            L"0030 the Application revision is 0033"},
+            L"0030 the Application revision is 0034"},
         FailedLoad{"twTestNoCreate",
-                   {"Dll twTestNoCreate.dll  Revision 33", kOurVersionLines[0]},
+                   {"Dll twTestNoCreate.dll  Revision 34", kOurVersionLines[0]},
                    L"Can't load create procedure in  twTestNoCreate.dll!"},
         FailedLoad{"twTestNoFree",
-                   {"Dll twTestNoFree.dll  Revision 33", kOurVersionLines[0]},
+                   {"Dll twTestNoFree.dll  Revision 34", kOurVersionLines[0]},
                    L"Can't load free procedures in  twTestNoFree.dll!"},
         FailedLoad{"twTestNullCreate",
-                   {"Dll twTestNullCreate.dll  Revision 33", kOurVersionLines[0]},
+                   {"Dll twTestNullCreate.dll  Revision 34", kOurVersionLines[0]},
                    L"Create returned an emty object, twTestNullCreate.dll my be corrupt !"},
         FailedLoad{"twTestThrowingCreate",
-                   {"Dll twTestThrowingCreate.dll  Revision 33", kOurVersionLines[0],
+                   {"Dll twTestThrowingCreate.dll  Revision 34", kOurVersionLines[0],
                     "EXCEPTION: The module could not start.:\n No licence."},
                    L"The module could not start.",
                    77},
@@ -105,7 +105,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {"EXCEPTION: GetVornalVersion of twTestThrowingVersion.dll failed: version unreadable"},
                    L"GetVornalVersion of twTestThrowingVersion.dll failed: version unreadable"},
         FailedLoad{"twTestUnknownThrow",
-                   {"Dll twTestUnknownThrow.dll  Revision 33", kOurVersionLines[0],
+                   {"Dll twTestUnknownThrow.dll  Revision 34", kOurVersionLines[0],
                     "EXCEPTION: CreateVornal of twTestUnknownThrow.dll failed with an unknown exception."},
                    L"CreateVornal of twTestUnknownThrow.dll failed with an unknown exception."}),
     [](const ::testing::TestParamInfo<FailedLoad>& info) { return std::string(info.param.module); });
@@ -187,7 +187,7 @@ TEST(LibraryLoader, RealModuleHasOurVersionAndNamesFailingOperations) {
     }
     const auto messages = LoaderMessages(capture);
     ASSERT_GE(messages.size(), 4u);
-    EXPECT_EQ(messages[2], "Dll twVornal.dll  Revision 33");
+    EXPECT_EQ(messages[2], "Dll twVornal.dll  Revision 34");
     EXPECT_EQ(messages[3], kOurVersionLines[0]);
     EXPECT_TRUE(platform::IsModuleLoaded(ModulePath("twVornal")));
 }
@@ -199,7 +199,7 @@ TEST(LibraryLoader, RealModuleExportsTheVersionWord) {
     const auto version =
         reinterpret_cast<Vornal::GetVornalVersionFunction>(module.FindSymbol("GetVornalVersion"));
     ASSERT_NE(version, nullptr);
-    EXPECT_EQ(version(), 0x708A021u);
+    EXPECT_EQ(version(), 0x708A022u);
     EXPECT_NE(module.FindSymbol("CreateVornal"), nullptr);
     EXPECT_NE(module.FindSymbol("FreeVornal"), nullptr);
 }

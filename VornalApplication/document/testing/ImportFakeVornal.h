@@ -100,6 +100,10 @@ public:
         moves[id];
         return vnOperationID(id);
     }
+    misc::twstring GetMoveRefusal() const override {
+        Call("GetMoveRefusal");
+        return rejectMoves ? misc::twstring(L"the fake rejects every move") : misc::twstring();
+    }
     vnMoveID AddMove(const vnOperationID& operation, const misc::twAutoPointer<vnMoveDef>& move) override {
         Call("AddMove");
         if (rejectMoves)

@@ -343,8 +343,8 @@ TEST_F(ModuleDocumentTest, AFailedImportLeavesNothingBehind) {
         {"a move the library refuses",
          Write("no_wire.nc", "STOCKCUBE 0 0 0 40 40 20 ;\nWTOOL 0 100 ;\n"
                              "WMOVE X 10 Y 0 Z 0 ;\nWCUT X 20 ;\n"),
-         "The move of BlockList[1] of NC file 'no_wire' is refused: the simulation library does not take "
-         "it."},
+         "The move of BlockList[1] at line 3 of NC file 'no_wire' is refused: the tool cannot cut: a wire "
+         "needs a positive diameter."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -606,7 +606,7 @@ TEST_F(ModuleDocumentTest, AMoveTheLibraryRefusesIsRefusedWhenItsProgramIsOpened
          "ARCCUT CX 15 CY 0 CZ 30 NX 0 NY 0 NZ 1 SWEEP 3600000 HCHANGE -25 RCHANGE 900000 ;", tooLong},
         // A wire of diameter 0 reads well, but the library refuses every move of it.
         {"a move of a tool the library refuses moves of", "WTOOL 0 100 ;\nWMOVE X 10 Y 0 Z 0 ;\nWCUT X 20 ;",
-         "the simulation library does not take it"},
+         "the tool cannot cut: a wire needs a positive diameter"},
     };
     ASSERT_TRUE(module->OnOpenDocument(Example("milling_cube.nc")));
     module->OnSimulationSetToEnd();
@@ -645,8 +645,12 @@ TEST_F(ModuleDocumentTest, AMoveTheLibraryRefusesIsRefusedWhenItsProgramIsOpened
             const std::string shown = Shown()[1];
             EXPECT_THAT(shown,
                         StartsWith("Cannot open '" + misc::ToUtf8(program) + "': The move of BlockList["));
+            // The refused move is the program's last statement, named by its line counted from 0.
+            const auto lastLine =
+                std::count(c.move.begin(), c.move.end(), '\n') + std::count(start.begin(), start.end(), '\n');
             EXPECT_TRUE(IsFileFailure(messages->Messages()[1], program,
-                                      "] of NC file 'far' is refused: " + c.refusal + "."));
+                                      "] at line " + std::to_string(lastLine) +
+                                          " of NC file 'far' is refused: " + c.refusal + "."));
             EXPECT_TRUE(Snapshot() == before);
             EXPECT_EQ(module->m_settings.Get(L"SimulationName").ToText(), L"milling_cube");
             // The status bar's one line keeps the reason.
@@ -654,6 +658,55 @@ TEST_F(ModuleDocumentTest, AMoveTheLibraryRefusesIsRefusedWhenItsProgramIsOpened
                       std::vector<std::string>{"SetStatusText " + shown.substr(0, shown.find('\n'))});
             EXPECT_EQ(StockVolume(vnProcessID(0)), played);
         }
+    }
+}
+
+// A program's later tool starts where the one before it ends, far along the time axis, where it
+// steps by a 64th or a 256th: its first move, a short rapid approach or plunge, spans only a few of
+// those steps, yet the operation it begins is long. Such a program opens, plays to the end that the
+// sum of its operations gives, and its later tool cuts there.
+TEST_F(ModuleDocumentTest, ALateToolWhoseFirstMoveIsShortOpensAndPlaysToItsEnd) {
+    // The first tool faces the block to Z 28 in passes of 2100 mm, most of them in the air.
+    const auto program = [](int passes, const std::string& approach) {
+        std::string text = "STOCKCUBE 0 0 0 100 80 30 ;\nTOOL 10 0 30 ;\nRAPID X -1000 Y 0 Z 28 ;\n";
+        for (int k = 0; k < passes; ++k)
+            text += "CUT X " + std::string(k % 2 == 0 ? "1100" : "-1000") + " Y " +
+                    std::to_string(80.0 * k / passes) + " ;\n";
+        return text + "TOOL 6 0 20 ;\nRAPID X 50 Y 40 Z 35 ;\n" + approach + "CUT X 90 ;\nRAPID Z 60 ;\n";
+    };
+    const struct {
+        const char* name;
+        int passes;
+        std::string approach;
+    } cases[] = {
+        {"a rapid approach of 2 mm where the axis steps by 1/256", 20, "RAPID Z 33 ;\nCUT Z 25 ;\n"},
+        {"a rapid approach of 2 mm where the axis steps by 1/64", 67, "RAPID Z 33 ;\nCUT Z 25 ;\n"},
+        {"a plunge of 0.5 mm where the axis steps by 1/64", 67, "RAPID Z 25.5 ;\nCUT Z 25 ;\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        module->OnNewDocument();
+        Answers({});
+        ASSERT_TRUE(module->OnOpenDocument(Write("late.nc", program(c.passes, c.approach))));
+        EXPECT_TRUE(Shown().empty()) << Shown().front();
+
+        const std::vector<Operation> operations = Operations();
+        ASSERT_EQ(operations.size(), 2u);
+        EXPECT_EQ(operations[1].start, operations[0].duration);
+        // The tool's first record brings it to its start.
+        EXPECT_EQ(operations[1].moves, 4);
+        const float end = operations[1].start + operations[1].duration;
+        EXPECT_EQ(module->GetSimulationEndTime(), end);
+
+        module->SetSimulationTime(operations[1].start);
+        const double faced = StockVolume(vnProcessID(0));
+        module->OnSimulationSetToEnd();
+        EXPECT_TRUE(Shown().empty()) << Shown().front();
+        EXPECT_EQ(Library().GetSimulationTime(), end);
+        EXPECT_THAT(StatusTexts().back(), HasSubstr("Operation: 1 Move: 3 Pos in Move: 1.000000"));
+        // The slot of the 6 mm mill, 40 mm long and 3 mm deep with its round ends: 805 mm3, and a
+        // little more where the columns' grid widens its walls.
+        EXPECT_NEAR(faced - StockVolume(vnProcessID(0)), 805.0, 60.0);
     }
 }
 
@@ -824,10 +877,10 @@ TEST_F(ModuleDocumentTest, EveryFileCommandAnswersARefusalWithAMessageAndKeepsTh
         {"Open a damaged simulation", damagedFile, open(damagedFile, Answer::Yes), "'"},
         {"Open a simulation cut short", shortFile, open(shortFile, Answer::Yes), "'"},
         {"Add a program with a move beyond reach", far, open(far, Answer::Yes),
-         "': The move of BlockList[1] of NC file 'far' is refused: its end point lies farther than 1000 m "
-         "from the origin."},
+         "': The move of BlockList[1] at line 3 of NC file 'far' is refused: its end point lies farther than "
+         "1000 m from the origin."},
         {"Open a program with a move beyond reach alone", far, open(far, Answer::No),
-         "': The move of BlockList[1] of NC file 'far' is refused"},
+         "': The move of BlockList[1] at line 3 of NC file 'far' is refused"},
         {"Export the stock into a folder that does not exist", noFolder + L"/stock.stl",
          chosen(noFolder + L"/stock.stl", &CVornalApplicationDoc::OnExportStock),
          "': no file can be made in its folder (No such file or directory)."},
@@ -1301,7 +1354,8 @@ TEST_F(ModuleDocumentTest, AProgramThePlacementsInForceCarryOutOfReachIsRefusedN
     EXPECT_THAT(
         Shown()[1],
         HasSubstr(
-            "] of NC file 'milling_cube' is refused: the placements in force where the move is cut carry "
+            "] at line 13 of NC file 'milling_cube' is refused: the placements in force where the move is "
+            "cut carry "
             "it beyond reach in the stock of process 0: its end point lies farther than 1000 m from the "
             "origin, where kinematic node 5 \"Clamped part\" from time 300 carries it."));
     EXPECT_TRUE(Snapshot() == before);

@@ -284,8 +284,8 @@ TEST_F(ImportTest, AFailedImportLeavesTheLibraryAndTheDocumentAsTheyWere) {
         {"a build the library refuses", Fixture("tool_move_cut.nc"), [&] { library.noToolIDs = true; },
          "The simulation library returned no identifier for tool 1", true},
         {"a move the library refuses", Fixture("tool_move_cut.nc"), [&] { library.rejectMoves = true; },
-         "The move of BlockList[1] of NC file 'tool_move_cut' is refused: the simulation library does "
-         "not take it.",
+         "The move of BlockList[1] at line 3 of NC file 'tool_move_cut' is refused: the fake rejects every "
+         "move.",
          true},
         {"colours the library refuses", Fixture("tool_move_cut.nc"),
          [&] { library.failing = {"SetDrawModeColors"}; }, "SetDrawModeColors failed", true},

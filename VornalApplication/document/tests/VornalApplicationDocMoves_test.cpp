@@ -248,7 +248,7 @@ TEST_P(MoveWalkTest, AZeroToolAxisStopsTheBuildAtItsRecord) {
     EXPECT_FALSE(Doc().IsProcessValid(Vornal::vnProcessID(0)));
     bool named = false;
     for (const std::string& line : trace.Lines())
-        named = named || line.find("BlockList[2] of NC file 'zero_axis'") != std::string::npos;
+        named = named || line.find("BlockList[2] at line 4 of NC file 'zero_axis'") != std::string::npos;
     EXPECT_TRUE(named);
 }
 
@@ -262,9 +262,9 @@ TEST_F(MoveHandOverTest, AMoveTheLibraryRejectsStopsTheBuildAtItsRecord) {
 
     EXPECT_EQ(library.CallCount("AddMove"), 1u);
     EXPECT_EQ(Shown(),
-              (std::vector<std::string>{"Exception in Vornal:\n\nThe move of BlockList[1] of NC file "
-                                        "'second_tool' is refused: the simulation library does not "
-                                        "take it.\n\nQuit application?"}));
+              (std::vector<std::string>{"Exception in Vornal:\n\nThe move of BlockList[1] at line 3 of NC "
+                                        "file 'second_tool' is refused: the fake rejects every "
+                                        "move.\n\nQuit application?"}));
     EXPECT_FALSE(doc.IsProcessValid(Vornal::vnProcessID(0)));
 }
 

@@ -42,7 +42,7 @@ run_case "a program that is not there" gone.nc "NC file 'gone.nc' does not exist
 run_case "a folder named as a program" folder.nc "NC file 'folder.nc' does not exist or is inaccessible"
 run_case "a program with a syntax error" syntax.nc "Cannot open 'syntax.nc': 	Unexpected symbol at: "
 run_case "a program with a move beyond reach" far.nc \
-    "Cannot open 'far.nc': The move of BlockList[1] of NC file 'far' is refused: its end point lies farther than 1000 m from the origin."
+    "Cannot open 'far.nc': The move of BlockList[1] at line 3 of NC file 'far' is refused: its end point lies farther than 1000 m from the origin."
 run_case "a saved simulation the loader refuses" damaged.vnap "Cannot load the simulation 'damaged.vnap'"
 run_case "a file of another kind" notes.txt "Unsupported file format [txt]"
 

@@ -15,11 +15,11 @@ start="STOCKCUBE 0 0 0 40 40 20 ;
 TOOL 10 0 30 ;
 RAPID X 10 Y 0 Z 30 ;
 CUT X 20 ;"
-refused="BlockList[2] of NC file 'far' is refused: its end point lies farther than 1000 m from the origin."
-on_axis="BlockList[3] of NC file 'far' is refused: an end of its arc lies on the arc's axis."
+refused="BlockList[2] at line 4 of NC file 'far' is refused: its end point lies farther than 1000 m from the origin."
+on_axis="BlockList[3] at line 5 of NC file 'far' is refused: an end of its arc lies on the arc's axis."
 wire="WTOOL 0.25 100 ;
 WMOVE X 10 Y 0 Z 0 ;"
-guide="BlockList[3] of NC file 'far' is refused: its upper guide end point lies farther than 1000 m from the origin."
+guide="BlockList[3] at line 6 of NC file 'far' is refused: its upper guide end point lies farther than 1000 m from the origin."
 
 # name | the last move | exit code | what the output says
 run_case() {

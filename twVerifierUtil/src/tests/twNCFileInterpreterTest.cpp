@@ -183,6 +183,8 @@ TEST(NCFileInterpreterEncodings, AllFiveGiveTheSameResult) {
                 EXPECT_EQ(a.toolTipPosition, b.toolTipPosition);
                 EXPECT_EQ(a.arcCenter, b.arcCenter);
                 EXPECT_EQ(a.cutting, b.cutting);
+                // The statement's line, counted from 0: the moves stand on lines 3 to 7.
+                EXPECT_EQ(run.nc.moveRecordLines.LineOf(i), i + 3);
             }
             EXPECT_EQ(run.nc.stockBox.maximum, reference.nc.stockBox.maximum);
             EXPECT_EQ(run.nc.tools.size(), 1u);
