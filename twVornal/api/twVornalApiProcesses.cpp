@@ -46,7 +46,7 @@ void twVornalApi::RemoveProcess(const vnProcessID& process) {
     Guarded(__func__, [&](const char* caller) {
         controller_.RequireIdle(caller);
         Require(model_.FindProcess(process.GetID()), caller, L"process", process);
-        model_.RemoveProcess(process.GetID());
+        model_.RemoveProcess(process.GetID(), caller);
     });
 }
 
@@ -54,7 +54,7 @@ void twVornalApi::TakeBackProcess(const vnProcessID& process) {
     Guarded(__func__, [&](const char* caller) {
         controller_.RequireIdle(caller);
         Require(model_.FindProcess(process.GetID()), caller, L"process", process);
-        model_.TakeBackProcess(process.GetID());
+        model_.TakeBackProcess(process.GetID(), caller);
     });
 }
 

@@ -32,7 +32,7 @@ void twVornalApi::Reset() {
 }
 
 void twVornalApi::ResetKinematics() {
-    Guarded(__func__, [&] { controller_.ResetKinematics(); });
+    Guarded(__func__, [&](const char* caller) { controller_.ResetKinematics(caller); });
 }
 
 void twVornalApi::SetProcessToMove(const vnProcessID& process, const vnOperationID& operation,

@@ -19,6 +19,7 @@
 #include <stdlib.h>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace Vornal::io {
 
@@ -553,14 +554,24 @@ private:
                                        reason + L".");
     }
 
+    // Every element is named with its line, so the line feeds are found once: a definition of many
+    // nodes costs no more per node than one of few.
     std::size_t Line(std::ptrdiff_t offset) const {
+        if (!lineFeedsFound_) {
+            for (std::size_t at = 0; at < text_.size(); ++at)
+                if (text_[at] == '\n')
+                    lineFeeds_.push_back(at);
+            lineFeedsFound_ = true;
+        }
         const std::size_t end =
             std::min(text_.size(), static_cast<std::size_t>(std::max<std::ptrdiff_t>(offset, 0)));
-        return 1 + static_cast<std::size_t>(
-                       std::count(text_.begin(), text_.begin() + static_cast<std::ptrdiff_t>(end), '\n'));
+        return 1 + static_cast<std::size_t>(std::lower_bound(lineFeeds_.begin(), lineFeeds_.end(), end) -
+                                            lineFeeds_.begin());
     }
 
     std::span<const std::uint8_t> text_;
+    mutable std::vector<std::size_t> lineFeeds_;
+    mutable bool lineFeedsFound_ = false;
     misc::twstring name_;
     std::string folder_;
     const twVornalInterface* library_;

@@ -6,6 +6,8 @@
 
 #include "cadcam/twNumericConstants.h"
 
+#include <boost/container/small_vector.hpp>
+
 #include <algorithm>
 #include <cmath>
 #include <set>
@@ -65,18 +67,46 @@ std::int32_t LinkedObject(const vnKinematicNode& node, std::int32_t type) {
 }
 
 // Whether the node, or one above it, is one of the nodes. A loop among the parents ends the walk.
-bool LineMeets(const std::map<std::int32_t, misc::twAutoPointer<vnKinematicNode>>& nodes, std::int32_t node,
-               const std::set<std::int32_t>& among) {
-    std::set<std::int32_t> visited;
-    for (std::int32_t id = node; id >= 0 && visited.insert(id).second;) {
-        if (among.count(id) != 0)
-            return true;
-        const auto it = nodes.find(id);
-        if (it == nodes.end())
-            return false;
-        id = it->second->GetParent().GetID();
+using NodeMap = std::map<std::int32_t, misc::twAutoPointer<vnKinematicNode>>;
+
+// The line of nodes from the node up to its root, nearest first, each once: the application writes
+// parents in place, and a loop among them ends the line where it would come back. Lines are short,
+// so they are kept without allocating and searched by a look along them; a long one is also kept
+// in a set.
+class NodeLine {
+public:
+    NodeLine(const NodeMap& nodes, std::int32_t node) {
+        for (std::int32_t id = node; id >= 0 && !Holds(id);) {
+            const auto it = nodes.find(id);
+            if (it == nodes.end())
+                break;
+            ids_.push_back(id);
+            nodes_.push_back(it->second.Get());
+            if (ids_.size() > kShort)
+                long_.insert(id);
+            id = it->second->GetParent().GetID();
+        }
     }
-    return false;
+    const auto& Ids() const { return ids_; }
+    const auto& Nodes() const { return nodes_; }
+
+private:
+    static constexpr std::size_t kShort = 32;
+    bool Holds(std::int32_t id) const {
+        if (ids_.size() > kShort)
+            return long_.count(id) != 0 ||
+                   std::find(ids_.begin(), ids_.begin() + kShort, id) != ids_.begin() + kShort;
+        return std::find(ids_.begin(), ids_.end(), id) != ids_.end();
+    }
+    boost::container::small_vector<std::int32_t, kShort> ids_;
+    boost::container::small_vector<const vnKinematicNode*, kShort> nodes_;
+    std::set<std::int32_t> long_;
+};
+
+bool LineMeets(const NodeMap& nodes, std::int32_t node, const std::set<std::int32_t>& among) {
+    const NodeLine line(nodes, node);
+    return std::any_of(line.Ids().begin(), line.Ids().end(),
+                       [&](std::int32_t id) { return among.count(id) != 0; });
 }
 
 bool SameOrigin(const vnOrigin& a, const vnOrigin& b) {
@@ -160,12 +190,14 @@ void twModel::Changed(double from) {
 
 void twModel::Replace(twModelState state) {
     state_ = std::move(state);
+    IndexNodes();
     Changed(0.0);
 }
 
 twModelState twModel::TakeState() {
     twModelState state = std::move(state_);
     state_ = twModelState();
+    IndexNodes();
     Changed(0.0);
     return state;
 }
@@ -193,10 +225,30 @@ void twModel::ResumeImport(std::int32_t process) {
     state_.importing = FindProcess(process) != nullptr ? process : -1;
 }
 
-void twModel::RemoveProcess(std::int32_t process) {
-    auto it = state_.processes.find(process);
-    if (it == state_.processes.end())
+void twModel::RemoveProcess(std::int32_t process, const char* operation) {
+    if (FindProcess(process) == nullptr)
         return;
+    // What the removal changes, kept to be put back: everything but the operations (Trial), the
+    // operations it takes, and the links it cuts in the application's node objects.
+    Trial trial(*this);
+    std::vector<std::pair<vnID*, std::int32_t>> links;
+    for (auto& [id, node] : state_.nodes)
+        if (vnID* link = LinkOf(*node))
+            links.emplace_back(link, link->GetID());
+    std::map<std::int32_t, twOperation> removed;
+    KeepWholeModelWithinReach([&] { RemoveProcessNow(process, removed); },
+                              [&] {
+                                  state_.operations.merge(removed);
+                                  for (const auto& [link, id] : links)
+                                      link->SetID(id);
+                              },
+                              operation, L"without this process");
+    trial.Keep();
+    Changed(0.0);
+}
+
+void twModel::RemoveProcessNow(std::int32_t process, std::map<std::int32_t, twOperation>& removed) {
+    auto it = state_.processes.find(process);
     std::vector<float> times;
     for (const auto& [position, origin] : it->second.origins.GetEntries())
         times.push_back(position.GetPosition());
@@ -206,18 +258,17 @@ void twModel::RemoveProcess(std::int32_t process) {
         std::erase(tool.processes, process);
     if (state_.importing == process)
         state_.importing = -1;
-    const std::vector<float> operationTimes = RemoveImportOf(process);
+    const std::vector<float> operationTimes = RemoveImportOf(process, removed);
     times.insert(times.end(), operationTimes.begin(), operationTimes.end());
     RemovePositionsAt(times);
-    Changed(0.0);
 }
 
-void twModel::TakeBackProcess(std::int32_t process) {
+void twModel::TakeBackProcess(std::int32_t process, const char* operation) {
     const twProcess* taken = FindProcess(process);
     if (taken == nullptr)
         return;
     const std::optional<twNextIds> before = taken->numberedFrom;
-    RemoveProcess(process);
+    RemoveProcess(process, operation);
     if (!before)
         return;
     // A number goes back only when no object left holds it or one above it: two objects never
@@ -232,7 +283,8 @@ void twModel::TakeBackProcess(std::int32_t process) {
     giveBack(state_.next.operation, before->operation, state_.operations);
 }
 
-std::vector<float> twModel::RemoveImportOf(std::int32_t process) {
+std::vector<float> twModel::RemoveImportOf(std::int32_t process,
+                                           std::map<std::int32_t, twOperation>& removed) {
     std::set<std::int32_t> channels;
     for (const auto& [id, channel] : state_.channels)
         if (channel.process == process)
@@ -261,13 +313,17 @@ std::vector<float> twModel::RemoveImportOf(std::int32_t process) {
         times.push_back(it->second.startTime);
         times.push_back(it->second.EndTime());
         removedOperations.insert(it->first);
-        UnlinkNodes(NT_FREE, it->first);
-        it = state_.operations.erase(it);
+        removed.insert(state_.operations.extract(it++));
     }
     auto unlink = [&](std::int32_t& link) {
         if (removedOperations.count(link) != 0)
             link = -1;
     };
+    // The free nodes linked to an operation that went, in one look at them.
+    for (const std::int32_t id : NodesOfKind(NT_FREE))
+        if (vnID* link = LinkOf(*state_.nodes.at(id));
+            link != nullptr && removedOperations.count(link->GetID()) != 0)
+            link->SetID(-1);
     for (auto& [id, chain] : state_.chains)
         unlink(chain.operation);
     for (auto& [id, tool] : state_.tools)
@@ -625,11 +681,11 @@ std::int32_t twModel::AddNode(const misc::twAutoPointer<vnKinematicNode>& node, 
                          L"the node's parent " + misc::ToString(parent) + L" is not a kinematic node.");
     const std::int32_t id = Take(state_.next.node, L"kinematic node");
     const auto* processNode = dynamic_cast<const vnKinematicProcessNode*>(node.Get());
-    const auto undo = [&] { state_.nodes.erase(id); };
+    const auto undo = [&] { EraseNode(id); };
     try {
         KeepAllWithinReach(
             processNode != nullptr ? processNode->process.GetID() : -1, [&] { return ScopeOfNode(id); },
-            [&] { state_.nodes[id] = node; }, undo, operation, L"with this kinematic node");
+            [&] { InsertNode(id, node); }, undo, operation, L"with this kinematic node");
     } catch (...) {
         state_.next.node = id;
         throw;
@@ -653,12 +709,12 @@ void twModel::RemoveNode(std::int32_t node, const char* operation) {
             children.push_back(child);
     const ReachScope scope = ScopeOfNode(node);
     const auto change = [&] {
-        state_.nodes.erase(node);
+        EraseNode(node);
         for (const auto& child : children)
             child->SetParent(parent);
     };
     const auto undo = [&] {
-        state_.nodes[node] = removed;
+        InsertNode(node, removed);
         for (const auto& child : children)
             child->SetParent(vnNodeID(node));
     };
@@ -777,12 +833,35 @@ void twModel::Reset() {
     Changed(0.0);
 }
 
-void twModel::ResetKinematics() {
-    state_.nodes.clear();
-    state_.chains.clear();
+twModel::Kinematics twModel::TakeKinematics() {
+    Kinematics taken{std::exchange(state_.nodes, {}), std::exchange(state_.chains, {}), state_.next.node,
+                     state_.next.chain};
     state_.next.node = 0;
     state_.next.chain = 0;
+    IndexNodes();
+    return taken;
+}
+
+void twModel::PutBack(Kinematics& kinematics) {
+    state_.nodes = std::move(kinematics.nodes);
+    state_.chains = std::move(kinematics.chains);
+    state_.next.node = kinematics.nextNode;
+    state_.next.chain = kinematics.nextChain;
+    IndexNodes();
+}
+
+void twModel::ResetKinematics(const char* operation) {
+    Kinematics taken;
+    KeepWholeModelWithinReach([&] { taken = TakeKinematics(); }, [&] { PutBack(taken); }, operation,
+                              L"without the kinematic nodes and mesh chains");
     Changed(0.0);
+}
+
+void twModel::CheckKinematicsReset(const char* operation) {
+    Kinematics taken;
+    KeepWholeModelWithinReach([&] { taken = TakeKinematics(); }, [&] { PutBack(taken); }, operation,
+                              L"without the kinematic nodes and mesh chains");
+    PutBack(taken);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -825,8 +904,8 @@ double twModel::EndTime() const {
 // Placement over time
 
 std::int32_t twModel::FindNodeOf(std::int32_t type, std::int32_t object) const {
-    for (const auto& [id, node] : state_.nodes) {
-        const vnID* link = node->GetType() == type ? LinkOf(*node) : nullptr;
+    for (const std::int32_t id : NodesOfKind(type)) {
+        const vnID* link = LinkOf(*state_.nodes.at(id));
         if (link != nullptr && link->GetID() == object)
             return id;
     }
@@ -834,8 +913,8 @@ std::int32_t twModel::FindNodeOf(std::int32_t type, std::int32_t object) const {
 }
 
 void twModel::UnlinkNodes(std::int32_t type, std::int32_t object) {
-    for (auto& [id, node] : state_.nodes) {
-        vnID* link = node->GetType() == type ? LinkOf(*node) : nullptr;
+    for (const std::int32_t id : NodesOfKind(type)) {
+        vnID* link = LinkOf(*state_.nodes.at(id));
         if (link != nullptr && (object == -1 || link->GetID() == object))
             link->SetID(-1);
     }
@@ -872,17 +951,9 @@ math::twRigid twModel::OwnPlacement(const vnKinematicNode& node, double time) co
 }
 
 math::twRigid twModel::NodePlacement(std::int32_t node, double time) const {
-    std::vector<const vnKinematicNode*> path;
-    std::set<std::int32_t> visited;
-    for (std::int32_t id = node; id >= 0 && visited.insert(id).second;) {
-        auto it = state_.nodes.find(id);
-        if (it == state_.nodes.end())
-            break;
-        path.push_back(it->second.Get());
-        id = it->second->GetParent().GetID();
-    }
+    const NodeLine line(state_.nodes, node);
     math::twRigid placement;
-    for (auto it = path.rbegin(); it != path.rend(); ++it)
+    for (auto it = line.Nodes().rbegin(); it != line.Nodes().rend(); ++it)
         placement = placement * OwnPlacement(**it, time);
     return placement;
 }
@@ -1080,13 +1151,15 @@ std::vector<float> twModel::PlacementChanges() const {
         for (const auto& [position, origin] : origins.GetEntries())
             times.push_back(position.GetPosition());
     };
-    for (const auto& [id, node] : state_.nodes)
-        if (const auto* free = dynamic_cast<const vnKinematicFreeNode*>(node.Get()))
+    for (std::int32_t id : NodesThatPlace()) {
+        const vnKinematicNode* node = state_.nodes.at(id).Get();
+        if (const auto* free = dynamic_cast<const vnKinematicFreeNode*>(node))
             add(free->origins);
+        else if (const twMeshChain* chain = FindChain(LinkedObject(*node, NT_MESHCHAIN)))
+            add(chain->origins);
+    }
     for (const auto& [id, process] : state_.processes)
         add(process.origins);
-    for (const auto& [id, chain] : state_.chains)
-        add(chain.origins);
     std::sort(times.begin(), times.end());
     times.erase(std::unique(times.begin(), times.end()), times.end());
     return times;
@@ -1115,13 +1188,16 @@ bool twModel::KeepsWithinReach(const twOperation& op, const std::vector<CutTarge
 
 template <class Visit>
 void twModel::VisitMovesBeyondReach(const ReachScope& scope, Visit visit) const {
+    // A change that places no tool and no workpiece (a node nothing hangs below) carries no move.
+    if (!scope.everything && scope.tools.empty() && scope.processes.empty())
+        return;
     const std::vector<float> changes = PlacementChanges();
     // A stretch of time between two changes places alike throughout: stretch k runs from change k - 1
     // (from the start of time for k = 0) to change k.
     std::vector<CutTarget> targets;
     // Whether to go on after the operation.
     const auto visitOperation = [&](std::int32_t id, const twOperation& op) {
-        if (!scope.TakesOperation(id, op.tool))
+        if (op.moves.empty() || !scope.TakesOperation(id, op.tool))
             return true;
         targets.clear();
         for (std::int32_t process : CutProcesses(id))
@@ -1213,6 +1289,11 @@ std::optional<twMoveBeyondReach> twModel::NewlyBeyondReach(const ReachScope& sco
         throw;
     }
     toAfter();
+    return FirstNewlyBeyondMove(before, after);
+}
+
+std::optional<twMoveBeyondReach> twModel::FirstNewlyBeyondMove(const std::vector<MoveKey>& before,
+                                                               const std::vector<MoveKey>& after) const {
     // Both ascending, as visited.
     auto was = before.begin();
     for (const MoveKey& key : after) {
@@ -1234,6 +1315,36 @@ std::optional<twMoveBeyondReach> twModel::NewlyBeyondReach(const ReachScope& sco
         return found;
     }
     return std::nullopt;
+}
+
+template <class Change, class Undo>
+void twModel::KeepWholeModelWithinReach(Change change, Undo undo, const char* operation,
+                                        const wchar_t* with) {
+    ReachScope everything;
+    everything.everything = true;
+    const std::vector<MoveKey> movesBefore = MovesBeyondReach(everything);
+    const std::vector<twShapeBeyondReach> shapesBefore = FindShapesBeyondReach(*this);
+    change();
+    std::optional<twMoveBeyondReach> move;
+    misc::twstring shape;
+    try {
+        move = FirstNewlyBeyondMove(movesBefore, MovesBeyondReach(everything));
+        if (!move) {
+            const std::vector<twShapeBeyondReach> shapesAfter = FindShapesBeyondReach(*this);
+            if (const twShapeBeyondReach* newly = FirstNewlyBeyond(shapesBefore, shapesAfter))
+                shape = newly->Describe();
+        }
+    } catch (...) {
+        undo();
+        throw;
+    }
+    if (!move && shape.empty())
+        return;
+    undo();
+    if (move)
+        throw twVornalException(twVornalException::MoveBeyondReach, OperationName(operation),
+                                misc::twstring(with) + L", " + move->Describe() + L".");
+    ThrowBadArgument(operation, misc::twstring(with) + L", " + shape + L".");
 }
 
 template <class Scope, class Change, class Undo>
@@ -1261,9 +1372,10 @@ std::optional<twMoveBeyondReach> twModel::AddedMoveBeyondReach(std::int32_t oper
     const auto imprinted = [&] {
         if (kept.nodeCount != state_.nodes.size())
             return false;
+        // The doors that add or remove nodes change the revision: within it the imprinted objects
+        // are the nodes themselves, and only writes into them can have changed them.
         return std::all_of(kept.nodes.begin(), kept.nodes.end(), [&](const NodeImprint& imprint) {
-            const auto it = state_.nodes.find(imprint.id);
-            return it != state_.nodes.end() && imprint.Matches(it->first, *it->second);
+            return imprint.Matches(imprint.id, *imprint.node);
         });
     };
     if (!kept.valid || kept.revision != revision_ || kept.operation != operation || !imprinted()) {
@@ -1326,10 +1438,9 @@ std::optional<twMoveBeyondReach> twModel::AddedMoveBeyondReach(std::int32_t oper
 
 std::vector<std::int32_t> twModel::NodesThatPlace() const {
     std::set<std::int32_t> placing;
-    for (const auto& [id, node] : state_.nodes) {
-        const int type = node->GetType();
-        if (type != NT_TOOL && type != NT_PROCESS)
-            continue;
+    std::vector<std::int32_t> placed(NodesOfKind(NT_TOOL).begin(), NodesOfKind(NT_TOOL).end());
+    placed.insert(placed.end(), NodesOfKind(NT_PROCESS).begin(), NodesOfKind(NT_PROCESS).end());
+    for (const std::int32_t id : placed) {
         for (std::int32_t up = id; up >= 0 && placing.insert(up).second;) {
             const auto it = state_.nodes.find(up);
             if (it == state_.nodes.end()) {
@@ -1429,8 +1540,10 @@ twModel::ReachScope twModel::ScopeOfNode(std::int32_t node) const {
 
 std::set<std::int32_t> twModel::NodesOf(std::int32_t type, std::int32_t object) const {
     std::set<std::int32_t> nodes;
-    for (const auto& [id, node] : state_.nodes)
-        if (LinkedObject(*node, type) == object && object >= 0)
+    if (object < 0)
+        return nodes;
+    for (const std::int32_t id : NodesOfKind(type))
+        if (LinkedObject(*state_.nodes.at(id), type) == object)
             nodes.insert(id);
     return nodes;
 }
@@ -1439,13 +1552,12 @@ void twModel::AddNodeLines(ReachScope& scope, const std::set<std::int32_t>& node
     if (nodes.empty())
         return;
     // The first node linked to an object places it (FindNodeOf).
-    std::set<std::int32_t> toolsSeen;
-    std::set<std::int32_t> processesSeen;
-    for (const auto& [id, node] : state_.nodes) {
-        for (const auto& [type, seen, placed] : {std::tuple(NT_TOOL, &toolsSeen, &scope.tools),
-                                                 std::tuple(NT_PROCESS, &processesSeen, &scope.processes)}) {
-            const std::int32_t object = LinkedObject(*node, type);
-            if (object >= 0 && seen->insert(object).second && LineMeets(state_.nodes, id, nodes))
+    for (const auto& [type, placed] :
+         {std::pair(NT_TOOL, &scope.tools), std::pair(NT_PROCESS, &scope.processes)}) {
+        std::set<std::int32_t> seen;
+        for (const std::int32_t id : NodesOfKind(type)) {
+            const std::int32_t object = LinkedObject(*state_.nodes.at(id), type);
+            if (object >= 0 && seen.insert(object).second && LineMeets(state_.nodes, id, nodes))
                 placed->insert(object);
         }
     }
@@ -1633,6 +1745,7 @@ twModel::Trial::~Trial() {
         return;
     state_.operations = std::move(model_.state_.operations);
     model_.state_ = std::move(state_);
+    model_.IndexNodes();
     // Nothing simulated depends on what was tried: the simulated states hold as they were.
     ++model_.revision_;
     model_.positionsStale_ = true;
@@ -1641,10 +1754,39 @@ twModel::Trial::~Trial() {
 
 std::vector<std::int32_t> twModel::ProcessesPlacedByNodes() const {
     std::vector<std::int32_t> processes;
-    for (const auto& [id, node] : state_.nodes)
-        if (const auto* process = dynamic_cast<const vnKinematicProcessNode*>(node.Get()))
+    for (const std::int32_t id : NodesOfKind(NT_PROCESS))
+        if (const auto* process = dynamic_cast<const vnKinematicProcessNode*>(state_.nodes.at(id).Get()))
             processes.push_back(process->process.GetID());
     return processes;
+}
+
+const std::set<std::int32_t>& twModel::NodesOfKind(std::int32_t type) const {
+    return nodeKinds_[KindSlot(type)];
+}
+
+std::size_t twModel::KindSlot(std::int32_t type) {
+    return type > 0 && type < static_cast<std::int32_t>(kNodeKinds) ? static_cast<std::size_t>(type) : 0;
+}
+
+void twModel::IndexNodes() {
+    for (std::set<std::int32_t>& kind : nodeKinds_)
+        kind.clear();
+    for (const auto& [id, node] : state_.nodes)
+        nodeKinds_[KindSlot(node->GetType())].insert(id);
+}
+
+void twModel::InsertNode(std::int32_t id, const misc::twAutoPointer<vnKinematicNode>& node) {
+    EraseNode(id);
+    state_.nodes[id] = node;
+    nodeKinds_[KindSlot(node->GetType())].insert(id);
+}
+
+void twModel::EraseNode(std::int32_t id) {
+    const auto it = state_.nodes.find(id);
+    if (it == state_.nodes.end())
+        return;
+    nodeKinds_[KindSlot(it->second->GetType())].erase(id);
+    state_.nodes.erase(it);
 }
 
 template <class Change, class Undo>

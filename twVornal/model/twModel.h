@@ -15,6 +15,7 @@
 #include "misc/twAutoPointer.h"
 #include "misc/twString.h"
 
+#include <array>
 #include <cstdint>
 #include <limits>
 #include <map>
@@ -221,7 +222,7 @@ class twModel {
 public:
     twModel() = default;
     // A model of a state read elsewhere, to be checked before a model adopts it (TakeState).
-    explicit twModel(twModelState state) : state_(std::move(state)) {}
+    explicit twModel(twModelState state) : state_(std::move(state)) { IndexNodes(); }
 
     const twModelState& State() const { return state_; }
     // The settings of the whole simulation: none of them makes a simulated state stale.
@@ -267,12 +268,15 @@ public:
     // Removes the process and what its import made: its channels with their tools and operations,
     // and the synchronous positions set at the removed operations' ends or the process's origins;
     // whatever a process that stays uses (a tool that cuts it by name, an operation it is linked to)
-    // stays, with its channel.
-    void RemoveProcess(std::int32_t process);
+    // stays, with its channel. A kinematic node linked to what goes is linked to nothing and places
+    // what hangs below it without it: a removal that so carries a move, stock or target shape of
+    // what stays beyond reach that lay within before is refused, and the model is left as it was
+    // (KeepWholeModelWithinReach).
+    void RemoveProcess(std::int32_t process, const char* operation);
     // Removes the process as RemoveProcess does, then gives back the identifiers of each kind that
     // it and what its import made had taken, where no object of that kind numbered after them is
     // left: an import that failed leaves the numbering as it found it.
-    void TakeBackProcess(std::int32_t process);
+    void TakeBackProcess(std::int32_t process, const char* operation);
     void SetSourceFileName(const misc::twstring& path, const char* operation);
     std::int32_t AddChannel();
     // The doors that change where a cut move is carried (the placements, the nodes, the processes a
@@ -338,7 +342,13 @@ public:
 
     // ---- Resets: objects go, settings stay ----
     void Reset();
-    void ResetKinematics();
+    // The nodes and mesh chains go, and the tools and workpieces are placed by their own origins:
+    // refused, with the model as it was, where that carries a move, stock or target shape beyond
+    // reach that lay within before.
+    void ResetKinematics(const char* operation);
+    // Refuses as ResetKinematics would, and leaves the model as it is: for a reset asked for while
+    // a run goes on, which takes place when the run returns.
+    void CheckKinematicsReset(const char* operation);
 
     // ---- Time axis ----
     // The operations with start <= time <= end, in identifier order.
@@ -420,7 +430,9 @@ public:
         double staleFrom_;
         bool kept_ = false;
     };
-    // The times at which a placement may change: those of every origin list, ascending, each once.
+    // The times at which a placement that carries a cut or a stock may change, ascending, each once:
+    // those of the processes' origin lists and of the free and mesh-chain nodes that place a tool or
+    // a workpiece (NodesThatPlace). Other nodes place neither, however many a machine holds.
     std::vector<float> PlacementChanges() const;
 
     // Bytes the model holds (moves, meshes), estimated.
@@ -437,9 +449,9 @@ private:
     // The import under way is the process's again, or none when the process is gone.
     void ResumeImport(std::int32_t process);
     void Changed(double from);
-    // The channels, tools and operations of a removed process's import; the times of the operations
-    // removed.
-    std::vector<float> RemoveImportOf(std::int32_t process);
+    // The channels, tools and operations of a removed process's import, the operations moved into
+    // removed; the times of the operations removed.
+    std::vector<float> RemoveImportOf(std::int32_t process, std::map<std::int32_t, twOperation>& removed);
     // Drops the position settings at those times that nothing left starts, ends or places there.
     void RemovePositionsAt(const std::vector<float>& times);
     void RebuildPositions() const;
@@ -510,6 +522,26 @@ private:
     // the node as written is back when it returns. Nothing when there is no such node.
     template <class Look>
     void WithNodeAsBefore(std::int32_t node, const misc::twAutoPointer<vnKinematicNode>& before, Look look);
+    // Makes a change that may carry anything (a process removed, the kinematics reset), then refuses
+    // it when it carries a move, stock or target shape beyond reach that lay within before, undoing
+    // it first; with names it in the refusal ("without this process"). Looks at the whole model
+    // before and after the change, once each.
+    template <class Change, class Undo>
+    void KeepWholeModelWithinReach(Change change, Undo undo, const char* operation, const wchar_t* with);
+    // The first key of after that is not in before (both ascending), with its move and reason.
+    std::optional<twMoveBeyondReach> FirstNewlyBeyondMove(const std::vector<MoveKey>& before,
+                                                          const std::vector<MoveKey>& after) const;
+    // The process's removal, with the operations it takes moved into removed, untouched.
+    void RemoveProcessNow(std::int32_t process, std::map<std::int32_t, twOperation>& removed);
+    // The kinematics set aside (ResetKinematics), or put back.
+    struct Kinematics {
+        std::map<std::int32_t, misc::twAutoPointer<vnKinematicNode>> nodes;
+        std::map<std::int32_t, twMeshChain> chains;
+        std::int32_t nextNode = 0;
+        std::int32_t nextChain = 0;
+    };
+    Kinematics TakeKinematics();
+    void PutBack(Kinematics& kinematics);
     // KeepShapesWithinReach around KeepWithinReach: a change that may carry both the workpieces of the
     // process (and of those a node places) and the moves of the scope, refused for either.
     template <class Scope, class Change, class Undo>
@@ -563,6 +595,19 @@ private:
     // node's kind comes with its object, so no write into the others makes them place one; a write
     // that hangs a tool or process node elsewhere changes that node's parent.
     std::vector<std::int32_t> NodesThatPlace() const;
+    // The nodes of each kind (vnKinematicNode::GetType; an unknown one counts as NT_NONE), ascending.
+    // A node's kind comes with its object, which no write of the application changes, so the doors
+    // that add and remove nodes keep the sets, and what replaces the nodes as a whole makes them
+    // anew: the lookups of the nodes that place tools and workpieces need not look at every node of
+    // a large machine.
+    static constexpr std::size_t kNodeKinds = NT_AXIS + 1;
+    std::array<std::set<std::int32_t>, kNodeKinds> nodeKinds_;
+    static std::size_t KindSlot(std::int32_t type);
+    const std::set<std::int32_t>& NodesOfKind(std::int32_t type) const;
+    void IndexNodes();
+    // The only writes of the node map besides those that replace it whole.
+    void InsertNode(std::int32_t id, const misc::twAutoPointer<vnKinematicNode>& node);
+    void EraseNode(std::int32_t id);
     // What the reach of a move added to an operation depends on besides the move, kept from one
     // added move to the next: the stretches between changes of placement, the processes the
     // operation cuts and each one's frame in each stretch, worked out as moves reach it. Any change

@@ -853,12 +853,14 @@ void twTimeController::Rewind() {
     ClearRunState();
 }
 
-void twTimeController::ResetKinematics() {
+void twTimeController::ResetKinematics(const char* operation) {
     if (running_) {
+        // Refused now, while the caller can hear it: nothing the run does changes what it carries.
+        model_.CheckKinematicsReset(operation);
         kinematicsResetPending_ = true;
         return;
     }
-    model_.ResetKinematics();
+    model_.ResetKinematics(operation);
 }
 
 void twTimeController::PerformPendingResets() {
@@ -867,7 +869,7 @@ void twTimeController::PerformPendingResets() {
     if (reset)
         Reset();
     if (kinematics)
-        ResetKinematics();
+        ResetKinematics("ResetKinematics");
 }
 
 std::uint64_t twTimeController::KeptBytes() const {

@@ -98,7 +98,7 @@ public:
     // Clears the model's objects (or its kinematics) and goes back to time 0 with no checkpoints but
     // the initial one; inside a run the reset ends the run and happens when it has returned.
     void Reset();
-    void ResetKinematics();
+    void ResetKinematics(const char* operation);
     // Back to time 0 with the initial checkpoint alone, over the model as it stands: after the model
     // was replaced as a whole (a saved simulation loaded). Only while no run is on.
     void Rewind();

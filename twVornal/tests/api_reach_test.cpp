@@ -390,7 +390,7 @@ TEST_F(ReachTest, EveryDoorRefusesToCarryACutMoveOutOfReachAndChangesNothing) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Build();
-        c.prepare();
+        ASSERT_EQ(MessageOf(c.prepare), "no exception");
         ASSERT_EQ(vornal->GetPlacementRefusal(), L"");
         const std::string before = Saved(folder, "before.vnap");
         int code = 0;
@@ -409,6 +409,109 @@ TEST_F(ReachTest, EveryDoorRefusesToCarryACutMoveOutOfReachAndChangesNothing) {
         EXPECT_TRUE(after == before) << "the refused change changed the model";
         EXPECT_EQ(vornal->GetPlacementRefusal(), L"");
         EXPECT_NO_THROW(vornal->SetSimulationTime(100));
+    }
+}
+
+// A process removed or taken back, and the kinematics reset, place what stays without the nodes that
+// went or were linked to what went: like every other door, each is refused when that carries a move,
+// a stock or a target shape beyond reach that lay within, and leaves the library as it was; and
+// taken where nothing comes out.
+TEST_F(ReachTest, RemovingAProcessOrTheKinematicsIsRefusedWhereItCarriesAMoveOrAStockOut) {
+    ScratchFolder folder;
+    vnProcessID other;
+    // The tool hung on a node that stands 1000 m along -X, and its origin as far along +X: placed
+    // together at the origin, by its origin alone out of reach. The node is free, or the node of
+    // another process placed there.
+    const auto balanced = [&](bool onProcessNode) {
+        vnNodeID carrier;
+        if (onProcessNode) {
+            other = vornal->AddProcess();
+            vornal->SetWorkpieceOrigin(other, vnSynchronousPosition(0), At(-kFar));
+            AddNode<vnKinematicProcessNode>([&](auto& node) { node.process = other; }, &carrier);
+        } else {
+            AddNode<vnKinematicFreeNode>(
+                [&](auto& node) { node.origins.AddOrigin(vnSynchronousPosition(0), At(-kFar)); }, &carrier);
+        }
+        HangToolUnder(carrier);
+        vornal->SetToolOrigin(tool, At(kFar));
+    };
+    // The block on a free node nearly 1000 m along -X, its own origin as far along +X: its far side
+    // beyond reach where the origin alone places it, the moves within reach all the way.
+    const auto balancedBlock = [&] {
+        constexpr float kBlockFar = 999930;
+        vnNodeID carrier;
+        AddNode<vnKinematicFreeNode>(
+            [&](auto& node) { node.origins.AddOrigin(vnSynchronousPosition(0), At(-kBlockFar)); }, &carrier);
+        AddNode<vnKinematicProcessNode>([&](auto& node) {
+            node.process = process;
+            node.SetParent(carrier);
+        });
+        vornal->SetWorkpieceOrigin(process, vnSynchronousPosition(0), At(kBlockFar));
+    };
+    const std::string moveOut =
+        "move 0 of operation 0 is refused in the stock of process 0: its end point lies "
+        "farther than 1000 m from the origin.";
+    const std::string without = "without the kinematic nodes and mesh chains, ";
+    const struct {
+        const char* name;
+        std::function<void()> prepare;
+        std::function<void()> door;
+        std::string refusal; // empty: taken
+        int code = vnMoveLimits::refusedMoveCode;
+    } cases[] = {
+        {"a process whose node carried the tool back, removed", [&] { balanced(true); },
+         [&] { vornal->RemoveProcess(other); }, "RemoveProcess: without this process, " + moveOut},
+        {"the same process taken back", [&] { balanced(true); }, [&] { vornal->TakeBackProcess(other); },
+         "TakeBackProcess: without this process, " + moveOut},
+        {"the kinematics reset under a tool carried back", [&] { balanced(false); },
+         [&] { vornal->ResetKinematics(); }, "ResetKinematics: " + without + moveOut},
+        {"the kinematics reset under a block carried back", balancedBlock, [&] { vornal->ResetKinematics(); },
+         "ResetKinematics: " + without +
+             "the stock of process 0, where its placement puts it from time 0, "
+             "reaches 1000030 mm along X",
+         twVornalException::BadArgument},
+        {"a process removed that carries nothing", [&] { other = vornal->AddProcess(); },
+         [&] { vornal->RemoveProcess(other); }, ""},
+        {"a process taken back whose node carries nothing the tool cuts",
+         [&] {
+             other = vornal->AddProcess();
+             AddNode<vnKinematicProcessNode>([&](auto& node) { node.process = other; });
+         },
+         [&] { vornal->TakeBackProcess(other); }, ""},
+        {"the kinematics reset where the tool hangs on a node near by",
+         [&] {
+             vnNodeID carrier;
+             AddNode<vnKinematicFreeNode>(
+                 [&](auto& node) { node.origins.AddOrigin(vnSynchronousPosition(0), At(5)); }, &carrier);
+             HangToolUnder(carrier);
+         },
+         [&] { vornal->ResetKinematics(); }, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Build();
+        ASSERT_EQ(MessageOf(c.prepare), "no exception");
+        ASSERT_EQ(vornal->GetPlacementRefusal(), L"");
+        const std::string before = Saved(folder, "before.vnap");
+        int code = 0;
+        std::string message = "no exception";
+        try {
+            c.door();
+        } catch (const misc::twException& e) {
+            code = e.GetErrorCode();
+            message = misc::ToUtf8(e.GetErrorMessage());
+        }
+        EXPECT_EQ(vornal->GetPlacementRefusal(), L"");
+        if (c.refusal.empty()) {
+            EXPECT_EQ(message, "no exception");
+            continue;
+        }
+        EXPECT_THAT(message, HasSubstr(c.refusal));
+        EXPECT_EQ(code, c.code);
+        EXPECT_TRUE(Saved(folder, "after.vnap") == before) << "the refused change changed the library";
+        // Played to its end, as before the door.
+        vornal->SetSimulationTime(100);
+        EXPECT_EQ(vornal->GetSimulationTime(), 100.0f);
     }
 }
 

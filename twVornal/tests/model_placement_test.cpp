@@ -142,7 +142,7 @@ TEST_F(PlacementTest, ToolCutsEveryProcessWithAWorkpieceUnlessBound) {
     EXPECT_EQ(model.CutProcesses(operation), (std::vector<std::int32_t>{other}));
     model.ConnectProcess(bare, operation, "ConnectProcessToOperation");
     EXPECT_EQ(model.CutProcesses(operation), (std::vector<std::int32_t>{bare, other}));
-    model.RemoveProcess(other);
+    model.RemoveProcess(other, "RemoveProcess");
     EXPECT_EQ(model.CutProcesses(operation), (std::vector<std::int32_t>{bare}));
 }
 

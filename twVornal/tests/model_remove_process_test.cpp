@@ -69,7 +69,7 @@ TEST(RemoveProcess, TakesItsImportAndThePositionsOnlyItSet) {
     model.SetWorkpieceOrigin(a.process, 7, vnOrigin(), "test");
     model.AcknowledgeChanges();
 
-    model.RemoveProcess(a.process);
+    model.RemoveProcess(a.process, "RemoveProcess");
 
     EXPECT_THAT(Ids(model.State().processes), ElementsAre(b.process));
     EXPECT_THAT(Ids(model.State().channels), ElementsAre(machineChannel, b.channel));
@@ -104,7 +104,7 @@ TEST(RemoveProcess, KeepsWhatAProcessThatStaysUses) {
         const Import b = AddImport(model, 20);
         c.share(model, a, b);
 
-        model.RemoveProcess(a.process);
+        model.RemoveProcess(a.process, "RemoveProcess");
 
         EXPECT_THAT(Ids(model.State().channels), ElementsAre(a.channel, b.channel));
         EXPECT_EQ(model.FindChannel(a.channel)->process, -1);
@@ -124,7 +124,7 @@ TEST(RemoveProcess, ToolsThatCutOnlyTheRemovedProcessGo) {
     model.SetToolProcesses(a.tool, {a.process}, "test");
     model.SetToolProcesses(b.tool, {a.process, b.process}, "test");
 
-    model.RemoveProcess(a.process);
+    model.RemoveProcess(a.process, "RemoveProcess");
 
     EXPECT_THAT(Ids(model.State().tools), ElementsAre(b.tool));
     EXPECT_THAT(model.FindTool(b.tool)->processes, ElementsAre(b.process));
@@ -145,24 +145,26 @@ TEST(TakeBackProcess, GivesBackTheNumbersNoObjectLeftHolds) {
         std::function<void(twModel&)> then;
         Next next;
     } cases[] = {
-        {"the import added last", [](twModel& m) { m.TakeBackProcess(1); }, {1, 1, 1, 1}},
-        {"removed rather than taken back", [](twModel& m) { m.RemoveProcess(1); }, {2, 2, 2, 2}},
+        {"the import added last", [](twModel& m) { m.TakeBackProcess(1, "TakeBackProcess"); }, {1, 1, 1, 1}},
+        {"removed rather than taken back",
+         [](twModel& m) { m.RemoveProcess(1, "RemoveProcess"); },
+         {2, 2, 2, 2}},
         {"an import added after it",
          [](twModel& m) {
              AddImport(m, 30);
-             m.TakeBackProcess(1);
+             m.TakeBackProcess(1, "TakeBackProcess");
          },
          {3, 3, 3, 3}},
         {"its tool cutting a process that stays",
          [](twModel& m) {
              m.SetToolProcesses(1, {0, 1}, "test");
-             m.TakeBackProcess(1);
+             m.TakeBackProcess(1, "TakeBackProcess");
          },
          {1, 2, 2, 2}},
         {"a chunk process added after it",
          [](twModel& m) {
              m.AddChunkProcess();
-             m.TakeBackProcess(1);
+             m.TakeBackProcess(1, "TakeBackProcess");
          },
          {3, 1, 1, 1}},
         {"a process read from a file",
@@ -170,7 +172,7 @@ TEST(TakeBackProcess, GivesBackTheNumbersNoObjectLeftHolds) {
              twModelState state = m.State();
              state.processes.at(1).numberedFrom.reset();
              m.Replace(state);
-             m.TakeBackProcess(1);
+             m.TakeBackProcess(1, "TakeBackProcess");
          },
          {2, 2, 2, 2}},
     };

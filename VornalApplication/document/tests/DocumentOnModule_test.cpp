@@ -191,15 +191,22 @@ protected:
         return s;
     }
 
-    // The example machine with a text of it replaced, written beside its meshes.
-    misc::twstring ExampleMachine(const std::string& text, const std::string& by) {
+    // The example machine with texts of it replaced, each by its own, written beside its meshes.
+    misc::twstring ExampleMachine(const std::vector<std::pair<std::string, std::string>>& replaced) {
         const std::filesystem::path examples = misc::ToUtf8(Example("machine"));
         for (const char* mesh : {"bed.stl", "column.stl", "table.stl", "spindle-head.stl"})
             Write(mesh, ReadBytes(misc::FromUtf8((examples / mesh).string())));
         std::string xml = ReadBytes(misc::FromUtf8((examples / "three-axis-mill.xml").string()));
-        const std::size_t at = xml.find(text);
-        EXPECT_NE(at, std::string::npos) << text;
-        return Write("machine.xml", xml.replace(at, text.size(), by));
+        for (const auto& [text, by] : replaced) {
+            const std::size_t at = xml.find(text);
+            EXPECT_NE(at, std::string::npos) << text;
+            if (at != std::string::npos)
+                xml.replace(at, text.size(), by);
+        }
+        return Write("machine.xml", xml);
+    }
+    misc::twstring ExampleMachine(const std::string& text, const std::string& by) {
+        return ExampleMachine({{text, by}});
     }
     // A machine definition whose line 4 names a node type there is none of.
     misc::twstring BrokenMachine() {
@@ -1338,6 +1345,49 @@ TEST_F(ModuleDocumentTest, AMachineDefinitionRefusedAfterAPlayedProgramLeavesItT
 // Read before the program, a block placed at the kilometre from time 300 is taken; the program then added is
 // refused, naming the move of the program that the placements in force carry out of reach, the figure and the
 // placement, and the simulation stays the machine's alone.
+// The machine's process, without a stock, stands 1000 m along -X, and the spindle, which carries the
+// program's first mill, hangs below it with the mill's origin as far along +X: the two place the
+// mill at the origin. Removing the machine's process would leave the mill at its origin alone, its
+// moves out of reach: the command is refused with a message and the simulation stays as it was.
+TEST_F(ModuleDocumentTest, RemovingAProcessWhoseNodeCarriesTheToolBackIsRefusedWithAMessage) {
+    ASSERT_TRUE(module->OnOpenDocument(Example("milling_cube.nc")));
+    const std::string settings = "<settings accuracy=\"medium\" data-model=\"3-axis\"/>";
+    Choose({misc::ToUtf8(ExampleMachine({
+        {"      <node type=\"tool\" name=\"Spindle\"/>\n", ""},
+        {"<stock kind=\"box\" min=\"-50 -40 0\" max=\"50 40 30\"/>", ""},
+        {settings, settings + "<origin time=\"0\" position=\"-999895 0 0\"/>"},
+        {"</process>", "</process><node type=\"tool\" name=\"Spindle\" tool=\"0\"/>"},
+    }))});
+    Answers({});
+    module->OnReadMachineDefinition();
+    ASSERT_TRUE(Shown().empty()) << Shown().front();
+    Vornal::vnOrigin far;
+    far.position = {999895, 0, 0};
+    Library().SetToolOrigin(Vornal::vnToolID(0), far);
+    ASSERT_EQ(Library().GetPlacementRefusal(), L"");
+    ASSERT_EQ(ProcessIDs(), (std::vector<int>{0, 1}));
+    const State before = Snapshot();
+
+    // As the process grid runs its command.
+    Answers({Answer::Ok});
+    module->RunEdit(L"Remove Process", [&] {
+        module->OnProcessPropertyChanged(L"Remove Process", twVariant(true), vnProcessID(1));
+    });
+
+    ASSERT_EQ(Shown().size(), 1u);
+    EXPECT_EQ(Shown()[0],
+              "The edit of \"Delete Process\" was not applied: RemoveProcess: without this "
+              "process, move 1 of operation 0 is refused in the stock of process 0: its end point "
+              "lies farther than 1000 m from the origin.");
+    EXPECT_EQ(messages->Messages()[0].icon, platform::MessageIcon::Warning);
+    EXPECT_TRUE(Snapshot() == before);
+    EXPECT_EQ(Library().GetPlacementRefusal(), L"");
+    Answers({});
+    module->OnSimulationSetToEnd();
+    EXPECT_TRUE(Shown().empty()) << Shown().front();
+    EXPECT_EQ(Library().GetSimulationTime(), module->GetSimulationEndTime());
+}
+
 TEST_F(ModuleDocumentTest, AProgramThePlacementsInForceCarryOutOfReachIsRefusedNamingItsMove) {
     // The block's side reaches the kilometre itself; the program's approach lies beyond it.
     Choose({misc::ToUtf8(FarBlockMachine("-999950"))});
