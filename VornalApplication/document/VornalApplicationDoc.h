@@ -493,8 +493,9 @@ private:
 
     // A blocking positioning of the library, guarded: status text and trace line, the event
     // handler's questions asked again, the busy flag set while `run` makes the blocking call, slider
-    // and timeline moved to the time `reached` answers, the drawings that follow the stock dropped,
-    // and the time it took traced. The caller holds the running call.
+    // and timeline moved to the time `reached` answers (the library's own, also on the status bar,
+    // when the run ended early), the drawings that follow the stock dropped, and the time it took
+    // traced. The caller holds the running call.
     void PositionSimulation(Vornal::twVornalInterface& library, const misc::twstring& status,
                             const misc::twstring& trace,
                             const std::function<void(Vornal::twVornalInterface&)>& run,

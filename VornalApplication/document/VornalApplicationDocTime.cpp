@@ -63,6 +63,7 @@ void CVornalApplicationDoc::PositionSimulation(
         m_eventHandler->SetFlag3(true);
         m_eventHandler->SetFlag5(true);
         m_eventHandler->SetFlag6(true);
+        m_eventHandler->BeginRun();
 
         // A throw leaves the flag set: the report clears it when the user quits.
         m_simulationBusy = true;
@@ -81,7 +82,12 @@ void CVornalApplicationDoc::PositionSimulation(
         }
         m_simulationBusy = false;
 
-        const float time = reached(library);
+        // A run that ended early, refused or ended at one of its events, stands where the library
+        // stopped it; that may lie past the event's own time (a stock's warnings come with the
+        // first stretch cut). Slider, timeline and status bar all show the library's time then.
+        const std::optional<Vornal::vnSimulationEvent> endedAt = m_eventHandler->EndedAt();
+        const bool endedEarly = refusedMove || endedAt;
+        const float time = endedEarly ? library.GetSimulationTime() : reached(library);
         const int position = TimelinePosition(time);
         Host().SetProgressPosition(position);
         Host().SetSliderPosition(position);
@@ -97,6 +103,8 @@ void CVornalApplicationDoc::PositionSimulation(
             AppTrace(L"WARNING: " + warning);
             Host().SetStatusText(warning);
             ShowMessage(warning, platform::MessageIcon::Warning);
+        } else if (endedAt) {
+            Host().SetStatusText(vnEventHandler::PositionStatusText(*endedAt, time));
         }
     });
     // Also what the event handler met in the run: it ends the run, and the command here.

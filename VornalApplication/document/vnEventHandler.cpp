@@ -15,8 +15,8 @@ misc::twstring Number(const Vornal::vnID& id) {
 }
 
 // " Time: ... Pos in Move: ...." of the progress and synchronous-position texts.
-misc::twstring PositionText(const vnSimulationEvent& event) {
-    return L" Time: " + misc::ToString(event.time) + L" Process: " + Number(event.process) + L" Operation: " +
+misc::twstring PositionText(const vnSimulationEvent& event, float time) {
+    return L" Time: " + misc::ToString(time) + L" Process: " + Number(event.process) + L" Operation: " +
            Number(event.operation) + L" Move: " + Number(event.move) + L" Pos in Move: " +
            misc::ToString(event.positionInMove) + L".";
 }
@@ -41,6 +41,10 @@ misc::twstring PartyText(const vnCollisionObject& party, const vnSimulationEvent
 } // namespace
 
 vnEventHandler::vnEventHandler(CVornalApplicationDoc& document) : m_document(document) {}
+
+misc::twstring vnEventHandler::PositionStatusText(const Vornal::vnSimulationEvent& event, float time) {
+    return L"Simulation at " + PositionText(event, time);
+}
 
 bool vnEventHandler::OnEvent(Vornal::vnSimulationEvent event) {
     // The library is between two steps of its run: whatever fails here is reported and ends the run,
@@ -79,23 +83,23 @@ bool vnEventHandler::Handle(const Vornal::vnSimulationEvent& event) {
         m_host->UpdateAllViews();
     if (m_document.TakeStopRequest())
         result = false;
-    // The run ends at this event: the status bar names where, as a progress event does, rather than
-    // the time the run was asked to go to.
-    if (!result && event.kind != vnSimulationEvent::Progress)
-        m_host->SetStatusText(L"Simulation at " + PositionText(event));
+    // The status bar names where the run stopped once the library has returned: the time it
+    // stands at then may lie past this event's.
+    if (!result)
+        m_endedAt = event;
     return result;
 }
 
 bool vnEventHandler::DispatchEvent(const Vornal::vnSimulationEvent& event, misc::twstring& text) {
     switch (event.kind) {
     case vnSimulationEvent::Progress:
-        text = L"Simulation at " + PositionText(event);
+        text = PositionStatusText(event, event.time);
         AppTrace(text);
         if (m_host != nullptr)
             m_host->SetStatusText(text);
         return true;
     case vnSimulationEvent::SynchronousPositionReached:
-        text = L"Synchronous position at " + PositionText(event);
+        text = L"Synchronous position at " + PositionText(event, event.time);
         AppTrace(text);
         if (m_host != nullptr) {
             // The overlays that depend on the stock are stale from here on.

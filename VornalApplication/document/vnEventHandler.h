@@ -4,6 +4,8 @@
 
 #include "misc/twString.h"
 
+#include <optional>
+
 class CVornalApplicationDoc;
 class twDocumentHost;
 
@@ -22,6 +24,16 @@ public:
     // like any failed library call and stops the run.
     bool OnEvent(Vornal::vnSimulationEvent event) override;
 
+    // A run begins: no event has ended it yet.
+    void BeginRun() { m_endedAt.reset(); }
+    // The event at which the handler ended the run by answering false (the user's answer, Stop, the
+    // close); none while the run goes on, when it went its whole way, or when a failure reported
+    // here ended it (the report's text stays on the status bar).
+    const std::optional<Vornal::vnSimulationEvent>& EndedAt() const { return m_endedAt; }
+
+    // "Simulation at  Time: ... Pos in Move: ...." for the event's place at the time given.
+    static misc::twstring PositionStatusText(const Vornal::vnSimulationEvent& event, float time);
+
 private:
     bool Handle(const Vornal::vnSimulationEvent& event);
     bool DispatchEvent(const Vornal::vnSimulationEvent& event, misc::twstring& text);
@@ -33,4 +45,5 @@ private:
     CVornalApplicationDoc& m_document;
     // The document's host with a main window, taken again at every event; null without one.
     twDocumentHost* m_host = nullptr;
+    std::optional<Vornal::vnSimulationEvent> m_endedAt;
 };

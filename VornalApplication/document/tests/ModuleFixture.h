@@ -40,9 +40,14 @@ protected:
         return misc::FromUtf8(
             (std::filesystem::absolute("../../../examples") / name).lexically_normal().string());
     }
+    // A program of the tests' own, in nc/.
+    static misc::twstring Fixture(const std::string& name) {
+        return misc::FromUtf8(std::filesystem::absolute(std::filesystem::path("nc") / name).string());
+    }
     // Opens a program of examples/ and reads back its operations.
-    void OpenExample(const std::string& name) {
-        ASSERT_TRUE(doc.OnOpenDocument(Example(name))) << Shown();
+    void OpenExample(const std::string& name) { OpenProgram(Example(name)); }
+    void OpenProgram(const misc::twstring& path) {
+        ASSERT_TRUE(doc.OnOpenDocument(path)) << Shown();
         ASSERT_EQ(Library().GetWorkpieceCount(Vornal::vnProcessID(0)), 1);
         Library().GetOperationIDs(operations);
         ASSERT_FALSE(operations.empty());

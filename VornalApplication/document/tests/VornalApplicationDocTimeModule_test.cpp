@@ -29,11 +29,14 @@ protected:
         ModuleFixture::SetUp();
         if (HasFatalFailure())
             return;
-        OpenExample("milling_cube.nc");
+        OpenProgram(Program());
+        if (HasFatalFailure())
+            return;
         end = doc.GetSimulationEndTime();
         ASSERT_GT(end, 0.0f);
         host.calls.clear();
     }
+    virtual misc::twstring Program() const { return Example("milling_cube.nc"); }
 
     float Now() { return Library().GetSimulationTime(); }
     // What the slider and the timeline were last given.
@@ -48,6 +51,13 @@ protected:
     void ExpectBarsAt(float time) const {
         EXPECT_EQ(Last("SetSliderPosition"), Position("SetSliderPosition", time));
         EXPECT_EQ(Last("SetProgressPosition"), Position("SetProgressPosition", time));
+    }
+    // The status bar last named the time as where the simulation stands.
+    void ExpectStatusAt(float time) const {
+        EXPECT_EQ(Last("SetStatusText")
+                      .rfind("SetStatusText Simulation at  Time: " + std::to_string(time) + " ", 0),
+                  0u)
+            << Last("SetStatusText");
     }
     // The stock of the process as its STL file has it.
     std::string StockAsExported() {
@@ -274,9 +284,7 @@ TEST_F(TimeOnTheModuleTest, AStopOverAStretchPlayedBeforeLeavesEveryViewAtTheTim
     ASSERT_GT(stoppedAt, 0.0f);
     EXPECT_EQ(Now(), stoppedAt);
     ExpectBarsAt(stoppedAt);
-    EXPECT_EQ(
-        Last("SetStatusText").rfind("SetStatusText Simulation at  Time: " + std::to_string(stoppedAt), 0), 0u)
-        << Last("SetStatusText");
+    ExpectStatusAt(stoppedAt);
     // The stock is the one a run to that time cuts.
     const std::string stopped = StockAsExported();
     EXPECT_NE(stopped, uncut);
@@ -284,6 +292,79 @@ TEST_F(TimeOnTheModuleTest, AStopOverAStretchPlayedBeforeLeavesEveryViewAtTheTim
     doc.SetSimulationTime(stoppedAt);
     ASSERT_EQ(Now(), stoppedAt);
     EXPECT_TRUE(StockAsExported() == stopped);
+}
+
+namespace {
+
+// A stock that is an open mesh, one flat square of two triangles: the library warns twice when it
+// builds the stock, that the mesh is not closed and that it encloses no volume, and raises both
+// with the first stretch it cuts.
+class OpenStockMeshTest : public TimeOnTheModuleTest {
+protected:
+    misc::twstring Program() const override { return Fixture("open_sheet.nc"); }
+};
+
+const std::string NotClosed = "A warning message:\nThe stock mesh is not closed: ";
+const std::string NoVolume = "A warning message:\nThe stock mesh encloses no volume";
+
+} // namespace
+
+// Set to end, answered at the stock's warnings: however the run ends, slider, timeline and status
+// bar show the time the library stands at, which lies past the warnings' own time 0 when the user
+// stops there.
+TEST_F(OpenStockMeshTest, EveryAnswerAtTheStocksWarningsLeavesEveryViewAtTheLibrarysTime) {
+    const struct {
+        const char* name;
+        std::vector<platform::Answer> answers;
+        std::vector<std::string> shown;
+        bool stopPressed;
+        bool ends;
+    } cases[] = {
+        {"Abort", {platform::Answer::Abort}, {NotClosed}, false, true},
+        {"Retry, then Abort",
+         {platform::Answer::Retry, platform::Answer::Abort},
+         {NotClosed, NoVolume},
+         false,
+         true},
+        {"Retry twice",
+         {platform::Answer::Retry, platform::Answer::Retry},
+         {NotClosed, NoVolume},
+         false,
+         false},
+        {"Ignore", {platform::Answer::Ignore}, {NotClosed}, false, false},
+        {"Ignore, then Stop", {platform::Answer::Ignore}, {NotClosed}, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The library warns about a stock once, when it is first built.
+        ASSERT_TRUE(doc.OnNewDocument());
+        OpenProgram(Program());
+        Answers(c.answers);
+        bool stopped = false;
+        host.onPump = [&] {
+            if (c.stopPressed && !messages->Messages().empty() && !std::exchange(stopped, true))
+                doc.OnSimulationStop();
+        };
+        host.calls.clear();
+
+        doc.OnSimulationSetToEnd();
+        host.onPump = nullptr;
+
+        ASSERT_EQ(messages->Messages().size(), c.shown.size()) << Shown();
+        for (std::size_t k = 0; k < c.shown.size(); ++k)
+            EXPECT_THAT(messages->Messages()[k].text, ::testing::StartsWith(c.shown[k]));
+        const float reached = Now();
+        if (c.ends) {
+            EXPECT_GT(reached, 0.0f);
+            EXPECT_LT(reached, end);
+        } else {
+            EXPECT_EQ(reached, end);
+        }
+        ExpectBarsAt(reached);
+        ExpectStatusAt(reached);
+        EXPECT_FALSE(doc.m_simulationBusy);
+        EXPECT_FALSE(doc.m_stopRequested);
+    }
 }
 
 namespace {

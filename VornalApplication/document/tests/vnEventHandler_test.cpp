@@ -46,10 +46,6 @@ vnSimulationEvent ToolTooShort() {
     return e;
 }
 
-// Where every event made by MakeEvent happens, as the status bar shows it.
-const std::string StoppedHere =
-    "Simulation at  Time: 1.500000 Process: 0 Operation: 2 Move: 3 Pos in Move: 0.250000.";
-
 struct EventCase {
     const char* name;
     vnSimulationEvent event;
@@ -335,36 +331,53 @@ TEST_F(EventHandlerTest, UpdateFlagMovesTheProgressAndRedrawsOnlyWhileAnimating)
         EXPECT_TRUE(Handler().OnEvent(event));
         EXPECT_EQ(host.calls, c.calls);
     }
-    // A run that is about to stop shows where it stopped.
+    // A run that is about to stop shows its progress, and the event it stops at is kept for the
+    // status bar, which names it once the library has returned.
     auto event = MakeEvent(vnSimulationEvent::Collision);
     event.toolParts = 1;
     Answers({Answer::No});
     host.calls.clear();
+    Handler().BeginRun();
     EXPECT_FALSE(Handler().OnEvent(event));
-    EXPECT_EQ(host.calls,
-              (std::vector<std::string>{"UpdateProgress", "PumpMessages", "SetStatusText " + StoppedHere}));
+    EXPECT_EQ(host.calls, (std::vector<std::string>{"UpdateProgress", "PumpMessages"}));
+    ASSERT_TRUE(Handler().EndedAt().has_value());
+    EXPECT_EQ(Handler().EndedAt()->kind, vnSimulationEvent::Collision);
+    Handler().BeginRun();
+    EXPECT_FALSE(Handler().EndedAt().has_value());
 }
 
-// However a run ends at an event, the status bar names the event's time and place last, and not
-// the time the run was asked to go to.
-TEST_F(EventHandlerTest, ARunEndedAtAnEventShowsWhereInTheStatusBar) {
-    auto chunks = MakeEvent(vnSimulationEvent::Chunks);
+// However a run ends at an event, slider, timeline and status bar show the time the library stopped
+// at, with the place the event names, and not the time the run was asked to go to nor the event's
+// own time: the library may stand past that (a stock's warnings come with the first stretch cut).
+// A run that goes on after the answer shows its last progress.
+TEST_F(EventHandlerTest, ARunEndedAtAnEventShowsTheTimeTheLibraryStoppedAt) {
     const struct {
         const char* name;
         vnSimulationEvent event;
         std::vector<Answer> answers;
         bool stopPressed;
+        bool ends;
     } cases[] = {
-        {"collision, No", RapidEdgeAndArbor(), {Answer::No}, false},
-        {"chunks, No", chunks, {Answer::No}, false},
-        {"warning, Abort", ToolTooShort(), {Answer::Abort}, false},
-        {"error, Abort", MakeEvent(vnSimulationEvent::Error), {Answer::Abort}, false},
-        {"warning, Ignore, then Stop", ToolTooShort(), {Answer::Ignore}, true},
-        {"progress, Stop", MakeEvent(vnSimulationEvent::Progress), {}, true},
+        {"collision, No", RapidEdgeAndArbor(), {Answer::No}, false, true},
+        {"collision, Yes", RapidEdgeAndArbor(), {Answer::Yes}, false, false},
+        {"chunks, No", MakeEvent(vnSimulationEvent::Chunks), {Answer::No}, false, true},
+        {"warning, Abort", ToolTooShort(), {Answer::Abort}, false, true},
+        {"warning, Retry", ToolTooShort(), {Answer::Retry}, false, false},
+        {"warning, Ignore", ToolTooShort(), {Answer::Ignore}, false, false},
+        {"error, Abort", MakeEvent(vnSimulationEvent::Error), {Answer::Abort}, false, true},
+        {"warning, Ignore, then Stop", ToolTooShort(), {Answer::Ignore}, true, true},
+        {"progress, Stop", MakeEvent(vnSimulationEvent::Progress), {}, true, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        AskAboutEverything(Handler());
+        library.time = 0.0f;
+        auto last = MakeEvent(vnSimulationEvent::Progress);
+        last.time = 10.0f;
+        library.nextRunEvents = {c.event, last};
+        library.beforeEvent = [&](const vnSimulationEvent& event) {
+            if (event.time == c.event.time)
+                library.time = 4.0f;
+        };
         Answers(c.answers);
         host.onPump = [&] {
             if (c.stopPressed)
@@ -372,15 +385,19 @@ TEST_F(EventHandlerTest, ARunEndedAtAnEventShowsWhereInTheStatusBar) {
         };
         host.calls.clear();
 
-        EXPECT_FALSE(Handler().OnEvent(c.event));
+        doc.SetSimulationTime(10.0f);
 
-        const std::vector<std::string> status = host.Lines("SetStatusText");
-        ASSERT_FALSE(status.empty());
-        EXPECT_EQ(status.back(), "SetStatusText " + StoppedHere);
-        // A progress event names it once.
-        EXPECT_EQ(std::count(status.begin(), status.end(), status.back()), 1);
+        const float reached = c.ends ? 4.0f : 10.0f;
+        EXPECT_EQ(library.time, reached);
+        const std::string at = std::to_string(static_cast<int>(reached));
+        EXPECT_EQ(host.Lines("SetSliderPosition").back(), "SetSliderPosition " + at);
+        EXPECT_EQ(host.Lines("SetProgressPosition").back(), "SetProgressPosition " + at);
+        EXPECT_EQ(host.Lines("SetStatusText").back(),
+                  "SetStatusText Simulation at  Time: " + std::to_string(reached) +
+                      " Process: 0 Operation: 2 Move: 3 Pos in Move: 0.250000.");
     }
     host.onPump = nullptr;
+    library.beforeEvent = nullptr;
 }
 
 TEST_F(EventHandlerTest, StopRequestsEndTheRunAfterThePump) {

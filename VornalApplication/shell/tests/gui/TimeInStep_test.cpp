@@ -279,4 +279,28 @@ TEST_F(TimeInStepTest, ARunEndedAtAWarningStaysAtTheTimeItStoppedAt) {
     ExpectDrawnAsARunTo(stoppedAt);
 }
 
+// A stock that is an open mesh (the document tests' flat square of two triangles) is warned about
+// at time 0, with the first stretch the run cuts: after Abort there, slider, timeline and status bar
+// show the time the library stopped at, past the warning's.
+TEST_F(TimeInStepTest, AbortAtAStocksWarningStaysAtTheTimeTheLibraryStoppedAt) {
+    Answers({platform::Answer::No, platform::Answer::Abort});
+    const std::filesystem::path sheet =
+        std::filesystem::absolute("../../document/tests/nc/open_sheet.nc").lexically_normal();
+    ASSERT_TRUE(App().OpenDocumentFile(sheet.string()) != nullptr);
+    Pump();
+    ASSERT_EQ(Shown().size(), 1u);
+    Frame().SendCommand(Command::SimulationSetToEnd);
+    EXPECT_TRUE(PumpUntil([&] { return Shown().size() == 2 && !Doc().m_simulationBusy; }));
+
+    ASSERT_EQ(Shown().size(), 2u);
+    EXPECT_TRUE(Shown().back().starts_with("A warning message:\nThe stock mesh is not closed: "))
+        << Shown().back();
+    EXPECT_NE(Shown().back().find("\nTime: 0.000000\n"), std::string::npos) << Shown().back();
+    const float stoppedAt = Library().GetSimulationTime();
+    EXPECT_GT(SliderTimeOf(stoppedAt), 0);
+    EXPECT_LT(SliderTimeOf(stoppedAt), Bar().GetSlider().GetMax());
+    ExpectInStep("Abort");
+    ExpectStoppedAt(stoppedAt);
+}
+
 } // namespace
