@@ -1,4 +1,5 @@
 #include "document/VornalApplicationDoc.h"
+#include "document/twTimeline.h"
 
 #include "document/AppTrace.h"
 #include "document/SettingsKeys.h"
@@ -104,7 +105,15 @@ void CVornalApplicationDoc::PositionSimulation(
             Host().SetStatusText(warning);
             ShowMessage(warning, platform::MessageIcon::Warning);
         } else if (endedAt) {
-            Host().SetStatusText(vnEventHandler::PositionStatusText(*endedAt, time));
+            // Past the event's own time the event's move is no longer where the library stands.
+            Vornal::vnSimulationEvent at = *endedAt;
+            if (at.time != time) {
+                const twTimePlace place = PlaceAtTime(library, time);
+                at.operation = Vornal::vnOperationID(place.operation);
+                at.move = Vornal::vnMoveID(place.move);
+                at.positionInMove = place.positionInMove;
+            }
+            Host().SetStatusText(vnEventHandler::PositionStatusText(at, time));
         }
     });
     // Also what the event handler met in the run: it ends the run, and the command here.

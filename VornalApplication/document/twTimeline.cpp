@@ -236,42 +236,48 @@ float ZoomAfterWheel(float zoom, int delta, int barWidth) {
     return std::min(next, maxZoom);
 }
 
-misc::twstring SliderStatusText(CVornalApplicationDoc& document, int t) {
-    int operationNumber = -1;
-    int moveNumber = -1;
-    Vornal::twVornalInterface* library = document.GetManager();
-    if (t != 0 && library != nullptr) {
-        const auto time = static_cast<float>(t);
-        std::vector<Vornal::vnOperationID> active;
-        library->GetMovesAtTime(time, active);
-        if (!active.empty()) {
-            const Vornal::vnOperationID operation = active.front();
-            operationNumber = operation.GetID();
-            // Moves follow each other on the time axis: the first whose end is not before t.
-            int low = 0;
-            int high = library->GetMoveCount(operation);
-            while (low < high) {
-                const int middle = low + (high - low) / 2;
-                float start = 0.0f;
-                float end = 0.0f;
-                library->GetMoveTime(operation, Vornal::vnMoveID(middle), start, end);
-                if (end < time)
-                    low = middle + 1;
-                else
-                    high = middle;
-            }
-            if (low < library->GetMoveCount(operation)) {
-                float start = 0.0f;
-                float end = 0.0f;
-                library->GetMoveTime(operation, Vornal::vnMoveID(low), start, end);
-                if (start <= time)
-                    moveNumber = low;
-            }
+twTimePlace PlaceAtTime(const Vornal::twVornalInterface& library, float time) {
+    twTimePlace place;
+    std::vector<Vornal::vnOperationID> active;
+    library.GetMovesAtTime(time, active);
+    if (active.empty())
+        return place;
+    const Vornal::vnOperationID operation = active.front();
+    place.operation = operation.GetID();
+    // Moves follow each other on the time axis: the first whose end is not before the time.
+    const int count = library.GetMoveCount(operation);
+    int low = 0;
+    int high = count;
+    while (low < high) {
+        const int middle = low + (high - low) / 2;
+        float start = 0.0f;
+        float end = 0.0f;
+        library.GetMoveTime(operation, Vornal::vnMoveID(middle), start, end);
+        if (end < time)
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    if (low < count) {
+        float start = 0.0f;
+        float end = 0.0f;
+        library.GetMoveTime(operation, Vornal::vnMoveID(low), start, end);
+        if (start <= time) {
+            place.move = low;
+            place.positionInMove =
+                end > start ? std::clamp((time - start) / (end - start), 0.0f, 1.0f) : 1.0f;
         }
     }
+    return place;
+}
+
+misc::twstring SliderStatusText(CVornalApplicationDoc& document, int t) {
+    twTimePlace place;
+    if (const Vornal::twVornalInterface* library = document.GetManager(); t != 0 && library != nullptr)
+        place = PlaceAtTime(*library, static_cast<float>(t));
     char text[128];
-    std::snprintf(text, sizeof text, "At time : %d go to Operation Number : %d Move : %d", t, operationNumber,
-                  moveNumber);
+    std::snprintf(text, sizeof text, "At time : %d go to Operation Number : %d Move : %d", t, place.operation,
+                  place.move);
     return misc::FromUtf8(text);
 }
 

@@ -8,6 +8,9 @@
 #include <vector>
 
 class CVornalApplicationDoc;
+namespace Vornal {
+class twVornalInterface;
+}
 
 // The largest time the slider and the timeline show. A start time typed in a grid can put an
 // operation anywhere, but the controls' integer ranges cannot follow.
@@ -139,6 +142,15 @@ private:
     bool m_dragged = false;
 };
 
+// Where the simulation stands at a time: the first operation active then, its move then (the
+// first whose end is not before the time) and the fraction of that move done; -1 where none.
+struct twTimePlace {
+    int operation = -1;
+    int move = -1;
+    float positionInMove = 0.0f;
+};
+twTimePlace PlaceAtTime(const Vornal::twVornalInterface& library, float time);
+
 // "At time : %d go to Operation Number : %d Move : %d": the first operation active at t and its
-// move at t, -1 where none.
+// move at t (PlaceAtTime), -1 where none.
 misc::twstring SliderStatusText(CVornalApplicationDoc& document, int t);

@@ -2,6 +2,7 @@
 // library's blocking time call with the document's event handler in it, as in the application.
 
 #include "ModuleFixture.h"
+#include "document/twTimeline.h"
 
 #include "document/twTreeContents.h"
 
@@ -362,6 +363,14 @@ TEST_F(OpenStockMeshTest, EveryAnswerAtTheStocksWarningsLeavesEveryViewAtTheLibr
         }
         ExpectBarsAt(reached);
         ExpectStatusAt(reached);
+        // Past the warning's time, at the move the library stands in then.
+        if (c.ends) {
+            const twTimePlace place = PlaceAtTime(Library(), reached);
+            ASSERT_GE(place.move, 0);
+            EXPECT_THAT(Last("SetStatusText"),
+                        ::testing::HasSubstr(" Operation: " + std::to_string(place.operation) +
+                                             " Move: " + std::to_string(place.move) + " "));
+        }
         EXPECT_FALSE(doc.m_simulationBusy);
         EXPECT_FALSE(doc.m_stopRequested);
     }

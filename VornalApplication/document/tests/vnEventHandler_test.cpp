@@ -347,7 +347,7 @@ TEST_F(EventHandlerTest, UpdateFlagMovesTheProgressAndRedrawsOnlyWhileAnimating)
 }
 
 // However a run ends at an event, slider, timeline and status bar show the time the library stopped
-// at, with the place the event names, and not the time the run was asked to go to nor the event's
+// at, with the place it stands in then, and not the time the run was asked to go to nor the event's
 // own time: the library may stand past that (a stock's warnings come with the first stretch cut).
 // A run that goes on after the answer shows its last progress.
 TEST_F(EventHandlerTest, ARunEndedAtAnEventShowsTheTimeTheLibraryStoppedAt) {
@@ -392,9 +392,12 @@ TEST_F(EventHandlerTest, ARunEndedAtAnEventShowsTheTimeTheLibraryStoppedAt) {
         const std::string at = std::to_string(static_cast<int>(reached));
         EXPECT_EQ(host.Lines("SetSliderPosition").back(), "SetSliderPosition " + at);
         EXPECT_EQ(host.Lines("SetProgressPosition").back(), "SetProgressPosition " + at);
+        // Past the event, the place is the library's at that time, where the stand-in has no move;
+        // a run that went on names its last progress.
         EXPECT_EQ(host.Lines("SetStatusText").back(),
                   "SetStatusText Simulation at  Time: " + std::to_string(reached) +
-                      " Process: 0 Operation: 2 Move: 3 Pos in Move: 0.250000.");
+                      (c.ends ? " Process: 0 Operation: -1 Move: -1 Pos in Move: 0.000000."
+                              : " Process: 0 Operation: 2 Move: 3 Pos in Move: 0.250000."));
     }
     host.onPump = nullptr;
     library.beforeEvent = nullptr;
