@@ -79,7 +79,10 @@ public:
     virtual bool ProcessExists(const vnProcessID& process) const = 0;
     // Removes the process with its workpieces, target, origins, fixtures and collision settings, and
     // what its import made: the channels made for it with their tools and operations, and the
-    // synchronous positions only they set. What a process that stays uses stays.
+    // synchronous positions only they set. What a process that stays uses stays. A kinematic node
+    // linked to what goes is linked to nothing: a removal that so carries a move, stock or target
+    // shape that lay within reach beyond it is refused (misc::twException, code
+    // vnMoveLimits::refusedMoveCode for a move), and the library stays as it was.
     virtual void RemoveProcess(const vnProcessID& process) = 0;
 
     // A new channel (one row of the timeline); the first after a reset is 0.
@@ -149,7 +152,9 @@ public:
     // Clears processes, channels, tools, operations and positions; the event handler and the
     // kinematics stay.
     virtual void Reset() = 0;
-    // Clears the kinematic nodes and the mesh chains.
+    // Clears the kinematic nodes and the mesh chains; tools and workpieces are then placed by their
+    // own origins. Refused as RemoveProcess is where that carries a move, stock or target shape
+    // beyond reach; inside a run, refused when asked, otherwise done when the run returns.
     virtual void ResetKinematics() = 0;
     // Positions the process at the start of the move as a time change does (events included);
     // operation -1 goes to time 0.
