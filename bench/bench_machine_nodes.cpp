@@ -95,21 +95,12 @@ int main(int argc, char** argv) {
     const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
     const std::string self = std::filesystem::absolute(argv[0]).string();
 
-    const std::filesystem::path folder =
-        std::filesystem::temp_directory_path() / ("vornal-machine-nodes-" + std::to_string(getpid()));
-    std::filesystem::create_directories(folder);
-    struct Remove {
-        std::filesystem::path path;
-        ~Remove() {
-            std::error_code ignored;
-            std::filesystem::remove_all(path, ignored);
-        }
-    } remove{folder};
+    const vnbench::twBenchFolder scratch("vornal-machine-nodes-");
+    const std::filesystem::path& folder = scratch.Path();
 
     std::printf("== machine definitions of many nodes, then a program of many tools, %d rounds; load average "
                 "%.1f on %ld processors\n",
                 rounds, vnbench::LoadAverage(), sysconf(_SC_NPROCESSORS_ONLN));
-    const std::string figures = (folder / "figures.txt").string();
     for (const Case& c : kCases) {
         std::string machine;
         std::string program;
@@ -122,18 +113,10 @@ int main(int argc, char** argv) {
         const std::vector<std::string> arguments = {"--steps", machine, program};
         vnbench::twStepComparison comparison;
         comparison.name = std::to_string(c.nodes) + " nodes, " + std::to_string(c.tools) + " tools";
-        for (int round = 0; round < rounds; ++round) {
-            if (!reference.empty()) {
-                const auto f = vnbench::RunSteps(reference, arguments, 2, figures);
-                if (!f)
-                    return Fail("the reference " + reference + " did not run its steps");
-                comparison.theirs.push_back(*f);
-            }
-            const auto f = vnbench::RunSteps(self, arguments, 2, figures);
-            if (!f)
-                return Fail("the steps did not run");
-            comparison.ours.push_back(*f);
-        }
+        if (const std::string failed =
+                vnbench::RunRounds(self, reference, arguments, 2, rounds, folder, comparison);
+            !failed.empty())
+            return Fail(failed);
         const bool largest = &c == &kCases[std::size(kCases) - 1];
         vnbench::PrintStepComparison({"read the definition", "add the program"}, comparison,
                                      largest ? std::vector<std::optional<double>>{kGoalShare, kGoalShare}

@@ -93,16 +93,8 @@ int main(int argc, char** argv) {
     // As started, so that a tool that runs it (a profiler) runs the steps as well.
     const std::string self = std::filesystem::absolute(argv[0]).string();
 
-    const std::filesystem::path folder =
-        std::filesystem::temp_directory_path() / ("vornal-reach-" + std::to_string(getpid()));
-    std::filesystem::create_directories(folder);
-    struct Remove {
-        std::filesystem::path path;
-        ~Remove() {
-            std::error_code ignored;
-            std::filesystem::remove_all(path, ignored);
-        }
-    } remove{folder};
+    const vnbench::twBenchFolder scratch("vornal-reach-");
+    const std::filesystem::path& folder = scratch.Path();
     try {
         vnbench::WriteNcProgram(vnbench::ShortMovesProgram(moves), (folder / "program.nc").string());
         WriteMachine(self, folder, "machine.xml", 0);
@@ -114,21 +106,12 @@ int main(int argc, char** argv) {
                 vnbench::LoadAverage(), sysconf(_SC_NPROCESSORS_ONLN));
 
     const std::vector<std::string> arguments = {"--steps", folder.string()};
-    const std::string figures = (folder / "figures.txt").string();
     vnbench::twStepComparison comparison;
     comparison.name = "step";
-    for (int round = 0; round < rounds; ++round) {
-        if (!reference.empty()) {
-            const auto f = vnbench::RunSteps(reference, arguments, kStepCount, figures);
-            if (!f)
-                return Fail("the reference " + reference + " did not run its steps");
-            comparison.theirs.push_back(*f);
-        }
-        const auto f = vnbench::RunSteps(self, arguments, kStepCount, figures);
-        if (!f)
-            return Fail("the steps did not run");
-        comparison.ours.push_back(*f);
-    }
+    if (const std::string failed =
+            vnbench::RunRounds(self, reference, arguments, kStepCount, rounds, folder, comparison);
+        !failed.empty())
+        return Fail(failed);
     vnbench::PrintStepComparison(std::vector<std::string>(std::begin(kSteps), std::end(kSteps)), comparison,
                                  std::vector<std::optional<double>>(kStepCount, kGoalShare));
     std::printf("  load average %.1f after\n", vnbench::LoadAverage());

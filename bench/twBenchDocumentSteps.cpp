@@ -119,6 +119,35 @@ std::optional<twStepFigures> RunSteps(const std::string& executable,
     return f;
 }
 
+twBenchFolder::twBenchFolder(const std::string& prefix)
+    : path_(std::filesystem::temp_directory_path() / (prefix + std::to_string(getpid()))) {
+    std::filesystem::create_directories(path_);
+}
+
+twBenchFolder::~twBenchFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+}
+
+std::string RunRounds(const std::string& self, const std::string& reference,
+                      const std::vector<std::string>& arguments, std::size_t steps, int rounds,
+                      const std::filesystem::path& folder, twStepComparison& comparison) {
+    const std::string figures = (folder / "figures.txt").string();
+    for (int round = 0; round < rounds; ++round) {
+        if (!reference.empty()) {
+            const auto f = RunSteps(reference, arguments, steps, figures);
+            if (!f)
+                return "the reference " + reference + " did not run its steps";
+            comparison.theirs.push_back(*f);
+        }
+        const auto f = RunSteps(self, arguments, steps, figures);
+        if (!f)
+            return "the steps did not run";
+        comparison.ours.push_back(*f);
+    }
+    return {};
+}
+
 void PrintStepComparison(const std::vector<std::string>& steps, const twStepComparison& comparison,
                          const std::vector<std::optional<double>>& goalShares) {
     const auto values = [](const std::vector<twStepFigures>& all, std::size_t step, bool processor) {

@@ -104,6 +104,26 @@ std::optional<twStepFigures> RunSteps(const std::string& executable,
                                       const std::vector<std::string>& arguments, std::size_t steps,
                                       const std::string& scratchFile);
 
+// A folder of the system's temporary folder for a benchmark's files, removed with them at its end.
+class twBenchFolder {
+public:
+    explicit twBenchFolder(const std::string& prefix);
+    ~twBenchFolder();
+    twBenchFolder(const twBenchFolder&) = delete;
+    twBenchFolder& operator=(const twBenchFolder&) = delete;
+    const std::filesystem::path& Path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+struct twStepComparison;
+// Runs the steps of this executable (self) and of the reference, when there is one, by turns, each
+// round a process of its own, and keeps their figures; the first failure's text, empty when none.
+std::string RunRounds(const std::string& self, const std::string& reference,
+                      const std::vector<std::string>& arguments, std::size_t steps, int rounds,
+                      const std::filesystem::path& folder, twStepComparison& comparison);
+
 // Prints, for each step, the median over the rounds of our wall and processor times with the spread
 // of the processor times, and beside them the reference's, with our added processor time against it.
 // A step whose added share is given is judged against it ("met", "NOT MET").

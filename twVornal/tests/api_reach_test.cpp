@@ -83,6 +83,16 @@ protected:
         return free;
     }
 
+    // What the door threw, its code and message; 0 and "no exception" when it was taken.
+    static std::pair<int, std::string> Outcome(const std::function<void()>& door) {
+        try {
+            door();
+        } catch (const misc::twException& e) {
+            return {e.GetErrorCode(), misc::ToUtf8(e.GetErrorMessage())};
+        }
+        return {0, "no exception"};
+    }
+
     std::string Saved(const ScratchFolder& folder, const std::string& name) {
         vornal->SaveSimulation(folder.Wide(name));
         return Slurp(folder.Path(name));
@@ -309,14 +319,18 @@ TEST_F(ReachTest, AfterARefusedMoveTheRunGoesOnOnceTheNodeIsWrittenBack) {
 // Every door that changes where a cut move is carried refuses a change that carries one beyond the
 // limits where it is cut, naming the move, and leaves the model as it was, its numbering included;
 // each case first places what the door's change then carries a move under, which alone carries none.
-TEST_F(ReachTest, EveryDoorRefusesToCarryACutMoveOutOfReachAndChangesNothing) {
+// A process removed or taken back, and the kinematics reset, place what stays without the nodes that
+// went or were linked to what went: like the others they are refused for a move, and for a stock
+// they carry out, and taken where nothing comes out.
+TEST_F(ReachTest, EveryDoorRefusesToCarryACutMoveOrAStockOutOfReachAndChangesNothing) {
     ScratchFolder folder;
     const std::string beyond = " is refused in the stock of process ";
     struct Case {
         const char* name;
         std::function<void()> prepare;
         std::function<void()> door;
-        std::string refusal;
+        std::string refusal; // empty: taken
+        int code = vnMoveLimits::refusedMoveCode;
     };
     vnProcessID other;
     vnMeshChainID chain;
@@ -339,6 +353,39 @@ TEST_F(ReachTest, EveryDoorRefusesToCarryACutMoveOutOfReachAndChangesNothing) {
             node.SetParent(parent);
         });
     };
+    // The tool hung on a node that stands 1000 m along -X, and its origin as far along +X: placed
+    // together at the origin, by its origin alone out of reach. The node is free, or the node of
+    // another process placed there.
+    const auto balanced = [&](bool onProcessNode) {
+        vnNodeID carrier;
+        if (onProcessNode) {
+            other = vornal->AddProcess();
+            vornal->SetWorkpieceOrigin(other, vnSynchronousPosition(0), At(-kFar));
+            AddNode<vnKinematicProcessNode>([&](auto& node) { node.process = other; }, &carrier);
+        } else {
+            AddNode<vnKinematicFreeNode>(
+                [&](auto& node) { node.origins.AddOrigin(vnSynchronousPosition(0), At(-kFar)); }, &carrier);
+        }
+        HangToolUnder(carrier);
+        vornal->SetToolOrigin(tool, At(kFar));
+    };
+    // The block on a free node nearly 1000 m along -X, its own origin as far along +X: its far side
+    // beyond reach where the origin alone places it, the moves within reach all the way.
+    const auto balancedBlock = [&] {
+        constexpr float kBlockFar = 999930;
+        vnNodeID carrier;
+        AddNode<vnKinematicFreeNode>(
+            [&](auto& node) { node.origins.AddOrigin(vnSynchronousPosition(0), At(-kBlockFar)); }, &carrier);
+        AddNode<vnKinematicProcessNode>([&](auto& node) {
+            node.process = process;
+            node.SetParent(carrier);
+        });
+        vornal->SetWorkpieceOrigin(process, vnSynchronousPosition(0), At(kBlockFar));
+    };
+    const std::string moveOut =
+        "move 0 of operation 0 is refused in the stock of process 0: its end point lies "
+        "farther than 1000 m from the origin.";
+    const std::string without = "without the kinematic nodes and mesh chains, ";
     const Case cases[] = {
         {"a move added where a workpiece origin carries it",
          [&] { vornal->SetWorkpieceOrigin(process, vnSynchronousPosition(61), At(-kFar)); },
@@ -386,79 +433,6 @@ TEST_F(ReachTest, EveryDoorRefusesToCarryACutMoveOutOfReachAndChangesNothing) {
          },
          [&] { vornal->SetMeshChainOrigin(chain, vnSynchronousPosition(0), At(kFar)); },
          "SetMeshChainOrigin: with this mesh chain origin, move 0 of operation 0" + beyond + "0"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        Build();
-        ASSERT_EQ(MessageOf(c.prepare), "no exception");
-        ASSERT_EQ(vornal->GetPlacementRefusal(), L"");
-        const std::string before = Saved(folder, "before.vnap");
-        int code = 0;
-        std::string message = "no exception";
-        try {
-            c.door();
-        } catch (const misc::twException& e) {
-            code = e.GetErrorCode();
-            message = misc::ToUtf8(e.GetErrorMessage());
-        }
-        EXPECT_THAT(message, HasSubstr(c.refusal));
-        // Told from the doors' other refusals as a move carried beyond reach.
-        EXPECT_EQ(code, vnMoveLimits::refusedMoveCode);
-        std::string after;
-        EXPECT_NO_THROW(after = Saved(folder, "after.vnap"));
-        EXPECT_TRUE(after == before) << "the refused change changed the model";
-        EXPECT_EQ(vornal->GetPlacementRefusal(), L"");
-        EXPECT_NO_THROW(vornal->SetSimulationTime(100));
-    }
-}
-
-// A process removed or taken back, and the kinematics reset, place what stays without the nodes that
-// went or were linked to what went: like every other door, each is refused when that carries a move,
-// a stock or a target shape beyond reach that lay within, and leaves the library as it was; and
-// taken where nothing comes out.
-TEST_F(ReachTest, RemovingAProcessOrTheKinematicsIsRefusedWhereItCarriesAMoveOrAStockOut) {
-    ScratchFolder folder;
-    vnProcessID other;
-    // The tool hung on a node that stands 1000 m along -X, and its origin as far along +X: placed
-    // together at the origin, by its origin alone out of reach. The node is free, or the node of
-    // another process placed there.
-    const auto balanced = [&](bool onProcessNode) {
-        vnNodeID carrier;
-        if (onProcessNode) {
-            other = vornal->AddProcess();
-            vornal->SetWorkpieceOrigin(other, vnSynchronousPosition(0), At(-kFar));
-            AddNode<vnKinematicProcessNode>([&](auto& node) { node.process = other; }, &carrier);
-        } else {
-            AddNode<vnKinematicFreeNode>(
-                [&](auto& node) { node.origins.AddOrigin(vnSynchronousPosition(0), At(-kFar)); }, &carrier);
-        }
-        HangToolUnder(carrier);
-        vornal->SetToolOrigin(tool, At(kFar));
-    };
-    // The block on a free node nearly 1000 m along -X, its own origin as far along +X: its far side
-    // beyond reach where the origin alone places it, the moves within reach all the way.
-    const auto balancedBlock = [&] {
-        constexpr float kBlockFar = 999930;
-        vnNodeID carrier;
-        AddNode<vnKinematicFreeNode>(
-            [&](auto& node) { node.origins.AddOrigin(vnSynchronousPosition(0), At(-kBlockFar)); }, &carrier);
-        AddNode<vnKinematicProcessNode>([&](auto& node) {
-            node.process = process;
-            node.SetParent(carrier);
-        });
-        vornal->SetWorkpieceOrigin(process, vnSynchronousPosition(0), At(kBlockFar));
-    };
-    const std::string moveOut =
-        "move 0 of operation 0 is refused in the stock of process 0: its end point lies "
-        "farther than 1000 m from the origin.";
-    const std::string without = "without the kinematic nodes and mesh chains, ";
-    const struct {
-        const char* name;
-        std::function<void()> prepare;
-        std::function<void()> door;
-        std::string refusal; // empty: taken
-        int code = vnMoveLimits::refusedMoveCode;
-    } cases[] = {
         {"a process whose node carried the tool back, removed", [&] { balanced(true); },
          [&] { vornal->RemoveProcess(other); }, "RemoveProcess: without this process, " + moveOut},
         {"the same process taken back", [&] { balanced(true); }, [&] { vornal->TakeBackProcess(other); },
@@ -487,30 +461,26 @@ TEST_F(ReachTest, RemovingAProcessOrTheKinematicsIsRefusedWhereItCarriesAMoveOrA
          },
          [&] { vornal->ResetKinematics(); }, ""},
     };
-    for (const auto& c : cases) {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Build();
         ASSERT_EQ(MessageOf(c.prepare), "no exception");
         ASSERT_EQ(vornal->GetPlacementRefusal(), L"");
         const std::string before = Saved(folder, "before.vnap");
-        int code = 0;
-        std::string message = "no exception";
-        try {
-            c.door();
-        } catch (const misc::twException& e) {
-            code = e.GetErrorCode();
-            message = misc::ToUtf8(e.GetErrorMessage());
-        }
+        const auto [code, message] = Outcome(c.door);
         EXPECT_EQ(vornal->GetPlacementRefusal(), L"");
         if (c.refusal.empty()) {
             EXPECT_EQ(message, "no exception");
             continue;
         }
         EXPECT_THAT(message, HasSubstr(c.refusal));
+        // Told from the doors' other refusals: a move carried beyond reach, or a stock.
         EXPECT_EQ(code, c.code);
-        EXPECT_TRUE(Saved(folder, "after.vnap") == before) << "the refused change changed the library";
+        std::string after;
+        EXPECT_NO_THROW(after = Saved(folder, "after.vnap"));
+        EXPECT_TRUE(after == before) << "the refused change changed the model";
         // Played to its end, as before the door.
-        vornal->SetSimulationTime(100);
+        EXPECT_NO_THROW(vornal->SetSimulationTime(100));
         EXPECT_EQ(vornal->GetSimulationTime(), 100.0f);
     }
 }
