@@ -9,7 +9,9 @@
 #include "view/snapshot/OffscreenHost.h"
 
 #include "misc/twString.h"
+#include "platform/testing/twScriptedFileChooser.h"
 #include "platform/testing/twScriptedUserMessages.h"
+#include "platform/twFileChooser.h"
 
 #include <gtest/gtest.h>
 
@@ -22,6 +24,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -183,6 +186,7 @@ INSTANTIATE_TEST_SUITE_P(
     Stocks, FittedBlock,
     ::testing::Values(BlockCase{"Block300", {0, 0, 0}, {300, 300, 300}},
                       BlockCase{"Block10m", {0, 0, 0}, {10000, 10000, 10000}},
+                      BlockCase{"Block100m", {0, 0, 0}, {1e5f, 1e5f, 1e5f}},
                       // Its top a little below the library's limit, for the tool above it.
                       BlockCase{"Block1km", {0, 0, 0}, {1e6f, 1e6f, 999000}},
                       // The tester's: a plate of 10 by 8 m, seen almost edge-on from three times its corner.
@@ -190,6 +194,31 @@ INSTANTIATE_TEST_SUITE_P(
                       // The largest stock the library takes, around the origin, with its top at 0.
                       BlockCase{"Largest", {-1e6f, -1e6f, -1e6f}, {1e6f, 1e6f, 0}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A machine definition that clamps a stock of a kilometre by a kilometre: reading it fits the view.
+TEST_F(ProgramView, AMachineDefinitionsLargeStockIsInView) {
+    Open(BlockProgram({0, 0, 0}, {100, 80, 30}));
+    const std::filesystem::path machine = folder_ / "machine.xml";
+    std::ofstream(machine) << R"(<?xml version="1.0" encoding="UTF-8"?>
+<machine version="1" name="Large table">
+  <node type="free" name="Machine">
+    <node type="process" name="Clamped part">
+      <process name="Plate">
+        <stock kind="box" min="-500000 -500000 -1000" max="500000 500000 0"/>
+      </process>
+    </node>
+  </node>
+</machine>
+)";
+    platform::ScopedFileChooser chooser(std::make_shared<platform::ScriptedFileChooser>(
+        std::vector<std::optional<std::string>>{machine.string()}));
+
+    doc.OnReadMachineDefinition();
+
+    ASSERT_TRUE(messages->Messages().empty());
+    ExpectInView({-5e5f, -5e5f, -1000}, {5e5f, 5e5f, 0});
+    ExpectCovers(0.02);
+}
 
 // The view of the example stays as it was: its scene lies within the standard planes.
 TEST_F(ProgramView, TheExampleKeepsTheStandardPlanes) {
