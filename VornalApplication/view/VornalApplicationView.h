@@ -229,7 +229,8 @@ private:
         cadcam::tw3dBoundingBox<float> found;
     };
     SceneBounds MeasureScene(SceneUse use) const;
-    // Hands the scene's box to the projection, whose planes follow the camera about it.
+    // Hands the scene's box to the projection, whose planes follow the camera about it; a failure of
+    // the library keeps the box it had.
     void FollowScene();
     std::array<OglListSlot*, 3> Slots();
     void ForEachSlot(void (OglListSlot::*action)());

@@ -136,8 +136,15 @@ CVornalApplicationView::SceneBounds CVornalApplicationView::MeasureScene(SceneUs
 }
 
 void CVornalApplicationView::FollowScene() {
-    if (document_ != nullptr && document_->GetManager() != nullptr) {
+    if (document_ == nullptr || document_->GetManager() == nullptr) {
+        return;
+    }
+    // The planes are a matter of sight, never a reason to fail a frame or a fit: a library that
+    // cannot tell the scene's extent now leaves them about the box it told last. Its drawing calls
+    // report their own failures.
+    try {
         helper_.SetSceneBox(MeasureScene(SceneUse::Planes).fit);
+    } catch (const misc::twException&) {
     }
 }
 

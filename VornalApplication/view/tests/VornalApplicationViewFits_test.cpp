@@ -337,6 +337,22 @@ TEST_F(Fits, AWorkpieceTheLibraryHandsBackEmptyFailsBothFits) {
     }
 }
 
+// The planes follow the scene's box at every frame; a library that cannot tell it fails no frame,
+// and the planes stay about the box it told last.
+TEST_F(Fits, AFrameKeepsThePlanesOfTheLastSceneWhenTheLibraryCannotTellIt) {
+    Workpieces({[] { return Cube({0, 0, 0}, {1e5f, 1e5f, 1e5f}); }});
+    view.ResetViewer();
+    const OglClipPlanes fitted = view.GetHelper().GetClipPlanes();
+    ASSERT_GT(fitted.farPlane, 25000.0);
+    scene.geometryFailure = misc::twException(0, L"no geometry");
+
+    view.OnDraw();
+
+    EXPECT_FALSE(view.IsReportingFailure());
+    EXPECT_EQ(window.Swaps(), 1);
+    EXPECT_EQ(view.GetHelper().GetClipPlanes(), fitted);
+}
+
 TEST_F(Fits, WithoutADocumentNeitherFitMovesTheCamera) {
     view.SetDocument(nullptr);
     view.ResetViewer();
