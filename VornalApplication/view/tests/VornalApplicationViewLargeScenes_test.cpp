@@ -189,7 +189,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BlockCase{"Block100m", {0, 0, 0}, {1e5f, 1e5f, 1e5f}},
                       // Its top a little below the library's limit, for the tool above it.
                       BlockCase{"Block1km", {0, 0, 0}, {1e6f, 1e6f, 999000}},
-                      // The tester's: a plate of 10 by 8 m, seen almost edge-on from three times its corner.
+                      // A plate of 10 by 8 m from the origin up, which three times its corner sees edge-on.
                       BlockCase{"Plate10m", {0, 0, 0}, {10000, 8000, 30}, false},
                       // The largest stock the library takes, around the origin, with its top at 0.
                       BlockCase{"Largest", {-1e6f, -1e6f, -1e6f}, {1e6f, 1e6f, 0}}),
