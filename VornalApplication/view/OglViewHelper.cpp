@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr GLdouble NearPlane = 10.0;
-constexpr GLdouble FarPlane = 25000.0;
 constexpr GLdouble FieldOfViewDegrees = 40.0;
 constexpr GLdouble OrthoHalfWidth = 100.0;
 
@@ -82,14 +80,15 @@ void OglViewHelper::SetupProjection() {
         return;
     }
     const float aspect = static_cast<float>(size.width) / static_cast<float>(size.height);
+    const OglClipPlanes planes = GetClipPlanes();
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
     if (viewer_.IsOrtho()) {
         const GLdouble z = viewer_.GetZoomFactor();
         glOrtho(-OrthoHalfWidth * z, OrthoHalfWidth * z, -OrthoHalfWidth * z / aspect,
-                OrthoHalfWidth * z / aspect, NearPlane, FarPlane);
+                OrthoHalfWidth * z / aspect, planes.nearPlane, planes.farPlane);
     } else {
-        gluPerspective(FieldOfViewDegrees, aspect, NearPlane, FarPlane);
+        gluPerspective(FieldOfViewDegrees, aspect, planes.nearPlane, planes.farPlane);
     }
     glMatrixMode(GL_MODELVIEW);
 }

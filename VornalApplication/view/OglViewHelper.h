@@ -1,10 +1,12 @@
 #pragma once
 
+#include "view/OglClipPlanes.h"
 #include "view/OglInput.h"
 #include "view/OglSurface.h"
 #include "view/OglViewer.h"
 
 #include <memory>
+#include <optional>
 
 class twGLText;
 
@@ -23,8 +25,14 @@ public:
     // with the step as caption and leaves the view without a usable context.
     void CreateOpenGLContext(OglSurface& surface);
     bool SetupPixelFormat();
-    // Loads the projection for the surface's size; a size without pixels keeps the projection.
+    // Loads the projection for the surface's size, with the planes the camera and the scene box give;
+    // a size without pixels keeps the projection.
     void SetupProjection();
+    // The box the scene lies in, for the planes of every projection from now on; none keeps the
+    // standard planes.
+    void SetSceneBox(const std::optional<OglClipPlanes::Box>& box) { scene_ = box; }
+    // The planes the projection takes from the camera as it is now.
+    OglClipPlanes GetClipPlanes() const { return OglClipPlanes::For(viewer_, scene_); }
     void OnSize(unsigned type, int width, int height);
     bool SetupLights();
     // Colour components in 0..1.
@@ -61,4 +69,5 @@ private:
     float lastY_ = 0.0f;
     std::unique_ptr<twGLText> text_;
     OglViewer viewer_;
+    std::optional<OglClipPlanes::Box> scene_;
 };

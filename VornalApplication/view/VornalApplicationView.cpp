@@ -89,6 +89,8 @@ void CVornalApplicationView::PrepareFrame() {
     OglViewer& viewer = helper_.GetViewer();
     viewer.SetOrtho(document_->GetUseOrthoProjection());
     const std::array<float, 3> background = document_->GetBackgroundColor();
+    // The scene changes as it plays (a machine moves, a node edit resizes a stock) without a fit.
+    FollowScene();
     helper_.BeginFrame(background[0], background[1], background[2]);
     const OglViewer::Point& eye = viewer.GetEye();
     const OglViewer::Point& centre = viewer.GetCentre();

@@ -218,6 +218,20 @@ private:
     bool RunInput(Body&& body);
     // Places the camera as the fit to all processes does for none.
     void PlaceDefaultCamera();
+    // What the scene is measured for: a fit, for which a workpiece the library hands back empty is a
+    // failure and a shape of no known kind is traced, or the planes of a projection, which pass over both.
+    enum class SceneUse { Fit, Planes };
+    struct SceneBounds {
+        // The box the fit to all looks at: a start box about the origin grown by every workpiece (a
+        // shape without a box by the cube standing in for it) and every visible chain element.
+        cadcam::tw3dBoundingBox<float> fit;
+        // What of that the workpieces and the chain elements gave.
+        cadcam::tw3dBoundingBox<float> found;
+    };
+    SceneBounds MeasureScene(SceneUse use) const;
+    // Hands the scene's box to the projection, whose planes follow the camera about it; a failure of
+    // the library keeps the box it had.
+    void FollowScene();
     std::array<OglListSlot*, 3> Slots();
     void ForEachSlot(void (OglListSlot::*action)());
 

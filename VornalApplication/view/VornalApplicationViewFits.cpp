@@ -68,40 +68,47 @@ Box Placed(const Box& box, const cadcam::tw3dMatrix<float>& placement) {
     return placed;
 }
 
+// How large a box of the size shows looking along the direction, up to the scale the distance gives:
+// the area of its outline, each face's area as far as the face is turned towards the direction.
+float OutlineArea(const Point& size, const Point& direction) {
+    const Point d = direction * (1.0f / cadcam::Length(direction));
+    return std::fabs(d.x) * size.y * size.z + std::fabs(d.y) * size.x * size.z +
+           std::fabs(d.z) * size.x * size.y;
+}
+
 float ZoomFactorFor(const Point& eye) {
     return cadcam::Length(eye) / FitDistanceForZoomFactorOne;
 }
 
 } // namespace
 
-void CVornalApplicationView::ResetViewer() {
-    if (document_ == nullptr || document_->GetManager() == nullptr) {
-        return;
-    }
+CVornalApplicationView::SceneBounds CVornalApplicationView::MeasureScene(SceneUse use) const {
     const Vornal::twVornalInterface& manager = *document_->GetManager();
     std::vector<Vornal::vnProcessID> processes;
     manager.GetProcessIDs(processes);
-    Box fit = Cube(processes.empty() ? 50.0f : 1.0f);
-    // What the fit takes of the workpieces and the machine, without the boxes standing in for them.
-    Box found;
+    SceneBounds bounds;
+    bounds.fit = Cube(processes.empty() ? 50.0f : 1.0f);
     const auto take = [&](const Box& box) {
-        fit.Unite(box);
-        found.Unite(box);
+        bounds.fit.Unite(box);
+        bounds.found.Unite(box);
     };
     for (const Vornal::vnProcessID& process : processes) {
-        misc::twAutoPointer<Vornal::vnGeometrieDef> holder;
-        const Vornal::vnGeometrieDef& geometry = GeometryOf(manager, process, holder);
+        misc::twAutoPointer<Vornal::vnGeometrieDef> holder = manager.GetWorkpieceGeometry(process);
+        if (use == SceneUse::Planes && holder.IsNull()) {
+            continue;
+        }
+        const Vornal::vnGeometrieDef& geometry = *holder;
         if (const std::optional<Box> box = BoxOf(geometry)) {
             if (box->IsInitialized()) {
                 take(*box);
             }
             continue;
         }
-        if (geometry.GetTypeName() != L"vnGeometrieDefEmpty") {
+        if (use == SceneUse::Fit && geometry.GetTypeName() != L"vnGeometrieDefEmpty") {
             AppTrace(L"WARNING: CVornalApplicationView::ResetViewer()  no geometry defined for prID = " +
                      misc::ToString(process.GetID()));
         }
-        fit.Unite(Cube(50.0f));
+        bounds.fit.Unite(Cube(50.0f));
     }
     // The machine around them: every visible chain element where its chain stands now.
     std::vector<Vornal::vnMeshChainID> chains;
@@ -125,17 +132,43 @@ void CVornalApplicationView::ResetViewer() {
             }
         }
     }
+    return bounds;
+}
+
+void CVornalApplicationView::FollowScene() {
+    if (document_ == nullptr || document_->GetManager() == nullptr) {
+        return;
+    }
+    // The planes are a matter of sight, never a reason to fail a frame or a fit: a library that
+    // cannot tell the scene's extent now leaves them about the box it told last. Its drawing calls
+    // report their own failures.
+    try {
+        helper_.SetSceneBox(MeasureScene(SceneUse::Planes).fit);
+    } catch (const misc::twException&) {
+    }
+}
+
+void CVornalApplicationView::ResetViewer() {
+    if (document_ == nullptr || document_->GetManager() == nullptr) {
+        return;
+    }
+    const SceneBounds bounds = MeasureScene(SceneUse::Fit);
+    const Box& fit = bounds.fit;
+    const Box& found = bounds.found;
     const Point centre = CentreOf(fit);
     const Point max = fit.GetMax();
     Point eye{3.0f * max.x, 3.0f * max.y, 3.0f * max.z};
     float zoomFactor = ZoomFactorFor(eye);
     const Point foundMin = found.GetMin();
-    if (found.IsInitialized() && (foundMin.x < 0.0f || foundMin.y < 0.0f || foundMin.z < 0.0f)) {
+    const Point size = fit.GetMax() - fit.GetMin();
+    const bool belowZero =
+        found.IsInitialized() && (foundMin.x < 0.0f || foundMin.y < 0.0f || foundMin.z < 0.0f);
+    if (belowZero || OutlineArea(size, eye - centre) < OutlineArea(size, {1.0f, 1.0f, 1.0f}) / 4.0f) {
         // Three times the maximum looks from the diagonal only at a box from the origin up: a stock
         // whose top is at 0, as most programs have it, would be seen edge-on, and one below 0 from
-        // underneath. The eye goes on the diagonal through the centre instead, as far off and zoomed as
-        // for the same box moved to start at the origin.
-        const Point size = fit.GetMax() - fit.GetMin();
+        // underneath. A flat plate or a long bar from the origin up it sees along its longest sides,
+        // as a sliver that may not cover a pixel. The eye goes on the diagonal through the centre
+        // instead, as far off and zoomed as for the same box moved to start at the origin.
         const Point movedEye = size * 3.0f;
         const float distance = cadcam::Length(movedEye - size * 0.5f);
         eye = centre + Point{1.0f, 1.0f, 1.0f} * (distance / std::sqrt(3.0f));
@@ -147,6 +180,7 @@ void CVornalApplicationView::ResetViewer() {
                  L"the default one is used");
         PlaceDefaultCamera();
     }
+    helper_.SetSceneBox(fit);
 }
 
 void CVornalApplicationView::FitToLastWorkpiece() {
@@ -174,7 +208,9 @@ void CVornalApplicationView::FitToLastWorkpiece() {
         AppTrace(L"WARNING: CVornalApplicationView::FitToLastWorkpiece() no usable camera for prID = " +
                  misc::ToString(processes.back().GetID()) + L", fitting all workpieces instead");
         ResetViewer();
+        return;
     }
+    FollowScene();
 }
 
 void CVornalApplicationView::PlaceDefaultCamera() {

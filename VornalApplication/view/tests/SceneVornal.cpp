@@ -65,6 +65,9 @@ bool SceneVornal::IsMeshChainVisible(const vnMeshChainID& chain) const {
 
 misc::twAutoPointer<Vornal::vnGeometrieDef>
 SceneVornal::GetWorkpieceGeometry(const vnProcessID& process) const {
+    if (geometryFailure) {
+        throw *geometryFailure;
+    }
     const auto found = geometries.find(process.GetID());
     return found != geometries.end() ? found->second : misc::twAutoPointer<vnGeometrieDef>();
 }

@@ -46,6 +46,8 @@ public:
     float hitDeviation = 0.25f;
     // Picks and keys throw this when set.
     std::optional<misc::twException> inputFailure;
+    // GetWorkpieceGeometry throws this when set.
+    std::optional<misc::twException> geometryFailure;
 
     // ---- Written down for the test ----
     std::vector<vnWindowPoint> picksAt; // the window point of every pick

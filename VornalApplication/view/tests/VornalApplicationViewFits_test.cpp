@@ -201,9 +201,9 @@ struct BoxCase {
     friend void PrintTo(const BoxCase& c, std::ostream* os) { *os << c.name; }
 };
 
-// The fit to all for a stock that reaches below 0, seen through the projection the view sets up for
-// its window.
-class ResetViewerBelowZero : public Fits, public ::testing::WithParamInterface<BoxCase> {
+// The fit to all for a stock that reaches below 0, or that three times its maximum would see along
+// its longest sides, seen through the projection the view sets up for its window.
+class ResetViewerFromTheDiagonal : public Fits, public ::testing::WithParamInterface<BoxCase> {
 protected:
     // Window pixels of the point, and its depth from 0 at the near plane to 1 at the far one.
     Point Projected(const Point& p) {
@@ -213,8 +213,8 @@ protected:
 };
 
 // Most programs put the stock's top at 0: the first view looks down onto it from the diagonal, and
-// shows the whole stock in either projection.
-TEST_P(ResetViewerBelowZero, LooksDownOntoTheTopFromTheDiagonalAndShowsTheWholeBox) {
+// shows the whole stock in either projection, however large a stock the library takes.
+TEST_P(ResetViewerFromTheDiagonal, LooksDownOntoTheTopFromTheDiagonalAndShowsTheWholeBox) {
     const BoxCase& c = GetParam();
     Workpieces({[&] { return Cube(c.min, c.max); }});
 
@@ -244,13 +244,17 @@ TEST_P(ResetViewerBelowZero, LooksDownOntoTheTopFromTheDiagonalAndShowsTheWholeB
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Stocks, ResetViewerBelowZero,
+INSTANTIATE_TEST_SUITE_P(Stocks, ResetViewerFromTheDiagonal,
                          ::testing::Values(BoxCase{"TopAtZero", {0, 0, -20}, {100, 80, 0}},
                                            BoxCase{"TopBelowZero", {0, 0, -60}, {100, 80, -10}},
                                            BoxCase{"TopAboveZero", {-50, -40, -10}, {50, 40, 25}},
                                            BoxCase{
                                                "FarBelowTheOrigin", {-900, -700, -300}, {-820, -640, -290}},
-                                           BoxCase{"Thin", {0, 0, -0.5f}, {600, 20, 0}}),
+                                           BoxCase{"Thin", {0, 0, -0.5f}, {600, 20, 0}},
+                                           BoxCase{"PlateFromTheOrigin", {0, 0, 0}, {10000, 8000, 30}},
+                                           BoxCase{"BarFromTheOrigin", {0, 0, 0}, {10000, 30, 30}},
+                                           BoxCase{"KilometreFromTheOrigin", {0, 0, 0}, {1e6f, 1e6f, 1e6f}},
+                                           BoxCase{"Largest", {-1e6f, -1e6f, -1e6f}, {1e6f, 1e6f, 1e6f}}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 class FitToLastWorkpiece : public Fits, public ::testing::WithParamInterface<FitCase> {};
@@ -331,6 +335,22 @@ TEST_F(Fits, AWorkpieceTheLibraryHandsBackEmptyFailsBothFits) {
             EXPECT_EQ(e.GetErrorMessage(), L"Accessing TW_NULL pointer");
         }
     }
+}
+
+// The planes follow the scene's box at every frame; a library that cannot tell it fails no frame,
+// and the planes stay about the box it told last.
+TEST_F(Fits, AFrameKeepsThePlanesOfTheLastSceneWhenTheLibraryCannotTellIt) {
+    Workpieces({[] { return Cube({0, 0, 0}, {1e5f, 1e5f, 1e5f}); }});
+    view.ResetViewer();
+    const OglClipPlanes fitted = view.GetHelper().GetClipPlanes();
+    ASSERT_GT(fitted.farPlane, 25000.0);
+    scene.geometryFailure = misc::twException(0, L"no geometry");
+
+    view.OnDraw();
+
+    EXPECT_FALSE(view.IsReportingFailure());
+    EXPECT_EQ(window.Swaps(), 1);
+    EXPECT_EQ(view.GetHelper().GetClipPlanes(), fitted);
 }
 
 TEST_F(Fits, WithoutADocumentNeitherFitMovesTheCamera) {

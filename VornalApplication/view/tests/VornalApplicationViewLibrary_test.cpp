@@ -20,6 +20,7 @@
 
 #include <cmath>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -108,6 +109,45 @@ TEST_F(LibraryView, AFrameHandsEachProcessItsRecordWithoutAFailure) {
     EXPECT_FLOAT_EQ(kept.stockColor.red, 0x99 / 255.0f);
     EXPECT_FLOAT_EQ(kept.stockColor.blue, 0x33 / 255.0f);
     EXPECT_EQ(window.Swaps(), 1);
+}
+
+// Two blocks a kilometre across, the upper 30 mm thick on the lower, as the fit to all sees them from
+// 1.8 km: only depth steps finer than 30 mm there keep the top of the lower one from showing
+// through the upper one, which planes 10 mm and several km apart would not give.
+TEST_F(LibraryView, StackedKilometreBlocksDrawWithoutTheLowerShowingThrough) {
+    // The lower one is drawn first: where the depths of the two came out alike, it would stay.
+    const Vornal::vnProcessID lower = AddBlock({-4e5f, -4e5f, -20030}, {4e5f, 4e5f, -30});
+    const Vornal::vnProcessID upper = AddBlock({-5e5f, -5e5f, -30}, {5e5f, 5e5f, 0});
+    for (const auto& [process, colour] : {std::pair{lower, 0x000000FFu}, std::pair{upper, 0x0000FF00u}}) {
+        doc.m_processSettings.Get(process).Set(Key::StockColor, colour);
+        doc.m_processSettings.Get(process).Set(Key::StockAlpha, 1.0f);
+    }
+    doc.m_settings.Set(Key::ShowCoordinates, false);
+    Library().SetSimulationTime(0.0f);
+    view.ResetViewer();
+    // Eight notches of the wheel closer, the eye still well outside the scene.
+    for (int notch = 0; notch < 8; ++notch) {
+        view.OnMouseWheel(0, 120, {50, 50});
+    }
+
+    for (const bool ortho : {false, true}) {
+        SCOPED_TRACE(ortho ? "orthographic" : "perspective");
+        doc.m_settings.Set(Key::UseOrthoProjection, ortho);
+        view.OnDraw();
+        ASSERT_FALSE(view.IsReportingFailure());
+        const platform::OffscreenImage image = window.ReadPixels();
+        int red = 0;
+        int green = 0;
+        for (int y = 0; y < image.height; ++y) {
+            for (int x = 0; x < image.width; ++x) {
+                const auto p = image.At(x, y);
+                red += p[0] > p[1] + 30 && p[0] > p[2] + 30 ? 1 : 0;
+                green += p[1] > p[0] + 30 && p[1] > p[2] + 30 ? 1 : 0;
+            }
+        }
+        EXPECT_EQ(red, 0);
+        EXPECT_GT(green, image.width * image.height / 10);
+    }
 }
 
 // The library places every move of a tool in the tool's origin; a mill on a machine without axes has
