@@ -89,19 +89,38 @@ std::optional<std::array<double, 16>> InvertMatrix(const std::array<double, 16>&
     inv[15] = m[0] * m[5] * m[10] - m[0] * m[6] * m[9] - m[4] * m[1] * m[10] + m[4] * m[2] * m[9] +
               m[8] * m[1] * m[6] - m[8] * m[2] * m[5];
     const double det = m[0] * inv[0] + m[1] * inv[4] + m[2] * inv[8] + m[3] * inv[12];
-    // Singular relative to the size of the entries: a scale of 0 along any axis, not a small scene.
-    double norm = 0;
-    for (double v : m)
-        norm = std::max(norm, std::fabs(v));
-    if (!std::isfinite(det) || !(norm > 0) || !(std::fabs(det) > 1e-12 * std::pow(norm, 4)))
+    if (!std::isfinite(det) || det == 0)
         return std::nullopt;
     for (double& v : inv) {
         v /= det;
         if (!std::isfinite(v))
             return std::nullopt;
     }
+    // Singular in effect when the inverse does not give the identity back: a scale of 0 along an
+    // axis. No bound on the determinant can tell that for every scene, since the entries' sizes
+    // span the near plane to the far one and the eye's distance from the origin.
+    const Matrix product = Multiply(m, inv);
+    for (int column = 0; column < 4; ++column)
+        for (int row = 0; row < 4; ++row)
+            if (!(std::fabs(product[std::size_t(column * 4 + row)] - (row == column ? 1.0 : 0.0)) <= 1e-6))
+                return std::nullopt;
     return inv;
 }
+
+namespace {
+
+// The point of normalized device coordinates in the world: through the projection's inverse to the
+// eye's frame, then through the modelview's. Each matrix is inverted alone: their product mixes the
+// projection's scale with the eye's distance from the origin and loses the digits a far scene needs.
+std::optional<twVec3> UnprojectThrough(const Matrix& projectionInverse, const Matrix& modelviewInverse,
+                                       double nx, double ny, double nz) {
+    const std::optional<twVec3> inEye = Unproject(projectionInverse, nx, ny, nz);
+    if (!inEye)
+        return std::nullopt;
+    return Unproject(modelviewInverse, inEye->x, inEye->y, inEye->z);
+}
+
+} // namespace
 
 std::optional<twRay> PickRay(const twViewMatrices& view, const vnWindowPoint& point) {
     const auto& vp = view.viewport;
@@ -114,13 +133,14 @@ std::optional<twRay> PickRay(const twViewMatrices& view, const vnWindowPoint& po
     const double wy = double(vp[1] + vp[3]) - (point.y + 0.5);
     if (wy < vp[1])
         return std::nullopt;
-    const auto inverse = InvertMatrix(Multiply(view.projection, view.modelview));
-    if (!inverse)
+    const auto projectionInverse = InvertMatrix(view.projection);
+    const auto modelviewInverse = InvertMatrix(view.modelview);
+    if (!projectionInverse || !modelviewInverse)
         return std::nullopt;
     const double nx = 2 * (wx - vp[0]) / vp[2] - 1;
     const double ny = 2 * (wy - vp[1]) / vp[3] - 1;
-    const auto nearPoint = Unproject(*inverse, nx, ny, -1);
-    const auto farPoint = Unproject(*inverse, nx, ny, 1);
+    const auto nearPoint = UnprojectThrough(*projectionInverse, *modelviewInverse, nx, ny, -1);
+    const auto farPoint = UnprojectThrough(*projectionInverse, *modelviewInverse, nx, ny, 1);
     if (!nearPoint || !farPoint)
         return std::nullopt;
     const twVec3 direction = *farPoint - *nearPoint;
@@ -165,7 +185,7 @@ std::optional<twEdgePick> PickEdgeSegment(const std::vector<twPolyline3>& lines,
     if (!(vp[2] > 0 && vp[3] > 0) || point.x < vp[0] || point.x >= vp[0] + vp[2] || point.y < 0 ||
         point.y >= vp[1] + vp[3])
         return std::nullopt;
-    if (!InvertMatrix(Multiply(view.projection, view.modelview)))
+    if (!InvertMatrix(view.projection) || !InvertMatrix(view.modelview))
         return std::nullopt;
     const Matrix m = Multiply(view.projection, view.modelview);
     const double cx = point.x + 0.5;

@@ -80,15 +80,22 @@ TEST_P(PickKnownCut, ReturnsTheAnalyticPointNormalAndMove) {
     EXPECT_FALSE(PickStock(*stock, c.placement, *miss, nullptr));
 }
 
-INSTANTIATE_TEST_SUITE_P(Cameras, PickKnownCut,
-                         ::testing::Values(PickCase{"perspective", true, {}},
-                                           PickCase{"orthographic", false, {}},
-                                           PickCase{"placed workpiece", true, Turned(90, {100, -50, 20})}),
-                         [](const auto& info) {
-                             std::string n = info.param.name;
-                             std::replace(n.begin(), n.end(), ' ', '_');
-                             return n;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Cameras, PickKnownCut,
+    ::testing::Values(PickCase{"perspective", true, {}}, PickCase{"orthographic", false, {}},
+                      PickCase{"placed workpiece", true, Turned(90, {100, -50, 20})},
+                      // A machine's block half a kilometre and more out, the eye
+                      // beside it: the eye's distance from the origin is no
+                      // reason to refuse a ray, nor to lose the point.
+                      PickCase{"workpiece far out", true, Turned(90, {900000, -500000, 20})},
+                      PickCase{"workpiece far out, orthographic", false,
+                               Turned(30, {-900000, 700000, -900000})}),
+    [](const auto& info) {
+        std::string n = info.param.name;
+        std::replace(n.begin(), n.end(), ' ', '_');
+        n.erase(std::remove(n.begin(), n.end(), ','), n.end());
+        return n;
+    });
 
 // Points outside the window and matrices that cannot be inverted give no ray.
 TEST(PickRayRefusal, OutsideTheWindowOrSingularMatrices) {

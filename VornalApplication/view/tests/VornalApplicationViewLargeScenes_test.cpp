@@ -179,6 +179,24 @@ TEST_P(FittedBlock, IsInViewAndCoversPartOfThePictureAfterEveryFitInBothProjecti
         }
         EXPECT_LT(Covered(false), 1.0);
     }
+    // Ctrl+double-click at the middle of the picture, where the fit puts the block, picks a point of
+    // its stock in either projection.
+    ASSERT_TRUE(view.OnChar(L'c'));
+    for (const bool ortho : {false, true}) {
+        SCOPED_TRACE(ortho ? "picked, orthographic" : "picked, perspective");
+        Covered(ortho);
+        doc.m_pickedPoints.clear();
+        EXPECT_TRUE(view.OnLButtonDblClk(OglInput::Control, {Width / 2, Height / 2}));
+        ASSERT_EQ(doc.m_pickedPoints.size(), 1u);
+        const auto& picked = doc.m_pickedPoints.front().position;
+        const float slack = 0.01f * cadcam::Distance(c.low, c.high);
+        EXPECT_GE(picked.x, c.low.x - slack);
+        EXPECT_LE(picked.x, c.high.x + slack);
+        EXPECT_GE(picked.y, c.low.y - slack);
+        EXPECT_LE(picked.y, c.high.y + slack);
+        EXPECT_GE(picked.z, c.low.z - slack);
+        EXPECT_LE(picked.z, c.high.z + slack);
+    }
     EXPECT_TRUE(messages->Messages().empty());
 }
 
