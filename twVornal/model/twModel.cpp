@@ -850,17 +850,20 @@ void twModel::PutBack(Kinematics& kinematics) {
     IndexNodes();
 }
 
-void twModel::ResetKinematics(const char* operation) {
+twModel::Kinematics twModel::TakeKinematicsWithinReach(const char* operation) {
     Kinematics taken;
     KeepWholeModelWithinReach([&] { taken = TakeKinematics(); }, [&] { PutBack(taken); }, operation,
                               L"without the kinematic nodes and mesh chains");
+    return taken;
+}
+
+void twModel::ResetKinematics(const char* operation) {
+    TakeKinematicsWithinReach(operation);
     Changed(0.0);
 }
 
 void twModel::CheckKinematicsReset(const char* operation) {
-    Kinematics taken;
-    KeepWholeModelWithinReach([&] { taken = TakeKinematics(); }, [&] { PutBack(taken); }, operation,
-                              L"without the kinematic nodes and mesh chains");
+    Kinematics taken = TakeKinematicsWithinReach(operation);
     PutBack(taken);
 }
 
@@ -1146,12 +1149,16 @@ misc::twstring twMoveBeyondReach::Sentence() const {
 }
 
 std::vector<float> twModel::PlacementChanges() const {
+    return PlacementChanges(NodesThatPlace());
+}
+
+std::vector<float> twModel::PlacementChanges(const std::vector<std::int32_t>& placing) const {
     std::vector<float> times;
     auto add = [&times](const vnOriginListWrapper& origins) {
         for (const auto& [position, origin] : origins.GetEntries())
             times.push_back(position.GetPosition());
     };
-    for (std::int32_t id : NodesThatPlace()) {
+    for (std::int32_t id : placing) {
         const vnKinematicNode* node = state_.nodes.at(id).Get();
         if (const auto* free = dynamic_cast<const vnKinematicFreeNode*>(node))
             add(free->origins);
@@ -1381,9 +1388,10 @@ std::optional<twMoveBeyondReach> twModel::AddedMoveBeyondReach(std::int32_t oper
     if (!kept.valid || kept.revision != revision_ || kept.operation != operation || !imprinted()) {
         kept = AddedMoveReach();
         kept.nodeCount = state_.nodes.size();
-        for (std::int32_t id : NodesThatPlace())
+        const std::vector<std::int32_t> placing = NodesThatPlace();
+        for (std::int32_t id : placing)
             kept.nodes.emplace_back(id, *state_.nodes.at(id));
-        kept.changes = PlacementChanges();
+        kept.changes = PlacementChanges(placing);
         for (std::int32_t process : CutProcesses(operation))
             if (!FindProcess(process)->workpieces.empty())
                 kept.targets.push_back(process);

@@ -542,6 +542,10 @@ private:
     };
     Kinematics TakeKinematics();
     void PutBack(Kinematics& kinematics);
+    // Takes them, refused as ResetKinematics is.
+    Kinematics TakeKinematicsWithinReach(const char* operation);
+    // PlacementChanges with the nodes that place already found.
+    std::vector<float> PlacementChanges(const std::vector<std::int32_t>& placing) const;
     // KeepShapesWithinReach around KeepWithinReach: a change that may carry both the workpieces of the
     // process (and of those a node places) and the moves of the scope, refused for either.
     template <class Scope, class Change, class Undo>

@@ -20,6 +20,22 @@
 #include <string>
 #include <vector>
 
+// Where the view's camera puts a scene point in its window, under the projection set up last: pixels
+// from the lower left, and the depth from 0 at the near plane to 1 at the far one.
+inline CVornalApplicationView::Point PointInWindow(CVornalApplicationView& view,
+                                                   const CVornalApplicationView::Point& p) {
+    const OglViewer& camera = view.GetViewer();
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    gluLookAt(camera.GetEye().x, camera.GetEye().y, camera.GetEye().z, camera.GetCentre().x,
+              camera.GetCentre().y, camera.GetCentre().z, camera.GetUp().x, camera.GetUp().y,
+              camera.GetUp().z);
+    const CVornalApplicationView::Point window = view.Project(p);
+    glPopMatrix();
+    return window;
+}
+
 // A view with its context on an off-screen window, showing a document whose library is the test's
 // scene behind a recorder of the draw calls. The camera looks down onto the plane z = 0 with y up, so
 // the scene's workpieces fill the middle of the window; questions are answered from a script.
@@ -45,19 +61,8 @@ protected:
         doc.m_processSettings.Set(Vornal::vnProcessID(id), bag);
     }
     Properties& ProcessBag(int id) { return doc.m_processSettings.Get(Vornal::vnProcessID(id)); }
-    // Where the viewer's camera puts a scene point in the window, under the projection set up last:
-    // pixels from the lower left, and the depth from 0 at the near plane to 1 at the far one.
     CVornalApplicationView::Point InWindow(const CVornalApplicationView::Point& p) {
-        const OglViewer& camera = view.GetViewer();
-        glMatrixMode(GL_MODELVIEW);
-        glPushMatrix();
-        glLoadIdentity();
-        gluLookAt(camera.GetEye().x, camera.GetEye().y, camera.GetEye().z, camera.GetCentre().x,
-                  camera.GetCentre().y, camera.GetCentre().z, camera.GetUp().x, camera.GetUp().y,
-                  camera.GetUp().z);
-        const CVornalApplicationView::Point window = view.Project(p);
-        glPopMatrix();
-        return window;
+        return PointInWindow(view, p);
     }
     // Every list name GL knows in the view's context, but the font's: what a failure must not leave.
     static std::vector<GLuint> ListsBesideTheFont() {

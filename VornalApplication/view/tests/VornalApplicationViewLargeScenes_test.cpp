@@ -2,6 +2,7 @@
 // the snapshot tool do it, and the picture read back: whatever the size of the stock the library
 // takes, every fit shows it, and the camera can be moved from there without losing it.
 #include "OglTestSurface.h"
+#include "ViewFixture.h"
 
 #include "document/SettingsKeys.h"
 #include "document/VornalApplicationDoc.h"
@@ -14,9 +15,6 @@
 #include "platform/twFileChooser.h"
 
 #include <gtest/gtest.h>
-
-#include <GL/gl.h>
-#include <GL/glu.h>
 
 #include <array>
 #include <cmath>
@@ -121,17 +119,10 @@ protected:
         for (const bool ortho : {false, true}) {
             SCOPED_TRACE(ortho ? "orthographic" : "perspective");
             Covered(ortho);
-            const OglViewer& camera = view.GetViewer();
-            glMatrixMode(GL_MODELVIEW);
-            glPushMatrix();
-            glLoadIdentity();
-            gluLookAt(camera.GetEye().x, camera.GetEye().y, camera.GetEye().z, camera.GetCentre().x,
-                      camera.GetCentre().y, camera.GetCentre().z, camera.GetUp().x, camera.GetUp().y,
-                      camera.GetUp().z);
             for (int corner = 0; corner < 8; ++corner) {
                 const Point p{(corner & 1) ? high.x : low.x, (corner & 2) ? high.y : low.y,
                               (corner & 4) ? high.z : low.z};
-                const Point window = view.Project(p);
+                const Point window = PointInWindow(view, p);
                 EXPECT_GE(window.x, 0.0f) << corner;
                 EXPECT_LE(window.x, float(Width)) << corner;
                 EXPECT_GE(window.y, 0.0f) << corner;
@@ -139,7 +130,6 @@ protected:
                 EXPECT_GT(window.z, 0.0f) << corner;
                 EXPECT_LT(window.z, 1.0f) << corner;
             }
-            glPopMatrix();
         }
     }
 
